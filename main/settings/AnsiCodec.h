@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace tovirel {
+
+// The system's 8-bit ("ANSI") code page: the one Windows uses for the
+// process, and Windows-1251 everywhere else, so that files and stored
+// passwords move between the two unchanged. Characters the code page lacks
+// become '?'.
+QByteArray toAnsi(const QString &text);
+QString fromAnsi(const QByteArray &bytes);
+
+} // namespace tovirel

@@ -1,0 +1,56 @@
+#pragma once
+
+// Sections, keys and shared defaults of Config.ini. Where readers disagree
+// on a default (server, dbuser) each reader names its own.
+
+#include "BuildConfig.h"
+
+#include <QLatin1StringView>
+
+namespace tovirel::keys {
+
+inline constexpr QLatin1StringView kConfigFileName("Config.ini");
+
+inline constexpr QLatin1StringView kDataBase("DataBase");
+inline constexpr QLatin1StringView kApteka("Apteka");
+inline constexpr QLatin1StringView kConf("Conf");
+inline constexpr QLatin1StringView kVisual("Visual");
+inline constexpr QLatin1StringView kUpdate("Update");
+
+inline constexpr QLatin1StringView kDbo("dbo");
+inline constexpr QLatin1StringView kDb("db");
+inline constexpr QLatin1StringView kDbUser("dbuser");
+inline constexpr QLatin1StringView kDbPass("dbpass");
+inline constexpr QLatin1StringView kServer("server");
+inline constexpr QLatin1StringView kPort("port");
+inline constexpr QLatin1StringView kTempTransaction("tempTransaction");
+inline constexpr QLatin1StringView kTempTransactionInterval("tempTransactionInterval");
+inline constexpr QLatin1StringView kLogTransaction("LogTransaction");
+inline constexpr QLatin1StringView kLoadTransactionInterval("loadTransactionInterval");
+inline constexpr QLatin1StringView kNumber("number");
+inline constexpr QLatin1StringView kSrok("srok");
+inline constexpr QLatin1StringView kKassaNum("kassa_num");
+inline constexpr QLatin1StringView kMouseHook("mouseHook");
+inline constexpr QLatin1StringView kStyle("style");
+inline constexpr QLatin1StringView kCaFile("caFile");
+inline constexpr QLatin1StringView kPublicKey("publicKey");
+
+inline constexpr QLatin1StringView kDefaultDbo("MySQL1");
+inline constexpr QLatin1StringView kDefaultDb("tovirel");
+inline constexpr QLatin1StringView kDefaultDbUser("analog");
+inline constexpr QLatin1StringView kDefaultPort("3306");
+inline constexpr int kDefaultSrok = 180;
+inline constexpr int kDefaultTempTransactionInterval = 3000;
+inline constexpr int kDefaultLoadTransactionInterval = 600000;
+
+inline QString defaultServerA() {
+    return QString::fromLatin1(build::kDefaultServerA);
+}
+inline QString defaultServerB() {
+    return QString::fromLatin1(build::kDefaultServerB);
+}
+inline QString defaultPassword() {
+    return QString::fromUtf8(build::kDefaultDbPassword);
+}
+
+} // namespace tovirel::keys

@@ -1,0 +1,317 @@
+#include "AnsiCodec.h"
+#include "FirstRun.h"
+#include "IniFile.h"
+#include "Keys.h"
+#include "Scrambler.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <sys/resource.h>
+
+using namespace tovirel;
+
+namespace {
+
+QByteArray readAll(const QString &path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeAll(const QString &path, const QByteArray &data) {
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(data);
+}
+
+} // namespace
+
+class TestIniFile : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_dir;
+    QString path(const QString &name = QStringLiteral("Config.ini")) const {
+        return m_dir.filePath(name);
+    }
+
+private slots:
+    void cleanup() { QFile::remove(path()); }
+
+    void firstRunFileByteForByte();
+    void reads_data();
+    void reads();
+    void integers_data();
+    void integers();
+    void booleans_data();
+    void booleans();
+    void missingFileGivesDefaults();
+    void longValueIsCut();
+    void writeReplacesInPlaceAndAppends();
+    void writeKeepsForeignBytes();
+    void cyrillicIsAnsiOnDisk();
+    void passwordReading();
+    void unwritableFile();
+    void failedWriteStopsSequenceAndKeepsEarlierKeys();
+};
+
+void TestIniFile::firstRunFileByteForByte() {
+    IniFile ini(path());
+    QVERIFY(!ini.exists());
+    writeFirstRunKeys(ini);
+    const QByteArray expected =
+        "[DataBase]\r\n"
+        "dbo=MySQL1\r\n"
+        "db=tovirel\r\n"
+        "dbuser=analog\r\n"
+        "dbpass=" +
+        ScramblePassword(QStringLiteral("tuqvex"), scramblerKey()).toLatin1() +
+        "\r\n"
+        "server=" +
+        QByteArray(build::kDefaultServerA) +
+        "\r\n"
+        "port=3306\r\n"
+        "\r\n"
+        "[Apteka]\r\n"
+        "number=0\r\n"
+        "srok=180\r\n";
+    QCOMPARE(readAll(path()), expected);
+    QCOMPARE(readDbPassword(ini), QStringLiteral("tuqvex"));
+    QCOMPARE(ini.readInteger(keys::kApteka, keys::kSrok, 0), 180);
+}
+
+void TestIniFile::reads_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("section");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("expected"); // "<default>" when the default comes back
+
+    const QByteArray base = "[DataBase]\r\ndbuser=root\r\n server = 127.0.0.9 \r\n"
+                            "q1=\"quoted value\"\r\nq2='single'\r\nq3=\"mismatched'\r\n"
+                            "q4=\"\r\nempty=\r\n[Apteka]\r\nnumber=12\r\n";
+    QTest::newRow("plain") << base << "DataBase"
+                           << "dbuser"
+                           << "root";
+    QTest::newRow("section case") << base << "database"
+                                  << "dbuser"
+                                  << "root";
+    QTest::newRow("key case") << base << "DataBase"
+                              << "DBUSER"
+                              << "root";
+    QTest::newRow("blanks trimmed") << base << "DATABASE"
+                                    << "Server"
+                                    << "127.0.0.9";
+    QTest::newRow("double quotes") << base << "DataBase"
+                                   << "q1"
+                                   << "quoted value";
+    QTest::newRow("single quotes") << base << "DataBase"
+                                   << "q2"
+                                   << "single";
+    QTest::newRow("mismatched quotes kept") << base << "DataBase"
+                                            << "q3"
+                                            << "\"mismatched'";
+    QTest::newRow("lone quote kept") << base << "DataBase"
+                                     << "q4"
+                                     << "\"";
+    QTest::newRow("empty value") << base << "DataBase"
+                                 << "empty"
+                                 << "";
+    QTest::newRow("other section") << base << "Apteka"
+                                   << "dbuser"
+                                   << "<default>";
+    QTest::newRow("missing key") << base << "DataBase"
+                                 << "db"
+                                 << "<default>";
+    QTest::newRow("LF only") << QByteArray("[a]\nk=v\n") << "A"
+                             << "K"
+                             << "v";
+    QTest::newRow("first of duplicates") << QByteArray("[a]\r\nk=1\r\nk=2\r\n[a]\r\nk=3\r\n") << "a"
+                                         << "k"
+                                         << "1";
+    QTest::newRow("no trailing line end") << QByteArray("[a]\r\nk=last") << "a"
+                                          << "k"
+                                          << "last";
+    QTest::newRow("key before any section") << QByteArray("k=v\r\n[a]\r\n") << "a"
+                                            << "k"
+                                            << "<default>";
+}
+
+void TestIniFile::reads() {
+    QFETCH(QByteArray, file);
+    QFETCH(QString, section);
+    QFETCH(QString, key);
+    QFETCH(QString, expected);
+    writeAll(path(), file);
+    IniFile ini(path());
+    const QString def = QStringLiteral("<default>");
+    QCOMPARE(ini.readString(section, key, def), expected);
+    QCOMPARE(ini.valueExists(section, key), expected != def);
+}
+
+void TestIniFile::integers_data() {
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("decimal") << "3000" << 3000;
+    QTest::newRow("hex 0x") << "0x0BB8" << 3000;
+    QTest::newRow("hex 0X") << "0XBB8" << 3000;
+    QTest::newRow("hex dollar") << "$BB8" << 3000;
+    QTest::newRow("negative") << "-15" << -15;
+    QTest::newRow("plus") << "+15" << 15;
+    QTest::newRow("blanks") << "  42  " << 42;
+    QTest::newRow("quoted") << "\"42\"" << 42;
+    QTest::newRow("hex top bit") << "$FFFFFFFF" << -1;
+    QTest::newRow("text") << "abc" << 777;
+    QTest::newRow("0x alone") << "0x" << 777;
+    QTest::newRow("dollar alone") << "$" << 777;
+    QTest::newRow("bad hex") << "0xZZ" << 777;
+    QTest::newRow("trailing junk") << "12ms" << 777;
+    QTest::newRow("empty") << "" << 777;
+    QTest::newRow("overflow") << "2147483648" << 777;
+    QTest::newRow("hex overflow") << "$100000000" << 777;
+    QTest::newRow("fraction") << "1.5" << 777;
+}
+
+void TestIniFile::integers() {
+    QFETCH(QString, stored);
+    QFETCH(int, expected);
+    writeAll(path(), "[DataBase]\r\ntempTransactionInterval=" + stored.toLatin1() + "\r\n");
+    QCOMPARE(IniFile(path()).readInteger(QStringLiteral("database"),
+                                         QStringLiteral("TEMPTRANSACTIONINTERVAL"), 777),
+             expected);
+}
+
+void TestIniFile::booleans_data() {
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<bool>("expected");
+    QTest::newRow("0 is off") << QByteArray("mouseHook=0") << false;
+    QTest::newRow("1 is on") << QByteArray("mouseHook=1") << true;
+    QTest::newRow("2 is on") << QByteArray("mouseHook=2") << true;
+    QTest::newRow("no leaves default") << QByteArray("mouseHook=no") << true;
+    QTest::newRow("false leaves default") << QByteArray("mouseHook=false") << true;
+    QTest::newRow("missing") << QByteArray("other=0") << true;
+}
+
+void TestIniFile::booleans() {
+    QFETCH(QByteArray, line);
+    QFETCH(bool, expected);
+    writeAll(path(), "[Conf]\r\n" + line + "\r\n");
+    IniFile ini(path());
+    QCOMPARE(ini.readBool(keys::kConf, keys::kMouseHook, true), expected);
+}
+
+void TestIniFile::missingFileGivesDefaults() {
+    IniFile ini(path(QStringLiteral("absent.ini")));
+    QCOMPARE(ini.readString(keys::kDataBase, keys::kServer, QStringLiteral("B")),
+             QStringLiteral("B"));
+    QCOMPARE(ini.readInteger(keys::kApteka, keys::kSrok, 180), 180);
+    QCOMPARE(readDbPassword(ini), QStringLiteral("tuqvex"));
+    QVERIFY(!QFile::exists(ini.fileName())); // reading never creates it
+}
+
+void TestIniFile::longValueIsCut() {
+    IniFile ini(path());
+    const QString longValue(3000, QLatin1Char('x'));
+    ini.writeString(QStringLiteral("s"), QStringLiteral("k"), longValue);
+    QCOMPARE(ini.readString(QStringLiteral("s"), QStringLiteral("k"), {}), longValue.left(2047));
+}
+
+void TestIniFile::writeReplacesInPlaceAndAppends() {
+    writeAll(path(), "[DataBase]\r\nDB=old\r\nserver=s\r\n\r\n[Apteka]\r\nnumber=1\r\n");
+    IniFile ini(path());
+    ini.writeString(QStringLiteral("database"), QStringLiteral("db"), QStringLiteral("new"));
+    ini.writeString(QStringLiteral("DataBase"), QStringLiteral("LogTransaction"),
+                    QStringLiteral("C:\\logs"));
+    ini.writeInteger(QStringLiteral("APTEKA"), QStringLiteral("kassa_num"), 2);
+    ini.writeInteger(QStringLiteral("Visual"), QStringLiteral("style"), 3);
+    QCOMPARE(readAll(path()), QByteArray("[DataBase]\r\nDB=new\r\nserver=s\r\n"
+                                         "LogTransaction=C:\\logs\r\n\r\n"
+                                         "[Apteka]\r\nnumber=1\r\nkassa_num=2\r\n\r\n"
+                                         "[Visual]\r\nstyle=3\r\n"));
+    // A value with a line break cannot smuggle in a line of its own.
+    ini.writeString(QStringLiteral("Visual"), QStringLiteral("x"),
+                    QStringLiteral("a\r\n[Apteka]\nnumber=9"));
+    QCOMPARE(ini.readInteger(QStringLiteral("Apteka"), QStringLiteral("number"), 0), 1);
+    QCOMPARE(ini.readString(QStringLiteral("Visual"), QStringLiteral("x"), {}),
+             QStringLiteral("a  [Apteka] number=9"));
+}
+
+void TestIniFile::writeKeepsForeignBytes() {
+    // Comments, odd spacing, LF-only lines and a last line without its line
+    // end all survive a write elsewhere in the file.
+    const QByteArray before = "; chain settings\n[Conf]\nmouseHook = 0 \n[DataBase]\r\nport=3306";
+    writeAll(path(), before);
+    IniFile ini(path());
+    ini.writeString(QStringLiteral("DataBase"), QStringLiteral("db"), QStringLiteral("x"));
+    QCOMPARE(readAll(path()), before + "\r\ndb=x\r\n");
+    QVERIFY(!ini.readBool(keys::kConf, keys::kMouseHook, true));
+}
+
+void TestIniFile::cyrillicIsAnsiOnDisk() {
+    IniFile ini(path());
+    const QString value = QStringLiteral("C:\\Program Files (x86)\\Штрих\\Кассир v. 5\\DB");
+    ini.writeString(keys::kDataBase, keys::kTempTransaction, value);
+    const QByteArray disk = readAll(path());
+    QVERIFY(disk.contains("\xd8\xf2\xf0\xe8\xf5")); // "Штрих" in Windows-1251
+    QCOMPARE(ini.readString(keys::kDataBase, keys::kTempTransaction, {}), value);
+    // A file written by hand in the code page reads back as text.
+    writeAll(path(),
+             "[\xc0\xef\xf2\xe5\xea\xe0]\r\n\xea\xeb\xfe\xf7=\xe7\xed\xe0\xf7\xe5\xed\xe8\xe5\r\n");
+    QCOMPARE(ini.readString(QStringLiteral("аптека"), QStringLiteral("КЛЮЧ"), {}),
+             QStringLiteral("значение"));
+}
+
+void TestIniFile::passwordReading() {
+    IniFile ini(path());
+    ini.writeString(keys::kDataBase, keys::kDbPass,
+                    ScramblePassword(QStringLiteral("секрет"), scramblerKey()));
+    QCOMPARE(readDbPassword(ini), QStringLiteral("секрет"));
+    ini.writeString(keys::kDataBase, keys::kDbPass, QString());
+    QCOMPARE(readDbPassword(ini), QString()); // present but empty: an empty password
+}
+
+void TestIniFile::unwritableFile() {
+    // A folder where the file should be: even root cannot write it.
+    const QString blocked = path(QStringLiteral("blocked.ini"));
+    QVERIFY(QDir().mkpath(blocked));
+    IniFile ini(blocked);
+    try {
+        ini.writeString(keys::kDataBase, keys::kDb, QStringLiteral("x"));
+        QFAIL("the write was reported as done");
+    } catch (const IniWriteError &e) {
+        QCOMPARE(e.text(),
+                 QStringLiteral("Unable to write to %1").arg(QDir::toNativeSeparators(blocked)));
+    }
+    QCOMPARE(ini.readString(keys::kDataBase, keys::kDb, QStringLiteral("d")), QStringLiteral("d"));
+    // The same through a missing folder.
+    IniFile nowhere(path(QStringLiteral("no/such/dir/Config.ini")));
+    QVERIFY_THROWS_EXCEPTION(IniWriteError, nowhere.writeInteger(keys::kApteka, keys::kNumber, 1));
+}
+
+void TestIniFile::failedWriteStopsSequenceAndKeepsEarlierKeys() {
+    // A file size limit applies to root as well: once the file would grow
+    // past it, the write fails in the middle of the first-run sequence.
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    QVERIFY(getrlimit(RLIMIT_FSIZE, &old) == 0);
+    rlimit small = old;
+    small.rlim_cur = 60;
+    QVERIFY(setrlimit(RLIMIT_FSIZE, &small) == 0);
+    IniFile ini(path());
+    bool failed = false;
+    try {
+        writeFirstRunKeys(ini);
+    } catch (const IniWriteError &) {
+        failed = true;
+    }
+    QVERIFY(setrlimit(RLIMIT_FSIZE, &old) == 0);
+    QVERIFY(failed);
+    const QByteArray disk = readAll(path());
+    QVERIFY2(disk.startsWith("[DataBase]\r\ndbo=MySQL1\r\ndb=tovirel\r\ndbuser=analog\r\n"), disk);
+    QVERIFY(disk.size() <= 60);
+    QVERIFY(disk.endsWith("\r\n")); // whole keys only, never a torn line
+    QVERIFY(!disk.contains("[Apteka]"));
+}
+
+QTEST_APPLESS_MAIN(TestIniFile)
+#include "test_inifile.moc"
