@@ -19,6 +19,8 @@ TOVIREL_PACKAGES=(
   fonts-dejavu-core
 )
 
+mkdir -p "$TOVIREL_ROOT/build"
+
 # Installs whatever of the given packages is missing. As root through
 # apt-get, as another user through sudo when it is there, otherwise it
 # names what to install and stops.
@@ -43,10 +45,60 @@ ensure_packages() {
     "${missing[@]}" >/dev/null || die "apt-get install failed: ${missing[*]}"
 }
 
-# Configures (once) and builds the development tree.
+# Configures and builds the development tree (Ninja rebuilds only what is
+# stale; configuring again picks up new test and benchmark folders).
 build_dev() {
-  if [ ! -f "$TOVIREL_BUILD/build.ninja" ]; then
-    cmake --preset dev -S "$TOVIREL_ROOT" >/dev/null || die "cmake configure failed"
-  fi
-  cmake --build "$TOVIREL_BUILD" -- -k 0 "$@" || die "build failed"
+  (cd "$TOVIREL_ROOT" && cmake --preset dev >"$TOVIREL_ROOT/build/configure.log" 2>&1) ||
+    { cat "$TOVIREL_ROOT/build/configure.log" >&2; die "cmake configure failed"; }
+  cmake --build "$TOVIREL_BUILD" "$@" || die "build failed"
+}
+
+# Server bookkeeping: everything started here is stopped by its own pid when
+# the calling script exits, however it exits.
+_TOVIREL_CLEANUP=()
+_tovirel_cleanup() {
+  local i
+  for ((i = ${#_TOVIREL_CLEANUP[@]} - 1; i >= 0; i--)); do eval "${_TOVIREL_CLEANUP[$i]}" || true; done
+  _TOVIREL_CLEANUP=()
+}
+trap _tovirel_cleanup EXIT
+trap 'exit 130' INT TERM
+on_exit() { _TOVIREL_CLEANUP+=("$*"); }
+
+# Starts a private MariaDB in DIR (fresh unless KEEP=1) and exports its
+# address as TOVIREL_TEST_MYSQL_*.
+start_mariadb() {
+  local dir=$1
+  [ "${KEEP:-0}" = 1 ] || rm -rf "$dir"
+  local out
+  out=$("$TOVIREL_ROOT/scripts/lib/mariadb.sh" start "$dir") || die "could not start MariaDB"
+  eval "$out"
+  on_exit "'$TOVIREL_ROOT/scripts/lib/mariadb.sh' stop '$dir'"
+  export TOVIREL_TEST_MYSQL_HOST=127.0.0.1 TOVIREL_TEST_MYSQL_PORT=$MYSQL_PORT
+  export TOVIREL_TEST_MYSQL_SOCKET=$MYSQL_SOCKET TOVIREL_TEST_MYSQL_USER=root
+  export TOVIREL_TEST_MYSQL_PASSWORD=
+  say "MariaDB on 127.0.0.1:$MYSQL_PORT (pid $MYSQL_PID, data in $dir)"
+}
+
+# Starts an Xvfb server on a free display and exports it as
+# TOVIREL_TEST_DISPLAY (tests that need real X11 use it; others run offscreen).
+start_xvfb() {
+  local n pid
+  for n in $(seq 90 140); do
+    [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
+    Xvfb ":$n" -screen 0 1600x1000x24 -nolisten tcp -noreset >/dev/null 2>&1 &
+    pid=$!
+    for _ in $(seq 1 100); do
+      [ -e "/tmp/.X11-unix/X$n" ] && break
+      kill -0 "$pid" 2>/dev/null || break
+      sleep 0.05
+    done
+    if kill -0 "$pid" 2>/dev/null && [ -e "/tmp/.X11-unix/X$n" ]; then
+      on_exit "kill $pid"
+      export TOVIREL_TEST_DISPLAY=":$n"
+      say "Xvfb on :$n (pid $pid)"
+      return 0
+    fi
+  done
+  die "could not start Xvfb"
 }
