@@ -1,0 +1,186 @@
+#include "HttpsFetch.h"
+
+#include <QEventLoop>
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslError>
+
+namespace tovirel {
+
+HttpsFetch::HttpsFetch(QObject *parent)
+    : QObject(parent), m_manager(new QNetworkAccessManager(this)) {
+    m_deadline.setSingleShot(true);
+    m_idle.setSingleShot(true);
+    connect(&m_deadline, &QTimer::timeout, this, [this] {
+        m_abortReason = tr("No complete answer from %1 within %2 s")
+                            .arg(m_url.toDisplayString())
+                            .arg(m_options.timeoutMs / 1000.0);
+        if (m_reply)
+            m_reply->abort();
+    });
+    connect(&m_idle, &QTimer::timeout, this, [this] {
+        m_abortReason = tr("%1 sent nothing for %2 s")
+                            .arg(m_url.toDisplayString())
+                            .arg(m_options.idleTimeoutMs / 1000.0);
+        if (m_reply)
+            m_reply->abort();
+    });
+}
+
+HttpsFetch::~HttpsFetch() {
+    cancelReply();
+}
+
+void HttpsFetch::cancelReply() {
+    m_deadline.stop();
+    m_idle.stop();
+    if (m_reply) {
+        QNetworkReply *reply = m_reply;
+        m_reply = nullptr;
+        reply->disconnect(this);
+        reply->abort();
+        reply->deleteLater();
+    }
+}
+
+void HttpsFetch::fail(const QString &error) {
+    // Reported through the event loop, so that finished() never fires
+    // before start() has returned.
+    m_result.ok = false;
+    m_result.body.clear();
+    m_result.error = error;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_running = false;
+            emit finished();
+        },
+        Qt::QueuedConnection);
+}
+
+void HttpsFetch::start(const QUrl &url, const FetchOptions &options) {
+    cancelReply();
+    m_url = url;
+    m_options = options;
+    m_result = FetchResult();
+    m_abortReason.clear();
+    m_running = true;
+
+    if (!url.isValid() || url.scheme() != QLatin1String("https") || url.host().isEmpty()) {
+        fail(tr("Not an https address: \"%1\"").arg(url.toDisplayString()));
+        return;
+    }
+
+    QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
+    ssl.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    if (!options.caFile.isEmpty()) {
+        QFile file(options.caFile);
+        if (!file.open(QIODevice::ReadOnly)) {
+            fail(tr("Cannot read the certificate file %1: %2")
+                     .arg(options.caFile, file.errorString()));
+            return;
+        }
+        const QList<QSslCertificate> anchors = QSslCertificate::fromData(file.readAll(), QSsl::Pem);
+        if (anchors.isEmpty()) {
+            fail(tr("No PEM certificate in %1").arg(options.caFile));
+            return;
+        }
+        ssl.addCaCertificates(anchors);
+    }
+
+    QNetworkRequest request(url);
+    request.setSslConfiguration(ssl);
+    // Redirects may move between hosts but never from https to http.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::NoLessSafeRedirectPolicy);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
+                         QNetworkRequest::AlwaysNetwork);
+    request.setMaximumRedirectsAllowed(5);
+
+    m_reply = m_manager->get(request);
+    connect(m_reply, &QNetworkReply::readyRead, this, &HttpsFetch::onReadyRead);
+    connect(m_reply, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64 total) {
+        if (m_options.idleTimeoutMs > 0)
+            m_idle.start(m_options.idleTimeoutMs);
+        emit progress(received, total);
+    });
+    connect(m_reply, &QNetworkReply::sslErrors, this, [this](const QList<QSslError> &errors) {
+        // Not ignored: the reply fails. Keep the reason for the user.
+        QStringList texts;
+        for (const QSslError &e : errors)
+            texts << e.errorString();
+        m_abortReason = tr("The server %1 failed the certificate check: %2")
+                            .arg(m_url.host(), texts.join(QLatin1String("; ")));
+    });
+    connect(m_reply, &QNetworkReply::finished, this, &HttpsFetch::onFinished);
+    if (options.timeoutMs > 0)
+        m_deadline.start(options.timeoutMs);
+    if (options.idleTimeoutMs > 0)
+        m_idle.start(options.idleTimeoutMs);
+}
+
+void HttpsFetch::onReadyRead() {
+    if (!m_reply)
+        return;
+    if (m_options.idleTimeoutMs > 0)
+        m_idle.start(m_options.idleTimeoutMs);
+    m_result.body += m_reply->readAll();
+    if (m_options.maxBytes > 0 && m_result.body.size() > m_options.maxBytes) {
+        m_abortReason = tr("The answer from %1 is longer than %2 bytes")
+                            .arg(m_url.toDisplayString())
+                            .arg(m_options.maxBytes);
+        m_reply->abort();
+    }
+}
+
+void HttpsFetch::onFinished() {
+    QNetworkReply *reply = m_reply;
+    if (!reply)
+        return;
+    if (m_abortReason.isEmpty())
+        onReadyRead();
+    m_reply = nullptr;
+    m_deadline.stop();
+    m_idle.stop();
+    reply->disconnect(this);
+    reply->deleteLater();
+
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    m_result.httpStatus = status.isValid() ? status.toInt() : 0;
+    const QString reason =
+        reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString().trimmed();
+
+    if (!m_abortReason.isEmpty()) {
+        m_result.error = m_abortReason;
+    } else if (m_result.httpStatus != 0 &&
+               (m_result.httpStatus < 200 || m_result.httpStatus > 299)) {
+        m_result.error = tr("The server answered %1 %2 for %3")
+                             .arg(m_result.httpStatus)
+                             .arg(reason, m_url.toDisplayString());
+    } else if (reply->error() != QNetworkReply::NoError) {
+        m_result.error =
+            tr("Download of %1 failed: %2").arg(m_url.toDisplayString(), reply->errorString());
+    } else if (m_result.httpStatus == 0) {
+        m_result.error = tr("No HTTP answer from %1").arg(m_url.toDisplayString());
+    }
+    m_result.ok = m_result.error.isEmpty();
+    if (!m_result.ok)
+        m_result.body.clear();
+    m_running = false;
+    emit finished();
+}
+
+FetchResult HttpsFetch::get(const QUrl &url, const FetchOptions &options) {
+    HttpsFetch fetch;
+    QEventLoop loop;
+    connect(&fetch, &HttpsFetch::finished, &loop, &QEventLoop::quit);
+    fetch.start(url, options);
+    loop.exec();
+    return fetch.result();
+}
+
+} // namespace tovirel

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+
+namespace tovirel {
+
+// The [Update] section of Config.ini, shared by the main program's version
+// check and the updater. Each key falls back to its build default.
+//   server     base address of the update server, https only
+//   caFile     optional PEM file of extra trust anchors (added to the
+//              system's); a relative name is taken from Config.ini's folder
+//   publicKey  the Ed25519 key (raw 32 bytes, base64) that signs releases
+struct UpdateSettings {
+    QString server;
+    QString caFile;
+    QString publicKey;
+
+    static UpdateSettings read(const QString &iniFileName);
+
+    // server + path, with exactly one "/" between them; invalid when no
+    // server is configured.
+    QUrl address(const QString &path) const;
+};
+
+inline const QString kUpdateSection = QStringLiteral("Update");
+inline const QString kUpdateServerKey = QStringLiteral("server");
+inline const QString kUpdateCaFileKey = QStringLiteral("caFile");
+inline const QString kUpdatePublicKeyKey = QStringLiteral("publicKey");
+
+// What is published on the update server, and the names beside the main
+// executable during an update.
+inline const QString kVersionPath = QStringLiteral("/Files/tovirel/version");
+#ifdef Q_OS_WIN
+inline const QString kMainExecutableName = QStringLiteral("Tovirel.exe");
+inline const QString kUpdaterExecutableName = QStringLiteral("update.exe");
+inline const QString kExecutablePath = QStringLiteral("/Files/tovirel/Tovirel.exe");
+#else
+inline const QString kMainExecutableName = QStringLiteral("Tovirel");
+inline const QString kUpdaterExecutableName = QStringLiteral("update");
+inline const QString kExecutablePath = QStringLiteral("/Files/tovirel/Tovirel");
+#endif
+inline const QString kSignatureSuffix = QStringLiteral(".sig");
+inline const QString kBackupSuffix = QStringLiteral(".bak");
+inline const QString kDownloadSuffix = QStringLiteral(".up");
+
+} // namespace tovirel

@@ -1,0 +1,168 @@
+#include "Unit2.h"
+
+#include "Ed25519.h"
+#include "HttpsFetch.h"
+#include "MessageBoxes.h"
+#include "QuitWindow.h"
+#include "UpdateSettings.h"
+#include "UpdateSwap.h"
+
+#include <QDir>
+#include <QFont>
+#include <QProcess>
+#include <QProgressBar>
+#include <QTimer>
+
+namespace tovirel {
+
+namespace {
+
+// A signature line is some 90 bytes; anything much longer is not one.
+constexpr qint64 kMaxSignatureBytes = 4096;
+constexpr int kSignatureTimeoutMs = 30000;
+constexpr int kIdleTimeoutMs = 30000;
+
+} // namespace
+
+TUpdater::TUpdater(QString folder, MessageBoxes &boxes, QWidget *parent)
+    : QWidget(parent), ProgressBar1(new QProgressBar(this)), Timer1(new QTimer(this)),
+      IdHTTP1(new HttpsFetch(this)), m_folder(std::move(folder)), m_boxes(boxes) {
+    setWindowTitle(QStringLiteral("Updater"));
+    setFont(QFont(QStringLiteral("Tahoma"), 8));
+    setFixedSize(378, 75);
+    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
+    ProgressBar1->setGeometry(12, 16, 353, 17);
+    ProgressBar1->setTextVisible(false);
+    ProgressBar1->setRange(0, 100);
+    ProgressBar1->setValue(0);
+
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(2000);
+    connect(Timer1, &QTimer::timeout, this, &TUpdater::Timer1Timer);
+    Timer1->start();
+
+    connect(IdHTTP1, &HttpsFetch::progress, this, &TUpdater::onProgress);
+    connect(IdHTTP1, &HttpsFetch::finished, this, &TUpdater::onFetchFinished);
+}
+
+TUpdater::~TUpdater() = default;
+
+void TUpdater::IdHTTP1WorkBegin(qint64 expected) {
+    ProgressBar1->setValue(0);
+    // An unknown length (or one beyond the bar's range) shows a busy bar.
+    ProgressBar1->setRange(0, expected > 0 && expected <= INT_MAX ? int(expected) : 0);
+}
+
+void TUpdater::IdHTTP1Work(qint64 transferred) {
+    if (ProgressBar1->maximum() > 0)
+        ProgressBar1->setValue(int(qMin<qint64>(transferred, ProgressBar1->maximum())));
+}
+
+void TUpdater::onProgress(qint64 received, qint64 total) {
+    if (m_stage != Stage::Executable)
+        return;
+    if (!m_workBegun || (total > 0 && ProgressBar1->maximum() != total)) {
+        m_workBegun = true;
+        IdHTTP1WorkBegin(total);
+    }
+    IdHTTP1Work(received);
+}
+
+void TUpdater::Timer1Timer() {
+    Timer1->stop();
+    QuitWindowByTitle(QStringLiteral("Tovirel"));
+
+    const UpdateSettings settings =
+        UpdateSettings::read(QDir(m_folder).filePath(QStringLiteral("Config.ini")));
+    const std::optional<QByteArray> key = decodePublicKey(settings.publicKey);
+    if (!key) {
+        failWith(tr("No valid update key (Update/publicKey in Config.ini): the download "
+                    "could not be checked, so nothing was installed."));
+        return;
+    }
+    const QUrl address = settings.address(kExecutablePath);
+    if (!address.isValid()) {
+        failWith(tr("No update server is configured (Update/server in Config.ini)."));
+        return;
+    }
+    m_publicKey = *key;
+    m_caFile = settings.caFile;
+    m_address = address;
+
+    // The signature first: without it the download would be thrown away.
+    m_stage = Stage::Signature;
+    FetchOptions options;
+    options.caFile = m_caFile;
+    options.timeoutMs = kSignatureTimeoutMs;
+    options.maxBytes = kMaxSignatureBytes;
+    IdHTTP1->start(QUrl(address.toString() + kSignatureSuffix), options);
+}
+
+void TUpdater::onFetchFinished() {
+    const FetchResult &result = IdHTTP1->result();
+    if (m_stage == Stage::Signature) {
+        if (!result.ok) {
+            failWith(
+                tr("The signature of the update could not be downloaded.\n%1").arg(result.error));
+            return;
+        }
+        const std::optional<QByteArray> signature = decodeSignatureLine(result.body);
+        if (!signature) {
+            failWith(tr("The signature file of the update is malformed."));
+            return;
+        }
+        m_signature = *signature;
+        m_stage = Stage::Executable;
+        m_workBegun = false;
+        FetchOptions options;
+        options.caFile = m_caFile;
+        options.idleTimeoutMs = kIdleTimeoutMs;
+        IdHTTP1->start(m_address, options);
+        return;
+    }
+    if (m_stage != Stage::Executable)
+        return;
+    if (!result.ok) {
+        failWith(result.error);
+        return;
+    }
+    if (!verifyEd25519(result.body, m_signature, m_publicKey)) {
+        IdHTTP1->releaseBody();
+        failWith(tr("The downloaded program does not match its signature; it was discarded "
+                    "and nothing was changed."));
+        return;
+    }
+    const QByteArray download = result.body;
+    IdHTTP1->releaseBody();
+    installAndStart(download);
+}
+
+void TUpdater::installAndStart(const QByteArray &download) {
+    UpdateSwap swap(m_folder, kMainExecutableName);
+    QString error;
+    if (!swap.writeDownload(download, &error)) {
+        failWith(error);
+        return;
+    }
+    const UpdateSwap::Outcome outcome = swap.swap();
+    if (!executableRemains(outcome)) {
+        failWith(tr("The new program could not be put in place as %1, and the previous one "
+                    "could not be restored from %2.")
+                     .arg(QDir::toNativeSeparators(swap.executablePath()),
+                          QDir::toNativeSeparators(swap.backupPath())));
+        return;
+    }
+    m_stage = Stage::Idle;
+    QProcess::startDetached(swap.executablePath(), {}, m_folder);
+    close();
+    emit updateEnded(true);
+}
+
+void TUpdater::failWith(const QString &text) {
+    m_stage = Stage::Idle;
+    m_signature.clear();
+    m_boxes.error(this, text);
+    emit updateEnded(false);
+}
+
+} // namespace tovirel

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QUrl>
+#include <QWidget>
+
+class QProgressBar;
+class QTimer;
+
+namespace tovirel {
+
+class HttpsFetch;
+class MessageBoxes;
+
+// The updater's one window. Two seconds after it is created it asks a
+// running main program to quit, downloads the new main executable and its
+// detached signature from the update server, checks the signature, swaps
+// the executable in with a backup, starts it and closes. Any failure before
+// the swap shows the error, leaves the folder as it was, starts nothing and
+// keeps the window open.
+class TUpdater : public QWidget {
+    Q_OBJECT
+public:
+    // folder holds the main executable and Config.ini (the updater's own
+    // folder in production).
+    TUpdater(QString folder, MessageBoxes &boxes, QWidget *parent = nullptr);
+    ~TUpdater() override;
+
+    QProgressBar *ProgressBar1;
+    QTimer *Timer1;
+    HttpsFetch *IdHTTP1;
+
+    void Timer1Timer();
+    void IdHTTP1WorkBegin(qint64 expected);
+    void IdHTTP1Work(qint64 transferred);
+
+signals:
+    // The update has ended: succeeded is true once the main program has been
+    // started, false after an error box.
+    void updateEnded(bool succeeded);
+
+private:
+    enum class Stage { Idle, Signature, Executable };
+    void onFetchFinished();
+    void onProgress(qint64 received, qint64 total);
+    void failWith(const QString &text);
+    void installAndStart(const QByteArray &download);
+
+    QString m_folder;
+    MessageBoxes &m_boxes;
+    Stage m_stage = Stage::Idle;
+    bool m_workBegun = false;
+    QByteArray m_signature;
+    QByteArray m_publicKey;
+    QString m_caFile;
+    QUrl m_address;
+};
+
+} // namespace tovirel
