@@ -1,4 +1,5 @@
 #include "AnsiCodec.h"
+#include "CentralSettings.h"
 #include "FirstRun.h"
 #include "IniFile.h"
 #include "Keys.h"
@@ -52,6 +53,7 @@ private slots:
     void writeKeepsForeignBytes();
     void cyrillicIsAnsiOnDisk();
     void passwordReading();
+    void centralSettingsPerReader();
     void unwritableFile();
     void failedWriteStopsSequenceAndKeepsEarlierKeys();
 };
@@ -268,6 +270,27 @@ void TestIniFile::passwordReading() {
     QCOMPARE(readDbPassword(ini), QStringLiteral("секрет"));
     ini.writeString(keys::kDataBase, keys::kDbPass, QString());
     QCOMPARE(readDbPassword(ini), QString()); // present but empty: an empty password
+}
+
+void TestIniFile::centralSettingsPerReader() {
+    // No server, user or password in the file: each reader's own defaults.
+    writeAll(path(), "[database]\r\nDB=chain\r\nport=abc\r\n");
+    IniFile ini(path());
+    const auto mainWindow = CentralSettings::read(ini, keys::defaultServerA());
+    const auto loader = CentralSettings::read(ini, keys::defaultServerB());
+    QCOMPARE(mainWindow.server, QString::fromLatin1(build::kDefaultServerA));
+    QCOMPARE(loader.server, QString::fromLatin1(build::kDefaultServerB));
+    QVERIFY(mainWindow.server != loader.server);
+    QCOMPARE(mainWindow.database, QStringLiteral("chain"));
+    QCOMPARE(mainWindow.user, QStringLiteral("analog"));
+    QCOMPARE(mainWindow.password, QStringLiteral("tuqvex"));
+    QCOMPARE(mainWindow.dbo, QStringLiteral("MySQL1"));
+    QCOMPARE(mainWindow.port, 3306);
+    ini.writeString(keys::kDataBase, keys::kPort, QStringLiteral("33061"));
+    ini.writeString(keys::kDataBase, keys::kServer, QStringLiteral("127.0.0.7"));
+    QCOMPARE(CentralSettings::read(ini, keys::defaultServerB()).port, 33061);
+    QCOMPARE(CentralSettings::read(ini, keys::defaultServerB()).server,
+             QStringLiteral("127.0.0.7"));
 }
 
 void TestIniFile::unwritableFile() {

@@ -1,0 +1,21 @@
+#include "CentralSettings.h"
+
+#include "FirstRun.h"
+#include "Keys.h"
+
+namespace tovirel {
+
+CentralSettings CentralSettings::read(const IniFile &ini, const QString &defaultServer) {
+    using namespace keys;
+    CentralSettings s;
+    s.dbo = ini.readString(kDataBase, kDbo, kDefaultDbo);
+    s.server = ini.readString(kDataBase, kServer, defaultServer);
+    s.database = ini.readString(kDataBase, kDb, kDefaultDb);
+    s.user = ini.readString(kDataBase, kDbUser, kDefaultDbUser);
+    s.password = readDbPassword(ini);
+    const int port = ini.readInteger(kDataBase, kPort, 3306);
+    s.port = port > 0 && port < 65536 ? port : 3306;
+    return s;
+}
+
+} // namespace tovirel

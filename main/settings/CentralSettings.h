@@ -1,0 +1,24 @@
+#pragma once
+
+#include "IniFile.h"
+
+#include <QString>
+
+namespace tovirel {
+
+// The central database's connection settings as one reader of Config.ini
+// sees them. The readers differ only in the server they assume when the
+// file names none: the main window uses default address A, the transaction
+// loader default address B.
+struct CentralSettings {
+    QString dbo; // driver configuration name, "MySQL1" unless set
+    QString server;
+    QString database;
+    QString user;
+    QString password; // already unscrambled
+    int port = 3306;  // the configured port; 3306 (the client's default) when unset or bad
+
+    static CentralSettings read(const IniFile &ini, const QString &defaultServer);
+};
+
+} // namespace tovirel
