@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QMutex>
+#include <QString>
+#include <QThread>
+#include <QWaitCondition>
+
+#include "CentralSettings.h"
+
+// The background uploader of the till's daily logs. The owner constructs it,
+// starts it with QThread::LowPriority and calls MyResume every loading period
+// (`interval` milliseconds); each wake-up runs one load cycle. stop() ends the
+// body and waits for it. User-visible failures arrive through errorMessage;
+// the loader never waits for them to be acknowledged.
+//
+// The loader keeps running after a failed cycle: the failed cycle leaves the
+// central database as it was, and the next wake-up tries again. A failure is
+// reported once; while the same failure repeats it is not reported again
+// until a cycle has gone through.
+class TThreadLoadTransactions : public QThread {
+    Q_OBJECT
+
+public:
+    // Reads the settings from configFile; the connections are opened later,
+    // on the loader's own thread. "temp.sqlite" lives beside configFile.
+    TThreadLoadTransactions(const QString &aptNum, const QString &configFile,
+                            QObject *parent = nullptr);
+    ~TThreadLoadTransactions() override;
+
+    // Load period in milliseconds; the owner copies it into its timer.
+    int interval = 600000;
+
+    // Wakes the loader if it is waiting for its next cycle; a call that comes
+    // while a cycle runs is not remembered.
+    void MyResume();
+    // Requests the stop, wakes the loader and waits until its body has ended.
+    void stop();
+
+    // The settings as read at construction, for the owner and the tests.
+    const QString &aptNumber() const { return apt; }
+    const QString &tillNumber() const { return kassa_num; }
+    const QString &logFolder() const { return path; }
+    const QString &scratchFile() const { return m_scratchFile; }
+
+signals:
+    // The text to show in an error box, e.g. "Ошибка выполнения запроса\n\r…".
+    void errorMessage(const QString &text);
+    // Emitted after every finished cycle (for the tests and the sales report's
+    // "load new" button): ok is false when the cycle failed.
+    void cycleFinished(bool ok);
+
+protected:
+    void run() override;
+
+private:
+    bool waitForWakeUp();
+    void report(const QString &text);
+
+    QString apt;
+    QString path;
+    QString kassa_num;
+    tovirel::CentralSettings m_central;
+    QString m_scratchFile;
+
+    QMutex m_mutex;
+    QWaitCondition m_wake;
+    bool m_waiting = false;
+    bool m_woken = false;
+    bool m_stopRequested = false;
+
+    QString m_lastShown; // the failure last reported; empty after a good cycle
+};
