@@ -38,4 +38,9 @@ public:
     QList<Box> boxes;
 };
 
+// The program-wide facade every window uses: real dialogs unless a test has
+// installed its own. setMessageBoxes(nullptr) restores the real dialogs.
+MessageBoxes &messageBoxes();
+void setMessageBoxes(MessageBoxes *boxes);
+
 } // namespace tovirel

@@ -5,6 +5,19 @@
 
 namespace tovirel {
 
+namespace {
+MessageBoxes *g_installed = nullptr;
+} // namespace
+
+MessageBoxes &messageBoxes() {
+    static QtMessageBoxes real;
+    return g_installed ? *g_installed : real;
+}
+
+void setMessageBoxes(MessageBoxes *boxes) {
+    g_installed = boxes;
+}
+
 void QtMessageBoxes::show(QWidget *parent, Icon icon, const QString &text) {
     QMessageBox::Icon qtIcon = QMessageBox::NoIcon;
     switch (icon) {
