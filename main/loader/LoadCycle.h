@@ -3,9 +3,16 @@
 #include <QDateTime>
 #include <QString>
 
+#include <QVariantList>
+
 #include <functional>
+#include <vector>
+
+class QSqlDatabase;
 
 namespace tovirel::loader {
+
+struct LogContent;
 
 // What one load cycle needs to know about this workstation.
 struct LoaderConfig {
@@ -40,6 +47,12 @@ public:
     const LoaderConfig &config() const { return m_config; }
 
 private:
+    // Loads one day's log into the scratch table and stages its cheques after
+    // the threshold; true when a stop was requested between two cheques.
+    bool stageDay(QSqlDatabase &bd, const LogContent &log, const QString &threshold,
+                  std::vector<QVariantList> &staged, std::vector<QVariantList> &closed,
+                  const std::function<bool()> &stopRequested);
+
     LoaderConfig m_config;
     QString m_scratch;
     QString m_central;

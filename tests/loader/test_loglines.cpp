@@ -1,0 +1,276 @@
+// The till log's line splitting, field reading and file-level rules, and the
+// seven-day clean-up of the log folder.
+
+#include "LogFiles.h"
+#include "LogLine.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace tovirel::loader;
+
+namespace {
+
+const QChar GS(0x1D);
+
+QByteArray logLine(const QString &fields) {
+    return fields.toLatin1() + "\r\n";
+}
+
+} // namespace
+
+class TestLogLines : public QObject {
+    Q_OBJECT
+
+private slots:
+    void split_data() {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QStringList>("fields");
+
+        QTest::newRow("semicolons") << "1;2;3" << QStringList{"1", "2", "3"};
+        QTest::newRow("blank or ; between date and time")
+            << "7;07.05.2024 09:05:03;11" << QStringList{"7", "07.05.2024", "09:05:03", "11"};
+        QTest::newRow("blanks around ;") << "a ; b\t;c" << QStringList{"a", "b", "c"};
+        QTest::newRow("leading and trailing blanks") << "  a;b  " << QStringList{"a", "b"};
+        QTest::newRow("two ; give an empty field") << "a;;b" << QStringList{"a", "", "b"};
+        QTest::newRow("three ; give two") << "a;;;b" << QStringList{"a", "", "", "b"};
+        QTest::newRow("; at the end adds an empty field") << "a;b;" << QStringList{"a", "b", ""};
+        QTest::newRow("; then blanks at the end adds none") << "a;b; " << QStringList{"a", "b"};
+        QTest::newRow("leading ; gives an empty first field") << ";a" << QStringList{"", "a"};
+        QTest::newRow("quoted field keeps blanks and ;")
+            << "'a b;c';d" << QStringList{"a b;c", "d"};
+        QTest::newRow("doubled quote inside quotes") << "'it''s';x" << QStringList{"it's", "x"};
+        QTest::newRow("only a doubled quote") << "'''';x" << QStringList{"'", "x"};
+        QTest::newRow("empty quoted field") << "'';x" << QStringList{"", "x"};
+        QTest::newRow("unclosed quote runs to the end") << "a;'b c" << QStringList{"a", "b c"};
+        QTest::newRow("text right after a closing quote is a new field")
+            << "'ab'cd;e" << QStringList{"ab", "cd", "e"};
+        QTest::newRow("quote inside an unquoted field is kept")
+            << "ab'c;d" << QStringList{"ab'c", "d"};
+        QTest::newRow("control characters separate") << QString("a\x01"
+                                                                "b\x1f"
+                                                                "c")
+                                                     << QStringList{"a", "b", "c"};
+        QTest::newRow("group separators are removed")
+            << "4607" + QString(GS) + "001;x" + GS << QStringList{"4607001", "x"};
+        QTest::newRow("group separator between ; and end")
+            << QString("a;%1").arg(GS) << QStringList{"a", ""};
+        QTest::newRow("group separator inside quotes")
+            << QString("'a%1b'").arg(GS) << QStringList{"ab"};
+        QTest::newRow("Cyrillic is not a separator")
+            << "Анальгин;таб" << QStringList{"Анальгин", "таб"};
+        QTest::newRow("empty line") << "" << QStringList{};
+        QTest::newRow("blank line") << " \t " << QStringList{};
+    }
+    void split() {
+        QFETCH(QString, line);
+        QFETCH(QStringList, fields);
+        QCOMPARE(splitLogLine(line), fields);
+    }
+
+    void rounding_data() {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<int>("rounded");
+        QTest::newRow("2.5") << 2.5 << 2;
+        QTest::newRow("3.5") << 3.5 << 4;
+        QTest::newRow("0.5") << 0.5 << 0;
+        QTest::newRow("1.5") << 1.5 << 2;
+        QTest::newRow("-2.5") << -2.5 << -2;
+        QTest::newRow("-3.5") << -3.5 << -4;
+        QTest::newRow("2.4") << 2.4 << 2;
+        QTest::newRow("2.6") << 2.6 << 3;
+        QTest::newRow("-1") << -1.0 << -1;
+    }
+    void rounding() {
+        QFETCH(double, value);
+        QFETCH(int, rounded);
+        QCOMPARE(roundQuantity(value), std::optional<int>(rounded));
+    }
+
+    void parseProductLine() {
+        const auto row = parseLogLine("1042;07.05.2024;09:05:03;11;1;318;0;'4607" + QString(GS) +
+                                      "001';x;125.40;2.5;0");
+        QVERIFY(row);
+        QCOMPARE(row->trunNum, 1042);
+        QCOMPARE(row->dateTime, QStringLiteral("2024-05-07 09:05:03"));
+        QCOMPARE(row->trunType, 11);
+        QCOMPARE(row->chequeNum, 318);
+        QCOMPARE(row->code, QStringLiteral("4607001"));
+        QCOMPARE(row->price, 125.40);
+        QCOMPARE(row->positionCount, 2);
+        QCOMPARE(row->chequeSum, 0.0);
+    }
+
+    void parseClosingLine() {
+        // Single-digit day, month and time parts still make a sortable text.
+        const auto row =
+            parseLogLine(QStringLiteral("77 7.5.2024 9:5:3 55 1 319 0 '' x 0 0 250.80"));
+        QVERIFY(row);
+        QCOMPARE(row->dateTime, QStringLiteral("2024-05-07 09:05:03"));
+        QCOMPARE(row->trunType, 55);
+        QCOMPARE(row->chequeNum, 319);
+        QCOMPARE(row->code, QString());
+        QCOMPARE(row->chequeSum, 250.80);
+    }
+
+    void unparsable_data() {
+        QTest::addColumn<QString>("line");
+        const QString good = "1;07.05.2024;09:05:03;11;1;318;0;C1;x;125.40;1;0";
+        QVERIFY(parseLogLine(good));
+        QTest::newRow("too few fields") << "1;07.05.2024;09:05:03;11;1;318;0;C1;x;125.40;1";
+        QTest::newRow("number not a number") << QString(good).replace(0, 1, "x");
+        QTest::newRow("bad date") << QString(good).replace("07.05.2024", "31.02.2024");
+        QTest::newRow("date with - ") << QString(good).replace("07.05.2024", "2024-05-07");
+        QTest::newRow("bad time") << QString(good).replace("09:05:03", "25:05:03");
+        QTest::newRow("time without seconds") << QString(good).replace("09:05:03", "09:05");
+        QTest::newRow("type not a number") << QString(good).replace(";11;", ";xx;");
+        QTest::newRow("comma as decimal separator") << QString(good).replace("125.40", "125,40");
+        QTest::newRow("quantity not a number") << QString(good).replace(";1;0", ";one;0");
+        QTest::newRow("sum missing") << QString(good).chopped(1) + "";
+        QTest::newRow("garbage") << "@@@ ### !!!";
+    }
+    void unparsable() {
+        QFETCH(QString, line);
+        QVERIFY(!parseLogLine(line));
+    }
+
+    void fileHoldsBackAHalfWrittenLastLine() {
+        QByteArray bytes =
+            logLine("1;07.05.2024;09:05:03;11;1;318;0;C1;x;10;1;0") +
+            logLine("2;07.05.2024;09:05:04;55;1;318;0;;x;0;0;10") +
+            "3;07.05.2024;09:06:00;55;1;319;0;;x;0;0;12.3"; // the till stopped at "12.3"
+        LogContent c = parseLogFile(bytes);
+        QCOMPARE(c.rows.size(), 2u);
+        QVERIFY(c.heldBackTail);
+        QCOMPARE(c.skippedLines, 0);
+
+        bytes += "5\r\n"; // the till finished the line
+        c = parseLogFile(bytes);
+        QCOMPARE(c.rows.size(), 3u);
+        QVERIFY(!c.heldBackTail);
+        QCOMPARE(c.rows[2].chequeSum, 12.35);
+    }
+
+    void fileSkipsAGarbageLineAndKeepsTheRest() {
+        const QByteArray bytes = logLine("1;07.05.2024;09:05:03;11;1;318;0;C1;x;10;1;0") +
+                                 "\x01\xff garbage;;\r\n\r\n" +
+                                 logLine("2;07.05.2024;09:05:04;55;1;318;0;;x;0;0;10");
+        const LogContent c = parseLogFile(bytes);
+        QCOMPARE(c.rows.size(), 2u);
+        QCOMPARE(c.skippedLines, 1); // the empty line is not counted
+        QCOMPARE(c.rows[1].trunType, 55);
+    }
+
+    void fileTrailingSemicolonBeforeCrLf() {
+        // CR LF ends the line: the ";" before it is the line's last character
+        // and adds an empty field, which is not a number.
+        const QByteArray withSum = logLine("1;07.05.2024;09:05:03;11;1;318;0;C1;x;10;1;0;");
+        const QByteArray emptySum = logLine("1;07.05.2024;09:05:03;11;1;318;0;C1;x;10;1;");
+        QCOMPARE(splitLogLine(QString::fromLatin1(withSum.chopped(2))).size(), 13);
+        QCOMPARE(splitLogLine(QString::fromLatin1(emptySum.chopped(2))).size(), 12);
+        LogContent c = parseLogFile(withSum);
+        QCOMPARE(c.rows.size(), 1u);
+        QCOMPARE(c.rows[0].chequeSum, 0.0);
+        c = parseLogFile(emptySum);
+        QCOMPARE(c.rows.size(), 0u);
+        QCOMPARE(c.skippedLines, 1);
+    }
+
+    void fileEncodings() {
+        const QString line = QStringLiteral("1;07.05.2024;09:05:03;11;1;318;0;'Ампула';x;10;1;0\n");
+        QByteArray cp1251 = QByteArray("1;07.05.2024;09:05:03;11;1;318;0;'") +
+                            QByteArray("\xc0\xec\xef\xf3\xeb\xe0") + "';x;10;1;0\n";
+        QByteArray utf8Bom = QByteArray("\xef\xbb\xbf") + line.toUtf8();
+        for (const QByteArray &bytes : {cp1251, utf8Bom}) {
+            const LogContent c = parseLogFile(bytes);
+            QCOMPARE(c.rows.size(), 1u);
+            QCOMPARE(c.rows[0].code, QStringLiteral("Ампула"));
+            QCOMPARE(c.rows[0].trunNum, 1); // no mark left in front of the first field
+        }
+    }
+
+    void cleanUpBoundaries() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QDateTime now(QDate(2024, 5, 15), QTime(10, 30));
+        const QDate d7 = QDate(2024, 5, 8);
+        struct Case {
+            const char *name;
+            QDateTime modified;
+            bool removed;
+        };
+        const Case cases[] = {
+            {"20240501.log", QDateTime(QDate(2024, 5, 7), QTime(23, 59, 59)), true}, // D-8
+            {"20240502.log", QDateTime(QDate(2024, 4, 1), QTime(12, 0)), true},      // long ago
+            {"20240508.log", QDateTime(d7, QTime(0, 0)), true},                      // D-7 00:00:00
+            {"20240509.log", QDateTime(d7, QTime(0, 0, 1)), false},                  // later on D-7
+            {"20240510.log", QDateTime(d7, QTime(23, 0)), false},
+            {"20240515.log", QDateTime(QDate(2024, 5, 15), QTime(9, 0)), false},  // today
+            {"2024050.log", QDateTime(QDate(2024, 4, 1), QTime(12, 0)), false},   // 7 characters
+            {"202405011.log", QDateTime(QDate(2024, 4, 1), QTime(12, 0)), false}, // 9 characters
+            {"20240501.txt", QDateTime(QDate(2024, 4, 1), QTime(12, 0)), false},
+            {"abcdefgh.log", QDateTime(QDate(2024, 4, 1), QTime(12, 0)), true}, // any 8 characters
+        };
+        for (const Case &c : cases) {
+            QFile f(dir.filePath(c.name));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("x\n");
+            f.flush();
+            QVERIFY(f.setFileTime(c.modified, QFileDevice::FileModificationTime));
+            f.close();
+        }
+        // A directory that matches the pattern is not a log file.
+        QVERIFY(QDir(dir.path()).mkdir("20240401.log"));
+        // (its time is left as it is: a folder is never removed, whatever its age)
+
+        QCOMPARE(removeOldLogs(dir.path(), now), 4);
+        for (const Case &c : cases)
+            QVERIFY2(QFile::exists(dir.filePath(c.name)) == !c.removed, c.name);
+        QVERIFY(QFileInfo(dir.filePath("20240401.log")).isDir());
+    }
+
+    void cleanUpNeverOutsideTheConfiguredFolder() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QDateTime old(QDate(2020, 1, 1), QTime(0, 0));
+        const auto oldLog = [&](const QString &path) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            QVERIFY(f.setFileTime(old, QFileDevice::FileModificationTime));
+        };
+        oldLog(dir.filePath("20200101.log"));
+        const QString saved = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(dir.path()));
+        const QDateTime now = QDateTime::currentDateTime();
+        // No folder configured: the working folder is not the log folder.
+        QCOMPARE(removeOldLogs(QString(), now), 0);
+        // A folder that does not exist: nothing anywhere else.
+        QCOMPARE(removeOldLogs(dir.filePath("missing"), now), 0);
+        QVERIFY(QFile::exists(dir.filePath("20200101.log")));
+        // Only the folder itself, not its subfolders.
+        QVERIFY(QDir(dir.path()).mkdir("logs"));
+        QVERIFY(QDir(dir.path()).mkdir("logs/sub"));
+        oldLog(dir.filePath("logs/sub/20200101.log"));
+        oldLog(dir.filePath("logs/20200102.log"));
+        QCOMPARE(removeOldLogs(dir.filePath("logs"), now), 1);
+        QVERIFY(QFile::exists(dir.filePath("logs/sub/20200101.log")));
+        QVERIFY(QFile::exists(dir.filePath("20200101.log")));
+        QCOMPARE(QDir::currentPath(), dir.path());
+        QDir::setCurrent(saved);
+    }
+
+    void earlierDaysAreTheDaysOwnNames() {
+        QTemporaryDir dir;
+        for (const char *name : {"20240513.log", "20240514.log", "20240515.log", "20240516.log",
+                                 "2024051x.log", "20241399.log"}) {
+            QFile f(dir.filePath(name));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        QCOMPARE(earlierLogDays(QDir(dir.path()), QDate(2024, 5, 15)),
+                 (QList<QDate>{QDate(2024, 5, 13), QDate(2024, 5, 14)}));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLogLines)
+#include "test_loglines.moc"
