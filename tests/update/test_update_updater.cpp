@@ -294,6 +294,8 @@ int main(int argc, char *argv[]) {
     // Never reach a real display: the updater looks for a "Tovirel" window
     // on $DISPLAY when it is not on X itself.
     qunsetenv("DISPLAY");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     TestUpdater test;
     return QTest::qExec(&test, argc, argv);

@@ -161,6 +161,8 @@ private slots:
 int main(int argc, char *argv[]) {
     if (argc == 3 && qstrcmp(argv[1], "--window") == 0)
         return showWindow(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     TestUpdaterX11 test;
     return QTest::qExec(&test, argc, argv);
