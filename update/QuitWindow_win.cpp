@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <string>
+
 namespace tovirel {
 
 bool QuitWindowByTitle(const QString &title) {
