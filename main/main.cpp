@@ -1,32 +1,23 @@
-// Tovirel's program entry. For now it prepares Config.ini (first-run keys
-// when the file is missing) and opens the main window's frame; the windows,
-// the notification-area icon and the worker threads are added module by
-// module.
-#include "FirstRun.h"
-#include "IniFile.h"
-#include "Keys.h"
+// Tovirel's program entry: the nine windows, created once and hidden; the
+// main window is not shown, it is called up by the hot key, the screen
+// corner or the notification-area menu.
+#include "Application.h"
+#include "Platform.h"
+#include "Program.h"
 
-#include <QApplication>
-#include <QDir>
-#include <QMessageBox>
-#include <QWidget>
+#include <memory>
 
 int main(int argc, char *argv[]) {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Tovirel"));
+    tovirel::Application app(argc, argv);
+    tovirel::Application::setApplicationName(QStringLiteral("Tovirel"));
+    // Every window only hides when closed; the program ends by "Выход" or by
+    // closing the main window.
+    tovirel::Application::setQuitOnLastWindowClosed(false);
 
-    tovirel::IniFile ini(
-        QDir(QCoreApplication::applicationDirPath()).filePath(tovirel::keys::kConfigFileName));
-    try {
-        if (!ini.exists())
-            tovirel::writeFirstRunKeys(ini);
-    } catch (const tovirel::IniWriteError &e) {
-        QMessageBox::critical(nullptr, QStringLiteral("Tovirel"), e.text());
-    }
-
-    QWidget window;
-    window.setWindowTitle(QStringLiteral("Tovirel    v.1.50"));
-    window.setFixedSize(407, 701);
-    window.show();
-    return QApplication::exec();
+    std::unique_ptr<tovirel::Platform> platform(tovirel::createPlatform());
+    std::unique_ptr<tovirel::Program> program =
+        tovirel::createProgram(*platform, tovirel::Application::applicationDirPath());
+    if (app.terminated())
+        return 0;
+    return tovirel::Application::exec();
 }

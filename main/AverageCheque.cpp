@@ -1,0 +1,17 @@
+#include "AverageCheque.h"
+
+#include "Look.h"
+
+TAverageChequeForm *AverageChequeForm = nullptr;
+
+TAverageChequeForm::TAverageChequeForm(QWidget *parent) : QDialog(parent, Qt::Window) {
+    AverageChequeForm = this;
+    setWindowTitle(QStringLiteral("AverageChequeForm"));
+    setFont(tovirel::windowFont());
+    resize(593, 369);
+}
+
+TAverageChequeForm::~TAverageChequeForm() {
+    if (AverageChequeForm == this)
+        AverageChequeForm = nullptr;
+}

@@ -1,0 +1,17 @@
+#include "Info.h"
+
+#include "Look.h"
+
+TInfoForm *InfoForm = nullptr;
+
+TInfoForm::TInfoForm(QWidget *parent) : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint) {
+    InfoForm = this;
+    setWindowTitle(QStringLiteral("Подробная информация"));
+    setFont(tovirel::windowFont());
+    resize(498, 588);
+}
+
+TInfoForm::~TInfoForm() {
+    if (InfoForm == this)
+        InfoForm = nullptr;
+}

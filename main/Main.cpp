@@ -1,0 +1,301 @@
+#include "Main.h"
+
+#include "AverageCheque.h"
+#include "Config.h"
+#include "Sales.h"
+
+#include "Application.h"
+#include "CentralSettings.h"
+#include "Connection.h"
+#include "FirstRun.h"
+#include "Keys.h"
+#include "Look.h"
+#include "MessageBoxes.h"
+#include "Platform.h"
+#include "ThreadLoadTransactions.h"
+#include "UpdateCheck.h"
+#include "UpdateSettings.h"
+
+#include <QCloseEvent>
+#include <QDir>
+#include <QGroupBox>
+#include <QMenu>
+#include <QMenuBar>
+#include <QShowEvent>
+#include <QSystemTrayIcon>
+#include <QTableView>
+#include <QTimer>
+#include <QVBoxLayout>
+
+TMainForm *MainForm = nullptr;
+
+namespace {
+
+using namespace tovirel;
+
+// The version request blocks start-up, so it gets little time.
+constexpr int kVersionTimeoutMs = 5000;
+constexpr int kClientWidth = 407;
+constexpr int kClientHeight = 701;
+
+void endApplication() {
+    if (auto *app = Application::instance())
+        app->terminate();
+    else
+        QCoreApplication::quit();
+}
+
+} // namespace
+
+TMainForm::TMainForm(Platform &platform, const QString &appDir, QWidget *parent)
+    : QMainWindow(parent), m_platform(platform), m_appDir(appDir) {
+    MainForm = this;
+    createComponents();
+    createMenus();
+    try {
+        FormCreate();
+    } catch (...) {
+        reportError(std::current_exception());
+    }
+}
+
+TMainForm::~TMainForm() {
+    FormDestroy();
+    if (MainForm == this)
+        MainForm = nullptr;
+}
+
+void TMainForm::createComponents() {
+    setWindowTitle(QStringLiteral("Tovirel"));
+    // A fixed border and a caption bar without buttons, above the other windows.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowStaysOnTopHint);
+    setFont(windowFont());
+    setWindowIcon(programIcon());
+    setAccessibleName(QStringLiteral("Tovirel"));
+
+    auto *client = new QWidget(this);
+    client->setFixedSize(kClientWidth, kClientHeight);
+    auto *column = new QVBoxLayout(client);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto addBox = [&](const QString &caption, int height) {
+        auto *box = new QGroupBox(caption, client);
+        box->setFixedSize(kClientWidth, height);
+        column->addWidget(box);
+        return box;
+    };
+    CatalogBox = addBox(QStringLiteral("Каталог номенклатуры"), 180);
+    NomenklaturaBox = addBox(QStringLiteral("Номенклатура соответсвующая каталогу"), 90);
+    PrepInfoBox = addBox(QStringLiteral("Информация по позиции"), 110);
+    AnalogBox = addBox(QStringLiteral("Аналоги"), kClientHeight - 180 - 90 - 110);
+
+    MainGrid = new QTableView(CatalogBox);
+    MainGrid->setObjectName(QStringLiteral("MainGrid"));
+    auto *catalogLayout = new QVBoxLayout(CatalogBox);
+    catalogLayout->addWidget(MainGrid);
+
+    setCentralWidget(client);
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+
+    FDConnection1 = new db::Connection(this);
+    connect(FDConnection1, &db::Connection::error, this, [this] { FDConnection1Error(); });
+    connect(FDConnection1, &db::Connection::lost, this, &TMainForm::FDConnection1Lost);
+    connect(FDConnection1, &db::Connection::afterDisconnect, this,
+            &TMainForm::FDConnection1AfterDisconnect);
+    connect(FDConnection1, &db::Connection::recovered, this, &TMainForm::FDConnection1Recover);
+
+    // Runs from start to end; its period is the loader's, set at start-up.
+    Timer4 = new QTimer(this);
+    Timer4->setInterval(keys::kDefaultLoadTransactionInterval);
+    connect(Timer4, &QTimer::timeout, this, &TMainForm::Timer4Timer);
+    Timer4->start();
+}
+
+void TMainForm::createMenus() {
+    QMenu *file = menuBar()->addMenu(QStringLiteral("Файл"));
+    N4 = file->addAction(QStringLiteral("Выход"), this, &TMainForm::N4Click);
+    QMenu *options = menuBar()->addMenu(QStringLiteral("Параметры"));
+    N3 = options->addAction(QStringLiteral("Настройки"), this, &TMainForm::N3Click);
+    QMenu *reports = menuBar()->addMenu(QStringLiteral("Отчеты"));
+    N8 = reports->addAction(QStringLiteral("Продажи"), this, &TMainForm::N8Click);
+    N9 = reports->addAction(QStringLiteral("Средний чек"), this, &TMainForm::N9Click);
+
+    PopupMenu1 = new QMenu(this);
+    N5 = PopupMenu1->addAction(QStringLiteral("Показать"), this, &TMainForm::N5Click);
+    N6 = PopupMenu1->addAction(QStringLiteral("Выход"), this, &TMainForm::N6Click);
+
+    // The icon has only its menu. Where the desktop has no notification
+    // area the program is still reached by the hot key and the corner.
+    TrayIcon1 = new QSystemTrayIcon(programIcon(), this);
+    TrayIcon1->setToolTip(QStringLiteral("Tovirel"));
+    TrayIcon1->setContextMenu(PopupMenu1);
+    TrayIcon1->show();
+}
+
+QString TMainForm::configFileName() const {
+    return QDir(m_appDir).filePath(keys::kConfigFileName);
+}
+
+int TMainForm::CompareVersion(const QString &s1, const QString &s2) {
+    return tovirel::CompareVersion(s1, s2);
+}
+
+void TMainForm::FormCreate() {
+    setWindowTitle(QStringLiteral("Tovirel    v.") + programVersion());
+
+    // One copy per user. The lock dies with its process, so a copy that
+    // crashed does not block the next start.
+    if (!m_platform.claimSingleInstance()) {
+        endApplication();
+        return;
+    }
+    m_ownsInstance = true;
+    // Hot-key identifiers an earlier run may have left behind; the settings
+    // dialog adds them again.
+    m_platform.deleteAtomByName(QStringLiteral("OpenMainHotKey"));
+    m_platform.deleteAtomByName(QStringLiteral("OpenMNNHotKey"));
+
+    position.x = -1;
+    moveWindow = false;
+    firstRead = true;
+
+    ConfigFile = std::make_unique<IniFile>(configFileName());
+    if (!ConfigFile->exists())
+        writeFirstRunKeys(*ConfigFile);
+
+    if (ConfigFile->readBool(keys::kConf, keys::kMouseHook, true))
+        m_platform.startPointerWatch();
+
+    // Set up only; the settings dialog's creation or the next showing opens it.
+    FDConnection1->close();
+    FDConnection1->setSettings(CentralSettings::read(*ConfigFile, keys::defaultServerA()));
+
+    AptNumber = ConfigFile->readString(keys::kApteka, keys::kNumber, QStringLiteral("0"));
+    srok = ConfigFile->readInteger(keys::kApteka, keys::kSrok, keys::kDefaultSrok);
+
+    trunThread = new TThreadLoadTransactions(AptNumber, configFileName());
+    // Queued onto this thread: the loader never waits for the box to close.
+    connect(trunThread, &TThreadLoadTransactions::errorMessage, this,
+            [this](const QString &text) { messageBoxes().error(this, text); });
+    Timer4->setInterval(trunThread->interval);
+    trunThread->start(QThread::LowPriority);
+
+    UpdateCheck();
+}
+
+void TMainForm::UpdateCheck() {
+    if (!isNewerVersion(fetchPublishedVersion(configFileName(), kVersionTimeoutMs)))
+        return;
+    m_platform.startProgram(QDir(m_appDir).filePath(kUpdaterExecutableName));
+    // Ends whether or not the updater could be started.
+    endApplication();
+}
+
+void TMainForm::showEvent(QShowEvent *event) {
+    QMainWindow::showEvent(event);
+    // The window manager's own map after a restore is no showing of ours.
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void TMainForm::FormShow() {
+    moveWindow = true;
+    if (position.x == -1) {
+        move(3, 3);
+        position = {3, 3};
+    } else {
+        // The restore itself is not a move to remember.
+        moveWindow = false;
+        move(position.x, position.y);
+        moveWindow = true;
+    }
+    if (AptNumber == QLatin1String("0")) {
+        messageBoxes().show(this, MessageBoxes::Icon::None,
+                            QStringLiteral("Не настроен номер аптеки"));
+    } else if (!OpenCatalog()) {
+        return;
+    }
+    MainGrid->setFocus();
+}
+
+bool TMainForm::OpenCatalog() {
+    // Connecting and loading the catalog belong to the catalog panes.
+    return true;
+}
+
+void TMainForm::closeEvent(QCloseEvent *event) {
+    FormClose();
+    event->accept();
+    endApplication();
+}
+
+void TMainForm::FormClose() {
+    m_platform.stopPointerWatch();
+    if (trunThread) {
+        trunThread->stop();
+        delete trunThread;
+        trunThread = nullptr;
+    }
+}
+
+void TMainForm::FormDestroy() {
+    // However the program ends, the loader finishes its cycle: a thread
+    // cannot be destroyed while it runs.
+    FormClose();
+    m_platform.unregisterHotKey(this, OpenMainHotKey);
+    m_platform.unregisterHotKey(this, OpenMNNHotKey);
+    m_platform.deleteAtom(OpenMainHotKey);
+    m_platform.deleteAtom(OpenMNNHotKey);
+    OpenMainHotKey = OpenMNNHotKey = 0;
+    if (m_ownsInstance) {
+        m_platform.releaseSingleInstance();
+        m_ownsInstance = false;
+    }
+}
+
+void TMainForm::N3Click() {
+    ConfigForm->show();
+}
+
+void TMainForm::N4Click() {
+    endApplication();
+}
+
+void TMainForm::N5Click() {
+    move(1, 1);
+    show();
+    m_platform.raiseWithoutActivation(this);
+}
+
+void TMainForm::N6Click() {
+    endApplication();
+}
+
+void TMainForm::N8Click() {
+    SalesForm->show();
+}
+
+void TMainForm::N9Click() {
+    AverageChequeForm->exec();
+}
+
+void TMainForm::Timer4Timer() {
+    if (trunThread)
+        trunThread->MyResume();
+}
+
+// Whatever went wrong with the link, the next use opens it again.
+void TMainForm::FDConnection1Error() {
+    FDConnection1->close();
+}
+
+void TMainForm::FDConnection1Lost() {
+    FDConnection1->close();
+}
+
+void TMainForm::FDConnection1AfterDisconnect() {
+    FDConnection1->close();
+}
+
+void TMainForm::FDConnection1Recover() {}

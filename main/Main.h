@@ -1,0 +1,119 @@
+#pragma once
+
+#include "IniFile.h"
+
+#include <QMainWindow>
+#include <QString>
+
+#include <memory>
+
+class QAction;
+class QGroupBox;
+class QMenu;
+class QSystemTrayIcon;
+class QTableView;
+class QTimer;
+class TThreadLoadTransactions;
+
+namespace tovirel {
+class Platform;
+namespace db {
+class Connection;
+}
+} // namespace tovirel
+
+// The main window's remembered top-left corner; x is -1 until the first showing.
+struct TFormPosition {
+    qint32 x = -1;
+    qint32 y = 0;
+};
+
+// The main window: the holder of the state every other window reads and
+// writes, the start-up sequence, the menus and the notification-area icon.
+// It lives hidden from start to end and is called up by the hot key, the
+// screen corner or the icon menu.
+class TMainForm : public QMainWindow {
+    Q_OBJECT
+public:
+    // appDir is the executable's folder: Config.ini and the updater live there.
+    // Construction runs FormCreate; an error in it goes to the general error
+    // report and leaves the rest of the sequence undone.
+    TMainForm(tovirel::Platform &platform, const QString &appDir, QWidget *parent = nullptr);
+    ~TMainForm() override;
+
+    // Version comparison of the update check.
+    static int CompareVersion(const QString &s1, const QString &s2);
+
+    tovirel::Platform &platform() const { return m_platform; }
+    const QString &appDir() const { return m_appDir; }
+
+    // Shared state.
+    bool firstRead = true;
+    quint16 OpenMainHotKey = 0;
+    quint16 OpenMNNHotKey = 0;
+    QString prep_code;
+    qint32 srok = 180;
+    bool moveWindow = false;
+    TFormPosition position;
+    QString code;
+    QString AptNumber = QStringLiteral("0");
+    std::unique_ptr<tovirel::IniFile> ConfigFile;
+    TThreadLoadTransactions *trunThread = nullptr;
+
+    // Components.
+    tovirel::db::Connection *FDConnection1 = nullptr;
+    QGroupBox *CatalogBox = nullptr;
+    QGroupBox *NomenklaturaBox = nullptr;
+    QGroupBox *PrepInfoBox = nullptr;
+    QGroupBox *AnalogBox = nullptr;
+    QTableView *MainGrid = nullptr;
+    QMenu *PopupMenu1 = nullptr;
+    QSystemTrayIcon *TrayIcon1 = nullptr;
+    QAction *N3 = nullptr; // Параметры / Настройки
+    QAction *N4 = nullptr; // Файл / Выход
+    QAction *N5 = nullptr; // icon menu: Показать
+    QAction *N6 = nullptr; // icon menu: Выход
+    QAction *N8 = nullptr; // Отчеты / Продажи
+    QAction *N9 = nullptr; // Отчеты / Средний чек
+    QTimer *Timer4 = nullptr;
+
+    void FormCreate();
+    void FormShow();
+    void FormClose();
+    void FormDestroy();
+
+    void N3Click();
+    void N4Click();
+    void N5Click();
+    void N6Click();
+    void N8Click();
+    void N9Click();
+    void Timer4Timer();
+
+    void FDConnection1Error();
+    void FDConnection1Lost();
+    void FDConnection1AfterDisconnect();
+    void FDConnection1Recover();
+
+    // The file name of Config.ini.
+    QString configFileName() const;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void createComponents();
+    void createMenus();
+    void UpdateCheck();
+    // Connects and loads the catalog when it is empty; false when the
+    // catalog grid should not get the focus.
+    bool OpenCatalog();
+
+    tovirel::Platform &m_platform;
+    QString m_appDir;
+    bool m_ownsInstance = false;
+};
+
+// The one main window, set while it exists.
+extern TMainForm *MainForm;

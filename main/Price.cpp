@@ -1,0 +1,17 @@
+#include "Price.h"
+
+#include "Look.h"
+
+TPriceForm *PriceForm = nullptr;
+
+TPriceForm::TPriceForm(QWidget *parent) : QWidget(parent, Qt::Window) {
+    PriceForm = this;
+    setWindowTitle(QStringLiteral("Предложения"));
+    setFont(tovirel::windowFont());
+    resize(934, 529);
+}
+
+TPriceForm::~TPriceForm() {
+    if (PriceForm == this)
+        PriceForm = nullptr;
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "Another.h"
+#include "AverageCheque.h"
+#include "Config.h"
+#include "Info.h"
+#include "Main.h"
+#include "Price.h"
+#include "Sales.h"
+#include "mnn.h"
+#include "splash.h"
+
+#include <memory>
+
+namespace tovirel {
+
+class Platform;
+
+// The program's nine windows, each created once and hidden. They are
+// destroyed in the reverse order, the main window last.
+struct Program {
+    std::unique_ptr<TMainForm> mainForm;
+    std::unique_ptr<TConfigForm> configForm;
+    std::unique_ptr<TInfoForm> infoForm;
+    std::unique_ptr<TInfoSplash> infoSplash;
+    std::unique_ptr<TAnotherApt> anotherApt;
+    std::unique_ptr<TSalesForm> salesForm;
+    std::unique_ptr<TAverageChequeForm> averageChequeForm;
+    std::unique_ptr<TPriceForm> priceForm;
+    std::unique_ptr<TMnnForm> mnnForm;
+
+    ~Program();
+};
+
+// Creates the windows in the order the program depends on (the settings
+// dialog's creation works on the main window). When a creation asks the
+// application to end (another copy runs, an update starts) no further
+// window is created.
+std::unique_ptr<Program> createProgram(Platform &platform, const QString &appDir);
+
+} // namespace tovirel

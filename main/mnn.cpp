@@ -1,0 +1,17 @@
+#include "mnn.h"
+
+#include "Look.h"
+
+TMnnForm *MnnForm = nullptr;
+
+TMnnForm::TMnnForm(QWidget *parent) : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint) {
+    MnnForm = this;
+    setWindowTitle(QStringLiteral("МНН"));
+    setFont(tovirel::windowFont());
+    resize(382, 711);
+}
+
+TMnnForm::~TMnnForm() {
+    if (MnnForm == this)
+        MnnForm = nullptr;
+}

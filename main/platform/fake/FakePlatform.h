@@ -1,0 +1,74 @@
+#pragma once
+
+#include "Platform.h"
+
+#include <QHash>
+#include <QList>
+#include <QPointer>
+#include <QStringList>
+
+namespace tovirel {
+
+// A scripted platform for widget tests: records what the program asked for
+// and lets the test play the system's part (another running copy, a taken
+// hot key, a pointer move, a hot-key press).
+class FakePlatform : public Platform {
+    Q_OBJECT
+public:
+    using Platform::Platform;
+
+    // Script.
+    bool otherInstanceRunning = false;
+    QString registerError; // non-empty: registerHotKey fails with it
+    bool startProgramResult = true;
+
+    // Record.
+    struct HotKey {
+        QWidget *window;
+        quint16 id;
+        quint32 modifiers;
+        quint32 virtualKey;
+    };
+    bool instanceClaimed = false;
+    QHash<QString, quint16> atoms;
+    QStringList deletedAtomNames; // by deleteAtomByName, and the names of deleteAtom
+    QList<HotKey> hotKeys;        // registered now
+    int beeps = 0;
+    QStringList startedPrograms;
+    QList<QPointer<QWidget>> raised;
+
+    bool claimSingleInstance() override;
+    void releaseSingleInstance() override { instanceClaimed = false; }
+    quint16 addAtom(const QString &name) override;
+    void deleteAtom(quint16 atom) override;
+    void deleteAtomByName(const QString &name) override;
+    bool registerHotKey(QWidget *window, quint16 id, quint32 modifiers, quint32 virtualKey,
+                        QString *error) override;
+    void unregisterHotKey(QWidget *window, quint16 id) override;
+    bool startPointerWatch() override {
+        m_watching = true;
+        return true;
+    }
+    void stopPointerWatch() override { m_watching = false; }
+    bool pointerWatchRunning() const override { return m_watching; }
+    void raiseWithoutActivation(QWidget *window) override { raised.append(window); }
+    void beep() override { ++beeps; }
+    bool startProgram(const QString &program) override {
+        startedPrograms.append(program);
+        return startProgramResult;
+    }
+
+    // The system's side.
+    void movePointer(QPoint pos) {
+        if (m_watching)
+            emit pointerMoved(pos);
+    }
+    // Presses a registered hot key; false when none has this id.
+    bool pressHotKey(quint16 id);
+
+private:
+    bool m_watching = false;
+    quint16 m_nextAtom = 0xC000;
+};
+
+} // namespace tovirel

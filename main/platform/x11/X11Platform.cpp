@@ -1,0 +1,304 @@
+#include "X11Platform.h"
+
+#include <QCoreApplication>
+#include <QCursor>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QScreen>
+#include <QWidget>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <memory>
+
+namespace tovirel {
+
+namespace {
+
+struct FreeDeleter {
+    void operator()(void *p) const { std::free(p); }
+};
+template <typename T> using XcbReply = std::unique_ptr<T, FreeDeleter>;
+
+// Keysyms of the keys the program can register.
+constexpr quint32 kXkF1 = 0xffbe;
+constexpr quint32 kXkNumLock = 0xff7f;
+constexpr quint32 kXkAltL = 0xffe9;
+constexpr quint32 kXkSuperL = 0xffeb;
+
+quint32 keysymForVirtualKey(quint32 vk) {
+    if (vk >= 0x70 && vk <= 0x87) // F1..F24
+        return kXkF1 + (vk - 0x70);
+    if ((vk >= '0' && vk <= '9'))
+        return vk;
+    if (vk >= 'A' && vk <= 'Z')
+        return vk - 'A' + 'a';
+    return 0;
+}
+
+quint8 keycodeForKeysym(xcb_connection_t *c, quint32 keysym) {
+    const xcb_setup_t *setup = xcb_get_setup(c);
+    const int count = setup->max_keycode - setup->min_keycode + 1;
+    XcbReply<xcb_get_keyboard_mapping_reply_t> map(xcb_get_keyboard_mapping_reply(
+        c, xcb_get_keyboard_mapping(c, setup->min_keycode, static_cast<quint8>(count)), nullptr));
+    if (!map)
+        return 0;
+    const xcb_keysym_t *syms = xcb_get_keyboard_mapping_keysyms(map.get());
+    const int per = map->keysyms_per_keycode;
+    for (int code = 0; code < count; ++code) {
+        for (int col = 0; col < per; ++col) {
+            if (syms[code * per + col] == keysym)
+                return static_cast<quint8>(setup->min_keycode + code);
+        }
+    }
+    return 0;
+}
+
+quint16 modifierMaskOf(xcb_connection_t *c, quint8 keycode) {
+    if (keycode == 0)
+        return 0;
+    XcbReply<xcb_get_modifier_mapping_reply_t> map(
+        xcb_get_modifier_mapping_reply(c, xcb_get_modifier_mapping(c), nullptr));
+    if (!map)
+        return 0;
+    const xcb_keycode_t *codes = xcb_get_modifier_mapping_keycodes(map.get());
+    const int per = map->keycodes_per_modifier;
+    for (int mod = 0; mod < 8; ++mod) {
+        for (int i = 0; i < per; ++i) {
+            if (codes[mod * per + i] == keycode)
+                return static_cast<quint16>(1u << mod);
+        }
+    }
+    return 0;
+}
+
+quint16 xModifiers(quint32 modifiers) {
+    quint16 mask = 0;
+    if (modifiers & Platform::kModAlt)
+        mask |= XCB_MOD_MASK_1;
+    if (modifiers & Platform::kModControl)
+        mask |= XCB_MOD_MASK_CONTROL;
+    if (modifiers & Platform::kModShift)
+        mask |= XCB_MOD_MASK_SHIFT;
+    if (modifiers & Platform::kModWin)
+        mask |= XCB_MOD_MASK_4;
+    return mask;
+}
+
+QString xErrorText(const xcb_generic_error_t *e) {
+    if (e->error_code == 10) // BadAccess
+        return QStringLiteral(
+            "BadAccess: this key combination is already taken by another program");
+    return QStringLiteral("X11 error %1 while grabbing the key").arg(e->error_code);
+}
+
+} // namespace
+
+X11Platform::X11Platform(QObject *parent) : Platform(parent) {
+    if (auto *x11 =
+            qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr) {
+        m_connection = x11->connection();
+        if (m_connection) {
+            const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data;
+            m_root = screen ? screen->root : 0;
+        }
+    }
+    m_pointerTimer.setInterval(50);
+    connect(&m_pointerTimer, &QTimer::timeout, this, &X11Platform::pollPointer);
+}
+
+X11Platform::~X11Platform() {
+    const QList<quint16> ids = m_hotKeys.keys();
+    for (quint16 id : ids)
+        unregisterHotKey(nullptr, id);
+    if (m_filterInstalled && QCoreApplication::instance())
+        QCoreApplication::instance()->removeNativeEventFilter(this);
+}
+
+bool X11Platform::claimSingleInstance() {
+    return m_lock.tryLock();
+}
+
+void X11Platform::releaseSingleInstance() {
+    m_lock.unlock();
+}
+
+// X has no deletable global atoms; the identifiers only need to be unique
+// within this process, and nothing outlives it.
+quint16 X11Platform::addAtom(const QString &name) {
+    auto it = m_atoms.constFind(name);
+    if (it != m_atoms.constEnd())
+        return it.value();
+    const quint16 atom = m_nextAtom++;
+    m_atoms.insert(name, atom);
+    return atom;
+}
+
+void X11Platform::deleteAtom(quint16 atom) {
+    for (auto it = m_atoms.begin(); it != m_atoms.end(); ++it) {
+        if (it.value() == atom) {
+            m_atoms.erase(it);
+            return;
+        }
+    }
+}
+
+void X11Platform::deleteAtomByName(const QString &name) {
+    m_atoms.remove(name);
+}
+
+QList<quint16> X11Platform::lockVariants() const {
+    // A passive grab matches the exact modifier state, so grab once for
+    // every combination of Num Lock and Caps Lock.
+    quint16 numLock = modifierMaskOf(m_connection, keycodeForKeysym(m_connection, kXkNumLock));
+    if (numLock == 0)
+        numLock = XCB_MOD_MASK_2;
+    return {0, XCB_MOD_MASK_LOCK, numLock, static_cast<quint16>(numLock | XCB_MOD_MASK_LOCK)};
+}
+
+bool X11Platform::registerHotKey(QWidget *, quint16 id, quint32 modifiers, quint32 virtualKey,
+                                 QString *error) {
+    auto fail = [error](const QString &text) {
+        if (error)
+            *error = text;
+        return false;
+    };
+    if (!m_connection || !m_root)
+        return fail(QStringLiteral("System-wide hot keys need an X11 session "
+                                   "(under Wayland, run the program through XWayland)"));
+    if (m_hotKeys.contains(id))
+        return fail(QStringLiteral("Hot key is already registered."));
+
+    // The wanted combinations as (key, modifiers). The modifiers alone are
+    // pressed in either order, so each one is grabbed as the key with the
+    // other held.
+    QList<Grab> wanted;
+    if (virtualKey == kVkNone) {
+        if (modifiers != (kModAlt | kModWin))
+            return fail(QStringLiteral("Only Alt+Windows can be registered without a key"));
+        wanted.append({keycodeForKeysym(m_connection, kXkSuperL), XCB_MOD_MASK_1});
+        wanted.append({keycodeForKeysym(m_connection, kXkAltL), XCB_MOD_MASK_4});
+    } else {
+        const quint32 keysym = keysymForVirtualKey(virtualKey);
+        if (keysym == 0)
+            return fail(QStringLiteral("Virtual key %1 cannot be registered").arg(virtualKey));
+        wanted.append({keycodeForKeysym(m_connection, keysym), xModifiers(modifiers)});
+    }
+    for (const Grab &g : wanted) {
+        if (g.keycode == 0)
+            return fail(QStringLiteral("The keyboard has no key for this hot key"));
+    }
+
+    QList<Grab> done;
+    const QList<quint16> variants = lockVariants();
+    for (const Grab &g : wanted) {
+        for (quint16 lock : variants) {
+            const xcb_void_cookie_t cookie =
+                xcb_grab_key_checked(m_connection, 1, m_root, g.modifiers | lock, g.keycode,
+                                     XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
+            XcbReply<xcb_generic_error_t> e(xcb_request_check(m_connection, cookie));
+            if (e) {
+                ungrab(done);
+                return fail(xErrorText(e.get()));
+            }
+            done.append({g.keycode, static_cast<quint16>(g.modifiers | lock)});
+        }
+    }
+    xcb_flush(m_connection);
+    m_hotKeys.insert(id, done);
+    if (!m_filterInstalled) {
+        QCoreApplication::instance()->installNativeEventFilter(this);
+        m_filterInstalled = true;
+    }
+    return true;
+}
+
+void X11Platform::ungrab(const QList<Grab> &grabs) {
+    if (!m_connection)
+        return;
+    for (const Grab &g : grabs)
+        xcb_ungrab_key(m_connection, g.keycode, m_root, g.modifiers);
+    xcb_flush(m_connection);
+}
+
+void X11Platform::unregisterHotKey(QWidget *, quint16 id) {
+    auto it = m_hotKeys.find(id);
+    if (it == m_hotKeys.end())
+        return;
+    ungrab(it.value());
+    m_hotKeys.erase(it);
+}
+
+bool X11Platform::nativeEventFilter(const QByteArray &eventType, void *message, qintptr *) {
+    if (eventType != "xcb_generic_event_t")
+        return false;
+    auto *event = static_cast<xcb_generic_event_t *>(message);
+    if ((event->response_type & 0x7f) != XCB_KEY_PRESS)
+        return false;
+    auto *key = reinterpret_cast<xcb_key_press_event_t *>(event);
+    if (key->event != m_root)
+        return false;
+    for (auto it = m_hotKeys.constBegin(); it != m_hotKeys.constEnd(); ++it) {
+        for (const Grab &g : it.value()) {
+            if (g.keycode == key->detail && g.modifiers == (key->state & 0xff)) {
+                emit hotKeyPressed(it.key());
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+bool X11Platform::startPointerWatch() {
+    if (!m_connection || !m_root)
+        return false;
+    m_lastPointer = QPoint(-1, -1);
+    m_pointerTimer.start();
+    return true;
+}
+
+void X11Platform::stopPointerWatch() {
+    m_pointerTimer.stop();
+}
+
+void X11Platform::pollPointer() {
+    XcbReply<xcb_query_pointer_reply_t> reply(
+        xcb_query_pointer_reply(m_connection, xcb_query_pointer(m_connection, m_root), nullptr));
+    if (!reply)
+        return;
+    QPoint pos(reply->root_x, reply->root_y);
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        const qreal ratio = screen->devicePixelRatio();
+        if (ratio > 0 && ratio != 1.0)
+            pos = QPoint(qRound(pos.x() / ratio), qRound(pos.y() / ratio));
+    }
+    if (pos == m_lastPointer)
+        return;
+    m_lastPointer = pos;
+    emit pointerMoved(pos);
+}
+
+void X11Platform::raiseWithoutActivation(QWidget *window) {
+    // Restacking through the window manager does not move the focus.
+    if (window)
+        window->raise();
+}
+
+void X11Platform::beep() {
+    if (!m_connection)
+        return;
+    xcb_bell(m_connection, 0);
+    xcb_flush(m_connection);
+}
+
+bool X11Platform::startProgram(const QString &program) {
+    return QProcess::startDetached(program, {}, QFileInfo(program).absolutePath());
+}
+
+Platform *createPlatform(QObject *parent) {
+    return new X11Platform(parent);
+}
+
+} // namespace tovirel

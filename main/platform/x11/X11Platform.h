@@ -1,0 +1,66 @@
+#pragma once
+
+#include "Platform.h"
+#include "SingleInstanceLock.h"
+
+#include <QAbstractNativeEventFilter>
+#include <QHash>
+#include <QList>
+#include <QTimer>
+
+struct xcb_connection_t;
+
+namespace tovirel {
+
+// X11 through Qt's own xcb connection. Hot keys are passive key grabs on
+// the root window; the pointer is polled, which sees warps and real motion
+// alike. Outside an X11 session (Wayland without XWayland, offscreen) hot
+// keys and the pointer watch report failure and the rest works.
+class X11Platform : public Platform, public QAbstractNativeEventFilter {
+    Q_OBJECT
+public:
+    explicit X11Platform(QObject *parent = nullptr);
+    ~X11Platform() override;
+
+    bool claimSingleInstance() override;
+    void releaseSingleInstance() override;
+
+    quint16 addAtom(const QString &name) override;
+    void deleteAtom(quint16 atom) override;
+    void deleteAtomByName(const QString &name) override;
+
+    bool registerHotKey(QWidget *window, quint16 id, quint32 modifiers, quint32 virtualKey,
+                        QString *error) override;
+    void unregisterHotKey(QWidget *window, quint16 id) override;
+
+    bool startPointerWatch() override;
+    void stopPointerWatch() override;
+    bool pointerWatchRunning() const override { return m_pointerTimer.isActive(); }
+
+    void raiseWithoutActivation(QWidget *window) override;
+    void beep() override;
+    bool startProgram(const QString &program) override;
+
+    bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override;
+
+private:
+    struct Grab {
+        quint8 keycode;
+        quint16 modifiers; // without the lock masks
+    };
+    void pollPointer();
+    void ungrab(const QList<Grab> &grabs);
+    QList<quint16> lockVariants() const;
+
+    xcb_connection_t *m_connection = nullptr;
+    quint32 m_root = 0;
+    SingleInstanceLock m_lock;
+    QHash<QString, quint16> m_atoms;
+    quint16 m_nextAtom = 0xC000;
+    QHash<quint16, QList<Grab>> m_hotKeys;
+    QTimer m_pointerTimer;
+    QPoint m_lastPointer{-1, -1};
+    bool m_filterInstalled = false;
+};
+
+} // namespace tovirel
