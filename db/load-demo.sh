@@ -23,7 +23,8 @@
 #   --seed S               default 1
 #   --today yyyy-mm-dd     default today
 #   --data DIR             where the files are generated or found; default
-#                          ${TMPDIR:-/tmp}/tovirel-demochain-N-S-DAY
+#                          ${TMPDIR:-/tmp}/tovirel-demochain-vV-N-S-DAY (V: the
+#                          generator's --version)
 #   --demochain PATH       the generator; default build/dev/bin/demochain
 #   --regenerate           generate even when DIR already holds the files
 #
@@ -68,7 +69,8 @@ done
 [ -n "$socket" ] || [ -n "$port" ] || die "give --socket PATH or --port N"
 [ -n "$database" ] || die "--database must not be empty"
 [ -x "$demochain" ] || die "no demochain binary at $demochain (build it or pass --demochain)"
-[ -n "$data" ] || data=${TMPDIR:-/tmp}/tovirel-demochain-$products-$seed-$today
+version=$("$demochain" --version | awk '{ print $NF }')
+[ -n "$data" ] || data=${TMPDIR:-/tmp}/tovirel-demochain-v$version-$products-$seed-$today
 
 client=(mariadb --no-defaults --default-character-set=utf8mb4 --local-infile=1 -u "$admin_user")
 if [ -n "$socket" ]; then

@@ -599,7 +599,7 @@ bool generate(const Options &o, Summary *summary, QString *error) {
         } else {
             // Popular INNs get more products: a skewed pick.
             const double u = rp.unit();
-            innProduct(i, int(u * u * innCount) % innCount);
+            innProduct(i, int(std::pow(u, 1.3) * innCount) % innCount);
         }
         if (p.inn >= 0)
             byInn[size_t(p.inn)].push_back(i);

@@ -13,11 +13,13 @@
 int main(int argc, char *argv[]) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("demochain"));
+    QCoreApplication::setApplicationVersion(QString::number(tovirel::demochain::kFormatVersion));
 
     QCommandLineParser parser;
     parser.setApplicationDescription(
         QStringLiteral("Generates a demo pharmacy chain for the central database."));
     parser.addHelpOption();
+    parser.addVersionOption();
     const QCommandLineOption products(QStringLiteral("products"),
                                       QStringLiteral("Number of catalog products (default %1).")
                                           .arg(tovirel::demochain::kDefaultProducts),
