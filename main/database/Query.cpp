@@ -1,0 +1,378 @@
+#include "Query.h"
+
+#include "Connection.h"
+#include "NameOrder.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+#include <algorithm>
+#include <numeric>
+
+namespace tovirel::db {
+namespace {
+
+QString textOf(const QSqlError &e) {
+    return e.databaseText().isEmpty() ? e.text() : e.databaseText();
+}
+
+// A text value is never NULL: Qt would send a null QString as NULL, where
+// the statements mean an empty text. Only an invalid QVariant is NULL.
+QVariant normalised(const QVariant &v) {
+    if (v.typeId() == QMetaType::QString && v.toString().isNull())
+        return QVariant(QStringLiteral(""));
+    return v;
+}
+
+// The server refuses more placeholders than this in one statement.
+constexpr int kMaxPlaceholders = 65535;
+
+} // namespace
+
+Query::Query(Connection *connection, QObject *parent) : QObject(parent), m_connection(connection) {
+    if (connection)
+        connection->attach(this);
+}
+
+Query::~Query() {
+    if (m_connection)
+        m_connection->detach(this);
+}
+
+void Query::clearSql() {
+    close();
+    m_lines.clear();
+    m_values.clear();
+    m_parsedValid = false;
+}
+
+void Query::addSql(const QString &line) {
+    close();
+    m_lines.append(line);
+    m_parsedValid = false;
+}
+
+void Query::parse() {
+    if (!m_parsedValid) {
+        m_parsed = parseSql(sql());
+        m_parsedValid = true;
+    }
+}
+
+QStringList Query::paramNames() const {
+    return parseSql(sql()).names;
+}
+
+void Query::setParam(const QString &name, const QString &text) {
+    m_values.insert(name.toLower(), normalised(QVariant(text)));
+}
+
+void Query::setParamValue(const QString &name, const QVariant &value) {
+    m_values.insert(name.toLower(), normalised(value));
+}
+
+void Query::setParamAt(int index, const QVariant &value) {
+    parse();
+    if (index < 0 || index >= int(m_parsed.nameKeys.size()))
+        throw std::out_of_range("parameter index out of range");
+    m_values.insert(m_parsed.nameKeys[index], normalised(value));
+}
+
+void Query::clearParams() {
+    m_values.clear();
+}
+
+int Query::fieldIndex(const QString &name) const {
+    for (int i = 0; i < int(m_fields.size()); ++i)
+        if (m_fields[i].compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+QVariant Query::value(int row, const QString &field) const {
+    const int c = fieldIndex(field);
+    if (c < 0)
+        throw FieldNotFound(field);
+    return value(row, c);
+}
+
+void Query::bindSlots(QSqlQuery &q, const ParsedSql &parsed) const {
+    for (const QString &slot : parsed.placeholders)
+        q.addBindValue(m_values.value(slot));
+}
+
+void Query::fail(const QSqlError &error) {
+    if (m_connection)
+        m_connection->noteStatementError(error);
+    throw DbError(DbError::Execute, textOf(error));
+}
+
+void Query::open() {
+    close();
+    if (!m_connection)
+        throw DbError(DbError::Connect, QStringLiteral("No connection"));
+    m_connection->ensureOpen();
+    parse();
+
+    QStringList fields;
+    std::vector<QVariant> cells;
+    int rows = 0;
+    {
+        QSqlQuery q(m_connection->database());
+        q.setForwardOnly(true);
+        bool ok;
+        if (m_parsed.placeholders.isEmpty()) {
+            ok = q.exec(m_parsed.text);
+        } else {
+            ok = q.prepare(m_parsed.text);
+            if (ok) {
+                bindSlots(q, m_parsed);
+                ok = q.exec();
+            }
+        }
+        if (!ok)
+            fail(q.lastError());
+        const QSqlRecord rec = q.record();
+        const int columns = rec.count();
+        fields.reserve(columns);
+        for (int c = 0; c < columns; ++c)
+            fields.append(rec.fieldName(c));
+        if (const int n = q.size(); n > 0)
+            cells.reserve(std::size_t(n) * std::size_t(columns));
+        while (q.next()) {
+            for (int c = 0; c < columns; ++c)
+                cells.push_back(q.value(c));
+            ++rows;
+        }
+        if (q.lastError().isValid())
+            fail(q.lastError());
+    }
+    m_connection->noteStatementDone();
+
+    emit aboutToReset();
+    m_fields = std::move(fields);
+    m_cells = std::move(cells);
+    m_rowCount = rows;
+    m_order.clear();
+    m_sortField.clear();
+    m_keyColumn = -1;
+    m_keys.clear();
+    m_open = true;
+    m_current = rows > 0 ? 0 : -1;
+    emit reset();
+    emit opened();
+    emit currentChanged(m_current);
+}
+
+int Query::execSql() {
+    if (!m_connection)
+        throw DbError(DbError::Connect, QStringLiteral("No connection"));
+    m_connection->ensureOpen();
+    parse();
+    QSqlQuery q(m_connection->database());
+    bool ok;
+    if (m_parsed.placeholders.isEmpty()) {
+        ok = q.exec(m_parsed.text);
+    } else {
+        ok = q.prepare(m_parsed.text);
+        if (ok) {
+            bindSlots(q, m_parsed);
+            ok = q.exec();
+        }
+    }
+    if (!ok)
+        fail(q.lastError());
+    m_connection->noteStatementDone();
+    return q.numRowsAffected();
+}
+
+qint64 Query::execBatch(const std::vector<QVariantList> &rows, int rowsPerStatement) {
+    if (!m_connection)
+        throw DbError(DbError::Connect, QStringLiteral("No connection"));
+    parse();
+    const int names = int(m_parsed.nameKeys.size());
+    for (const QVariantList &row : rows)
+        if (row.size() < names)
+            throw std::invalid_argument("parameter set with fewer values than parameters");
+    if (rows.empty())
+        return 0;
+    m_connection->ensureOpen();
+
+    // Value index of each placeholder.
+    std::vector<int> slotValue;
+    slotValue.reserve(std::size_t(m_parsed.placeholders.size()));
+    for (const QString &slot : std::as_const(m_parsed.placeholders))
+        slotValue.push_back(int(m_parsed.nameKeys.indexOf(slot)));
+
+    QSqlDatabase db = m_connection->database();
+    qint64 affected = 0;
+    QString head, tuple, tail;
+    if (!m_parsed.placeholders.isEmpty() && splitValuesTuple(m_parsed.text, &head, &tuple, &tail)) {
+        const int perRow = int(m_parsed.placeholders.size());
+        const int chunk = std::max(1, std::min(rowsPerStatement, kMaxPlaceholders / perRow));
+        QSqlQuery full(db); // the statement for whole chunks, prepared once
+        int fullPrepared = 0;
+        for (std::size_t start = 0; start < rows.size(); start += std::size_t(chunk)) {
+            const int k = int(std::min<std::size_t>(std::size_t(chunk), rows.size() - start));
+            QSqlQuery partial(db);
+            QSqlQuery &q = k == chunk ? full : partial;
+            if (k != chunk || !fullPrepared) {
+                QString text = head;
+                text.reserve(head.size() + k * (tuple.size() + 1) + tail.size());
+                for (int r = 0; r < k; ++r) {
+                    if (r)
+                        text += QLatin1Char(',');
+                    text += tuple;
+                }
+                text += tail;
+                if (!q.prepare(text))
+                    fail(q.lastError());
+                if (k == chunk)
+                    fullPrepared = 1;
+            }
+            for (int r = 0; r < k; ++r) {
+                const QVariantList &values = rows[start + std::size_t(r)];
+                for (int v : slotValue)
+                    q.addBindValue(normalised(values[v]));
+            }
+            if (!q.exec())
+                fail(q.lastError());
+            affected += q.numRowsAffected();
+        }
+    } else {
+        QSqlQuery q(db);
+        if (!q.prepare(m_parsed.text))
+            fail(q.lastError());
+        for (const QVariantList &values : rows) {
+            for (int v : slotValue)
+                q.addBindValue(normalised(values[v]));
+            if (!q.exec())
+                fail(q.lastError());
+            affected += q.numRowsAffected();
+        }
+    }
+    m_connection->noteStatementDone();
+    return affected;
+}
+
+void Query::close() {
+    if (!m_open)
+        return;
+    emit aboutToReset();
+    m_open = false;
+    m_fields.clear();
+    m_cells.clear();
+    m_cells.shrink_to_fit();
+    m_rowCount = 0;
+    m_current = -1;
+    m_order.clear();
+    m_sortField.clear();
+    m_keyColumn = -1;
+    m_keys.clear();
+    emit reset();
+    emit closed();
+    emit currentChanged(-1);
+}
+
+void Query::setCurrentRow(int row) {
+    if (m_rowCount == 0)
+        return;
+    row = std::clamp(row, 0, m_rowCount - 1);
+    if (row == m_current)
+        return;
+    m_current = row;
+    emit currentChanged(m_current);
+}
+
+void Query::ensureSortKeys(int column) {
+    if (m_keyColumn == column && m_keys.size() == std::size_t(m_rowCount))
+        return;
+    m_keys.clear();
+    m_keys.reserve(std::size_t(m_rowCount));
+    const std::size_t columns = m_fields.size();
+    for (int r = 0; r < m_rowCount; ++r)
+        m_keys.push_back(
+            collationKey(m_cells[std::size_t(r) * columns + std::size_t(column)].toString()));
+    m_keyColumn = column;
+}
+
+void Query::sortBy(const QString &field) {
+    const int column = fieldIndex(field);
+    if (column < 0)
+        throw FieldNotFound(field);
+    if (m_keyColumn == column && !m_sortField.isEmpty())
+        return;
+    ensureSortKeys(column);
+    const int currentRecord = m_current >= 0 ? physicalRow(m_current) : -1;
+
+    // The server usually sent the rows in this order already; then there is
+    // nothing to move.
+    bool inOrder = true;
+    for (std::size_t r = 1; r < m_keys.size() && inOrder; ++r)
+        inOrder = !(m_keys[r] < m_keys[r - 1]);
+    std::vector<int> order;
+    if (!inOrder) {
+        order.resize(m_keys.size());
+        std::iota(order.begin(), order.end(), 0);
+        std::stable_sort(order.begin(), order.end(), [this](int a, int b) {
+            return m_keys[std::size_t(a)] < m_keys[std::size_t(b)];
+        });
+    }
+    const bool changed = order != m_order;
+    if (changed)
+        emit aboutToReset();
+    m_order = std::move(order);
+    m_sortField = m_fields[column];
+    if (!changed)
+        return;
+    if (currentRecord >= 0) {
+        if (m_order.empty()) {
+            m_current = currentRecord;
+        } else {
+            m_current =
+                int(std::find(m_order.begin(), m_order.end(), currentRecord) - m_order.begin());
+        }
+    }
+    emit reset();
+    emit currentChanged(m_current);
+}
+
+bool Query::locatePrefix(const QString &field, const QString &prefix) {
+    if (prefix.isEmpty() || m_rowCount == 0)
+        return false;
+    sortBy(field);
+    const int column = m_keyColumn;
+    const QString key = collationKey(prefix);
+    // First shown row whose key is not below the prefix's key.
+    int lo = 0, hi = m_rowCount;
+    while (lo < hi) {
+        const int mid = lo + (hi - lo) / 2;
+        if (m_keys[std::size_t(physicalRow(mid))] < key)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    // Keys fold a little more than "ignoring case" does (accented Latin
+    // letters); among the rows whose keys match, take the first real match.
+    for (int r = lo; r < m_rowCount && m_keys[std::size_t(physicalRow(r))].startsWith(key); ++r) {
+        if (value(r, column).toString().startsWith(prefix, Qt::CaseInsensitive)) {
+            setCurrentRow(r);
+            return true;
+        }
+    }
+    return false;
+}
+
+int Query::find(const QString &field, const QVariant &value) const {
+    const int column = fieldIndex(field);
+    if (column < 0)
+        throw FieldNotFound(field);
+    const QString wanted = value.toString();
+    for (int r = 0; r < m_rowCount; ++r)
+        if (this->value(r, column).toString() == wanted)
+            return r;
+    return -1;
+}
+
+} // namespace tovirel::db

@@ -1,0 +1,37 @@
+// A scratch central database with the application's account, and a
+// Connection to it as the program makes one.
+#pragma once
+
+#include "CentralSettings.h"
+#include "Connection.h"
+#include "TestMysql.h"
+
+#include <QTest>
+
+namespace tovirel::test {
+
+struct CentralFixture {
+    TestMysql mysql;
+    QString user, password;
+
+    bool create(const QString &tag) {
+        return mysql.create(tag) && mysql.createAppUser(&user, &password);
+    }
+    CentralSettings settings() const {
+        CentralSettings s;
+        s.dbo = QStringLiteral("MySQL1");
+        s.server = mysql.server().host;
+        s.port = mysql.server().port;
+        s.database = mysql.databaseName();
+        s.user = user;
+        s.password = password;
+        return s;
+    }
+    void configure(db::Connection &c) const { c.setSettings(settings()); }
+    // Ends a session from outside, as a server restart or a timeout would.
+    bool kill(qint64 sessionId) {
+        return mysql.exec(QStringLiteral("KILL CONNECTION %1").arg(sessionId));
+    }
+};
+
+} // namespace tovirel::test
