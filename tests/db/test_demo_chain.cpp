@@ -94,10 +94,19 @@ void TestDemoChain::believable_data() {
     QTest::newRow("marketing notes")
         << "select count(*) from products where marketing is not null and trim(marketing) <> ''"
         << 1000 << any;
-    QTest::newRow("marketing NULL, empty and blank")
-        << "select count(distinct coalesce(marketing, 'NULL')) from products where marketing is "
-           "null or marketing in ('', ' ')"
-        << 2 << any; // '' and ' ' compare equal under the collation
+    // No note is written three ways; the blank must survive the load as one
+    // character (the collation alone would call it equal to '').
+    QTest::newRow("marketing NULL")
+        << "select count(*) from products where marketing is null" << 1000 << any;
+    QTest::newRow("marketing empty")
+        << "select count(*) from products where marketing is not null and length(marketing) = 0"
+        << 1000 << any;
+    QTest::newRow("marketing one blank")
+        << "select count(*) from products where marketing = ' ' and length(marketing) = 1" << 1000
+        << any;
+    QTest::newRow("promotion one blank")
+        << "select count(*) from products where promoAction = ' ' and length(promoAction) = 1"
+        << 1000 << any;
     QTest::newRow("promotions")
         << "select count(*) from products where promoAction is not null and trim(promoAction) <> "
            "''"
