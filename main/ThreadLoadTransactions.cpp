@@ -1,5 +1,6 @@
 #include "ThreadLoadTransactions.h"
 
+#include "Connection.h"
 #include "IniFile.h"
 #include "Keys.h"
 #include "LoadCycle.h"
@@ -79,28 +80,21 @@ void TThreadLoadTransactions::run() {
     if (kassa_num.isEmpty() || kassa_num == QLatin1String("0"))
         return;
 
-    const QString suffix = uniqueSuffix();
-    const QString scratchName = QStringLiteral("tovirel-loader-scratch-") + suffix;
-    const QString centralName = QStringLiteral("tovirel-loader-central-") + suffix;
+    const QString scratchName = QStringLiteral("tovirel-loader-scratch-") + uniqueSuffix();
     {
         QSqlDatabase bd = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), scratchName);
         bd.setDatabaseName(m_scratchFile);
         bd.open(); // a failure shows up in the cycle, which then loads nothing
 
-        QSqlDatabase bdMy = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), centralName);
-        bdMy.setHostName(m_central.server);
-        bdMy.setPort(m_central.port);
-        bdMy.setDatabaseName(m_central.database);
-        bdMy.setUserName(m_central.user);
-        bdMy.setPassword(m_central.password);
-        // No silent reconnect: a new session would lose the cycle's temporary
-        // table and transaction half-way. The cycle reopens a lost connection
-        // itself, at its start. Time limits keep a dead network from holding
-        // the loader (and the program's exit) for good.
-        bdMy.setConnectOptions(QStringLiteral(
+        // The loader's own central connection. Time limits keep a dead
+        // network from holding the loader, and with it the program's exit,
+        // for good.
+        tovirel::db::Connection bdMy;
+        bdMy.setSettings(m_central);
+        bdMy.database().setConnectOptions(QStringLiteral(
             "MYSQL_OPT_CONNECT_TIMEOUT=15;MYSQL_OPT_READ_TIMEOUT=120;MYSQL_OPT_WRITE_TIMEOUT=120"));
 
-        tovirel::loader::LoadCycle cycle({apt, kassa_num, path}, scratchName, centralName);
+        tovirel::loader::LoadCycle cycle({apt, kassa_num, path}, scratchName, bdMy);
         const auto stopRequested = [this] {
             QMutexLocker lock(&m_mutex);
             return m_stopRequested;
@@ -118,5 +112,4 @@ void TThreadLoadTransactions::run() {
         bdMy.close();
     }
     QSqlDatabase::removeDatabase(scratchName);
-    QSqlDatabase::removeDatabase(centralName);
 }

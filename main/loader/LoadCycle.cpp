@@ -1,9 +1,10 @@
 #include "LoadCycle.h"
 
+#include "Connection.h"
 #include "LoaderStatements.h"
 #include "LogFiles.h"
 #include "LogLine.h"
-#include "database/DbError.h"
+#include "Query.h"
 
 #include <QFile>
 #include <QSqlDatabase>
@@ -11,6 +12,7 @@
 #include <QSqlQuery>
 #include <QVariant>
 
+#include <limits>
 #include <vector>
 
 namespace tovirel::loader {
@@ -31,28 +33,11 @@ QDateTime fromScratchText(const QString &s) {
                      QTime(num(11, 2), num(14, 2), num(17, 2)));
 }
 
-// A failure inside the cycle; unwinds to run(), which rolls back.
-struct CycleFailure {
-    QString text; // empty: a local failure, not shown
-};
-
-[[noreturn]] void failCentral(DbError::Kind kind, const QSqlError &e) {
-    throw CycleFailure{DbError(kind, e.text()).userText()};
-}
+// A failure of the local scratch database: the cycle ends without a message.
+struct LocalFailure {};
 
 [[noreturn]] void failLocal() {
-    throw CycleFailure{};
-}
-
-void execCentral(QSqlQuery &q) {
-    if (!q.exec())
-        failCentral(DbError::Execute, q.lastError());
-}
-
-void execCentral(QSqlDatabase &db, const QString &statement) {
-    QSqlQuery q(db);
-    if (!q.exec(statement))
-        failCentral(DbError::Execute, q.lastError());
+    throw LocalFailure{};
 }
 
 void execLocal(QSqlDatabase &db, const QString &statement) {
@@ -61,38 +46,16 @@ void execLocal(QSqlDatabase &db, const QString &statement) {
         failLocal();
 }
 
-// Sends rows through one single-row INSERT statement.
-void insertRows(QSqlDatabase &db, const QString &statement, const Rows &rows) {
-    if (rows.empty())
-        return;
-    QSqlQuery q(db);
-    if (!q.prepare(statement))
-        failCentral(DbError::Execute, q.lastError());
-    for (const QVariantList &row : rows) {
-        for (int i = 0; i < row.size(); ++i)
-            q.bindValue(i, row[i]);
-        execCentral(q);
-    }
-}
-
-// A connection that was open may have been dropped by the server since the
-// last cycle; find out before the cycle relies on its session.
-void openCentral(QSqlDatabase &my) {
-    if (my.isOpen()) {
-        QSqlQuery probe(my);
-        if (probe.exec(QStringLiteral("select 1")))
-            return;
-        my.close();
-    }
-    if (!my.open())
-        failCentral(DbError::Connect, my.lastError());
+void setLines(db::Query &q, const QStringList &lines) {
+    q.clearSql();
+    for (const QString &line : lines)
+        q.addSql(line);
 }
 
 } // namespace
 
-LoadCycle::LoadCycle(LoaderConfig config, QString scratchConnection, QString centralConnection)
-    : m_config(std::move(config)), m_scratch(std::move(scratchConnection)),
-      m_central(std::move(centralConnection)) {}
+LoadCycle::LoadCycle(LoaderConfig config, QString scratchConnection, db::Connection &central)
+    : m_config(std::move(config)), m_scratch(std::move(scratchConnection)), m_central(central) {}
 
 CycleOutcome LoadCycle::run(const QDateTime &now, const std::function<bool()> &stopRequested) {
     CycleOutcome out;
@@ -104,37 +67,42 @@ CycleOutcome LoadCycle::run(const QDateTime &now, const std::function<bool()> &s
         return out; // nothing to read: the central database is left alone
 
     QSqlDatabase bd = QSqlDatabase::database(m_scratch, false);
-    QSqlDatabase my = QSqlDatabase::database(m_central, false);
     bool inTransaction = false;
     try {
         if (!bd.isOpen() && !bd.open())
             failLocal();
-        openCentral(my);
+
+        // A link the server dropped since the last cycle is found and opened
+        // again here, and only here: a new session in the middle of the cycle
+        // would have neither its temporary table nor its transaction.
+        m_central.setIdleCheckMs(0);
+        m_central.ensureOpen();
+        m_central.setIdleCheckMs(std::numeric_limits<int>::max());
+
+        db::Query Myquery(&m_central);
+        db::Query Myquery1(&m_central);
+        db::Query Myquery2(&m_central);
 
         // Threshold: the last cheque of this pharmacy's till already uploaded.
         QString threshold =
             today.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:00");
         QDate firstDay = today;
         qint64 lastTrunsuction = 0;
-        {
-            QSqlQuery q(my);
-            q.setForwardOnly(true);
-            if (!q.prepare(sql::lastCheque()))
-                failCentral(DbError::Execute, q.lastError());
-            q.bindValue(QStringLiteral(":kassa_num"), m_config.kassaNum);
-            q.bindValue(QStringLiteral(":apt"), m_config.apt);
-            execCentral(q);
-            if (q.next() && !q.value(0).isNull()) {
-                const QDateTime last = q.value(0).toDateTime();
-                threshold = last.toString(kTimeFormat);
-                firstDay = std::min(last.date(), today);
-                lastTrunsuction = q.value(2).toLongLong();
-            }
+        setLines(Myquery, sql::lastCheque());
+        Myquery.setParam(QStringLiteral("kassa_num"), m_config.kassaNum);
+        Myquery.setParam(QStringLiteral("apt"), m_config.apt);
+        Myquery.open();
+        if (!Myquery.isEmpty() && !Myquery.value(0, 0).isNull()) {
+            const QDateTime last = Myquery.value(0, 0).toDateTime();
+            threshold = last.toString(kTimeFormat);
+            firstDay = std::min(last.date(), today);
+            lastTrunsuction = Myquery.value(0, 2).toLongLong();
         }
+        Myquery.close();
 
-        execCentral(my, sql::createTmpCheques());
-        if (!my.transaction())
-            failCentral(DbError::Execute, my.lastError());
+        setLines(Myquery2, sql::createTmpCheques());
+        Myquery2.execSql();
+        m_central.transaction();
         inTransaction = true;
 
         // Every day's log from the threshold's day on: lines the till wrote
@@ -155,50 +123,49 @@ CycleOutcome LoadCycle::run(const QDateTime &now, const std::function<bool()> &s
             stopped = stageDay(bd, log, threshold, staged, closed, stopRequested);
         }
 
-        insertRows(my, sql::insertTmpCheques(), staged);
-        insertRows(my, sql::insertChequeList(), closed);
+        setLines(Myquery, sql::insertTmpCheques());
+        Myquery.execBatch(staged, kRowsPerStatement);
+        setLines(Myquery, sql::insertChequeList());
+        Myquery.execBatch(closed, kRowsPerStatement);
 
         Rows positions;
-        {
-            QSqlQuery q(my);
-            q.setForwardOnly(true);
-            if (!q.prepare(sql::resolvedPositions()))
-                failCentral(DbError::Execute, q.lastError());
-            q.bindValue(QStringLiteral(":apt"), m_config.apt);
-            q.bindValue(QStringLiteral(":TrunsuctionNum"), lastTrunsuction);
-            q.bindValue(QStringLiteral(":kassa_num"), m_config.kassaNum);
-            execCentral(q);
-            positions.reserve(staged.size());
-            while (q.next()) {
-                const QVariant code = q.value(0);
-                positions.push_back({q.value(1).toLongLong(), q.value(2).toString(),
-                                     q.value(3).toDouble(), q.value(4).toInt(),
-                                     q.value(5).toString(), m_config.apt,
-                                     code.isNull() ? QString(QLatin1String("")) : code.toString(),
-                                     q.value(6).toDateTime(), m_config.kassaNum});
-            }
+        setLines(Myquery, sql::resolvedPositions());
+        Myquery.setParam(QStringLiteral("apt"), m_config.apt);
+        Myquery.setParamValue(QStringLiteral("TrunsuctionNum"), lastTrunsuction);
+        Myquery.setParam(QStringLiteral("kassa_num"), m_config.kassaNum);
+        Myquery.open();
+        positions.reserve(std::size_t(Myquery.recordCount()));
+        for (int r = 0; r < Myquery.recordCount(); ++r) {
+            const QVariant code = Myquery.value(r, 0);
+            positions.push_back({Myquery.value(r, 1).toLongLong(), Myquery.value(r, 2).toString(),
+                                 Myquery.value(r, 3).toDouble(), Myquery.value(r, 4).toInt(),
+                                 Myquery.value(r, 5).toString(), m_config.apt,
+                                 code.isNull() ? QStringLiteral("") : code.toString(),
+                                 Myquery.value(r, 6).toDateTime(), m_config.kassaNum});
         }
-        insertRows(my, sql::insertCheques(), positions);
-        execCentral(my, sql::dropTmpCheques());
-        if (!my.commit())
-            failCentral(DbError::Execute, my.lastError());
+        Myquery.close();
+        setLines(Myquery1, sql::insertCheques());
+        Myquery1.execBatch(positions, kRowsPerStatement);
+
+        setLines(Myquery2, sql::dropTmpCheques());
+        Myquery2.execSql();
+        m_central.commit();
         out.status = CycleOutcome::Uploaded;
         out.cheques = int(closed.size());
         out.positions = int(positions.size());
         return out;
-    } catch (const CycleFailure &failure) {
-        // Whatever the cycle sent goes: the next cycle starts from the same
-        // threshold and sends it all again. Closing also ends the session, and
-        // with it the temporary table, whatever state it was left in.
-        if (inTransaction)
-            my.rollback();
-        my.close();
-        out.status = CycleOutcome::Failed;
-        out.errorText = failure.text;
-        out.cheques = 0;
-        out.positions = 0;
-        return out;
+    } catch (const DbError &e) {
+        out.errorText = e.userText();
+    } catch (const LocalFailure &) {
     }
+    // Whatever the cycle sent goes: the next cycle starts from the same
+    // threshold and sends it all again. Closing ends the session too, and
+    // with it the temporary table, whatever state it was left in.
+    if (inTransaction)
+        m_central.rollback();
+    m_central.close();
+    out.status = CycleOutcome::Failed;
+    return out;
 }
 
 bool LoadCycle::stageDay(QSqlDatabase &bd, const LogContent &log, const QString &threshold,

@@ -2,13 +2,16 @@
 
 #include <QDateTime>
 #include <QString>
-
 #include <QVariantList>
 
 #include <functional>
 #include <vector>
 
 class QSqlDatabase;
+
+namespace tovirel::db {
+class Connection;
+}
 
 namespace tovirel::loader {
 
@@ -23,28 +26,36 @@ struct LoaderConfig {
 
 struct CycleOutcome {
     enum Status {
-        NoLog,    // no log file to read: nothing touched
+        NoLog,    // no log file to read: the central database was not contacted
         Uploaded, // the central transaction was committed (possibly with nothing new)
-        Failed,   // the cycle was rolled back; errorText says why (empty: local failure)
+        Failed,   // nothing of the cycle was kept; errorText says why (empty: a local failure)
     };
     Status status = NoLog;
-    QString errorText; // user-visible text for a central failure
+    QString errorText; // user-visible text of a central failure
     int cheques = 0;   // cheques committed to ChequeList
     int positions = 0; // rows committed to cheques
     int skippedLines = 0;
 };
 
-// One upload of the till's logs into the central database. Works on two
-// connections that the caller added (by name) on the calling thread: the
-// local scratch database and the central one.
+// One upload of the till's logs into the central database, all or nothing:
+// the cheques of a cycle and their positions are committed together, and a
+// failed cycle leaves the central tables as they were, so that the next cycle
+// sends the same cheques again.
+//
+// Works on the local scratch database (a QSQLITE connection added by name)
+// and on the central connection, both of the calling thread.
 class LoadCycle {
 public:
-    LoadCycle(LoaderConfig config, QString scratchConnection, QString centralConnection);
+    LoadCycle(LoaderConfig config, QString scratchConnection, db::Connection &central);
 
-    // now: the workstation's local time; stopRequested is polled between cheques.
+    // now: the workstation's local time; stopRequested is polled between
+    // cheques (the cheques staged so far are still uploaded).
     CycleOutcome run(const QDateTime &now, const std::function<bool()> &stopRequested = {});
 
     const LoaderConfig &config() const { return m_config; }
+
+    // Rows per multi-row INSERT.
+    static constexpr int kRowsPerStatement = 1000;
 
 private:
     // Loads one day's log into the scratch table and stages its cheques after
@@ -55,7 +66,7 @@ private:
 
     LoaderConfig m_config;
     QString m_scratch;
-    QString m_central;
+    db::Connection &m_central;
 };
 
 } // namespace tovirel::loader

@@ -1,7 +1,7 @@
 #pragma once
 
 // The loader's statements, line by line as they are sent; lines are joined
-// with line breaks.
+// with line breaks (db::Query does that for the central ones).
 
 #include <QString>
 #include <QStringList>
@@ -47,8 +47,8 @@ inline QString chequePositions() {
 // The last uploaded cheque is this pharmacy's and this till's: another
 // pharmacy's till with the same number must not move the threshold, nor lend
 // its transaction numbers through a cheque of the same number.
-inline QString lastCheque() {
-    return joined({
+inline QStringList lastCheque() {
+    return {
         QStringLiteral("select c.DateTimeCheque as lastTime, c.num,c2.TrunsuctionNum "),
         QStringLiteral("from ChequeList c "),
         QStringLiteral("left join cheques c2 on c2.ChequeNum = c.num and c2.apt = c.apt and "
@@ -56,10 +56,10 @@ inline QString lastCheque() {
         QStringLiteral("where c.kassa_num = :kassa_num and c.apt = :apt "),
         QStringLiteral("order by lastTime DESC "),
         QStringLiteral("limit 1"),
-    });
+    };
 }
-inline QString createTmpCheques() {
-    return joined({
+inline QStringList createTmpCheques() {
+    return {
         QStringLiteral("CREATE TEMPORARY TABLE `tmp_cheques` ( "),
         QStringLiteral("`TrunsuctionNum` bigint NOT NULL, "),
         QStringLiteral("`Code` varchar(15) DEFAULT NULL, "),
@@ -71,30 +71,30 @@ inline QString createTmpCheques() {
         QStringLiteral("`DateTimeTrun` datetime DEFAULT NULL, "),
         QStringLiteral(" `kassa_num` int DEFAULT NULL"),
         QStringLiteral(") ENGINE=InnoDB DEFAULT CHARSET=utf8;"),
-    });
+    };
 }
-inline QString insertTmpCheques() {
-    return QStringLiteral(
-        "insert into tmp_cheques values (:p1, :p2, :p3,:p4, :p5,:p6,:p7,:p8,:p9)");
+inline QStringList insertTmpCheques() {
+    return {
+        QStringLiteral("insert into tmp_cheques values (:p1, :p2, :p3,:p4, :p5,:p6,:p7,:p8,:p9)")};
 }
-inline QString insertChequeList() {
-    return QStringLiteral("insert into ChequeList values (:p1, :p2, :p3,:p4,:p5)");
+inline QStringList insertChequeList() {
+    return {QStringLiteral("insert into ChequeList values (:p1, :p2, :p3,:p4,:p5)")};
 }
-inline QString resolvedPositions() {
-    return joined({
+inline QStringList resolvedPositions() {
+    return {
         QStringLiteral("select p.code as code_nomeklatura,c.TrunsuctionNum,c.code,c.price,"
                        "c.positionCount,c.ChequeNum,c.DateTimeTrun "),
         QStringLiteral("from tmp_cheques c "),
         QStringLiteral("left join stock s on s.code_part = c.Code and s.apt_number = :apt "),
         QStringLiteral("left join products p on p.code = s.code "),
         QStringLiteral("where c.TrunsuctionNum>:TrunsuctionNum and kassa_num = :kassa_num"),
-    });
+    };
 }
-inline QString insertCheques() {
-    return QStringLiteral("insert into cheques values (:p1, :p2, :p3,:p4, :p5,:p6,:p7,:p8,:p9)");
+inline QStringList insertCheques() {
+    return {QStringLiteral("insert into cheques values (:p1, :p2, :p3,:p4, :p5,:p6,:p7,:p8,:p9)")};
 }
-inline QString dropTmpCheques() {
-    return QStringLiteral("DROP TEMPORARY TABLE tmp_cheques");
+inline QStringList dropTmpCheques() {
+    return {QStringLiteral("DROP TEMPORARY TABLE tmp_cheques")};
 }
 
 } // namespace tovirel::loader::sql

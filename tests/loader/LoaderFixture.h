@@ -1,0 +1,114 @@
+// Shared pieces of the loader's database tests: till log lines, a log folder
+// with its scratch database, and one load cycle on a central connection.
+#pragma once
+
+#include "AnsiCodec.h"
+#include "Connection.h"
+#include "LoadCycle.h"
+#include "LogFiles.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace tovirel::test::loader {
+
+// Log lines as the till writes them; the fields the loader ignores hold
+// whatever the till puts there.
+inline QString logStamp(const QDateTime &t) {
+    return t.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
+}
+inline QString productLine(qint64 trun, const QDateTime &t, qint64 cheque, const QString &code,
+                           const QString &price, const QString &quantity, int type = 11) {
+    return QStringLiteral("%1;%2;%3;1;%4;0;'%5';Товар;%6;%7;0")
+        .arg(trun)
+        .arg(logStamp(t))
+        .arg(type)
+        .arg(cheque)
+        .arg(QString(code).replace(QLatin1Char('\''), QStringLiteral("''")), price, quantity);
+}
+inline QString closingLine(qint64 trun, const QDateTime &t, qint64 cheque, const QString &sum) {
+    return QStringLiteral("%1;%2;55;1;%3;0;;;0;0;%4")
+        .arg(trun)
+        .arg(logStamp(t))
+        .arg(cheque)
+        .arg(sum);
+}
+
+// A log folder and scratch database in a temporary folder, and a cycle for
+// one pharmacy and till on its own central connection.
+class CycleFixture {
+public:
+    CycleFixture() : m_scratchName(QStringLiteral("loader-test-scratch-%1").arg(++counter())) {}
+    ~CycleFixture() {
+        m_cycle.reset();
+        m_central.reset();
+        QSqlDatabase::database(m_scratchName, false).close();
+        QSqlDatabase::removeDatabase(m_scratchName);
+    }
+
+    bool init(const QString &host, int port, const QString &database, const QString &user,
+              const QString &password, const QString &apt, const QString &kassa) {
+        if (!m_dir.isValid() || !QDir(m_dir.path()).mkdir(QStringLiteral("logs")))
+            return false;
+        QSqlDatabase bd = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_scratchName);
+        bd.setDatabaseName(m_dir.filePath(QStringLiteral("temp.sqlite")));
+        m_central = std::make_unique<db::Connection>();
+        m_central->setServer(host, port);
+        m_central->setDatabaseName(database);
+        m_central->setCredentials(user, password);
+        m_cycle = std::make_unique<tovirel::loader::LoadCycle>(
+            tovirel::loader::LoaderConfig{apt, kassa, logFolder()}, m_scratchName, *m_central);
+        return true;
+    }
+
+    QString logFolder() const { return m_dir.filePath(QStringLiteral("logs")); }
+    QString logPath(const QDate &day) const {
+        return QDir(logFolder()).filePath(tovirel::loader::logFileName(day));
+    }
+    db::Connection &central() { return *m_central; }
+
+    // Writes the day's log in the till's code page, CR LF after every line;
+    // `unfinished` is appended without a line end, as the till leaves a line
+    // it is still writing.
+    bool writeLog(const QDate &day, const QStringList &lines, const QString &unfinished = {}) {
+        QFile f(logPath(day));
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return false;
+        QByteArray bytes;
+        for (const QString &l : lines)
+            bytes += toCp1251(l) + "\r\n";
+        bytes += toCp1251(unfinished);
+        return f.write(bytes) == bytes.size();
+    }
+    bool appendLog(const QDate &day, const QByteArray &bytes) {
+        QFile f(logPath(day));
+        return f.open(QIODevice::WriteOnly | QIODevice::Append) && f.write(bytes) == bytes.size();
+    }
+
+    tovirel::loader::CycleOutcome run(const QDateTime &now,
+                                      const std::function<bool()> &stop = {}) {
+        return m_cycle->run(now, stop);
+    }
+
+    static QByteArray toCp1251(const QString &s) { return tovirel::toAnsi(s); }
+
+private:
+    static int &counter() {
+        static int n = 0;
+        return n;
+    }
+    QTemporaryDir m_dir;
+    QString m_scratchName;
+    std::unique_ptr<db::Connection> m_central;
+    std::unique_ptr<tovirel::loader::LoadCycle> m_cycle;
+};
+
+} // namespace tovirel::test::loader
