@@ -97,6 +97,8 @@ void TMainForm::createComponents() {
 
     setCentralWidget(client);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
+    layout()->activate();
+    column->activate();
 
     FDConnection1 = new db::Connection(this);
     connect(FDConnection1, &db::Connection::error, this, [this] { FDConnection1Error(); });

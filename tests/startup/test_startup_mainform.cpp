@@ -1,0 +1,395 @@
+// The program's start-up, showing, menus and shutdown, offscreen with the
+// fake platform; the message boxes are captured instead of shown.
+#include "Application.h"
+#include "Connection.h"
+#include "FakePlatform.h"
+#include "IniFile.h"
+#include "Keys.h"
+#include "Look.h"
+#include "MessageBoxes.h"
+#include "Program.h"
+#include "Scrambler.h"
+#include "ThreadLoadTransactions.h"
+
+#include <QDir>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSystemTrayIcon>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <stdexcept>
+
+using namespace tovirel;
+
+namespace {
+
+QStringList actionTexts(const QList<QAction *> &actions) {
+    QStringList texts;
+    for (const QAction *a : actions)
+        texts << a->text();
+    return texts;
+}
+
+QList<QWidget *> visibleTopLevels() {
+    QList<QWidget *> shown;
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (w->isVisible())
+            shown << w;
+    }
+    return shown;
+}
+
+} // namespace
+
+class TestMainForm : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<FakePlatform> m_platform;
+    CapturingMessageBoxes m_boxes;
+
+    QString dir() const { return m_dir->path(); }
+    QString ini() const { return QDir(dir()).filePath(QStringLiteral("Config.ini")); }
+
+    std::unique_ptr<Program> start(const QString &appDir = QString()) {
+        return createProgram(*m_platform, appDir.isEmpty() ? dir() : appDir);
+    }
+
+private slots:
+    void init() {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+        m_platform = std::make_unique<FakePlatform>();
+        m_boxes.boxes.clear();
+        setMessageBoxes(&m_boxes);
+        Application::instance()->clearTerminated();
+    }
+    void cleanup() {
+        setMessageBoxes(nullptr);
+        m_platform.reset();
+        m_dir.reset();
+    }
+
+    void firstStartWritesConfigAndSetsEverythingUp() {
+        auto p = start();
+        TMainForm *f = p->mainForm.get();
+        QVERIFY(!Application::instance()->terminated());
+        QCOMPARE(f->windowTitle(), "Tovirel    v.1.50");
+        QVERIFY(m_platform->instanceClaimed);
+        QCOMPARE(m_platform->deletedAtomNames, QStringList({"OpenMainHotKey", "OpenMNNHotKey"}));
+        QCOMPARE(f->position.x, -1);
+        QVERIFY(!f->moveWindow);
+        QVERIFY(f->firstRead);
+
+        // The first-run keys, read back by the same sequence.
+        const IniFile file(ini());
+        QVERIFY(file.exists());
+        QCOMPARE(file.readString("DataBase", "db", {}), "tovirel");
+        QCOMPARE(file.readString("Apteka", "number", {}), "0");
+        QCOMPARE(f->AptNumber, "0");
+        QCOMPARE(f->srok, 180);
+
+        QVERIFY(m_platform->pointerWatchRunning()); // Conf/mouseHook defaults to on
+
+        // Set up with the unscrambled default password, not opened.
+        const QSqlDatabase db = f->FDConnection1->database();
+        QCOMPARE(db.hostName(), keys::defaultServerA());
+        QCOMPARE(db.databaseName(), "tovirel");
+        QCOMPARE(db.userName(), "analog");
+        QCOMPARE(db.password(), keys::defaultPassword());
+        QVERIFY(!f->FDConnection1->isOpen());
+
+        // Created and started; with no till configured its body has nothing to do.
+        QVERIFY(f->trunThread);
+        QVERIFY(f->trunThread->isRunning() || f->trunThread->isFinished());
+        QCOMPARE(f->trunThread->aptNumber(), "0");
+        QVERIFY(f->Timer4->isActive());
+        QCOMPARE(f->Timer4->interval(), 600000);
+
+        // All nine windows exist, none is shown, nothing was said.
+        QVERIFY(p->configForm && p->infoForm && p->infoSplash && p->anotherApt && p->salesForm &&
+                p->averageChequeForm && p->priceForm && p->mnnForm);
+        QCOMPARE(MainForm, f);
+        QCOMPARE(ConfigForm, p->configForm.get());
+        QVERIFY(visibleTopLevels().isEmpty());
+        QVERIFY(m_boxes.boxes.isEmpty());
+        QCOMPARE(p->configForm->windowTitle(), "Настройки");
+        QCOMPARE(p->mnnForm->windowTitle(), "МНН");
+        QCOMPARE(p->averageChequeForm->size(), QSize(593, 369));
+    }
+
+    void existingConfigIsRead() {
+        IniFile file(ini());
+        file.writeString("DataBase", "server", "127.0.0.9");
+        file.writeString("DataBase", "db", "chain");
+        file.writeString("DataBase", "dbuser", "counter");
+        file.writeString("DataBase", "dbpass", ScramblePassword("s3cret", scramblerKey()));
+        file.writeString("DataBase", "loadTransactionInterval", "45000");
+        file.writeString("Apteka", "number", "17");
+        file.writeString("Apteka", "srok", "90");
+        file.writeString("Conf", "mouseHook", "0");
+
+        auto p = start();
+        TMainForm *f = p->mainForm.get();
+        QCOMPARE(f->AptNumber, "17");
+        QCOMPARE(f->srok, 90);
+        QVERIFY(!m_platform->pointerWatchRunning());
+        const QSqlDatabase db = f->FDConnection1->database();
+        QCOMPARE(db.hostName(), "127.0.0.9");
+        QCOMPARE(db.databaseName(), "chain");
+        QCOMPARE(db.userName(), "counter");
+        QCOMPARE(db.password(), "s3cret");
+        QCOMPARE(f->trunThread->aptNumber(), "17");
+        QCOMPARE(f->Timer4->interval(), 45000);
+        // An existing file is not rewritten with the first-run keys.
+        QVERIFY(!file.valueExists("DataBase", "dbo"));
+    }
+
+    void secondCopyEndsAtOnce() {
+        m_platform->otherInstanceRunning = true;
+        auto p = start();
+        QVERIFY(Application::instance()->terminated());
+        // Nothing further ran: no file, no hook, no loader, no other window.
+        QVERIFY(!QFile::exists(ini()));
+        QVERIFY(m_platform->deletedAtomNames.isEmpty());
+        QVERIFY(!m_platform->pointerWatchRunning());
+        QVERIFY(!p->mainForm->trunThread);
+        QVERIFY(!p->configForm);
+        QVERIFY(!p->mnnForm);
+        QVERIFY(visibleTopLevels().isEmpty());
+        QVERIFY(m_boxes.boxes.isEmpty());
+    }
+
+    void unwritableConfigIsReportedAndTheRestSkipped() {
+        // A folder that does not exist cannot take Config.ini, not even as root.
+        const QString missing = QDir(dir()).filePath("no/such/folder");
+        auto p = start(missing);
+        TMainForm *f = p->mainForm.get();
+        QCOMPARE(m_boxes.boxes.size(), 1);
+        QCOMPARE(m_boxes.boxes[0].icon, MessageBoxes::Icon::Error);
+        QVERIFY2(m_boxes.boxes[0].text.startsWith("Unable to write to "),
+                 qPrintable(m_boxes.boxes[0].text));
+        QVERIFY(m_boxes.boxes[0].text.contains("Config.ini"));
+        QVERIFY(!m_platform->pointerWatchRunning());
+        QVERIFY(!f->trunThread);
+        QCOMPARE(f->AptNumber, "0");
+        // The program keeps running: every window was created, no end requested.
+        QVERIFY(!Application::instance()->terminated());
+        QVERIFY(p->mnnForm);
+        QVERIFY(f->Timer4->isActive());
+        f->Timer4Timer(); // no loader to wake, no crash
+        f->show();
+        QVERIFY(f->isVisible());
+    }
+
+    void showingPlacesTheWindowAndWarnsWithoutPharmacy() {
+        auto p = start();
+        TMainForm *f = p->mainForm.get();
+        f->show();
+        QCOMPARE(f->pos(), QPoint(3, 3));
+        QCOMPARE(f->position.x, 3);
+        QCOMPARE(f->position.y, 3);
+        QVERIFY(f->moveWindow);
+        QCOMPARE(f->focusWidget(), f->MainGrid);
+
+        // A later showing goes to the remembered place, not to (3, 3).
+        f->hide();
+        f->position = {120, 240};
+        f->move(1, 1);
+        f->show();
+        QCOMPARE(f->pos(), QPoint(120, 240));
+        QCOMPARE(f->position.x, 120);
+        QVERIFY(f->moveWindow);
+
+        // "0" is no pharmacy: said at every showing, with no icon.
+        QCOMPARE(m_boxes.boxes.size(), 2);
+        for (const auto &box : m_boxes.boxes) {
+            QCOMPARE(box.icon, MessageBoxes::Icon::None);
+            QCOMPARE(box.text, "Не настроен номер аптеки");
+        }
+    }
+
+    void showingWithPharmacySaysNothing() {
+        IniFile(ini()).writeString("Apteka", "number", "5");
+        auto p = start();
+        p->mainForm->show();
+        QVERIFY(m_boxes.boxes.isEmpty());
+        QCOMPARE(p->mainForm->focusWidget(), p->mainForm->MainGrid);
+    }
+
+    void appearance() {
+        auto p = start();
+        TMainForm *f = p->mainForm.get();
+        QCOMPARE(f->centralWidget()->size(), QSize(407, 701));
+        QVERIFY(f->windowFlags() & Qt::WindowStaysOnTopHint);
+        QVERIFY(!(f->windowFlags() & Qt::WindowCloseButtonHint));
+        QVERIFY(!(f->windowFlags() & Qt::WindowMinMaxButtonsHint));
+        QVERIFY(!(f->windowFlags() & Qt::WindowSystemMenuHint));
+        QCOMPARE(f->minimumSize(), f->maximumSize()); // the user cannot resize it
+        QCOMPARE(f->font().pixelSize(), 11);
+        const QList<QPair<QGroupBox *, QPair<QString, int>>> boxes = {
+            {f->CatalogBox, {"Каталог номенклатуры", 180}},
+            {f->NomenklaturaBox, {"Номенклатура соответсвующая каталогу", 90}},
+            {f->PrepInfoBox, {"Информация по позиции", 110}},
+            {f->AnalogBox, {"Аналоги", 321}}};
+        int top = 0;
+        for (const auto &[box, want] : boxes) {
+            QCOMPARE(box->title(), want.first);
+            QCOMPARE(box->height(), want.second);
+            QCOMPARE(box->width(), 407);
+            QCOMPARE(box->y(), top);
+            top += want.second;
+        }
+    }
+
+    void menus() {
+        auto p = start();
+        TMainForm *f = p->mainForm.get();
+        const QList<QAction *> bar = f->menuBar()->actions();
+        QCOMPARE(actionTexts(bar), QStringList({"Файл", "Параметры", "Отчеты"}));
+        QCOMPARE(actionTexts(bar[0]->menu()->actions()), QStringList({"Выход"}));
+        QCOMPARE(actionTexts(bar[1]->menu()->actions()), QStringList({"Настройки"}));
+        QCOMPARE(actionTexts(bar[2]->menu()->actions()), QStringList({"Продажи", "Средний чек"}));
+        QCOMPARE(f->TrayIcon1->contextMenu(), f->PopupMenu1);
+        QCOMPARE(actionTexts(f->PopupMenu1->actions()), QStringList({"Показать", "Выход"}));
+        QVERIFY(f->TrayIcon1->isVisible());
+    }
+
+    void menuCommands() {
+        auto p = start();
+        TMainForm *f = p->mainForm.get();
+
+        f->N3->trigger();
+        QVERIFY(p->configForm->isVisible());
+        QVERIFY(!p->configForm->isModal());
+        f->N8->trigger();
+        QVERIFY(p->salesForm->isVisible());
+        QVERIFY(!p->salesForm->isModal());
+
+        // "Средний чек" is modal: the trigger returns only when it is closed.
+        QWidget *modal = nullptr;
+        QTimer::singleShot(0, this, [&] {
+            modal = QApplication::activeModalWidget();
+            p->averageChequeForm->close();
+        });
+        f->N9->trigger();
+        QCOMPARE(modal, p->averageChequeForm.get());
+        QVERIFY(!p->averageChequeForm->isVisible());
+
+        // "Показать": shown by its own rules (first showing at 3, 3) and raised.
+        f->N5->trigger();
+        QVERIFY(f->isVisible());
+        QCOMPARE(f->pos(), QPoint(3, 3));
+        QCOMPARE(m_platform->raised.size(), 1);
+        QCOMPARE(m_platform->raised[0].data(), f);
+        QVERIFY(!Application::instance()->terminated());
+    }
+
+    void exitCommands_data() {
+        QTest::addColumn<QString>("action");
+        QTest::newRow("Файл / Выход") << "N4";
+        QTest::newRow("icon menu / Выход") << "N6";
+    }
+    void exitCommands() {
+        QFETCH(QString, action);
+        auto p = start();
+        QAction *a = action == "N4" ? p->mainForm->N4 : p->mainForm->N6;
+        QVERIFY(!Application::instance()->terminated());
+        a->trigger();
+        QVERIFY(Application::instance()->terminated());
+    }
+
+    void loaderIsWokenAndItsErrorsShown() {
+        // A till with an empty log folder: every cycle finds nothing to upload.
+        QTemporaryDir logs;
+        IniFile file(ini());
+        file.writeString("Apteka", "number", "3");
+        file.writeString("Apteka", "kassa_num", "1");
+        file.writeString("DataBase", "LogTransaction", logs.path());
+        auto p = start();
+        TMainForm *f = p->mainForm.get();
+        QVERIFY(f->trunThread->isRunning());
+        QSignalSpy cycles(f->trunThread, &TThreadLoadTransactions::cycleFinished);
+        // It waits for its first wake-up; a wake-up before it waits is not kept.
+        QTRY_VERIFY_WITH_TIMEOUT((f->Timer4Timer(), cycles.count() > 0), 20000);
+
+        emit f->trunThread->errorMessage("Ошибка выполнения запроса\n\rboom");
+        QTRY_COMPARE(m_boxes.boxes.size(), 1);
+        QCOMPARE(m_boxes.boxes[0].icon, MessageBoxes::Icon::Error);
+        QCOMPARE(m_boxes.boxes[0].text, "Ошибка выполнения запроса\n\rboom");
+    }
+
+    void closingTheMainWindowStopsTheLoaderAndEnds() {
+        auto p = start();
+        TMainForm *f = p->mainForm.get();
+        QPointer<TThreadLoadTransactions> loader = f->trunThread;
+        QVERIFY(loader);
+        f->show();
+        QVERIFY(f->close());
+        QVERIFY(!m_platform->pointerWatchRunning());
+        QVERIFY(!f->trunThread);
+        QVERIFY(loader.isNull());
+        QVERIFY(Application::instance()->terminated());
+    }
+
+    void destroyingReleasesHotKeysAtomsAndTheInstance() {
+        auto p = start();
+        TMainForm *f = p->mainForm.get();
+        // What the settings dialog's creation does.
+        f->OpenMainHotKey = m_platform->addAtom("OpenMainHotKey");
+        f->OpenMNNHotKey = m_platform->addAtom("OpenMNNHotKey");
+        QString error;
+        QVERIFY(m_platform->registerHotKey(f, f->OpenMainHotKey, 9, 0, &error));
+        QVERIFY(m_platform->registerHotKey(f, f->OpenMNNHotKey, 0, 122, &error));
+        m_platform->deletedAtomNames.clear();
+
+        p.reset();
+        QVERIFY(m_platform->hotKeys.isEmpty());
+        QVERIFY(m_platform->atoms.isEmpty());
+        QCOMPARE(m_platform->deletedAtomNames, QStringList({"OpenMainHotKey", "OpenMNNHotKey"}));
+        QVERIFY(!m_platform->instanceClaimed);
+        QCOMPARE(MainForm, nullptr);
+    }
+
+    void errorReachingTheEventLoopIsReported() {
+        auto p = start();
+        bool after = false;
+        QTimer::singleShot(0, this, [] { throw std::runtime_error("Сбой при обработке"); });
+        QTimer::singleShot(10, this, [&] { after = true; });
+        QTRY_VERIFY(after); // the event loop went on
+        QCOMPARE(m_boxes.boxes.size(), 1);
+        QCOMPARE(m_boxes.boxes[0].icon, MessageBoxes::Icon::Error);
+        QCOMPARE(m_boxes.boxes[0].text, "Сбой при обработке");
+    }
+
+    void keyPreviewSeesKeysBeforeTheControls() {
+        QWidget window;
+        auto *edit = new QTableView(&window);
+        QList<int> seen;
+        new KeyPreview(&window, [&](QKeyEvent *e) {
+            seen << e->key();
+            return e->key() == Qt::Key_Escape;
+        });
+        QTest::keyClick(edit, Qt::Key_Escape);
+        QTest::keyClick(edit, Qt::Key_A);
+        QWidget other;
+        QTest::keyClick(&other, Qt::Key_B); // another window's key is not ours
+        QCOMPARE(seen, QList<int>({Qt::Key_Escape, Qt::Key_A}));
+    }
+};
+
+int main(int argc, char *argv[]) {
+    Application app(argc, argv);
+    Application::setQuitOnLastWindowClosed(false);
+    TestMainForm test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_startup_mainform.moc"
