@@ -71,6 +71,10 @@ CycleOutcome LoadCycle::run(const QDateTime &now, const std::function<bool()> &s
     try {
         if (!bd.isOpen() && !bd.open())
             failLocal();
+        // The scratch table is rebuilt from the log by every cycle: nothing in
+        // it is worth a disk flush.
+        execLocal(bd, QStringLiteral("PRAGMA synchronous = OFF"));
+        execLocal(bd, QStringLiteral("PRAGMA journal_mode = MEMORY"));
 
         // A link the server dropped since the last cycle is found and opened
         // again here, and only here: a new session in the middle of the cycle

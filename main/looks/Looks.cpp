@@ -1,0 +1,225 @@
+#include "Looks.h"
+
+#include <QApplication>
+#include <QColor>
+#include <QFile>
+#include <QHash>
+#include <QMetaEnum>
+#include <QRegularExpression>
+#include <QStyle>
+#include <QStyleFactory>
+
+// Resources of a static library are registered by hand, outside any namespace.
+static void initLookResources() {
+    Q_INIT_RESOURCE(looks);
+}
+
+namespace tovirel::looks {
+
+namespace {
+
+// The platform default is called what Windows calls its own look.
+const QString kDefaultName = QStringLiteral("Windows");
+
+struct Carried {
+    const char *name;
+    const char *file;
+};
+
+// Fixed for good: a stored look is its position in this list (after the default).
+constexpr Carried kCarried[] = {
+    {"Aqua Light Slate", "aqua-light-slate"},
+    {"Auric", "auric"},
+    {"Emerald Light Slate", "emerald-light-slate"},
+    {"Iceberg Classico", "iceberg-classico"},
+    {"Lavender Classico", "lavender-classico"},
+    {"Luna", "luna"},
+    {"Onyx Blue", "onyx-blue"},
+    {"Smokey Quartz Kamri", "smokey-quartz-kamri"},
+};
+
+// The carried looks draw on Fusion, which follows palette and sheet fully
+// on every platform.
+const QString kBaseStyle = QStringLiteral("Fusion");
+
+// The roles the windows draw with; a definition must give each of them.
+constexpr QPalette::ColorRole kRoles[] = {
+    QPalette::Window,        QPalette::WindowText,  QPalette::Base,
+    QPalette::AlternateBase, QPalette::Text,        QPalette::Button,
+    QPalette::ButtonText,    QPalette::Highlight,   QPalette::HighlightedText,
+    QPalette::ToolTipBase,   QPalette::ToolTipText, QPalette::PlaceholderText,
+    QPalette::BrightText,    QPalette::Link,        QPalette::Light,
+    QPalette::Midlight,      QPalette::Mid,         QPalette::Dark,
+    QPalette::Shadow,
+};
+
+struct Default {
+    QString styleName;
+    QPalette palette;
+};
+
+// What the application looked like before the first look was applied.
+const Default &platformDefault() {
+    static const Default d{QApplication::style() ? QApplication::style()->name() : QString(),
+                           QApplication::palette()};
+    return d;
+}
+
+QString g_current;
+
+bool fail(QString *why, const QString &text) {
+    if (why)
+        *why = text;
+    return false;
+}
+
+QString readResource(const QString &path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll());
+}
+
+} // namespace
+
+QString defaultLookName() {
+    return kDefaultName;
+}
+
+QStringList lookNames() {
+    QStringList names{kDefaultName};
+    for (const Carried &c : kCarried)
+        names.append(QString::fromLatin1(c.name));
+    return names;
+}
+
+QString currentLook() {
+    return g_current.isEmpty() ? kDefaultName : g_current;
+}
+
+std::optional<Look> parseLook(const QString &definition, const QString &sheetTemplate,
+                              QString *why) {
+    const QMetaEnum roleEnum = QMetaEnum::fromType<QPalette::ColorRole>();
+    Look look;
+    QHash<QString, QString> values; // what the template may use
+    QHash<QString, QColor> roles;
+    const QStringList lines = definition.split(QLatin1Char('\n'));
+    for (int i = 0; i < lines.size(); ++i) {
+        const QString line = lines[i].trimmed();
+        if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
+            continue;
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (eq <= 0) {
+            fail(why, QStringLiteral("line %1: no '='").arg(i + 1));
+            return std::nullopt;
+        }
+        const QString key = line.left(eq).trimmed();
+        const QString value = line.mid(eq + 1).trimmed();
+        if (key == QLatin1String("name")) {
+            look.name = value;
+        } else if (key.startsWith(QLatin1String("palette."))) {
+            const QString role = key.mid(8);
+            bool known = false;
+            roleEnum.keyToValue(role.toLatin1().constData(), &known);
+            if (!known || !QColor::isValidColorName(value)) {
+                fail(why, QStringLiteral("line %1: bad palette entry").arg(i + 1));
+                return std::nullopt;
+            }
+            roles.insert(role, QColor::fromString(value));
+            values.insert(role, value);
+        } else if (key.startsWith(QLatin1String("sheet."))) {
+            values.insert(key.mid(6), value);
+        } else {
+            fail(why, QStringLiteral("line %1: unknown key %2").arg(i + 1).arg(key));
+            return std::nullopt;
+        }
+    }
+    if (look.name.isEmpty()) {
+        fail(why, QStringLiteral("no name"));
+        return std::nullopt;
+    }
+    for (QPalette::ColorRole role : kRoles) {
+        const QString roleName = QString::fromLatin1(roleEnum.valueToKey(role));
+        auto it = roles.constFind(roleName);
+        if (it == roles.constEnd()) {
+            fail(why, QStringLiteral("palette role %1 missing").arg(roleName));
+            return std::nullopt;
+        }
+        look.palette.setColor(QPalette::All, role, it.value());
+    }
+    if (auto it = values.constFind(QStringLiteral("disabledText")); it != values.constEnd()) {
+        const QColor disabled = QColor::fromString(it.value());
+        for (QPalette::ColorRole role :
+             {QPalette::Text, QPalette::WindowText, QPalette::ButtonText})
+            look.palette.setColor(QPalette::Disabled, role, disabled);
+    }
+
+    static const QRegularExpression placeholder(QStringLiteral("@([A-Za-z][A-Za-z0-9]*)@"));
+    QString sheet;
+    qsizetype from = 0;
+    for (auto it = placeholder.globalMatch(sheetTemplate); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        const auto value = values.constFind(m.captured(1));
+        if (value == values.constEnd()) {
+            fail(why, QStringLiteral("style sheet value @%1@ missing").arg(m.captured(1)));
+            return std::nullopt;
+        }
+        sheet += QStringView(sheetTemplate).mid(from, m.capturedStart() - from);
+        sheet += value.value();
+        from = m.capturedEnd();
+    }
+    sheet += QStringView(sheetTemplate).mid(from);
+    look.styleSheet = sheet;
+    return look;
+}
+
+std::optional<Look> carriedLook(const QString &name, QString *why) {
+    initLookResources();
+    for (const Carried &c : kCarried) {
+        if (name != QLatin1String(c.name))
+            continue;
+        const QString definition =
+            readResource(QStringLiteral(":/looks/%1.look").arg(QLatin1String(c.file)));
+        const QString sheetTemplate = readResource(QStringLiteral(":/looks/base.qss"));
+        if (definition.isEmpty() || sheetTemplate.isEmpty()) {
+            fail(why, QStringLiteral("resource of %1 missing").arg(name));
+            return std::nullopt;
+        }
+        std::optional<Look> look = parseLook(definition, sheetTemplate, why);
+        if (look && look->name != name) {
+            fail(why, QStringLiteral("resource of %1 names %2").arg(name, look->name));
+            return std::nullopt;
+        }
+        return look;
+    }
+    fail(why, QStringLiteral("no look called %1").arg(name));
+    return std::nullopt;
+}
+
+bool applyLook(const QString &name) {
+    auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
+    if (!app)
+        return false;
+    const Default &original = platformDefault();
+    if (name == kDefaultName) {
+        if (QStyle *style = QStyleFactory::create(original.styleName))
+            QApplication::setStyle(style);
+        QApplication::setPalette(original.palette);
+        app->setStyleSheet(QString());
+        g_current = kDefaultName;
+        return true;
+    }
+    std::optional<Look> look = carriedLook(name);
+    if (!look)
+        return false;
+    QStyle *style = QStyleFactory::create(kBaseStyle);
+    if (!style)
+        return false;
+    QApplication::setStyle(style);
+    QApplication::setPalette(look->palette);
+    app->setStyleSheet(look->styleSheet);
+    g_current = name;
+    return true;
+}
+
+} // namespace tovirel::looks
