@@ -90,10 +90,7 @@ void TMainForm::createComponents() {
     PrepInfoBox = addBox(QStringLiteral("Информация по позиции"), 110);
     AnalogBox = addBox(QStringLiteral("Аналоги"), kClientHeight - 180 - 90 - 110);
 
-    MainGrid = new QTableView(CatalogBox);
-    MainGrid->setObjectName(QStringLiteral("MainGrid"));
-    auto *catalogLayout = new QVBoxLayout(CatalogBox);
-    catalogLayout->addWidget(MainGrid);
+    createCatalogPanes();
 
     setCentralWidget(client);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
@@ -219,11 +216,6 @@ void TMainForm::FormShow() {
         return;
     }
     MainGrid->setFocus();
-}
-
-bool TMainForm::OpenCatalog() {
-    // Connecting and loading the catalog belong to the catalog panes.
-    return true;
 }
 
 void TMainForm::closeEvent(QCloseEvent *event) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DBGrid.h"
 #include "IniFile.h"
 
 #include <QMainWindow>
@@ -9,6 +10,7 @@
 
 class QAction;
 class QGroupBox;
+class QLineEdit;
 class QMenu;
 class QSystemTrayIcon;
 class QTableView;
@@ -66,7 +68,15 @@ public:
     QGroupBox *NomenklaturaBox = nullptr;
     QGroupBox *PrepInfoBox = nullptr;
     QGroupBox *AnalogBox = nullptr;
-    QTableView *MainGrid = nullptr;
+    tovirel::grid::DBGrid *MainGrid = nullptr;
+    // The catalog and nomenclature panes (MainCatalog.cpp).
+    tovirel::db::Query *FDQuery1 = nullptr;
+    tovirel::db::Query *FDQueryNomenklatura = nullptr;
+    tovirel::grid::DBGrid *DBGridEh1 = nullptr;
+    QLineEdit *FiltrTuneEdit = nullptr;
+    QTimer *Timer1 = nullptr; // hides the filter edit
+    QTimer *Timer2 = nullptr; // catalog pause
+    QTimer *Timer3 = nullptr; // nomenclature pause
     QMenu *PopupMenu1 = nullptr;
     QSystemTrayIcon *TrayIcon1 = nullptr;
     QAction *N3 = nullptr; // Параметры / Настройки
@@ -95,6 +105,47 @@ public:
     void FDConnection1AfterDisconnect();
     void FDConnection1Recover();
 
+    // Catalog and nomenclature panes (MainCatalog.cpp).
+    // Runs the catalog statement; throws tovirel::db::DbError.
+    void LoadCatalog();
+    void GetNomenklatura();
+    void FormatTable();
+    void FormatTableNomenklatura();
+    void MainDataSourceDataChange();
+    void MainGridCellClick();
+    void MainGridSelectionChanged();
+    void Timer2Timer();
+    void MainGridDblClick();
+    void MainGridKeyDown(int key);
+    void MainGridKeyPress(QChar key);
+    void MainGridGetCellParams(int row, int column, tovirel::grid::CellParams &params);
+    void FiltrTuneEditChange();
+    void Timer1Timer();
+    void DataSource1DataChange();
+    void DBGridEh1CellClick();
+    void DBGridEh1SelectionChanged();
+    void Timer3Timer();
+    void DBGridEh1DblClick();
+    void DBGridEh1KeyDown(int key);
+    void DBGridEh1KeyPress(QChar key);
+    void DBGridEh1GetCellParams(int row, int column, tovirel::grid::CellParams &params);
+    void DBGridEh1DrawColumnCell(QPainter *painter, const QStyleOptionViewItem &option, int row,
+                                 int column, const tovirel::grid::CellParams &params);
+    void FormPaint();
+    void FormResize();
+
+    // Reached from the panes, filled by the panes that own them (MainPending.cpp).
+    void GetAnalog(const QString &code, int AnalogType);
+    int SelectedAnalogKind() const;
+    void FormatAnalog();
+    void GetPrepInfo(const QString &code, bool analog);
+    // The position information panel from the nomenclature's current row:
+    // all five values, or only balance, price and maker.
+    void FillPanelFromNomenklatura(bool all);
+    void AddRejection(const QString &apt, const QString &code);
+    // The supplier offers for a product: its code set, placed at (1, 1), shown.
+    void ShowPriceForm(const QString &code);
+
     // The file name of Config.ini.
     QString configFileName() const;
 
@@ -105,6 +156,7 @@ protected:
 private:
     void createComponents();
     void createMenus();
+    void createCatalogPanes();
     void UpdateCheck();
     // Connects and loads the catalog when it is empty; false when the
     // catalog grid should not get the focus.

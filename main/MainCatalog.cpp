@@ -1,0 +1,422 @@
+// The catalog and nomenclature panes of the main window: the two grids,
+// their statements, the pauses before the other panes follow, the keys and
+// the type-ahead search, the row colours and the "M"/"П" marks.
+#include "Main.h"
+
+#include "CatalogStatements.h"
+#include "Connection.h"
+#include "DbError.h"
+#include "Info.h"
+#include "MessageBoxes.h"
+#include "Query.h"
+
+#include <QEvent>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPainter>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <exception>
+
+using namespace tovirel;
+using tovirel::grid::CellParams;
+using tovirel::grid::DBGrid;
+
+namespace {
+
+const QString kName = QStringLiteral("Наименование");
+
+// The palette of the main window's lists ($BBGGRR values as RGB).
+const QColor kMarketingBlue(0x33, 0xCC, 0xFF);
+const QColor kPromotionGreen(0x75, 0xFF, 0xB8);
+const QColor kNoStockGrey(0xDC, 0xDC, 0xDC);
+const QColor kZeroPriceLilac(0xA0, 0xA0, 0xF0);
+const QColor kNegativeBalancePink(0xF6, 0x82, 0xE3);
+const QColor kShortExpiryRed(0xFF, 0x60, 0x60);
+
+constexpr int kFilterWidth = 225;
+constexpr int kFilterHeight = 21;
+constexpr double kNameFraction = 0.868;
+
+// NULL, empty and a single blank all mean "no note".
+bool isNote(const QVariant &v) {
+    if (v.isNull())
+        return false;
+    const QString s = v.toString();
+    return !s.isEmpty() && s != QLatin1String(" ");
+}
+
+// The main window's repaints and resizes reach the column layout.
+class FormEvents : public QObject {
+public:
+    explicit FormEvents(TMainForm *form) : QObject(form), m_form(form) {}
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (watched == m_form) {
+            if (event->type() == QEvent::Paint)
+                m_form->FormPaint();
+            else if (event->type() == QEvent::Resize)
+                m_form->FormResize();
+        }
+        return false;
+    }
+
+private:
+    TMainForm *m_form;
+};
+
+void showExecuteError(QWidget *parent, const db::DbError &e) {
+    messageBoxes().show(parent, MessageBoxes::Icon::Error,
+                        db::DbError::prefix(db::DbError::Execute) + e.databaseText());
+}
+
+} // namespace
+
+void TMainForm::createCatalogPanes() {
+    FDQuery1 = new db::Query(FDConnection1, this);
+    FDQueryNomenklatura = new db::Query(FDConnection1, this);
+
+    MainGrid = new DBGrid(CatalogBox);
+    MainGrid->setObjectName(QStringLiteral("MainGrid"));
+    MainGrid->setAccessibleName(QStringLiteral("Каталог номенклатуры"));
+    auto *catalogLayout = new QVBoxLayout(CatalogBox);
+    catalogLayout->addWidget(MainGrid);
+
+    DBGridEh1 = new DBGrid(NomenklaturaBox);
+    DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
+    DBGridEh1->setAccessibleName(QStringLiteral("Номенклатура соответсвующая каталогу"));
+    DBGridEh1->horizontalHeader()->setSectionsMovable(false);
+    auto *nomenklaturaLayout = new QVBoxLayout(NomenklaturaBox);
+    nomenklaturaLayout->addWidget(DBGridEh1);
+    DBGridEh1->setDataset(FDQueryNomenklatura);
+
+    // Over the catalog's lower left corner; typing goes to the grid, which
+    // writes into it, so it never takes the focus.
+    FiltrTuneEdit = new QLineEdit(CatalogBox);
+    FiltrTuneEdit->setObjectName(QStringLiteral("FiltrTuneEdit"));
+    FiltrTuneEdit->setFocusPolicy(Qt::NoFocus);
+    FiltrTuneEdit->resize(kFilterWidth, kFilterHeight);
+    FiltrTuneEdit->hide();
+
+    Timer1 = new QTimer(this);
+    Timer1->setInterval(1000);
+    Timer2 = new QTimer(this);
+    Timer2->setInterval(400);
+    Timer3 = new QTimer(this);
+    Timer3->setInterval(500);
+
+    connect(Timer1, &QTimer::timeout, this, &TMainForm::Timer1Timer);
+    connect(Timer2, &QTimer::timeout, this, &TMainForm::Timer2Timer);
+    connect(Timer3, &QTimer::timeout, this, &TMainForm::Timer3Timer);
+    connect(FiltrTuneEdit, &QLineEdit::textChanged, this, &TMainForm::FiltrTuneEditChange);
+
+    connect(FDQuery1, &db::Query::currentChanged, this, &TMainForm::MainDataSourceDataChange);
+    connect(MainGrid, &DBGrid::cellClick, this, &TMainForm::MainGridCellClick);
+    connect(MainGrid, &DBGrid::gridSelectionChanged, this, &TMainForm::MainGridSelectionChanged);
+    connect(MainGrid, &DBGrid::dblClick, this, &TMainForm::MainGridDblClick);
+    connect(MainGrid, &DBGrid::keyDown, this, [this](int key) { MainGridKeyDown(key); });
+    connect(MainGrid, &DBGrid::keyPress, this, &TMainForm::MainGridKeyPress);
+    MainGrid->setGetCellParams(
+        [this](int row, int column, CellParams &p) { MainGridGetCellParams(row, column, p); });
+
+    connect(FDQueryNomenklatura, &db::Query::currentChanged, this,
+            &TMainForm::DataSource1DataChange);
+    connect(DBGridEh1, &DBGrid::cellClick, this, &TMainForm::DBGridEh1CellClick);
+    connect(DBGridEh1, &DBGrid::gridSelectionChanged, this, &TMainForm::DBGridEh1SelectionChanged);
+    connect(DBGridEh1, &DBGrid::dblClick, this, &TMainForm::DBGridEh1DblClick);
+    connect(DBGridEh1, &DBGrid::keyDown, this, [this](int key) { DBGridEh1KeyDown(key); });
+    connect(DBGridEh1, &DBGrid::keyPress, this, &TMainForm::DBGridEh1KeyPress);
+    DBGridEh1->setGetCellParams(
+        [this](int row, int column, CellParams &p) { DBGridEh1GetCellParams(row, column, p); });
+    DBGridEh1->setDrawColumnCell(
+        [this](QPainter *painter, const QStyleOptionViewItem &option, int row, int column,
+               const CellParams &p) { DBGridEh1DrawColumnCell(painter, option, row, column, p); });
+
+    installEventFilter(new FormEvents(this));
+    // Hides the filter edit a second after start.
+    Timer1->start();
+}
+
+// Showing: connect, attach the catalog, load it once per connection.
+bool TMainForm::OpenCatalog() {
+    try {
+        FDConnection1->open();
+    } catch (const db::DbError &e) {
+        messageBoxes().show(this, MessageBoxes::Icon::Error, e.userText());
+        return false;
+    }
+    MainGrid->setDataset(FDQuery1);
+    if (FDConnection1->isOpen() && FDQuery1->isEmpty()) {
+        try {
+            LoadCatalog();
+        } catch (const db::DbError &e) {
+            showExecuteError(this, e);
+            return false;
+        }
+        FormatTable();
+    }
+    return true;
+}
+
+void TMainForm::LoadCatalog() {
+    FDQuery1->clearSql();
+    for (const QString &line : db::statements::catalog())
+        FDQuery1->addSql(line);
+    FDQuery1->open();
+}
+
+void TMainForm::GetNomenklatura() {
+    if (FDQuery1->isEmpty() || FDQuery1->text(QStringLiteral("code")).isEmpty())
+        return;
+    FDQueryNomenklatura->clearSql();
+    for (const QString &line : db::statements::nomenklatura())
+        FDQueryNomenklatura->addSql(line);
+    FDQueryNomenklatura->setParam(QStringLiteral("apt_number"), AptNumber);
+    FDQueryNomenklatura->setParam(QStringLiteral("code"), FDQuery1->text(QStringLiteral("code")));
+    try {
+        FDQueryNomenklatura->open();
+    } catch (const db::DbError &e) {
+        showExecuteError(this, e);
+        return;
+    }
+    if (!FDQueryNomenklatura->isEmpty())
+        FormatTableNomenklatura();
+}
+
+void TMainForm::FormatTable() {
+    try {
+        const int w = MainGrid->widthFraction(kNameFraction);
+        MainGrid->setColumnVisible(0, false);
+        MainGrid->setColumnVisible(1, true);
+        MainGrid->setColumnWidthAt(1, w);
+        for (int i = 2; i <= 6; ++i)
+            MainGrid->setColumnVisible(i, false);
+    } catch (const std::exception &) {
+        // A grid without these columns keeps the layout it has.
+    }
+}
+
+void TMainForm::FormatTableNomenklatura() {
+    try {
+        const int w = MainGrid->widthFraction(kNameFraction);
+        DBGridEh1->setColumnVisible(0, true);
+        DBGridEh1->setColumnWidthAt(0, 10);
+        DBGridEh1->setColumnVisible(1, true);
+        DBGridEh1->setColumnWidthAt(1, 10);
+        DBGridEh1->setColumnVisible(2, false);
+        DBGridEh1->setColumnVisible(3, true);
+        DBGridEh1->setColumnWidthAt(3, w);
+        for (int i = 4; i <= 14; ++i)
+            DBGridEh1->setColumnVisible(i, false);
+        DBGridEh1->setColumnVisible(15, true);
+    } catch (const std::exception &) {
+        // A grid without these columns keeps the layout it has.
+    }
+}
+
+void TMainForm::MainDataSourceDataChange() {
+    Timer2->stop();
+    Timer2->start();
+}
+
+void TMainForm::MainGridCellClick() {
+    Timer2->stop();
+    Timer2->start();
+}
+
+void TMainForm::MainGridSelectionChanged() {
+    Timer2->stop();
+    Timer2->start();
+}
+
+void TMainForm::Timer2Timer() {
+    if (FDQuery1->isEmpty())
+        return;
+    const QString product = FDQuery1->text(QStringLiteral("code"));
+    GetNomenklatura();
+    GetAnalog(product, SelectedAnalogKind());
+    Timer2->stop();
+    if (!FDQueryNomenklatura->isEmpty())
+        FillPanelFromNomenklatura(true);
+    if (InfoForm && InfoForm->isVisible())
+        GetPrepInfo(product, false);
+}
+
+void TMainForm::MainGridDblClick() {
+    GetNomenklatura();
+    GetPrepInfo(FDQuery1->text(QStringLiteral("code")), false);
+}
+
+void TMainForm::MainGridKeyDown(int key) {
+    if (key == Qt::Key_F12 && !FDQueryNomenklatura->isEmpty())
+        ShowPriceForm(FDQuery1->text(QStringLiteral("code")));
+}
+
+void TMainForm::MainGridKeyPress(QChar key) {
+    const char16_t c = key.unicode();
+    if (c == 43) {
+        if (!FDQuery1->isEmpty() && !FDQueryNomenklatura->isEmpty() &&
+            FDQueryNomenklatura->text(QStringLiteral("price")).isEmpty())
+            AddRejection(AptNumber, FDQuery1->text(QStringLiteral("code")));
+    } else if (c == 13) {
+        if (!FDQuery1->isEmpty())
+            MainGridDblClick();
+    } else if (c == 8) {
+        if (!FDQuery1->isEmpty())
+            FiltrTuneEdit->setText(
+                FiltrTuneEdit->text().chopped(FiltrTuneEdit->text().isEmpty() ? 0 : 1));
+    } else if (c > 45) {
+        if (!FDQuery1->isEmpty()) {
+            FiltrTuneEdit->setText(FiltrTuneEdit->text() + key);
+            FiltrTuneEdit->show();
+            FiltrTuneEdit->raise();
+            if (!Timer1->isActive())
+                Timer1->start();
+        }
+    }
+}
+
+void TMainForm::MainGridGetCellParams(int row, int, CellParams &params) {
+    if (isNote(FDQuery1->value(row, QStringLiteral("marketing"))))
+        params.background = kMarketingBlue;
+    if (isNote(FDQuery1->value(row, QStringLiteral("promoAction"))))
+        params.background = kPromotionGreen;
+}
+
+void TMainForm::FiltrTuneEditChange() {
+    const QString text = FiltrTuneEdit->text();
+    if (text.isEmpty())
+        return;
+    // Sorting again by the same column keeps the order: the server's order
+    // is confirmed once per load, each keystroke is a binary search.
+    FDQuery1->sortBy(kName);
+    FDQuery1->locatePrefix(kName, text);
+    Timer1->stop();
+    Timer1->setInterval(2000);
+    Timer1->start();
+}
+
+void TMainForm::Timer1Timer() {
+    FiltrTuneEdit->clear();
+    Timer1->stop();
+    FiltrTuneEdit->hide();
+}
+
+void TMainForm::DataSource1DataChange() {
+    Timer3->stop();
+    Timer3->start();
+    if (!FDQueryNomenklatura->isEmpty())
+        FillPanelFromNomenklatura(true);
+}
+
+void TMainForm::DBGridEh1CellClick() {
+    DataSource1DataChange();
+}
+
+void TMainForm::DBGridEh1SelectionChanged() {
+    Timer3->stop();
+    Timer3->start();
+    if (!FDQueryNomenklatura->isEmpty())
+        FillPanelFromNomenklatura(false);
+}
+
+void TMainForm::Timer3Timer() {
+    Timer3->stop();
+    if (FDQueryNomenklatura->isEmpty())
+        return;
+    const QString product = FDQueryNomenklatura->text(QStringLiteral("code"));
+    GetAnalog(product, SelectedAnalogKind());
+    if (InfoForm && InfoForm->isVisible())
+        GetPrepInfo(product, false);
+}
+
+void TMainForm::DBGridEh1DblClick() {
+    Timer2->stop();
+    Timer3->stop();
+    GetPrepInfo(FDQueryNomenklatura->text(QStringLiteral("code")), false);
+}
+
+void TMainForm::DBGridEh1KeyDown(int key) {
+    if (key == Qt::Key_F12 && !FDQueryNomenklatura->isEmpty())
+        ShowPriceForm(FDQuery1->text(QStringLiteral("code")));
+}
+
+void TMainForm::DBGridEh1KeyPress(QChar key) {
+    if (key.unicode() == 13) {
+        if (!FDQuery1->isEmpty())
+            DBGridEh1DblClick();
+        return;
+    }
+    // "+", Backspace and the letters act as in the catalog.
+    MainGridKeyPress(key);
+}
+
+void TMainForm::DBGridEh1GetCellParams(int row, int, CellParams &params) {
+    db::Query *q = FDQueryNomenklatura;
+    const QString price = q->value(row, QStringLiteral("price")).toString();
+    const QString expiration = q->value(row, QStringLiteral("expirationDate")).toString();
+    if (price.isEmpty() && expiration.isEmpty())
+        params.background = kNoStockGrey;
+    if (price == QLatin1String("0"))
+        params.background = kZeroPriceLilac;
+    if (!price.isEmpty() && q->value(row, QStringLiteral("balance")).toInt() < 0)
+        params.background = kNegativeBalancePink;
+    if (isNote(q->value(row, QStringLiteral("marketing")))) {
+        params.background = kMarketingBlue;
+        params.bold = true;
+    }
+    const QString days = q->value(row, QStringLiteral("srok")).toString();
+    if (!days.isEmpty() && days.toInt() < srok) {
+        params.background = kShortExpiryRed;
+        params.bold = true;
+    }
+    if (isNote(q->value(row, QStringLiteral("promoAction"))) && !price.isEmpty())
+        params.background = kPromotionGreen;
+}
+
+void TMainForm::DBGridEh1DrawColumnCell(QPainter *painter, const QStyleOptionViewItem &option,
+                                        int row, int column, const CellParams &params) {
+    const QString field = FDQueryNomenklatura->fieldName(column);
+    QColor markColour;
+    QString mark;
+    if (field == QLatin1String("marketing")) {
+        markColour = kMarketingBlue;
+        mark = QStringLiteral("M");
+    } else if (field == QLatin1String("promoAction")) {
+        markColour = kPromotionGreen;
+        mark = QStringLiteral("П");
+    } else {
+        return;
+    }
+    const QRect r = option.rect;
+    if (FDQueryNomenklatura->value(row, column).toString() == QLatin1String(" ")) {
+        // A single blank is no note: the cell in the row's own colour, no mark.
+        QColor background = params.background;
+        if (option.state & QStyle::State_Selected)
+            background = option.palette.color(QPalette::Highlight);
+        else if (!background.isValid())
+            background = option.palette.color(QPalette::Base);
+        painter->fillRect(r, background);
+        painter->drawText(r, Qt::AlignLeft | Qt::AlignTop, QStringLiteral(" "));
+        return;
+    }
+    painter->fillRect(r, markColour);
+    painter->setPen(option.palette.color(QPalette::Text));
+    painter->drawText(r.adjusted(1, 0, 0, 0), Qt::AlignLeft | Qt::AlignTop, mark);
+}
+
+void TMainForm::FormPaint() {
+    FormatTable();
+}
+
+void TMainForm::FormResize() {
+    // FormatAnalog looks at its own rows.
+    FormatAnalog();
+    if (!FDQuery1->isEmpty())
+        FormatTable();
+    if (!FDQueryNomenklatura->isEmpty())
+        FormatTableNomenklatura();
+    const QRect g = MainGrid->geometry();
+    FiltrTuneEdit->move(g.left() + 5, g.top() + g.height() - 22);
+}

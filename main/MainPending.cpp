@@ -1,0 +1,22 @@
+// Operations of the main window that the catalog panes call and that the
+// panes still to come fill: the analogs pane, the position information
+// panel with the detailed information window, the wish list and the
+// supplier offers. Until then they do nothing.
+#include "Main.h"
+
+void TMainForm::GetAnalog(const QString &, int) {}
+
+// The analogs pane's kind selector starts on its first item, kind 1.
+int TMainForm::SelectedAnalogKind() const {
+    return 1;
+}
+
+void TMainForm::FormatAnalog() {}
+
+void TMainForm::GetPrepInfo(const QString &, bool) {}
+
+void TMainForm::FillPanelFromNomenklatura(bool) {}
+
+void TMainForm::AddRejection(const QString &, const QString &) {}
+
+void TMainForm::ShowPriceForm(const QString &) {}

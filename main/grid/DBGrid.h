@@ -1,0 +1,113 @@
+#pragma once
+
+#include "Query.h"
+
+#include <QColor>
+#include <QPointer>
+#include <QStyledItemDelegate>
+#include <QTableView>
+
+#include <functional>
+
+class QKeyEvent;
+
+namespace tovirel::grid {
+
+// What a grid asks of the program for each cell before drawing it.
+struct CellParams {
+    QColor background; // invalid: the grid's own
+    bool bold = false;
+};
+
+using GetCellParams = std::function<void(int row, int column, CellParams &params)>;
+// Called after the grid has drawn a cell with its colours; draws over it.
+using DrawColumnCell = std::function<void(QPainter *painter, const QStyleOptionViewItem &option,
+                                          int row, int column, const CellParams &params)>;
+
+// A table model over a Query's rows, read only. Row colours and fonts come
+// from the per-cell callback, asked when a cell is drawn; nothing is stored
+// per row, so a 100,000-row catalog costs no more than its data.
+class DatasetModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit DatasetModel(QObject *parent = nullptr);
+    void setDataset(db::Query *query);
+    db::Query *dataset() const { return m_query; }
+    void setGetCellParams(GetCellParams fn);
+    void setBaseFont(const QFont &font);
+    CellParams cellParams(int row, int column) const;
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+
+    static QString displayText(const QVariant &value);
+
+private:
+    QPointer<db::Query> m_query;
+    GetCellParams m_getCellParams;
+    QFont m_bold;
+    // Background and font are asked one after the other for the same cell.
+    mutable int m_cachedRow = -1, m_cachedColumn = -1;
+    mutable CellParams m_cached;
+};
+
+// A read-only data grid over a Query: whole-row selection, titles, a row
+// indicator with the record number, lines between rows and columns, movable
+// and resizable columns, long text cut with an ellipsis, a find dialog
+// (Ctrl+F). The grid's current row is the query's current row, both ways.
+//
+// Keys: keyDown() and keyPress() are emitted before the grid's own handling,
+// which then runs as usual (handlers never swallow a key). keyPress carries
+// the character: Enter is 13, Backspace 8. The grid has no type-ahead of its
+// own; the program's search replaces it.
+class DBGrid : public QTableView {
+    Q_OBJECT
+public:
+    explicit DBGrid(QWidget *parent = nullptr);
+
+    void setDataset(db::Query *query);
+    db::Query *dataset() const { return m_model->dataset(); }
+    DatasetModel *datasetModel() const { return m_model; }
+
+    void setGetCellParams(GetCellParams fn);
+    void setDrawColumnCell(DrawColumnCell fn);
+    const DrawColumnCell &drawColumnCell() const { return m_draw; }
+
+    // Layout by the dataset's column index. Both throw std::out_of_range for
+    // an index the grid does not have, so that a layout can stop there.
+    void setColumnVisible(int index, bool visible);
+    void setColumnWidthAt(int index, int width);
+    // round(fraction × the grid's width), halves to even.
+    int widthFraction(double fraction) const;
+    static int roundHalfEven(double value);
+
+    void showFindDialog();
+    // Moves to the next row, after the current one, that has text in a shown
+    // column containing text, without regard to case. False when none.
+    bool findNext(const QString &text);
+
+signals:
+    void keyDown(int key, Qt::KeyboardModifiers modifiers);
+    void keyPress(QChar key);
+    void cellClick();
+    void dblClick();
+    void gridSelectionChanged();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void keyboardSearch(const QString &) override {}
+    void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    void followDataset(int row);
+
+    DatasetModel *m_model;
+    DrawColumnCell m_draw;
+    bool m_following = false;
+};
+
+} // namespace tovirel::grid
