@@ -17,6 +17,7 @@ TOVIREL_PACKAGES=(
   unixodbc libsqliteodbc tdsodbc
   xvfb xauth xdotool x11-utils imagemagick
   fonts-dejavu-core
+  openbox trayer fonts-wine
 )
 
 mkdir -p "$TOVIREL_ROOT/build"

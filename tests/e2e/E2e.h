@@ -1,0 +1,91 @@
+#pragma once
+
+// Running the real Tovirel executable on the test X display. Each run gets
+// a folder of its own that holds a copy of the program (Config.ini and the
+// updater live beside it) and serves as its temporary folder, where the
+// single-instance lock lives; runs in different folders never see each
+// other's lock.
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QTest>
+
+#include <memory>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+
+namespace tovirel::e2e {
+
+// The display scripts/test started; empty when there is none.
+inline QString testDisplay() {
+    return qEnvironmentVariable("TOVIREL_TEST_DISPLAY");
+}
+
+#define TOVIREL_REQUIRE_DISPLAY()                                                                  \
+    do {                                                                                           \
+        if (tovirel::e2e::testDisplay().isEmpty())                                                 \
+            QFAIL("TOVIREL_TEST_DISPLAY is not set: these tests need the Xvfb display that "       \
+                  "scripts/test starts (or export TOVIREL_TEST_DISPLAY=:N yourself)");             \
+    } while (false)
+
+// Copies the program into folder; false on failure.
+inline bool installProgram(const QString &folder) {
+    const QString target = QDir(folder).filePath(QStringLiteral("Tovirel"));
+    QFile::remove(target);
+    return QFile::copy(QStringLiteral(TOVIREL_PATH), target) &&
+           QFile::setPermissions(target, QFile::permissions(QStringLiteral(TOVIREL_PATH)));
+}
+
+inline QProcessEnvironment programEnvironment(const QString &folder) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), testDisplay());
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QStringLiteral("TMPDIR"), folder);
+    const QString runtime = QDir(folder).filePath(QStringLiteral("run"));
+    QDir().mkpath(runtime);
+    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    return env;
+}
+
+// Starts the copy in folder; the caller owns the process.
+inline std::unique_ptr<QProcess> startProgram(const QString &folder) {
+    auto p = std::make_unique<QProcess>();
+    p->setProgram(QDir(folder).filePath(QStringLiteral("Tovirel")));
+    p->setWorkingDirectory(folder);
+    p->setProcessEnvironment(programEnvironment(folder));
+    p->setProcessChannelMode(QProcess::MergedChannels);
+    p->start();
+    return p;
+}
+
+inline QString lockFileIn(const QString &folder) {
+#ifdef Q_OS_UNIX
+    return QDir(folder).filePath(QStringLiteral("Tovirel-%1.lock").arg(::getuid()));
+#else
+    return QDir(folder).filePath(QStringLiteral("Tovirel.lock"));
+#endif
+}
+
+// The process id the lock file names, 0 when there is none.
+inline qint64 lockOwner(const QString &folder) {
+    QFile f(lockFileIn(folder));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    return f.readLine().trimmed().toLongLong();
+}
+
+// Ends a copy still running (SIGKILL: the program has no other outside way
+// to be ended without a window manager).
+inline void killProgram(QProcess *p) {
+    if (p && p->state() != QProcess::NotRunning) {
+        p->kill();
+        p->waitForFinished(5000);
+    }
+}
+
+} // namespace tovirel::e2e

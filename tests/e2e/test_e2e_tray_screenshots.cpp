@@ -1,0 +1,143 @@
+// The main window and the notification-area menu on a real desktop: openbox
+// as the window manager and trayer as the notification area, on the test
+// display. The icon's menu is opened with a right click, "Показать" shows the
+// main window at its first place; both are photographed into
+// <build>/screenshots for a person to look at.
+#include "E2e.h"
+
+#include "IniFile.h"
+
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+using namespace tovirel::e2e;
+
+namespace {
+
+QProcessEnvironment displayEnvironment() {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), testDisplay());
+    return env;
+}
+
+// Runs a small X tool to its end and returns what it printed.
+QString run(const QString &program, const QStringList &args, int *exitCode = nullptr) {
+    QProcess p;
+    p.setProcessEnvironment(displayEnvironment());
+    p.start(program, args);
+    if (!p.waitForFinished(15000)) {
+        p.kill();
+        p.waitForFinished();
+    }
+    if (exitCode)
+        *exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    return QString::fromLocal8Bit(p.readAllStandardOutput());
+}
+
+std::unique_ptr<QProcess> startHelper(const QString &program, const QStringList &args) {
+    auto p = std::make_unique<QProcess>();
+    p->setProcessEnvironment(displayEnvironment());
+    p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p->start(program, args);
+    return p;
+}
+
+QStringList visibleWindows(const QString &option, const QString &pattern) {
+    return run("xdotool", {"search", "--onlyvisible", option, pattern})
+        .split('\n', Qt::SkipEmptyParts);
+}
+
+// "Position: 3,3 (screen: 0)" and "Geometry: 407x722" of xdotool.
+QRect geometryOf(const QString &window) {
+    const QString text = run("xdotool", {"getwindowgeometry", window});
+    const auto pos = QRegularExpression("Position: (-?\\d+),(-?\\d+)").match(text);
+    const auto size = QRegularExpression("Geometry: (\\d+)x(\\d+)").match(text);
+    if (!pos.hasMatch() || !size.hasMatch())
+        return QRect();
+    return QRect(pos.captured(1).toInt(), pos.captured(2).toInt(), size.captured(1).toInt(),
+                 size.captured(2).toInt());
+}
+
+bool screenshot(const QString &name) {
+    QDir().mkpath(QStringLiteral(SCREENSHOT_DIR));
+    int code = -1;
+    run("import", {"-window", "root", QDir(QStringLiteral(SCREENSHOT_DIR)).filePath(name)}, &code);
+    return code == 0;
+}
+
+} // namespace
+
+class TestTrayScreenshots : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QProcess> m_wm;
+    std::unique_ptr<QProcess> m_tray;
+
+private slots:
+    void initTestCase() {
+        TOVIREL_REQUIRE_DISPLAY();
+        m_wm = startHelper("openbox", {"--sm-disable"});
+        QVERIFY2(m_wm->waitForStarted(10000), "openbox is missing");
+        QTRY_VERIFY_WITH_TIMEOUT(
+            run("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}).contains("window id"), 15000);
+        m_tray = startHelper("trayer",
+                             {"--edge",   "top",     "--align", "right",         "--widthtype",
+                              "pixel",    "--width", "120",     "--heighttype",  "pixel",
+                              "--height", "32",      "--tint",  "0xd8d8d8",      "--transparent",
+                              "true",     "--alpha", "0",       "--SetDockType", "true"});
+        QVERIFY2(m_tray->waitForStarted(10000), "trayer is missing");
+        QTRY_VERIFY_WITH_TIMEOUT(!visibleWindows("--class", "trayer").isEmpty(), 15000);
+    }
+
+    void cleanupTestCase() {
+        for (QProcess *p : {m_tray.get(), m_wm.get()}) {
+            if (p && p->state() != QProcess::NotRunning) {
+                p->terminate();
+                if (!p->waitForFinished(5000)) {
+                    p->kill();
+                    p->waitForFinished();
+                }
+            }
+        }
+    }
+
+    void trayMenuShowsTheMainWindow() {
+        QTemporaryDir dir;
+        QVERIFY(installProgram(dir.path()));
+        tovirel::IniFile(QDir(dir.path()).filePath("Config.ini"))
+            .writeString("Apteka", "number", "5");
+        auto p = startProgram(dir.path());
+        QVERIFY(p->waitForStarted(10000));
+        const QString pid = QString::number(p->processId());
+
+        // The icon is embedded into trayer: the program's one visible window.
+        QStringList icons;
+        QTRY_VERIFY_WITH_TIMEOUT(!(icons = visibleWindows("--pid", pid)).isEmpty(), 15000);
+        QCOMPARE(icons.size(), 1);
+        const QRect icon = geometryOf(icons.first());
+        QVERIFY(icon.isValid());
+        QVERIFY2(icon.top() < 40, "the icon is not in the notification area at the top");
+
+        run("xdotool", {"mousemove", QString::number(icon.center().x()),
+                        QString::number(icon.center().y()), "click", "3"});
+        QTRY_VERIFY_WITH_TIMEOUT(visibleWindows("--pid", pid).size() == 2, 10000);
+        QTest::qWait(300); // let the menu paint
+        QVERIFY(screenshot("tray-menu.png"));
+
+        // "Показать" is the first item.
+        run("xdotool", {"key", "Down", "Return"});
+        QStringList mains;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !(mains = visibleWindows("--name", "^Tovirel    v\\.1\\.50$")).isEmpty(), 10000);
+        QTest::qWait(500);
+        const QRect main = geometryOf(mains.first());
+        QCOMPARE(main.width(), 407);
+        QVERIFY2(main.height() > 701, "the client area lacks the menu bar or the panes");
+        QVERIFY(screenshot("main-window.png"));
+        QCOMPARE(p->state(), QProcess::Running);
+        killProgram(p.get());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTrayScreenshots)
+#include "test_e2e_tray_screenshots.moc"

@@ -1,0 +1,140 @@
+// The update check of the real program against a loopback HTTPS server with
+// a CA made at test time and trusted through [Update] caFile. A newer
+// version starts the program's updater (a stand-in that records its start)
+// and ends Tovirel; anything else lets it run on.
+#include "E2e.h"
+
+#include "IniFile.h"
+#include "TestHttpsServer.h"
+#include "TestPki.h"
+
+#include <QTcpServer>
+#include <QTemporaryDir>
+
+using namespace tovirel::e2e;
+using tovirel::test::TestHttpsServer;
+using tovirel::test::TestPki;
+
+namespace {
+
+const QString kVersionPath = QStringLiteral("/Files/tovirel/version");
+
+// Records its start (folder and arguments) and ends.
+const QByteArray kStandIn = "#!/bin/sh\n"
+                            "d=$(dirname \"$0\")\n"
+                            "{ pwd; echo \"args:$#\"; } > \"$d/update-started.tmp\"\n"
+                            "mv \"$d/update-started.tmp\" \"$d/update-started\"\n";
+
+} // namespace
+
+class TestUpdateCheck : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_pkiDir;
+    TestPki m_pki;
+
+    // A program folder whose Config.ini names server (and the test CA).
+    void prepare(const QString &folder, const QString &server) {
+        QVERIFY(installProgram(folder));
+        QFile standIn(QDir(folder).filePath("update"));
+        QVERIFY(standIn.open(QIODevice::WriteOnly));
+        standIn.write(kStandIn);
+        standIn.close();
+        QVERIFY(standIn.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        tovirel::IniFile ini(QDir(folder).filePath("Config.ini"));
+        ini.writeString("Apteka", "number", "5");
+        ini.writeString("Update", "server", server);
+        ini.writeString("Update", "caFile", m_pki.caCert);
+    }
+
+private slots:
+    void initTestCase() {
+        TOVIREL_REQUIRE_DISPLAY();
+        QVERIFY(m_pkiDir.isValid());
+        QString error;
+        m_pki = TestPki::create(m_pkiDir.path(), &error);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+    }
+
+    void newerVersionStartsTheUpdaterAndEnds() {
+        TestHttpsServer server;
+        QString error;
+        QVERIFY2(server.start(m_pki.serverCert, m_pki.serverKey, 0, &error), qPrintable(error));
+        server.setRoute(kVersionPath, {200, "1.51\r\n"});
+        QTemporaryDir dir;
+        prepare(dir.path(), server.baseUrl());
+
+        auto p = startProgram(dir.path());
+        QVERIFY(p->waitForStarted(10000));
+        // The test's own event loop serves the request while it waits.
+        QTRY_VERIFY_WITH_TIMEOUT(p->state() == QProcess::NotRunning, 30000);
+        QCOMPARE(p->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(server.requests, QStringList({kVersionPath}));
+        const QString marker = QDir(dir.path()).filePath("update-started");
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(marker), 10000);
+        QFile f(marker);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines, QStringList({QDir(dir.path()).canonicalPath(), "args:0"}));
+    }
+
+    void otherAnswersLetItRunOn_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("same version") << "1.50";
+        QTest::newRow("older version") << "1.49";
+        QTest::newRow("not found") << "404";
+        QTest::newRow("closed port") << "closed";
+        QTest::newRow("certificate for another host") << "wronghost";
+    }
+    void otherAnswersLetItRunOn() {
+        QFETCH(QString, kind);
+        TestHttpsServer server;
+        QString error;
+        const bool wrongHost = kind == "wronghost";
+        QVERIFY2(server.start(wrongHost ? m_pki.wrongHostCert : m_pki.serverCert,
+                              wrongHost ? m_pki.wrongHostKey : m_pki.serverKey, 0, &error),
+                 qPrintable(error));
+        QString base = server.baseUrl();
+        // Where the answer must not count, it names a newer version, so that
+        // counting it anyway would show as an update.
+        if (kind == "404") {
+            server.setRoute(kVersionPath, {404, "1.51"});
+        } else if (kind == "closed") {
+            // A port that was just free and that nothing listens on.
+            QTcpServer probe;
+            QVERIFY(probe.listen(QHostAddress::LocalHost));
+            base = QStringLiteral("https://127.0.0.1:%1").arg(probe.serverPort());
+            probe.close();
+        } else if (wrongHost) {
+            server.setRoute(kVersionPath, {200, "1.51"});
+        } else {
+            server.setRoute(kVersionPath, {200, kind.toUtf8()});
+        }
+
+        QTemporaryDir dir;
+        prepare(dir.path(), base);
+        auto p = startProgram(dir.path());
+        QVERIFY(p->waitForStarted(10000));
+        QTRY_COMPARE_WITH_TIMEOUT(lockOwner(dir.path()), p->processId(), 15000);
+        if (kind == "closed") {
+            QTest::qWait(2000);
+        } else {
+            // The check has reached the server; then give the answer time to
+            // end the program, which it must not.
+            QTRY_VERIFY_WITH_TIMEOUT(!server.requests.isEmpty() || server.failedHandshakes > 0,
+                                     15000);
+            QTest::qWait(1500);
+        }
+        if (wrongHost) {
+            QVERIFY(server.requests.isEmpty());
+            QVERIFY(server.failedHandshakes > 0);
+        }
+        QCOMPARE(p->state(), QProcess::Running);
+        QVERIFY(!QFile::exists(QDir(dir.path()).filePath("update-started")));
+        killProgram(p.get());
+        QCOMPARE(p->readAll().contains("update"), false);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestUpdateCheck)
+#include "test_e2e_update_check.moc"
