@@ -1,0 +1,196 @@
+// The loader thread as its owner drives it: settings from Config.ini, the
+// wake-up, the stop, and a failure shown once while it repeats.
+
+#include "LoaderFixture.h"
+#include "TestMysql.h"
+#include "ThreadLoadTransactions.h"
+
+#include "IniFile.h"
+#include "Keys.h"
+#include "Scrambler.h"
+
+#include <QTest>
+
+using namespace tovirel::test;
+using namespace tovirel::test::loader;
+
+namespace {
+
+QString today(const char *time) {
+    return QDateTime(QDate::currentDate(),
+                     QTime::fromString(QString::fromLatin1(time), QStringLiteral("hh:mm:ss")))
+        .toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
+}
+
+} // namespace
+
+class TestLoaderThread : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TestMysql> m;
+    std::unique_ptr<QTemporaryDir> dir;
+
+    QString configFile() const { return dir->filePath(QStringLiteral("Config.ini")); }
+    QString logFolder() const { return dir->filePath(QStringLiteral("logs")); }
+
+    void writeConfig(const QString &kassa) {
+        using namespace tovirel;
+        IniFile ini(configFile());
+        const MysqlServer &s = m->server();
+        ini.writeString(keys::kDataBase, keys::kServer, s.host);
+        ini.writeString(keys::kDataBase, keys::kPort, QString::number(s.port));
+        ini.writeString(keys::kDataBase, keys::kDb, m->databaseName());
+        ini.writeString(keys::kDataBase, keys::kDbUser, s.user);
+        ini.writeString(keys::kDataBase, keys::kDbPass,
+                        ScramblePassword(s.password, scramblerKey()));
+        ini.writeString(keys::kDataBase, keys::kLogTransaction, logFolder());
+        ini.writeInteger(keys::kDataBase, keys::kLoadTransactionInterval, 1234);
+        if (!kassa.isNull())
+            ini.writeString(keys::kApteka, keys::kKassaNum, kassa);
+    }
+
+    void writeTodaysLog(const QStringList &lines) {
+        QFile f(QDir(logFolder()).filePath(tovirel::loader::logFileName(QDate::currentDate())));
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Append));
+        for (const QString &l : lines)
+            f.write(l.toLatin1() + "\r\n");
+    }
+
+    int count(const char *table) {
+        return m->scalar(QStringLiteral("select count(*) from ") + QLatin1String(table)).toInt();
+    }
+
+private slots:
+    void init() {
+        m = std::make_unique<TestMysql>();
+        QVERIFY2(m->create(QStringLiteral("loaderthread")), qPrintable(m->errorString()));
+        dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(QDir(dir->path()).mkdir(QStringLiteral("logs")));
+    }
+    void cleanup() {
+        dir.reset();
+        m.reset();
+    }
+
+    void readsItsSettings() {
+        writeConfig(QStringLiteral("3"));
+        TThreadLoadTransactions t(QStringLiteral("12"), configFile());
+        QCOMPARE(t.interval, 1234);
+        QCOMPARE(t.aptNumber(), QStringLiteral("12"));
+        QCOMPARE(t.tillNumber(), QStringLiteral("3"));
+        QCOMPARE(t.logFolder(), logFolder());
+        QCOMPARE(t.scratchFile(), dir->filePath(QStringLiteral("temp.sqlite")));
+        // Not started: stop returns at once, and a wake-up is not remembered.
+        t.MyResume();
+        t.stop();
+        QVERIFY(!t.isRunning());
+
+        QFile::remove(configFile());
+        TThreadLoadTransactions defaults(QStringLiteral("12"), configFile());
+        QCOMPARE(defaults.interval, 600000);
+        QCOMPARE(defaults.tillNumber(), QStringLiteral("0"));
+        QCOMPARE(defaults.logFolder(), QString());
+    }
+
+    void noTillNumberUploadsNothing_data() {
+        QTest::addColumn<QString>("kassa");
+        QTest::newRow("0") << QStringLiteral("0");
+        QTest::newRow("empty") << QStringLiteral("");
+        QTest::newRow("none") << QString();
+    }
+    void noTillNumberUploadsNothing() {
+        QFETCH(QString, kassa);
+        writeConfig(kassa);
+        writeTodaysLog({"1;" + today("00:00:01") + ";11;1;1;0;'B1';x;10;1;0",
+                        "2;" + today("00:00:02") + ";55;1;1;0;;;0;0;10"});
+        TThreadLoadTransactions t(QStringLiteral("12"), configFile());
+        t.start(QThread::LowPriority);
+        // The body ends by itself, without a wake-up or a stop.
+        QVERIFY(t.wait(10000));
+        t.MyResume();
+        QCOMPARE(count("ChequeList"), 0);
+        QVERIFY(!QFile::exists(t.scratchFile()));
+    }
+
+    void keepsGoingAndShowsARepeatedFailureOnce() {
+        writeConfig(QStringLiteral("3"));
+        QVERIFY2(m->exec(QStringLiteral(
+                     "create trigger refuse before insert on cheques for each row "
+                     "if NEW.Code = 'BAD' then signal sqlstate '45000' set message_text = "
+                     "'refused by the test'; end if")),
+                 qPrintable(m->errorString()));
+        writeTodaysLog({"1;" + today("00:00:01") + ";11;1;1;0;'B1';x;10;1;0",
+                        "2;" + today("00:00:01") + ";11;1;1;0;'BAD';x;5;1;0",
+                        "3;" + today("00:00:02") + ";55;1;1;0;;;0;0;15"});
+
+        TThreadLoadTransactions t(QStringLiteral("12"), configFile());
+        QStringList shown;
+        QList<bool> cycles;
+        connect(&t, &TThreadLoadTransactions::errorMessage, this,
+                [&](const QString &text) { shown << text; });
+        connect(&t, &TThreadLoadTransactions::cycleFinished, this, [&](bool ok) { cycles << ok; });
+        const QString workingFolder = QDir::currentPath();
+        t.start(QThread::LowPriority);
+        // The owner's timer: a tick only counts while the loader waits.
+        const auto tick = [&] {
+            const qsizetype before = cycles.size();
+            for (int i = 0; i < 200 && cycles.size() == before; ++i) {
+                t.MyResume();
+                QTest::qWait(25);
+            }
+            return cycles.size() > before ? cycles.last() : false;
+        };
+
+        QVERIFY(!tick());
+        QCOMPARE(shown.size(), 1);
+        QVERIFY2(shown[0].startsWith(QStringLiteral("Ошибка выполнения запроса\n\r")),
+                 qPrintable(shown[0]));
+        QVERIFY2(shown[0].contains(QStringLiteral("refused by the test")), qPrintable(shown[0]));
+        QCOMPARE(count("ChequeList"), 0);
+        QCOMPARE(count("cheques"), 0);
+
+        QVERIFY(!tick()); // the same failure again: not shown again
+        QCOMPARE(shown.size(), 1);
+        QVERIFY(t.isRunning());
+
+        QVERIFY(m->exec(QStringLiteral("drop trigger refuse")));
+        QVERIFY(tick());
+        QCOMPARE(count("ChequeList"), 1);
+        QCOMPARE(count("cheques"), 2);
+        QCOMPARE(shown.size(), 1);
+
+        // After a good cycle the same failure is news again.
+        QVERIFY(m->exec(
+            QStringLiteral("create trigger refuse before insert on cheques for each row "
+                           "if NEW.Code = 'BAD' then signal sqlstate '45000' set message_text = "
+                           "'refused by the test'; end if")));
+        writeTodaysLog({"4;" + today("00:01:01") + ";11;1;2;0;'BAD';x;5;1;0",
+                        "5;" + today("00:01:02") + ";55;1;2;0;;;0;0;5"});
+        QVERIFY(!tick());
+        QCOMPARE(shown.size(), 2);
+        QCOMPARE(count("ChequeList"), 1);
+
+        // "temp.sqlite" beside Config.ini; the working folder untouched.
+        QVERIFY(QFile::exists(dir->filePath(QStringLiteral("temp.sqlite"))));
+        QCOMPARE(QDir::currentPath(), workingFolder);
+
+        t.stop();
+        QVERIFY(t.isFinished());
+        t.MyResume(); // after the end: nothing happens
+    }
+
+    void stopEndsAWaitingLoaderPromptly() {
+        writeConfig(QStringLiteral("3"));
+        TThreadLoadTransactions t(QStringLiteral("12"), configFile());
+        t.start(QThread::LowPriority);
+        QTest::qWait(50);
+        QElapsedTimer clock;
+        clock.start();
+        t.stop();
+        QVERIFY(t.isFinished());
+        QVERIFY2(clock.elapsed() < 5000, "stop waited for a wake-up that never came");
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLoaderThread)
+#include "test_loader_thread.moc"
