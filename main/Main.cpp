@@ -191,11 +191,13 @@ void TMainForm::UpdateCheck() {
     endApplication();
 }
 
-void TMainForm::showEvent(QShowEvent *event) {
-    QMainWindow::showEvent(event);
-    // The window manager's own map after a restore is no showing of ours.
-    if (!event->spontaneous())
+void TMainForm::setVisible(bool visible) {
+    // Placed before the window is mapped: only then does the first showing's
+    // position name the frame's corner on X11 (afterwards the frame is known);
+    // placed later, the caption bar would land above the screen's edge.
+    if (visible && !isVisible())
         FormShow();
+    QMainWindow::setVisible(visible);
 }
 
 void TMainForm::FormShow() {

@@ -149,8 +149,10 @@ public:
     // The file name of Config.ini.
     QString configFileName() const;
 
+    // Showing runs FormShow first, as the window is about to appear.
+    void setVisible(bool visible) override;
+
 protected:
-    void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:
