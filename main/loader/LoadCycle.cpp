@@ -239,8 +239,12 @@ bool LoadCycle::stageDay(QSqlDatabase &bd, const LogContent &log, const QString 
         bool any = false;
         while (q.next()) {
             any = true;
+            // The quantity uploaded is the product's total over the cheque
+            // (GG), not the quantity of whichever line the grouped query
+            // happened to pick: two scans of one product sell two, three
+            // sold and one reversed sell two.
             staged.push_back({q.value(0).toLongLong(), q.value(3).toString(), q.value(4).toDouble(),
-                              q.value(5).toInt(), num, m_config.apt, QString(QLatin1String("")),
+                              q.value(6).toInt(), num, m_config.apt, QString(QLatin1String("")),
                               time, m_config.kassaNum});
         }
         q.finish();

@@ -126,28 +126,41 @@ private slots:
                 productLine(16, today("09:40:00"), 5, "B2", "1.25", "1"),
                 productLine(17, today("09:40:01"), 5, "B2", "1.25", "-1", 12),
                 closingLine(18, today("09:40:02"), 5, "10.50"),
+                // One product on several lines: its total is what was sold.
+                productLine(19, today("09:50:00"), 6, "B1", "10.50", "3"),
+                productLine(20, today("09:50:01"), 6, "B1", "10.50", "-1", 12),
+                productLine(21, today("09:50:02"), 6, "B2", "1.25", "1"),
+                productLine(22, today("09:50:03"), 6, "B2", "1.25", "2"),
+                closingLine(23, today("09:50:04"), 6, "24.75"),
             }));
 
         const CycleOutcome out = f->run(today("12:00:00"));
         QCOMPARE(out.status, CycleOutcome::Uploaded);
         QCOMPARE(out.errorText, QString());
-        QCOMPARE(out.cheques, 4);
-        QCOMPARE(out.positions, 7);
+        QCOMPARE(out.cheques, 5);
+        QCOMPARE(out.positions, 9);
         QCOMPARE(chequeList(), (QStringList{
                                    "1|2024-05-15 09:00:05|33.00|12|3",
                                    "2|2024-05-15 09:10:09|44.50|12|3",
                                    "4|2024-05-15 09:30:01|1.25|12|3",
                                    "5|2024-05-15 09:40:02|10.50|12|3",
+                                   "6|2024-05-15 09:50:04|24.75|12|3",
                                }));
-        QCOMPARE(cheques(), (QStringList{
-                                "1|B1|10.50|2|1|12|P1|2024-05-15 09:00:05|3",
-                                "2|X9|5.00|1|1|12||2024-05-15 09:00:05|3",
-                                "3|B3|7.00|1|1|12||2024-05-15 09:00:05|3",
-                                "5|B2|1.25|2|2|12|P2|2024-05-15 09:10:09|3",
-                                "6|B1|10.50|4|2|12|P1|2024-05-15 09:10:09|3",
-                                "13|B2|1.25|1|4|12|P2|2024-05-15 09:30:01|3",
-                                "15|B1|10.50|1|5|12|P1|2024-05-15 09:40:02|3",
-                            }));
+        QCOMPARE(cheques().mid(0, 7), (QStringList{
+                                          "1|B1|10.50|2|1|12|P1|2024-05-15 09:00:05|3",
+                                          "2|X9|5.00|1|1|12||2024-05-15 09:00:05|3",
+                                          "3|B3|7.00|1|1|12||2024-05-15 09:00:05|3",
+                                          "5|B2|1.25|2|2|12|P2|2024-05-15 09:10:09|3",
+                                          "6|B1|10.50|4|2|12|P1|2024-05-15 09:10:09|3",
+                                          "13|B2|1.25|1|4|12|P2|2024-05-15 09:30:01|3",
+                                          "15|B1|10.50|1|5|12|P1|2024-05-15 09:40:02|3",
+                                      }));
+        // Which line of a product the grouped query picks is up to SQLite;
+        // the quantity is the product's total either way.
+        QCOMPARE(m->scalar("select group_concat(concat(Code, '=', positionCount) order by Code) "
+                           "from cheques where ChequeNum = 6")
+                     .toString(),
+                 QStringLiteral("B1=2,B2=3"));
         // The empty catalogue code is text, not NULL.
         QCOMPARE(m->scalar("select count(*) from cheques where Code_nomenklatura = ''").toInt(), 2);
     }
