@@ -90,8 +90,6 @@ void TMainForm::createComponents() {
     PrepInfoBox = addBox(QStringLiteral("Информация по позиции"), 110);
     AnalogBox = addBox(QStringLiteral("Аналоги"), kClientHeight - 180 - 90 - 110);
 
-    createCatalogPanes();
-
     setCentralWidget(client);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     layout()->activate();
@@ -103,6 +101,8 @@ void TMainForm::createComponents() {
     connect(FDConnection1, &db::Connection::afterDisconnect, this,
             &TMainForm::FDConnection1AfterDisconnect);
     connect(FDConnection1, &db::Connection::recovered, this, &TMainForm::FDConnection1Recover);
+    // The panes' queries run on the connection.
+    createCatalogPanes();
 
     // Runs from start to end; its period is the loader's, set at start-up.
     Timer4 = new QTimer(this);

@@ -89,6 +89,9 @@ void TMainForm::createCatalogPanes() {
     DBGridEh1->horizontalHeader()->setSectionsMovable(false);
     auto *nomenklaturaLayout = new QVBoxLayout(NomenklaturaBox);
     nomenklaturaLayout->addWidget(DBGridEh1);
+    // The boxes have their final size: the grids' widths are known from now on.
+    catalogLayout->activate();
+    nomenklaturaLayout->activate();
     DBGridEh1->setDataset(FDQueryNomenklatura);
 
     // Over the catalog's lower left corner; typing goes to the grid, which

@@ -91,6 +91,8 @@ int Query::fieldIndex(const QString &name) const {
 }
 
 QVariant Query::value(int row, const QString &field) const {
+    if (!m_open)
+        return {}; // a closed query has no rows, whatever the field
     const int c = fieldIndex(field);
     if (c < 0)
         throw FieldNotFound(field);
@@ -141,8 +143,12 @@ void Query::open() {
         if (const int n = q.size(); n > 0)
             cells.reserve(std::size_t(n) * std::size_t(columns));
         while (q.next()) {
-            for (int c = 0; c < columns; ++c)
-                cells.push_back(q.value(c));
+            for (int c = 0; c < columns; ++c) {
+                // A NULL is kept as an invalid value: as text it is empty, as
+                // a number 0, and isNull() still tells it apart.
+                QVariant v = q.value(c);
+                cells.push_back(v.isNull() ? QVariant() : std::move(v));
+            }
             ++rows;
         }
         if (q.lastError().isValid())

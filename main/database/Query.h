@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Connection.h"
 #include "DbError.h"
 #include "SqlParams.h"
 
@@ -18,8 +19,6 @@ class QSqlQuery;
 #include <vector>
 
 namespace tovirel::db {
-
-class Connection;
 
 // A field name that the open result does not have.
 class FieldNotFound : public std::runtime_error {
@@ -101,7 +100,8 @@ public:
             return {};
         return m_cells[std::size_t(physicalRow(row)) * m_fields.size() + std::size_t(column)];
     }
-    // Throws FieldNotFound.
+    // Invalid when the query is closed; throws FieldNotFound when the open
+    // result has no such field.
     QVariant value(int row, const QString &field) const;
     // The current row's value; invalid when there is no current row.
     QVariant value(const QString &field) const { return value(m_current, field); }

@@ -1,0 +1,219 @@
+// The catalog, the hot path of every showing: from the catalog statement to
+// a laid-out grid, against a bare forward-only QSqlQuery reading the same
+// rows and against the mariadb client fetching them to /dev/null; the
+// type-ahead search per keystroke against a sort and scan per keystroke; the
+// resident memory with the catalog loaded.
+//
+// Needs the demo chain that scripts/bench loads (TOVIREL_BENCH_DATABASE and
+// the TOVIREL_TEST_MYSQL_* variables).
+#include "CatalogStatements.h"
+#include "Connection.h"
+#include "DBGrid.h"
+#include "Harness.h"
+#include "Query.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <numeric>
+
+using namespace tovirel;
+namespace b = tovirel::bench;
+
+namespace {
+
+QString env(const char *name) {
+    return qEnvironmentVariable(name);
+}
+
+double residentMb() {
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return 0;
+}
+
+void layOut(grid::DBGrid &g) {
+    const int w = g.widthFraction(0.868);
+    g.setColumnVisible(0, false);
+    g.setColumnWidthAt(1, w);
+    for (int i = 2; i <= 6; ++i)
+        g.setColumnVisible(i, false);
+}
+
+// The prefix search as one would write it without an index: sort all rows
+// by name, ignoring case, then scan for the first match.
+int naiveLocate(const std::vector<QString> &names, const QString &prefix) {
+    std::vector<int> order(names.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int c) {
+        return names[std::size_t(a)].compare(names[std::size_t(c)], Qt::CaseInsensitive) < 0;
+    });
+    for (int r : order)
+        if (names[std::size_t(r)].startsWith(prefix, Qt::CaseInsensitive))
+            return r;
+    return -1;
+}
+
+// Three-letter prefixes of random names, in another letter case.
+QStringList typedPrefixes(const db::Query &q, int n) {
+    QStringList out;
+    QRandomGenerator rng(7);
+    const int name = q.fieldIndex(QStringLiteral("Наименование"));
+    while (out.size() < n) {
+        const QString s = q.value(int(rng.bounded(q.recordCount())), name).toString();
+        if (s.size() >= 3)
+            out << s.left(3).toUpper();
+    }
+    return out;
+}
+
+} // namespace
+
+int main(int argc, char *argv[]) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const QString database = env("TOVIREL_BENCH_DATABASE");
+    const QString host = env("TOVIREL_TEST_MYSQL_HOST");
+    const int port = env("TOVIREL_TEST_MYSQL_PORT").toInt();
+    const QString user = env("TOVIREL_TEST_MYSQL_USER");
+    const QString password = env("TOVIREL_TEST_MYSQL_PASSWORD");
+    if (database.isEmpty() || host.isEmpty() || port <= 0 || user.isEmpty()) {
+        std::fprintf(stderr, "run through scripts/bench: no demo chain database\n");
+        return 1;
+    }
+    const QString sql = db::statements::catalog().join(QLatin1Char('\n'));
+
+    db::Connection connection;
+    connection.setServer(host, port);
+    connection.setDatabaseName(database);
+    connection.setCredentials(user, password);
+    db::Query catalog(&connection);
+    for (const QString &line : db::statements::catalog())
+        catalog.addSql(line);
+
+    grid::DBGrid grid;
+    grid.resize(397, 150);
+    grid.show();
+    grid.setDataset(&catalog);
+
+    QSqlDatabase floorDb = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), "floor");
+    floorDb.setHostName(host);
+    floorDb.setPort(port);
+    floorDb.setDatabaseName(database);
+    floorDb.setUserName(user);
+    floorDb.setPassword(password);
+    if (!floorDb.open()) {
+        std::fprintf(stderr, "cannot connect: %s\n", qPrintable(floorDb.lastError().text()));
+        return 1;
+    }
+
+    int rows = 0;
+    auto ours = [&] {
+        catalog.open(); // fetches every row, resets the grid's model
+        layOut(grid);
+        grid.viewport()->repaint(); // the grid as the user sees it
+        rows = catalog.recordCount();
+    };
+    qint64 checksum = 0;
+    auto floor = [&] {
+        QSqlQuery q(floorDb);
+        q.setForwardOnly(true);
+        q.exec(sql);
+        while (q.next())
+            for (int c = 0; c < 7; ++c)
+                checksum += q.value(c).toString().size();
+    };
+    ours();
+    floor();
+    const int n = b::repeats(15);
+    const auto [oursMs, floorMs] = b::compareMs(n, ours, floor);
+    std::printf("catalog rows %d\n", rows);
+    b::figure("catalog_load_ms", oursMs, "ms");
+    b::figure("catalog_qsqlquery_ms", floorMs, "ms");
+    b::ratio("catalog_load_vs_qsqlquery", oursMs, floorMs);
+
+    const QStringList cli = {QStringLiteral("--no-defaults"),
+                             QStringLiteral("--protocol=tcp"),
+                             QStringLiteral("-h"),
+                             host,
+                             QStringLiteral("-P"),
+                             QString::number(port),
+                             QStringLiteral("-u"),
+                             user,
+                             QStringLiteral("--default-character-set=utf8mb4"),
+                             QStringLiteral("-D"),
+                             database,
+                             QStringLiteral("-e"),
+                             sql};
+    auto client = [&] {
+        QProcess p;
+        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+        e.insert(QStringLiteral("MYSQL_PWD"), password);
+        p.setProcessEnvironment(e);
+        p.setStandardOutputFile(QProcess::nullDevice());
+        p.start(QStringLiteral("mariadb"), cli);
+        p.waitForFinished(-1);
+    };
+    const auto [oursMs2, cliMs] = b::compareMs(std::max(5, n / 2), ours, client);
+    b::figure("catalog_mariadb_cli_ms", cliMs, "ms");
+    b::ratio("catalog_load_vs_mariadb_cli", oursMs2, cliMs);
+
+    b::figure("catalog_100k_rss_mb", residentMb(), "MB");
+
+    // Type-ahead: the first keystroke of a load confirms the order and folds
+    // the keys; every further keystroke is a binary search.
+    auto typeahead = [&](db::Query &q, const char *label, int naiveRuns) {
+        const QString name = QStringLiteral("Наименование");
+        const QStringList prefixes = typedPrefixes(q, 2000);
+        QElapsedTimer t;
+        t.start();
+        q.sortBy(name);
+        q.locatePrefix(name, prefixes[0]);
+        const double firstMs = double(t.nsecsElapsed()) / 1e6;
+        t.restart();
+        int found = 0;
+        for (const QString &p : prefixes)
+            found += q.locatePrefix(name, p) ? 1 : 0;
+        const double perKeyUs = double(t.nsecsElapsed()) / 1e3 / double(prefixes.size());
+        std::printf("%s: %d of %lld prefixes found\n", label, found, qlonglong(prefixes.size()));
+        b::figure(std::string("typeahead_") + label + "_first_key_ms", firstMs, "ms");
+        b::figure(std::string("typeahead_") + label + "_per_key_us", perKeyUs, "us");
+        if (naiveRuns == 0)
+            return;
+        std::vector<QString> names;
+        names.reserve(std::size_t(q.recordCount()));
+        const int col = q.fieldIndex(name);
+        for (int r = 0; r < q.recordCount(); ++r)
+            names.push_back(q.value(r, col).toString());
+        const double naiveMs = b::timeMs(naiveRuns, [&] {
+            static int i = 0;
+            naiveLocate(names, prefixes[(i++) % prefixes.size()]);
+        });
+        b::figure(std::string("typeahead_") + label + "_naive_per_key_ms", naiveMs, "ms");
+        b::ratio(std::string("typeahead_") + label + "_vs_naive", perKeyUs / 1e3, naiveMs);
+    };
+    typeahead(catalog, "100k", 5);
+
+    // A million names: every product ten times over, ordered by the server.
+    grid.setDataset(nullptr);
+    catalog.close();
+    db::Query million(&connection);
+    million.addSql(QStringLiteral("SELECT p.code, CONCAT(p.name, ' ', s.seq) as \"Наименование\" "
+                                  "FROM products p, seq_1_to_10 s order by 2"));
+    million.open();
+    std::printf("million rows %d\n", million.recordCount());
+    typeahead(million, "1m", 3);
+    return 0;
+}

@@ -1,0 +1,316 @@
+// The catalog and nomenclature panes of the main window against the private
+// MariaDB, offscreen with the fake platform; message boxes are captured.
+#include "Application.h"
+#include "CentralFixture.h"
+#include "FakePlatform.h"
+#include "IniFile.h"
+#include "MessageBoxes.h"
+#include "Program.h"
+#include "Scrambler.h"
+
+#include <QDir>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <cmath>
+
+using namespace tovirel;
+using tovirel::grid::CellParams;
+using tovirel::test::CentralFixture;
+
+namespace {
+
+const QColor kBlue(0x33, 0xCC, 0xFF), kGreen(0x75, 0xFF, 0xB8), kGrey(0xDC, 0xDC, 0xDC),
+    kLilac(0xA0, 0xA0, 0xF0), kPink(0xF6, 0x82, 0xE3), kRed(0xFF, 0x60, 0x60);
+
+// One product per colour rule, each with one batch in pharmacy 12 unless
+// said otherwise; srok is 180 days.
+const char *kFixture = R"(
+insert into mnn values ('00001','парацетамол');
+insert into products (code,name,code_mnn,marketing,promoAction) values
+ ('10','Аскорбинка драже','',NULL,NULL),
+ ('11','Бинт без партии','',NULL,NULL),
+ ('12','Валидол две партии','00001',NULL,NULL),
+ ('13','Глицин цена ноль','',NULL,NULL),
+ ('14','Димедрол ноль и минус','',NULL,NULL),
+ ('15','Ессентуки срок ровно','',NULL,NULL),
+ ('16','Жаропонижающее срок меньше','',NULL,NULL),
+ ('17','Зеленка маркетинг','','скидка 5%',NULL),
+ ('18','Йод маркетинг пробел','',' ',NULL),
+ ('19','Календула акция','',NULL,'2+1'),
+ ('20','Корвалол акция и маркетинг','','скидка','2+1'),
+ ('21','Левомеколь акция без партии','',NULL,'2+1'),
+ ('22','ПАРАцетамол таб.','00001',NULL,NULL),
+ ('23','парацетамол сироп','00001',NULL,NULL),
+ ('24','Пенталгин','',NULL,NULL);
+insert into stock (apt_number,code_part,code,price,balance,expirationDate) values
+ (12,'101','10',50,3,CURDATE() + INTERVAL 400 DAY),
+ (13,'111','11',60,1,CURDATE() + INTERVAL 400 DAY),
+ (12,'121','12',70,2,CURDATE() + INTERVAL 400 DAY),
+ (12,'122','12',75,1,CURDATE() + INTERVAL 30 DAY),
+ (12,'131','13',0,5,CURDATE() + INTERVAL 400 DAY),
+ (12,'141','14',0,-1,CURDATE() + INTERVAL 400 DAY),
+ (12,'151','15',10,1,CURDATE() + INTERVAL 180 DAY),
+ (12,'161','16',10,1,CURDATE() + INTERVAL 179 DAY),
+ (12,'171','17',10,1,CURDATE() + INTERVAL 400 DAY),
+ (12,'181','18',10,1,CURDATE() + INTERVAL 400 DAY),
+ (12,'191','19',10,1,CURDATE() + INTERVAL 400 DAY),
+ (12,'201','20',10,1,CURDATE() + INTERVAL 400 DAY),
+ (12,'221','22',10,1,CURDATE() + INTERVAL 400 DAY);
+)";
+
+} // namespace
+
+class TestCatalog : public QObject {
+    Q_OBJECT
+
+    CentralFixture f;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<FakePlatform> m_platform;
+    CapturingMessageBoxes m_boxes;
+    std::unique_ptr<Program> m_program;
+    TMainForm *form = nullptr;
+
+    void writeConfig() {
+        IniFile ini(QDir(m_dir->path()).filePath(QStringLiteral("Config.ini")));
+        const CentralSettings s = f.settings();
+        ini.writeString("DataBase", "dbo", "MySQL1");
+        ini.writeString("DataBase", "server", s.server);
+        ini.writeString("DataBase", "port", QString::number(s.port));
+        ini.writeString("DataBase", "db", s.database);
+        ini.writeString("DataBase", "dbuser", s.user);
+        ini.writeString("DataBase", "dbpass", ScramblePassword(s.password, scramblerKey()));
+        ini.writeString("Apteka", "number", "12");
+        ini.writeString("Apteka", "srok", "180");
+        ini.writeString("Conf", "mouseHook", "0");
+    }
+    // Makes a product current in the catalog and loads its batches.
+    void openProduct(const QString &code) {
+        const int row = form->FDQuery1->find(QStringLiteral("code"), code);
+        QVERIFY2(row >= 0, qPrintable(code));
+        form->FDQuery1->setCurrentRow(row);
+        QCOMPARE(form->FDQuery1->text(QStringLiteral("code")), code);
+        form->GetNomenklatura();
+        QCOMPARE(form->FDQueryNomenklatura->text(QStringLiteral("code")), code);
+    }
+    QImage gridImage(grid::DBGrid *g) { return g->viewport()->grab().toImage(); }
+    // Typed characters as the keyboard sends them (QTest::keyClicks knows ASCII only).
+    static void type(QWidget *w, const QString &text) {
+        for (const QChar c : text) {
+            QTest::sendKeyEvent(QTest::Press, w, Qt::Key(0), QString(c), Qt::NoModifier);
+            QTest::sendKeyEvent(QTest::Release, w, Qt::Key(0), QString(c), Qt::NoModifier);
+        }
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY2(f.create(QStringLiteral("catalog")), qPrintable(f.mysql.errorString()));
+        QVERIFY2(f.mysql.runScript(QString::fromUtf8(kFixture)), qPrintable(f.mysql.errorString()));
+        m_dir = std::make_unique<QTemporaryDir>();
+        writeConfig();
+        setMessageBoxes(&m_boxes);
+        m_platform = std::make_unique<FakePlatform>();
+        m_program = createProgram(*m_platform, m_dir->path());
+        form = m_program->mainForm.get();
+        QVERIFY(form);
+        m_boxes.boxes.clear();
+    }
+    void init() {
+        m_boxes.boxes.clear();
+        if (!form->isVisible())
+            form->show();
+    }
+    void cleanupTestCase() {
+        m_program.reset();
+        setMessageBoxes(nullptr);
+    }
+
+    void showingLoadsAndLaysOutTheCatalog() {
+        QVERIFY2(m_boxes.boxes.isEmpty(),
+                 m_boxes.boxes.isEmpty() ? "" : qPrintable(m_boxes.boxes.first().text));
+        QCOMPARE(form->FDQuery1->recordCount(), 15);
+        QCOMPARE(form->MainGrid->model()->rowCount(), 15);
+        QCOMPARE(form->focusWidget(), form->MainGrid);
+        QCOMPARE(form->FDQuery1->value(0, QStringLiteral("Наименование")).toString(),
+                 QStringLiteral("Аскорбинка драже"));
+        for (int i = 0; i < 7; ++i)
+            QCOMPARE(form->MainGrid->isColumnHidden(i), i != 1);
+        const int w = form->MainGrid->width();
+        QCOMPARE(form->MainGrid->columnWidth(1), int(std::nearbyint(0.868 * w)));
+        // The catalog's own colours: marketing blue, promotion wins over it.
+        auto *model = form->MainGrid->datasetModel();
+        auto rowOf = [&](const char *code) {
+            return form->FDQuery1->find(QStringLiteral("code"), QString::fromLatin1(code));
+        };
+        QCOMPARE(model->cellParams(rowOf("17"), 1).background, kBlue);
+        QCOMPARE(model->cellParams(rowOf("20"), 1).background, kGreen);
+        QVERIFY(!model->cellParams(rowOf("18"), 1).background.isValid());
+    }
+
+    void nomenclatureRowsAndLayout() {
+        openProduct(QStringLiteral("11")); // held only by another pharmacy
+        QCOMPARE(form->FDQueryNomenklatura->recordCount(), 1);
+        QVERIFY(form->FDQueryNomenklatura->text(QStringLiteral("price")).isEmpty());
+        QVERIFY(form->FDQueryNomenklatura->text(QStringLiteral("balance")).isEmpty());
+        QVERIFY(form->FDQueryNomenklatura->text(QStringLiteral("expirationDate")).isEmpty());
+        QCOMPARE(form->DBGridEh1->datasetModel()->cellParams(0, 3).background, kGrey);
+
+        openProduct(QStringLiteral("12"));
+        QCOMPARE(form->FDQueryNomenklatura->recordCount(), 2);
+        QCOMPARE(form->FDQueryNomenklatura->text(QStringLiteral("mnn")),
+                 QStringLiteral("парацетамол"));
+        grid::DBGrid *g = form->DBGridEh1;
+        const QList<int> shown = {0, 1, 3, 15};
+        for (int i = 0; i < 16; ++i)
+            QCOMPARE(g->isColumnHidden(i), !shown.contains(i));
+        QCOMPARE(g->columnWidth(0), 10);
+        QCOMPARE(g->columnWidth(1), 10);
+        QCOMPARE(g->columnWidth(3), int(std::nearbyint(0.868 * form->MainGrid->width())));
+    }
+
+    void nomenclatureColours_data() {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QColor>("background"); // invalid: the grid's own
+        QTest::addColumn<bool>("bold");
+        QTest::newRow("plain batch") << "10" << QColor() << false;
+        QTest::newRow("no batch here: grey") << "11" << kGrey << false;
+        QTest::newRow("price 0: lilac") << "13" << kLilac << false;
+        QTest::newRow("price 0, balance -1: pink") << "14" << kPink << false;
+        QTest::newRow("days equal to srok: not red") << "15" << QColor() << false;
+        QTest::newRow("one day less: red, bold") << "16" << kRed << true;
+        QTest::newRow("marketing: blue, bold") << "17" << kBlue << true;
+        QTest::newRow("marketing a single blank: nothing") << "18" << QColor() << false;
+        QTest::newRow("promotion: green") << "19" << kGreen << false;
+        QTest::newRow("promotion after marketing: green, still bold") << "20" << kGreen << true;
+        QTest::newRow("promotion without batch: grey") << "21" << kGrey << false;
+    }
+    void nomenclatureColours() {
+        QFETCH(QString, code);
+        QFETCH(QColor, background);
+        QFETCH(bool, bold);
+        openProduct(code);
+        QCOMPARE(form->FDQueryNomenklatura->recordCount(), 1);
+        for (int column : {0, 3, 15}) {
+            const CellParams p = form->DBGridEh1->datasetModel()->cellParams(0, column);
+            QCOMPARE(p.background, background);
+            QCOMPARE(p.bold, bold);
+        }
+    }
+
+    void marks() {
+        // Drawn over the first two columns: "M" on marketing blue, "П" on
+        // promotion green; a single blank is no note and gets no mark.
+        form->DBGridEh1->clearSelection();
+        auto markColour = [&](const char *code, int column) {
+            openProduct(QString::fromLatin1(code));
+            form->DBGridEh1->clearSelection();
+            const QRect r = form->DBGridEh1->visualRect(form->DBGridEh1->model()->index(0, column));
+            return gridImage(form->DBGridEh1).pixelColor(r.right() - 1, r.bottom() - 1);
+        };
+        QCOMPARE(markColour("17", 0), kBlue);
+        QCOMPARE(markColour("19", 1), kGreen);
+        QCOMPARE(markColour("10", 0), kBlue); // an empty note also gets the mark
+        QVERIFY(markColour("18", 0) != kBlue);
+    }
+
+    void typeAheadMovesAndHides() {
+        form->FDQuery1->setCurrentRow(0);
+        form->MainGrid->setFocus();
+        // Three letters in another case: the first name beginning with them.
+        type(form->MainGrid, QStringLiteral("пАР"));
+        QCOMPARE(form->FDQuery1->text(QStringLiteral("Наименование")),
+                 QStringLiteral("парацетамол сироп"));
+        QVERIFY(form->FiltrTuneEdit->isVisible());
+        QCOMPARE(form->FiltrTuneEdit->text(), QStringLiteral("пАР"));
+        const QRect g = form->MainGrid->geometry();
+        QCOMPARE(form->FiltrTuneEdit->geometry(),
+                 QRect(g.left() + 5, g.top() + g.height() - 22, 225, 21));
+        // A letter no name continues with: the catalog stays, the text keeps it.
+        type(form->MainGrid, QStringLiteral("ж"));
+        QCOMPARE(form->FiltrTuneEdit->text(), QStringLiteral("пАРж"));
+        QCOMPARE(form->FDQuery1->text(QStringLiteral("Наименование")),
+                 QStringLiteral("парацетамол сироп"));
+        QTest::keyClick(form->MainGrid, Qt::Key_Backspace);
+        QCOMPARE(form->FiltrTuneEdit->text(), QStringLiteral("пАР"));
+        // Two seconds after the last letter: empty and hidden, the catalog stays.
+        QTest::qWait(1500);
+        QVERIFY(form->FiltrTuneEdit->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!form->FiltrTuneEdit->isVisible(), 2000);
+        QVERIFY(form->FiltrTuneEdit->text().isEmpty());
+        QCOMPARE(form->FDQuery1->text(QStringLiteral("Наименование")),
+                 QStringLiteral("парацетамол сироп"));
+        // 400 ms after the move the nomenclature followed it (no batch here).
+        QCOMPARE(form->FDQueryNomenklatura->text(QStringLiteral("code")), QStringLiteral("23"));
+    }
+
+    void statementErrorKeepsTheWindow() {
+        openProduct(QStringLiteral("12"));
+        QVERIFY(f.mysql.exec(QStringLiteral("rename table mnn to mnn_away")));
+        form->FDQuery1->setCurrentRow(form->FDQuery1->find(QStringLiteral("code"), "10"));
+        form->GetNomenklatura();
+        QVERIFY(f.mysql.exec(QStringLiteral("rename table mnn_away to mnn")));
+        QCOMPARE(m_boxes.boxes.size(), 1);
+        QCOMPARE(m_boxes.boxes[0].icon, MessageBoxes::Icon::Error);
+        QVERIFY2(
+            m_boxes.boxes[0].text.startsWith(QStringLiteral("Ошибка выполнения запроса\n\r")) &&
+                m_boxes.boxes[0].text.contains(QStringLiteral("mnn")),
+            qPrintable(m_boxes.boxes[0].text));
+        QCOMPARE(form->FDQuery1->recordCount(), 15);
+        QCOMPARE(form->FDQuery1->text(QStringLiteral("code")), QStringLiteral("10"));
+        QVERIFY(!form->FDQueryNomenklatura->isOpen());
+        QVERIFY(form->FDConnection1->isOpen());
+    }
+
+    void closingTheConnectionClosesThePanes() {
+        openProduct(QStringLiteral("12"));
+        form->FDConnection1->close();
+        QVERIFY(!form->FDQuery1->isOpen());
+        QVERIFY(!form->FDQueryNomenklatura->isOpen());
+        QCOMPARE(form->MainGrid->model()->rowCount(), 0);
+        QCOMPARE(form->DBGridEh1->model()->rowCount(), 0);
+        // The next showing connects and loads the catalog again.
+        form->hide();
+        form->show();
+        QCOMPARE(form->FDQuery1->recordCount(), 15);
+        QVERIFY(m_boxes.boxes.isEmpty());
+    }
+
+    void keysDoNothingWithAnEmptyCatalog() {
+        form->FDConnection1->close();
+        Timer1Quiet();
+        const QList<int> keys = {Qt::Key_F12, Qt::Key_Plus, Qt::Key_Return, Qt::Key_Backspace,
+                                 Qt::Key_A};
+        for (grid::DBGrid *g : {form->MainGrid, form->DBGridEh1}) {
+            for (int key : keys)
+                QTest::keyClick(g, Qt::Key(key));
+            type(g, QStringLiteral("пар+"));
+        }
+        QVERIFY(form->FiltrTuneEdit->text().isEmpty());
+        QVERIFY(!form->FiltrTuneEdit->isVisible());
+        QVERIFY(!form->Timer1->isActive());
+        QVERIFY(!form->FDQueryNomenklatura->isOpen());
+        QTest::qWait(500); // a pending pause finds nothing to load
+        QVERIFY(!form->FDQueryNomenklatura->isOpen());
+        QVERIFY(!form->FDConnection1->isOpen());
+        QVERIFY(m_boxes.boxes.isEmpty());
+    }
+
+private:
+    void Timer1Quiet() {
+        form->Timer1->stop();
+        form->FiltrTuneEdit->clear();
+        form->FiltrTuneEdit->hide();
+    }
+};
+
+int main(int argc, char *argv[]) {
+    Application app(argc, argv);
+    Application::setQuitOnLastWindowClosed(false);
+    TestCatalog t;
+    return QTest::qExec(&t, argc, argv);
+}
+
+#include "test_catalog.moc"
