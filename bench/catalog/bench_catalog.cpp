@@ -202,7 +202,9 @@ int main(int argc, char *argv[]) {
             naiveLocate(names, prefixes[(i++) % prefixes.size()]);
         });
         b::figure(std::string("typeahead_") + label + "_naive_per_key_ms", naiveMs, "ms");
-        b::ratio(std::string("typeahead_") + label + "_vs_naive", perKeyUs / 1e3, naiveMs);
+        // Far below 0.001: printed with significant digits, not three decimals.
+        std::printf("ratio typeahead_%s_vs_naive = %.3g\n", label, perKeyUs / 1e3 / naiveMs);
+        std::fflush(stdout);
     };
     typeahead(catalog, "100k", 5);
 
