@@ -1,17 +1,370 @@
 #include "Config.h"
 
+#include "Main.h"
+
+#include "Application.h"
+#include "BuildConfig.h"
+#include "Connection.h"
+#include "FirstRun.h"
+#include "Keys.h"
 #include "Look.h"
+#include "Looks.h"
+#include "LookupCombo.h"
+#include "MessageBoxes.h"
+#include "Platform.h"
+#include "Query.h"
+#include "Scrambler.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+#include <stdexcept>
 
 TConfigForm *ConfigForm = nullptr;
+
+namespace {
+
+using namespace tovirel;
+
+constexpr int kClientWidth = 379;
+constexpr int kClientHeight = 558;
+constexpr int kDropDownWidth = 400;
+
+const QString kDefaultTempTransaction =
+    QStringLiteral("C:\\Program Files (x86)\\Штрих-М\\Кассир v. 5. Базовая версия с ЕГАИС\\DB\\"
+                   "TempTransactions.1.sqlite");
+
+// What the conversion of a number field says when it holds no integer.
+class NotAnInteger : public std::runtime_error {
+public:
+    explicit NotAnInteger(const QString &text)
+        : std::runtime_error(
+              QStringLiteral("'%1' is not a valid integer value").arg(text).toStdString()) {}
+};
+
+int StrToInt(const QString &text) {
+    int value = 0;
+    if (!parseIniInteger(text.trimmed(), &value))
+        throw NotAnInteger(text);
+    return value;
+}
+
+// An event handler's error goes to the general error report, as it would
+// if it left the handler through the event loop.
+template <typename F> void guarded(F &&f) {
+    try {
+        f();
+    } catch (...) {
+        reportError(std::current_exception());
+    }
+}
+
+QLineEdit *addEdit(QFormLayout *form, const QString &label, const QString &name,
+                   const QString &text = QString()) {
+    auto *edit = new QLineEdit(text);
+    edit->setObjectName(name);
+    edit->setAccessibleName(label);
+    form->addRow(label, edit);
+    return edit;
+}
+
+// An edit with a small "..." button at its right.
+QLineEdit *addPathEdit(QFormLayout *form, const QString &label, const QString &name,
+                       const QString &buttonName, QPushButton **button) {
+    auto *row = new QWidget;
+    auto *h = new QHBoxLayout(row);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(2);
+    auto *edit = new QLineEdit(row);
+    edit->setObjectName(name);
+    edit->setAccessibleName(label);
+    *button = new QPushButton(QStringLiteral("..."), row);
+    (*button)->setObjectName(buttonName);
+    (*button)->setAccessibleName(label + QStringLiteral(" ..."));
+    (*button)->setFixedWidth(25);
+    (*button)->setProperty("compact", true);
+    h->addWidget(edit);
+    h->addWidget(*button);
+    form->addRow(label, row);
+    return edit;
+}
+
+QFormLayout *newForm(QGroupBox *box) {
+    auto *form = new QFormLayout(box);
+    form->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+    form->setHorizontalSpacing(8);
+    form->setVerticalSpacing(5);
+    form->setContentsMargins(8, 12, 8, 8);
+    return form;
+}
+
+} // namespace
 
 TConfigForm::TConfigForm(QWidget *parent) : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint) {
     ConfigForm = this;
     setWindowTitle(QStringLiteral("Настройки"));
-    setFont(tovirel::windowFont());
-    resize(379, 558);
+    setAccessibleName(QStringLiteral("Настройки"));
+    setFont(windowFont());
+    setFixedSize(kClientWidth, kClientHeight);
+    chooseFolder = [](QWidget *owner, const QString &caption) {
+        return QFileDialog::getExistingDirectory(owner, caption, QString(),
+                                                 QFileDialog::ShowDirsOnly);
+    };
+    createControls();
+    guarded([this] { FormCreate(); });
 }
 
 TConfigForm::~TConfigForm() {
     if (ConfigForm == this)
         ConfigForm = nullptr;
+}
+
+void TConfigForm::createControls() {
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(8, 8, 8, 8);
+    column->setSpacing(6);
+
+    auto *dbBox = new QGroupBox(QStringLiteral("База данных"), this);
+    QFormLayout *db = newForm(dbBox);
+    bdEdit = addEdit(db, QStringLiteral("База данных"), QStringLiteral("bdEdit"));
+    UserEdit = addEdit(db, QStringLiteral("Пользователь"), QStringLiteral("UserEdit"));
+    PassEdit = addEdit(db, QStringLiteral("Пароль"), QStringLiteral("PassEdit"));
+    PassEdit->setEchoMode(QLineEdit::Password);
+    ServerEdit = addEdit(db, QStringLiteral("Сервер"), QStringLiteral("ServerEdit"));
+    PortEdit = addEdit(db, QStringLiteral("Порт"), QStringLiteral("PortEdit"));
+    PathTransEdit =
+        addPathEdit(db, QStringLiteral("Путь к транз."), QStringLiteral("PathTransEdit"),
+                    QStringLiteral("Button3"), &Button3);
+    IntervalTransEdit =
+        addEdit(db, QStringLiteral("Интервал транз."), QStringLiteral("IntervalTransEdit"));
+    PathLogTrans = addPathEdit(db, QStringLiteral("Лог Транзакций"), QStringLiteral("PathLogTrans"),
+                               QStringLiteral("Button4"), &Button4);
+    IntLogTran =
+        addEdit(db, QStringLiteral("Интервал загрузки транз."), QStringLiteral("IntLogTran"));
+    column->addWidget(dbBox);
+
+    auto *aptBox = new QGroupBox(QStringLiteral("Аптека"), this);
+    QFormLayout *apt = newForm(aptBox);
+    DBLookupComboboxEh1 = new grid::LookupCombo(aptBox);
+    DBLookupComboboxEh1->setObjectName(QStringLiteral("DBLookupComboboxEh1"));
+    DBLookupComboboxEh1->setAccessibleName(QStringLiteral("Аптека"));
+    apt->addRow(QStringLiteral("Аптека"), DBLookupComboboxEh1);
+    AptNumberEdit = addEdit(apt, QStringLiteral("Номер Аптеки"), QStringLiteral("AptNumberEdit"),
+                            QStringLiteral("0"));
+    srokEdit = addEdit(apt, QStringLiteral("Предельный срок"), QStringLiteral("srokEdit"),
+                       QStringLiteral("180"));
+    kassa_num = addEdit(apt, QStringLiteral("Номер кассы"), QStringLiteral("kassa_num"),
+                        QStringLiteral("0"));
+    column->addWidget(aptBox);
+
+    auto *lookBox = new QGroupBox(QStringLiteral("Оформление"), this);
+    auto *lookRow = new QVBoxLayout(lookBox);
+    lookRow->setContentsMargins(8, 12, 8, 8);
+    TheamsBox = new QComboBox(lookBox);
+    TheamsBox->setObjectName(QStringLiteral("TheamsBox"));
+    TheamsBox->setAccessibleName(QStringLiteral("Оформление"));
+    lookRow->addWidget(TheamsBox);
+    column->addWidget(lookBox);
+
+    column->addStretch(1);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    Button1 = new QPushButton(QStringLiteral("Сохранить"), this);
+    Button1->setObjectName(QStringLiteral("Button1"));
+    Button2 = new QPushButton(QStringLiteral("Отмена"), this);
+    Button2->setObjectName(QStringLiteral("Button2"));
+    for (QPushButton *b : {Button1, Button2}) {
+        b->setMinimumWidth(90);
+        buttons->addWidget(b);
+    }
+    column->addLayout(buttons);
+
+    FDQuery1 = new db::Query(MainForm ? MainForm->FDConnection1 : nullptr, this);
+    FDQuery1->addSql(QStringLiteral("select code,name,nearest from apteki;"));
+    DBLookupComboboxEh1->setDataset(FDQuery1, QStringLiteral("code"), QStringLiteral("name"));
+
+    connect(Button1, &QPushButton::clicked, this, [this] { guarded([this] { Button1Click(); }); });
+    connect(Button2, &QPushButton::clicked, this, [this] { guarded([this] { Button2Click(); }); });
+    // Both "..." buttons run the same folder choice.
+    for (QPushButton *b : {Button3, Button4})
+        connect(b, &QPushButton::clicked, this, [this] { guarded([this] { Button3Click(); }); });
+    connect(FDQuery1, &db::Query::currentChanged, this,
+            [this] { guarded([this] { DataSource1DataChange(); }); });
+    // A pick of the row that already was current moves nothing in the list,
+    // yet the number must follow the pick.
+    connect(DBLookupComboboxEh1, &grid::LookupCombo::keyValueChanged, this,
+            [this] { guarded([this] { DataSource1DataChange(); }); });
+    // Only the user's choice counts as a change, not the selection at creation.
+    connect(TheamsBox, &QComboBox::activated, this,
+            [this] { guarded([this] { TheamsBoxChange(); }); });
+}
+
+void TConfigForm::FormCreate() {
+    using namespace keys;
+    ConfigFile = std::make_unique<IniFile>(MainForm->configFileName());
+
+    TheamsBox->addItems(looks::lookNames());
+    const int style = ConfigFile->readInteger(kVisual, kStyle, 0);
+    TheamsBox->setCurrentIndex(style >= 0 && style < TheamsBox->count() ? style : -1);
+    if (TheamsBox->currentIndex() >= 0)
+        looks::applyLook(TheamsBox->currentText());
+
+    RegisterMainHotKey();
+    RegisterMnnHotKey();
+
+    try {
+        MainForm->FDConnection1->open();
+    } catch (const db::DbError &e) {
+        messageBoxes().error(this, e.userText());
+        return;
+    }
+    try {
+        FDQuery1->open();
+        DBLookupComboboxEh1->setDropDownWidth(kDropDownWidth);
+    } catch (const db::DbError &e) {
+        messageBoxes().error(this, db::DbError::prefix(db::DbError::Connect) + e.databaseText());
+        return;
+    }
+
+    bdEdit->setText(ConfigFile->readString(kDataBase, kDb, kDefaultDb));
+    UserEdit->setText(ConfigFile->readString(kDataBase, kDbUser, QStringLiteral("root")));
+    PassEdit->setText(readDbPassword(*ConfigFile));
+    ServerEdit->setText(ConfigFile->readString(kDataBase, kServer, defaultServerA()));
+    PortEdit->setText(ConfigFile->readString(kDataBase, kPort, kDefaultPort));
+    AptNumberEdit->setText(QString::number(ConfigFile->readInteger(kApteka, kNumber, 0)));
+    PathTransEdit->setText(
+        ConfigFile->readString(kDataBase, kTempTransaction, kDefaultTempTransaction));
+    IntervalTransEdit->setText(QString::number(ConfigFile->readInteger(
+        kDataBase, kTempTransactionInterval, kDefaultTempTransactionInterval)));
+
+    DBLookupComboboxEh1->setKeyValue(AptNumberEdit->text());
+    SetMainTitle();
+}
+
+void TConfigForm::RegisterMainHotKey() {
+    Platform &platform = MainForm->platform();
+    MainForm->OpenMainHotKey = platform.addAtom(QStringLiteral("OpenMainHotKey"));
+    QString error;
+    if (!platform.registerHotKey(MainForm, MainForm->OpenMainHotKey,
+                                 Platform::kModWin | Platform::kModAlt, Platform::kVkNone, &error))
+        throw std::runtime_error(error.toStdString());
+}
+
+void TConfigForm::RegisterMnnHotKey() {
+    Platform &platform = MainForm->platform();
+    MainForm->OpenMNNHotKey = platform.addAtom(QStringLiteral("OpenMNNHotKey"));
+    QString error;
+    if (!platform.registerHotKey(MainForm, MainForm->OpenMNNHotKey, 0, Platform::kVkF11, &error))
+        throw std::runtime_error(error.toStdString());
+}
+
+void TConfigForm::SetMainTitle() {
+    MainForm->setWindowTitle(QStringLiteral("Tovirel   v.") + QLatin1String(build::kVersion) +
+                             QLatin1Char(' ') + DBLookupComboboxEh1->text());
+}
+
+void TConfigForm::showEvent(QShowEvent *event) {
+    QWidget::showEvent(event);
+    if (!event->spontaneous())
+        guarded([this] { FormShow(); });
+}
+
+void TConfigForm::FormShow() {
+    using namespace keys;
+    if (!FDQuery1->isOpen()) {
+        // Any failure here is for the general error report.
+        FDQuery1->open();
+        DBLookupComboboxEh1->setDropDownWidth(kDropDownWidth);
+    }
+    bdEdit->setText(ConfigFile->readString(kDataBase, kDb, kDefaultDb));
+    UserEdit->setText(ConfigFile->readString(kDataBase, kDbUser, QStringLiteral("root")));
+    PassEdit->setText(readDbPassword(*ConfigFile));
+    ServerEdit->setText(ConfigFile->readString(kDataBase, kServer, defaultServerB()));
+    PortEdit->setText(ConfigFile->readString(kDataBase, kPort, kDefaultPort));
+    AptNumberEdit->setText(QString::number(ConfigFile->readInteger(kApteka, kNumber, 0)));
+    kassa_num->setText(QString::number(ConfigFile->readInteger(kApteka, kKassaNum, 0)));
+    srokEdit->setText(QString::number(ConfigFile->readInteger(kApteka, kSrok, kDefaultSrok)));
+    PathTransEdit->setText(
+        ConfigFile->readString(kDataBase, kTempTransaction, kDefaultTempTransaction));
+    IntervalTransEdit->setText(QString::number(ConfigFile->readInteger(
+        kDataBase, kTempTransactionInterval, kDefaultTempTransactionInterval)));
+
+    DBLookupComboboxEh1->setKeyValue(AptNumberEdit->text());
+
+    PathLogTrans->setText(ConfigFile->readString(kDataBase, kLogTransaction, QString()));
+    IntLogTran->setText(QString::number(ConfigFile->readInteger(kDataBase, kLoadTransactionInterval,
+                                                                kDefaultLoadTransactionInterval)));
+}
+
+void TConfigForm::Button1Click() {
+    using namespace keys;
+    MainForm->AptNumber = AptNumberEdit->text();
+    MainForm->srok = StrToInt(srokEdit->text());
+
+    const bool complete = !bdEdit->text().isEmpty() && !UserEdit->text().isEmpty() &&
+                          !PassEdit->text().isEmpty() && !ServerEdit->text().isEmpty() &&
+                          !PortEdit->text().isEmpty() && !AptNumberEdit->text().isEmpty();
+    if (complete) {
+        IniFile &ini = *ConfigFile;
+        ini.writeString(kDataBase, kDb, bdEdit->text());
+        ini.writeString(kDataBase, kDbUser, UserEdit->text());
+        ini.writeString(kDataBase, kDbPass, ScramblePassword(PassEdit->text(), scramblerKey()));
+        ini.writeString(kDataBase, kServer, ServerEdit->text());
+        ini.writeString(kDataBase, kPort, PortEdit->text());
+        ini.writeInteger(kApteka, kNumber, StrToInt(AptNumberEdit->text()));
+        ini.writeInteger(kApteka, kSrok, StrToInt(srokEdit->text()));
+        ini.writeInteger(kVisual, kStyle, TheamsBox->currentIndex());
+        ini.writeString(kDataBase, kTempTransaction, PathTransEdit->text());
+        ini.writeInteger(kDataBase, kTempTransactionInterval, StrToInt(IntervalTransEdit->text()));
+        ini.writeString(kDataBase, kLogTransaction, PathLogTrans->text());
+        ini.writeInteger(kDataBase, kLoadTransactionInterval, StrToInt(IntLogTran->text()));
+        ini.writeInteger(kApteka, kKassaNum, StrToInt(kassa_num->text()));
+    }
+
+    MainForm->AptNumber = AptNumberEdit->text();
+    MainForm->srok = StrToInt(srokEdit->text());
+
+    try {
+        MainForm->FDQuery1->close();
+        MainForm->LoadCatalog();
+    } catch (const db::DbError &e) {
+        messageBoxes().error(this, e.userText());
+        return;
+    }
+    SetMainTitle();
+    MainForm->FormatTable();
+    hide();
+}
+
+void TConfigForm::Button2Click() {
+    hide();
+}
+
+void TConfigForm::Button3Click() {
+    const QString folder = chooseFolder(this, QStringLiteral("Выберите каталог"));
+    if (!folder.isEmpty())
+        PathLogTrans->setText(QDir::toNativeSeparators(folder));
+}
+
+void TConfigForm::DataSource1DataChange() {
+    if (DBLookupComboboxEh1->hasKey())
+        AptNumberEdit->setText(DBLookupComboboxEh1->keyValue().toString());
+}
+
+void TConfigForm::TheamsBoxChange() {
+    Platform &platform = MainForm->platform();
+    platform.unregisterHotKey(MainForm, MainForm->OpenMainHotKey);
+    platform.deleteAtom(MainForm->OpenMainHotKey);
+    looks::applyLook(TheamsBox->currentText());
+    RegisterMainHotKey();
 }

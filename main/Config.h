@@ -1,14 +1,87 @@
 #pragma once
 
+#include "IniFile.h"
+
 #include <QWidget>
 
-// The settings dialog.
-// Created once, hidden, at start; closing it hides it.
+#include <functional>
+#include <memory>
+
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+
+namespace tovirel {
+namespace db {
+class Query;
+}
+namespace grid {
+class LookupCombo;
+}
+} // namespace tovirel
+
+// The settings dialog: the central connection, the till paths and periods,
+// the pharmacy, the till number, the expiry threshold and the look.
+// Created once, hidden, right after the main window; closing it hides it.
+// Its creation also applies the stored look, registers the two hot keys on
+// the main window, opens the central connection for the first time and
+// puts the pharmacy's name into the main window's title.
 class TConfigForm : public QWidget {
     Q_OBJECT
 public:
     explicit TConfigForm(QWidget *parent = nullptr);
     ~TConfigForm() override;
+
+    std::unique_ptr<tovirel::IniFile> ConfigFile;
+
+    // Group "База данных".
+    QLineEdit *bdEdit = nullptr;
+    QLineEdit *UserEdit = nullptr;
+    QLineEdit *PassEdit = nullptr;
+    QLineEdit *ServerEdit = nullptr;
+    QLineEdit *PortEdit = nullptr;
+    QLineEdit *PathTransEdit = nullptr;
+    QPushButton *Button3 = nullptr;
+    QLineEdit *IntervalTransEdit = nullptr;
+    QLineEdit *PathLogTrans = nullptr;
+    QPushButton *Button4 = nullptr;
+    QLineEdit *IntLogTran = nullptr;
+    // Group "Аптека".
+    tovirel::grid::LookupCombo *DBLookupComboboxEh1 = nullptr;
+    QLineEdit *AptNumberEdit = nullptr;
+    QLineEdit *srokEdit = nullptr;
+    QLineEdit *kassa_num = nullptr;
+    // Group "Оформление".
+    QComboBox *TheamsBox = nullptr;
+    QPushButton *Button1 = nullptr; // Сохранить
+    QPushButton *Button2 = nullptr; // Отмена
+
+    // The pharmacy list on the main window's central connection; its
+    // current row is the chosen pharmacy.
+    tovirel::db::Query *FDQuery1 = nullptr;
+
+    // The folder choice: returns the chosen folder, or nothing when the user
+    // cancelled. The system's dialog unless a test sets its own.
+    std::function<QString(QWidget *parent, const QString &caption)> chooseFolder;
+
+    void FormCreate();
+    void FormShow();
+    void Button1Click();
+    void Button2Click();
+    void Button3Click();
+    void DataSource1DataChange();
+    void TheamsBoxChange();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void createControls();
+    // Adds the atom "OpenMainHotKey" and registers Alt+Windows under it;
+    // throws the system's error.
+    void RegisterMainHotKey();
+    void RegisterMnnHotKey();
+    void SetMainTitle();
 };
 
 // The one TConfigForm, set while it exists.

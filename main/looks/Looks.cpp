@@ -1,5 +1,7 @@
 #include "Looks.h"
 
+#include "Look.h"
+
 #include <QApplication>
 #include <QColor>
 #include <QFile>
@@ -215,6 +217,10 @@ bool applyLook(const QString &name) {
     QStyle *style = QStyleFactory::create(kBaseStyle);
     if (!style)
         return false;
+    // From one sheet to the next, Qt lets the controls fall back to the
+    // application's font instead of their window's; make that the windows'
+    // font too, so that no look changes the lettering.
+    QApplication::setFont(windowFont());
     QApplication::setStyle(style);
     QApplication::setPalette(look->palette);
     app->setStyleSheet(look->styleSheet);

@@ -1,0 +1,467 @@
+// The settings dialog against the private MariaDB, offscreen with the fake
+// platform; message boxes are captured.
+#include "Application.h"
+#include "CentralFixture.h"
+#include "FakePlatform.h"
+#include "IniFile.h"
+#include "Keys.h"
+#include "Looks.h"
+#include "LookupCombo.h"
+#include "MessageBoxes.h"
+#include "Program.h"
+#include "Query.h"
+#include "Scrambler.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace tovirel;
+using tovirel::test::CentralFixture;
+
+namespace {
+
+const char *kPharmacies = R"(
+insert into apteki (code,name,nearest,phone) values
+ (12,'Аптека 12, Ленина','north','111'),
+ (13,'Аптека 13, Мира','north','222'),
+ (27,'Аптека 27, Садовая','south','333');
+)";
+
+QString readAll(const QString &file) {
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()) : QString();
+}
+
+} // namespace
+
+class TestConfigForm : public QObject {
+    Q_OBJECT
+
+    CentralFixture f;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<FakePlatform> m_platform;
+    CapturingMessageBoxes m_boxes;
+    std::unique_ptr<Program> m_program;
+    TMainForm *main = nullptr;
+    TConfigForm *form = nullptr;
+
+    QString ini() const { return QDir(m_dir->path()).filePath(QStringLiteral("Config.ini")); }
+
+    void writeConfig(int port) {
+        IniFile file(ini());
+        const CentralSettings s = f.settings();
+        file.writeString("DataBase", "dbo", "MySQL1");
+        file.writeString("DataBase", "db", s.database);
+        file.writeString("DataBase", "dbuser", s.user);
+        file.writeString("DataBase", "dbpass", ScramblePassword(s.password, scramblerKey()));
+        file.writeString("DataBase", "server", s.server);
+        file.writeString("DataBase", "port", QString::number(port));
+        file.writeString("Apteka", "number", "12");
+        file.writeString("Apteka", "srok", "180");
+        file.writeString("Conf", "mouseHook", "0");
+    }
+    void start() {
+        m_program = createProgram(*m_platform, m_dir->path());
+        main = m_program->mainForm.get();
+        form = m_program->configForm.get();
+        QVERIFY(main && form);
+    }
+    QString boxes() const {
+        QStringList texts;
+        for (const auto &b : m_boxes.boxes)
+            texts << b.text;
+        return texts.join(QStringLiteral(" | "));
+    }
+    QString stored(const char *section, const char *key) const {
+        return IniFile(ini()).readString(QLatin1String(section), QLatin1String(key),
+                                         QStringLiteral("<none>"));
+    }
+    // The user's own pick in a drop-down, by keyboard: activated() as a
+    // click in the list would send it.
+    static void pick(QComboBox *box, int index) {
+        box->setFocus();
+        while (box->currentIndex() < index)
+            QTest::keyClick(box, Qt::Key_Down);
+        while (box->currentIndex() > index)
+            QTest::keyClick(box, Qt::Key_Up);
+        QCOMPARE(box->currentIndex(), index);
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY2(f.create(QStringLiteral("config")), qPrintable(f.mysql.errorString()));
+        QVERIFY2(f.mysql.runScript(QString::fromUtf8(kPharmacies)),
+                 qPrintable(f.mysql.errorString()));
+        setMessageBoxes(&m_boxes);
+    }
+    void init() {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+        writeConfig(f.settings().port);
+        m_platform = std::make_unique<FakePlatform>();
+        m_boxes.boxes.clear();
+        Application::instance()->clearTerminated();
+    }
+    void cleanup() {
+        m_program.reset();
+        m_platform.reset();
+        looks::applyLook(looks::defaultLookName());
+    }
+    void cleanupTestCase() { setMessageBoxes(nullptr); }
+
+    void creationRegistersTheHotKeysOpensTheListAndNamesThePharmacy() {
+        start();
+        QVERIFY2(m_boxes.boxes.isEmpty(), qPrintable(boxes()));
+        QCOMPARE(m_platform->hotKeys.size(), 2);
+        const FakePlatform::HotKey &show = m_platform->hotKeys[0];
+        const FakePlatform::HotKey &inn = m_platform->hotKeys[1];
+        QCOMPARE(show.window, main);
+        QCOMPARE(show.id, main->OpenMainHotKey);
+        QCOMPARE(show.id, m_platform->atoms.value(QStringLiteral("OpenMainHotKey")));
+        QCOMPARE(show.modifiers, 9u);
+        QCOMPARE(show.virtualKey, 0u);
+        QCOMPARE(inn.id, main->OpenMNNHotKey);
+        QCOMPARE(inn.id, m_platform->atoms.value(QStringLiteral("OpenMNNHotKey")));
+        QCOMPARE(inn.modifiers, 0u);
+        QCOMPARE(inn.virtualKey, 122u);
+        QVERIFY(show.id != inn.id);
+
+        QVERIFY(main->FDConnection1->isOpen());
+        QCOMPARE(form->FDQuery1->recordCount(), 3);
+        QCOMPARE(form->DBLookupComboboxEh1->count(), 3);
+        QCOMPARE(form->DBLookupComboboxEh1->dropDownWidth(), 400);
+        QCOMPARE(form->DBLookupComboboxEh1->text(), QStringLiteral("Аптека 12, Ленина"));
+        QCOMPARE(main->windowTitle(), QStringLiteral("Tovirel   v.1.50 Аптека 12, Ленина"));
+
+        QCOMPARE(form->bdEdit->text(), f.settings().database);
+        QCOMPARE(form->UserEdit->text(), f.settings().user);
+        QCOMPARE(form->PassEdit->text(), f.settings().password);
+        QCOMPARE(form->PassEdit->echoMode(), QLineEdit::Password);
+        QCOMPARE(form->ServerEdit->text(), f.settings().server);
+        QCOMPARE(form->AptNumberEdit->text(), QStringLiteral("12"));
+        QCOMPARE(form->IntervalTransEdit->text(), QStringLiteral("3000"));
+        QCOMPARE(form->PathTransEdit->text(),
+                 QStringLiteral("C:\\Program Files (x86)\\Штрих-М\\Кассир v. 5. Базовая версия "
+                                "с ЕГАИС\\DB\\TempTransactions.1.sqlite"));
+        // Not read at creation: the texts of the window's design.
+        QCOMPARE(form->srokEdit->text(), QStringLiteral("180"));
+        QCOMPARE(form->kassa_num->text(), QStringLiteral("0"));
+        QCOMPARE(form->IntLogTran->text(), QString());
+
+        QCOMPARE(form->windowTitle(), QStringLiteral("Настройки"));
+        QCOMPARE(form->size(), QSize(379, 558));
+        QVERIFY(form->windowFlags() & Qt::WindowStaysOnTopHint);
+        QVERIFY(!form->isVisible());
+        QCOMPARE(form->TheamsBox->count(), 9);
+        QCOMPARE(form->TheamsBox->currentIndex(), 0);
+    }
+
+    // A taken hot key, or a server that cannot be reached: the error is
+    // shown, the rest of the creation is skipped and the title stays.
+    void aFailedStepStopsTheCreation_data() {
+        QTest::addColumn<QString>("registerError");
+        QTest::addColumn<bool>("badPort");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("hotKeys");
+        QTest::newRow("hot key taken") << QStringLiteral("Hot key is already registered.") << false
+                                       << QStringLiteral("Hot key is already registered.") << 0;
+        QTest::newRow("no server")
+            << QString() << true << QStringLiteral("Ошибка подключения к серверу\n\r") << 2;
+    }
+    void aFailedStepStopsTheCreation() {
+        QFETCH(QString, registerError);
+        QFETCH(bool, badPort);
+        QFETCH(QString, message);
+        QFETCH(int, hotKeys);
+        m_platform->registerError = registerError;
+        if (badPort)
+            writeConfig(1); // nothing listens there
+        start();
+        QCOMPARE(m_boxes.boxes.size(), 1);
+        QVERIFY2(m_boxes.boxes[0].text.startsWith(message), qPrintable(boxes()));
+        QVERIFY(m_boxes.boxes[0].text.size() > message.size() || !badPort);
+        QCOMPARE(m_boxes.boxes[0].icon, MessageBoxes::Icon::Error);
+        QCOMPARE(m_platform->hotKeys.size(), hotKeys);
+        QCOMPARE(main->windowTitle(), QStringLiteral("Tovirel    v.1.50"));
+        QVERIFY(!main->FDConnection1->isOpen());
+        QCOMPARE(form->DBLookupComboboxEh1->text(), QString());
+        QCOMPARE(form->bdEdit->text(), QString());
+        QCOMPARE(form->AptNumberEdit->text(), QStringLiteral("0"));
+        // The program goes on: the other windows are there.
+        QVERIFY(m_program->mnnForm);
+    }
+
+    void displayReadsTheFileAndAssumesAddressBWithoutServer() {
+        start();
+        // The file loses its server after the main window connected to it.
+        QString text = readAll(ini());
+        text.remove(QRegularExpression(QStringLiteral("server=[^\r\n]*\r\n")));
+        {
+            QFile out(ini());
+            QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            out.write(text.toLatin1());
+        }
+        QCOMPARE(stored("DataBase", "server"), QStringLiteral("<none>"));
+        form->show();
+        QCOMPARE(form->ServerEdit->text(), keys::defaultServerB());
+        QVERIFY(form->ServerEdit->text() != keys::defaultServerA());
+        QCOMPARE(form->kassa_num->text(), QStringLiteral("0"));
+        QCOMPARE(form->srokEdit->text(), QStringLiteral("180"));
+        QCOMPARE(form->IntLogTran->text(), QStringLiteral("600000"));
+        QCOMPARE(form->PathLogTrans->text(), QString());
+        QCOMPARE(form->PortEdit->text(), QString::number(f.settings().port));
+        // Saving stores what the dialog showed.
+        form->PassEdit->setText(QStringLiteral("secret"));
+        form->Button1->click();
+        QVERIFY2(m_boxes.boxes.isEmpty(), qPrintable(boxes()));
+        QCOMPARE(stored("DataBase", "server"), keys::defaultServerB());
+        QCOMPARE(UnscramblePassword(stored("DataBase", "dbpass"), scramblerKey()),
+                 QStringLiteral("secret"));
+    }
+
+    void anEmptyPasswordSavesNothingYetAppliesNumberAndThreshold() {
+        start();
+        form->show();
+        main->FDQuery1->close();
+        const QString before = readAll(ini());
+        form->PassEdit->clear();
+        form->AptNumberEdit->setText(QStringLiteral("13"));
+        form->srokEdit->setText(QStringLiteral("90"));
+        form->Button1->click();
+        QVERIFY2(m_boxes.boxes.isEmpty(), qPrintable(boxes()));
+        QCOMPARE(readAll(ini()), before);
+        QCOMPARE(main->AptNumber, QStringLiteral("13"));
+        QCOMPARE(main->srok, 90);
+        QVERIFY(main->FDQuery1->isOpen()); // the product list was loaded again
+        QCOMPARE(main->windowTitle(), QStringLiteral("Tovirel   v.1.50 Аптека 12, Ленина"));
+        QVERIFY(!form->isVisible());
+    }
+
+    void pickingAPharmacyFillsItsCodeAndSavingStoresIt() {
+        start();
+        form->show();
+        const int row = form->FDQuery1->find(QStringLiteral("code"), 27);
+        QVERIFY(row >= 0);
+        pick(form->DBLookupComboboxEh1, row);
+        QCOMPARE(form->AptNumberEdit->text(), QStringLiteral("27"));
+        QCOMPARE(form->FDQuery1->text(QStringLiteral("nearest")), QStringLiteral("south"));
+        form->Button1->click();
+        QVERIFY2(m_boxes.boxes.isEmpty(), qPrintable(boxes()));
+        QCOMPARE(stored("Apteka", "number"), QStringLiteral("27"));
+        QCOMPARE(main->AptNumber, QStringLiteral("27"));
+        QCOMPARE(main->windowTitle(), QStringLiteral("Tovirel   v.1.50 Аптека 27, Садовая"));
+        // Every key of the dialog, as it showed them.
+        QCOMPARE(stored("Visual", "style"), QStringLiteral("0"));
+        QCOMPARE(stored("DataBase", "loadTransactionInterval"), QStringLiteral("600000"));
+        QCOMPARE(stored("Apteka", "kassa_num"), QStringLiteral("0"));
+        QCOMPARE(stored("DataBase", "LogTransaction"), QString());
+    }
+
+    void aLookPickedAndCancelledStaysForTheRunOnly() {
+        start();
+        form->show();
+        const int luna = looks::lookNames().indexOf(QStringLiteral("Luna"));
+        const quint16 innId = main->OpenMNNHotKey;
+        const qsizetype mainDeleted =
+            m_platform->deletedAtomNames.count(QStringLiteral("OpenMainHotKey"));
+        const qsizetype innDeleted =
+            m_platform->deletedAtomNames.count(QStringLiteral("OpenMNNHotKey"));
+        pick(form->TheamsBox, luna);
+        QCOMPARE(looks::currentLook(), QStringLiteral("Luna"));
+        // Each step of the keyboard through the list is a change: the main
+        // hot key was dropped and registered anew each time; F11 untouched.
+        QCOMPARE(m_platform->deletedAtomNames.count(QStringLiteral("OpenMainHotKey")),
+                 mainDeleted + luna);
+        QCOMPARE(m_platform->deletedAtomNames.count(QStringLiteral("OpenMNNHotKey")), innDeleted);
+        QCOMPARE(m_platform->hotKeys.size(), 2);
+        QCOMPARE(main->OpenMNNHotKey, innId);
+        QCOMPARE(m_platform->hotKeys.last().id, main->OpenMainHotKey);
+        QCOMPARE(m_platform->hotKeys.last().modifiers, 9u);
+        form->Button2->click();
+        QVERIFY(!form->isVisible());
+        QCOMPARE(stored("Visual", "style"), QStringLiteral("<none>"));
+        QCOMPARE(looks::currentLook(), QStringLiteral("Luna"));
+
+        // The next run starts with the stored look again, here the default…
+        m_program.reset();
+        m_platform = std::make_unique<FakePlatform>();
+        start();
+        QCOMPARE(looks::currentLook(), looks::defaultLookName());
+        // … and with a stored position, that look.
+        m_program.reset();
+        IniFile(ini()).writeInteger("Visual", "style", luna);
+        m_platform = std::make_unique<FakePlatform>();
+        start();
+        QCOMPARE(form->TheamsBox->currentIndex(), luna);
+        QCOMPARE(looks::currentLook(), QStringLiteral("Luna"));
+    }
+
+    void aStoredLookOutOfRangeIsSkipped() {
+        IniFile(ini()).writeInteger("Visual", "style", 42);
+        start();
+        QVERIFY2(m_boxes.boxes.isEmpty(), qPrintable(boxes()));
+        QCOMPARE(looks::currentLook(), looks::defaultLookName());
+        QCOMPARE(m_platform->hotKeys.size(), 2);
+        QVERIFY(main->FDConnection1->isOpen());
+    }
+
+    // A text that is no integer stops the save at its key: what came before
+    // is written, nothing after, and the dialog stays open.
+    void aBadIntegerStopsTheSaveAtThatKey_data() {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QStringList>("written");
+        QTest::addColumn<QStringList>("notWritten");
+        const QStringList all{"DataBase/db",
+                              "Apteka/number",
+                              "Visual/style",
+                              "DataBase/tempTransaction",
+                              "DataBase/tempTransactionInterval",
+                              "DataBase/LogTransaction",
+                              "DataBase/loadTransactionInterval",
+                              "Apteka/kassa_num"};
+        QTest::newRow("srokEdit") << QStringLiteral("srokEdit") << QStringList() << all;
+        QTest::newRow("AptNumberEdit")
+            << QStringLiteral("AptNumberEdit") << all.mid(0, 1) << all.mid(1);
+        QTest::newRow("IntervalTransEdit")
+            << QStringLiteral("IntervalTransEdit") << all.mid(0, 4) << all.mid(4);
+        QTest::newRow("IntLogTran") << QStringLiteral("IntLogTran") << all.mid(0, 6) << all.mid(6);
+        QTest::newRow("kassa_num") << QStringLiteral("kassa_num") << all.mid(0, 7) << all.mid(7);
+    }
+    void aBadIntegerStopsTheSaveAtThatKey() {
+        QFETCH(QString, field);
+        QFETCH(QStringList, written);
+        QFETCH(QStringList, notWritten);
+        start();
+        form->show();
+        form->bdEdit->setText(QStringLiteral("otherdb"));
+        form->PassEdit->setText(QStringLiteral("pw"));
+        form->PathLogTrans->setText(QStringLiteral("C:\\logs"));
+        form->AptNumberEdit->setText(QStringLiteral("13"));
+        auto *bad = form->findChild<QLineEdit *>(field);
+        QVERIFY(bad);
+        bad->setText(QStringLiteral("12a"));
+        const int srokBefore = main->srok;
+        // Keys the file did not have before the save.
+        IniFile file(ini());
+        for (const QString &k :
+             {QStringLiteral("Visual/style"), QStringLiteral("DataBase/LogTransaction")})
+            QVERIFY(!file.valueExists(k.section('/', 0, 0), k.section('/', 1)));
+
+        form->Button1->click();
+        QCOMPARE(m_boxes.boxes.size(), 1);
+        QCOMPARE(m_boxes.boxes[0].text, QStringLiteral("'12a' is not a valid integer value"));
+        QVERIFY(form->isVisible());
+        QCOMPARE(main->AptNumber, field == QLatin1String("AptNumberEdit") ? QStringLiteral("12a")
+                                                                          : QStringLiteral("13"));
+        if (field == QLatin1String("srokEdit"))
+            QCOMPARE(main->srok, srokBefore);
+        const QHash<QString, QString> expected{
+            {"DataBase/db", "otherdb"},
+            {"Apteka/number", "13"},
+            {"Visual/style", "0"},
+            {"DataBase/tempTransaction", form->PathTransEdit->text()},
+            {"DataBase/tempTransactionInterval", form->IntervalTransEdit->text()},
+            {"DataBase/LogTransaction", "C:\\logs"},
+            {"DataBase/loadTransactionInterval", form->IntLogTran->text()},
+            {"Apteka/kassa_num", form->kassa_num->text()}};
+        for (const QString &k : written)
+            QCOMPARE(file.readString(k.section('/', 0, 0), k.section('/', 1), "<none>"),
+                     expected.value(k));
+        // The keys after the stop keep what the file had, or stay missing.
+        const QHash<QString, QString> before{{"DataBase/db", f.settings().database},
+                                             {"Apteka/number", "12"}};
+        for (const QString &k : notWritten)
+            QCOMPARE(file.readString(k.section('/', 0, 0), k.section('/', 1), "<none>"),
+                     before.value(k, QStringLiteral("<none>")));
+    }
+
+    void bothFolderButtonsFillTheLogFolder() {
+        start();
+        form->show();
+        QStringList captions;
+        QString answer = QStringLiteral("/srv/till/logs");
+        form->chooseFolder = [&](QWidget *, const QString &caption) {
+            captions << caption;
+            return answer;
+        };
+        const QString path = form->PathTransEdit->text();
+        form->Button3->click();
+        QCOMPARE(form->PathLogTrans->text(), QDir::toNativeSeparators(answer));
+        answer = QStringLiteral("/srv/other");
+        form->Button4->click();
+        QCOMPARE(form->PathLogTrans->text(), QDir::toNativeSeparators(answer));
+        answer.clear(); // cancelled
+        form->Button4->click();
+        QCOMPARE(form->PathLogTrans->text(),
+                 QDir::toNativeSeparators(QStringLiteral("/srv/other")));
+        QCOMPARE(captions, QStringList(3, QStringLiteral("Выберите каталог")));
+        QCOMPARE(form->PathTransEdit->text(), path);
+    }
+
+    void aClosedConnectionClosesTheListUntilTheNextDisplay() {
+        start();
+        QVERIFY(form->FDQuery1->isOpen());
+        main->FDConnection1->close();
+        QVERIFY(!form->FDQuery1->isOpen());
+        // The name stays readable while the list is closed.
+        QCOMPARE(form->DBLookupComboboxEh1->text(), QStringLiteral("Аптека 12, Ленина"));
+        form->show();
+        QVERIFY2(m_boxes.boxes.isEmpty(), qPrintable(boxes()));
+        QVERIFY(form->FDQuery1->isOpen());
+        QCOMPARE(form->DBLookupComboboxEh1->count(), 3);
+        QCOMPARE(form->DBLookupComboboxEh1->text(), QStringLiteral("Аптека 12, Ленина"));
+    }
+
+    void cancelKeepsTheTypedTextsUntilTheNextDisplay() {
+        start();
+        form->show();
+        form->bdEdit->setText(QStringLiteral("typed"));
+        form->Button2->click();
+        QVERIFY(!form->isVisible());
+        QCOMPARE(form->bdEdit->text(), QStringLiteral("typed"));
+        QCOMPARE(stored("DataBase", "db"), f.settings().database);
+        form->show();
+        QCOMPARE(form->bdEdit->text(), f.settings().database);
+    }
+
+    // The dialog in each look: every one draws it differently. With
+    // TOVIREL_SCREENSHOT_DIR set, the pictures are saved there.
+    void theDialogInEveryLook() {
+        start();
+        form->show();
+        const QString out = qEnvironmentVariable("TOVIREL_SCREENSHOT_DIR");
+        QList<QImage> images;
+        const QStringList names = looks::lookNames();
+        for (int i = 0; i < names.size(); ++i) {
+            pick(form->TheamsBox, i);
+            QCOMPARE(looks::currentLook(), names[i]);
+            QCoreApplication::processEvents();
+            // No look changes the lettering of the controls.
+            QCOMPARE(form->bdEdit->font().pixelSize(), 11);
+            QCOMPARE(form->Button1->font().pixelSize(), 11);
+            const QImage image = form->grab().toImage();
+            QCOMPARE(image.size(), QSize(379, 558));
+            for (const QImage &other : images)
+                QVERIFY2(image != other, qPrintable(names[i]));
+            images << image;
+            if (!out.isEmpty())
+                image.save(QDir(out).filePath(QStringLiteral("config-%1-%2.png")
+                                                  .arg(i)
+                                                  .arg(QString(names[i]).replace(' ', '-'))));
+        }
+    }
+};
+
+int main(int argc, char *argv[]) {
+    Application app(argc, argv);
+    Application::setQuitOnLastWindowClosed(false);
+    TestConfigForm t;
+    return QTest::qExec(&t, argc, argv);
+}
+#include "test_config_form.moc"
