@@ -110,25 +110,46 @@ private slots:
         QVERIFY(p->waitForStarted(10000));
         const QString pid = QString::number(p->processId());
 
-        // The icon is embedded into trayer: the program's one visible window.
-        QStringList icons;
-        QTRY_VERIFY_WITH_TIMEOUT(!(icons = visibleWindows("--pid", pid)).isEmpty(), 15000);
-        QCOMPARE(icons.size(), 1);
-        const QRect icon = geometryOf(icons.first());
-        QVERIFY(icon.isValid());
-        QVERIFY2(icon.top() < 40, "the icon is not in the notification area at the top");
+        // The icon is embedded into trayer: the program's small window at the
+        // top (a start-up message box may be open beside it).
+        QRect icon;
+        auto findIcon = [&] {
+            for (const QString &w : visibleWindows("--pid", pid)) {
+                const QRect g = geometryOf(w);
+                if (g.isValid() && g.top() < 40 && g.height() <= 64 && g.width() <= 64)
+                    icon = g;
+            }
+            return icon.isValid();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(findIcon(), 15000);
+        // Without a database the start-up reports that the server is
+        // unreachable, in a modal box that would block the icon's menu: the
+        // picture is of the window itself, so close the box as a user would.
+        auto dismissBoxes = [&] {
+            for (const QString &w : visibleWindows("--pid", pid)) {
+                const QString name = run("xdotool", {"getwindowname", w}).trimmed();
+                if (geometryOf(w) != icon && !name.startsWith("Tovirel "))
+                    run("xdotool", {"windowactivate", "--sync", w, "key", "Return"});
+            }
+        };
+        QTest::qWait(1500);
+        dismissBoxes();
+        QTRY_VERIFY_WITH_TIMEOUT(visibleWindows("--pid", pid).size() == 1, 10000);
+        const qsizetype before = visibleWindows("--pid", pid).size();
 
         run("xdotool", {"mousemove", QString::number(icon.center().x()),
                         QString::number(icon.center().y()), "click", "3"});
-        QTRY_VERIFY_WITH_TIMEOUT(visibleWindows("--pid", pid).size() == 2, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(visibleWindows("--pid", pid).size() == before + 1, 10000);
         QTest::qWait(300); // let the menu paint
         QVERIFY(screenshot("tray-menu.png"));
 
         // "Показать" is the first item.
         run("xdotool", {"key", "Down", "Return"});
         QStringList mains;
+        // Showing connects to the catalog's server; its report comes first.
         QTRY_VERIFY_WITH_TIMEOUT(
-            !(mains = visibleWindows("--name", "^Tovirel    v\\.1\\.50$")).isEmpty(), 10000);
+            (dismissBoxes(), !(mains = visibleWindows("--name", "^Tovirel +v\\.1\\.50")).isEmpty()),
+            20000);
         QTest::qWait(500);
         const QRect main = geometryOf(mains.first());
         QCOMPARE(main.width(), 407);
