@@ -18,6 +18,7 @@ TOVIREL_PACKAGES=(
   xvfb xauth xdotool x11-utils imagemagick
   fonts-dejavu-core
   openbox trayer fonts-wine
+  g++-mingw-w64-x86-64-posix
 )
 
 mkdir -p "$TOVIREL_ROOT/build"
