@@ -103,6 +103,7 @@ void TMainForm::createComponents() {
     connect(FDConnection1, &db::Connection::recovered, this, &TMainForm::FDConnection1Recover);
     // The panes' queries run on the connection.
     createCatalogPanes();
+    createHotKeyHandlers();
 
     // Runs from start to end; its period is the loader's, set at start-up.
     Timer4 = new QTimer(this);

@@ -4,6 +4,7 @@
 #include "IniFile.h"
 
 #include <QMainWindow>
+#include <QPoint>
 #include <QString>
 
 #include <memory>
@@ -152,6 +153,19 @@ public:
     // Showing runs FormShow first, as the window is about to appear.
     void setVisible(bool visible) override;
 
+    // Hot keys, the screen corner, Escape and the companion windows
+    // (MainHotKeys.cpp).
+    void WMHotKey(quint16 id);
+    void MouseHookProc(QPoint pos);
+    // True when the key was Escape and has been handled.
+    bool FormKeyPress(QChar key);
+    // The main window is about to move or change size.
+    void WMWindowPosChanging(bool noMove, bool noSize);
+    // Left and top as the program sets them: a change is announced to
+    // WMWindowPosChanging first, as a move with a size.
+    void SetLeft(int left);
+    void SetTop(int top);
+
 protected:
     void closeEvent(QCloseEvent *event) override;
 
@@ -159,6 +173,7 @@ private:
     void createComponents();
     void createMenus();
     void createCatalogPanes();
+    void createHotKeyHandlers();
     void UpdateCheck();
     // Connects and loads the catalog when it is empty; false when the
     // catalog grid should not get the focus.

@@ -1,0 +1,148 @@
+// The main window's reactions to the two hot keys, the screen corner and
+// Escape, and the windows it keeps against its right edge; offscreen with
+// the fake platform, no pharmacy configured.
+#include "Application.h"
+#include "Connection.h"
+#include "DBGrid.h"
+#include "FakePlatform.h"
+#include "MessageBoxes.h"
+#include "Program.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace tovirel;
+
+class TestHotKeys : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<FakePlatform> m_platform;
+    CapturingMessageBoxes m_boxes;
+    std::unique_ptr<Program> m_program;
+    TMainForm *main = nullptr;
+
+private slots:
+    void init() {
+        m_dir = std::make_unique<QTemporaryDir>();
+        m_platform = std::make_unique<FakePlatform>();
+        setMessageBoxes(&m_boxes);
+        Application::instance()->clearTerminated();
+        m_program = createProgram(*m_platform, m_dir->path());
+        main = m_program->mainForm.get();
+        QVERIFY(main && m_program->mnnForm);
+        QCOMPARE(m_platform->hotKeys.size(), 2);
+        m_platform->startPointerWatch();
+    }
+    void cleanup() {
+        m_program.reset();
+        m_platform.reset();
+        setMessageBoxes(nullptr);
+    }
+
+    void theMainHotKeyShowsAndHidesWithABeep() {
+        QVERIFY(!main->isVisible());
+        QVERIFY(m_platform->pressHotKey(main->OpenMainHotKey));
+        QVERIFY(main->isVisible());
+        QCOMPARE(m_platform->beeps, 1);
+        QVERIFY(m_platform->raised.contains(main));
+        QCOMPARE(main->focusWidget(), static_cast<QWidget *>(main->MainGrid));
+        QVERIFY(m_platform->pressHotKey(main->OpenMainHotKey));
+        QVERIFY(!main->isVisible());
+        QCOMPARE(m_platform->beeps, 2);
+        // Hiding by the hot key leaves the tracking on.
+        QVERIFY(main->moveWindow);
+    }
+
+    void f11OpensTheInnWindowBesideTheMainWindowOnlyWhileItIsShown() {
+        TMnnForm *mnn = m_program->mnnForm.get();
+        QVERIFY(m_platform->pressHotKey(main->OpenMNNHotKey));
+        QVERIFY(!mnn->isVisible());
+        main->show();
+        QVERIFY(m_platform->pressHotKey(main->OpenMNNHotKey));
+        QVERIFY(mnn->isVisible());
+        const QRect frame = main->frameGeometry();
+        QCOMPARE(mnn->frameGeometry().topLeft(), QPoint(frame.x() + frame.width() + 1, frame.y()));
+        QVERIFY(m_platform->pressHotKey(main->OpenMNNHotKey));
+        QVERIFY(!mnn->isVisible());
+        QCOMPARE(m_platform->beeps, 0);
+    }
+
+    void theScreenCornerShowsTheHiddenWindow_data() {
+        QTest::addColumn<int>("dx"); // from the screen's width
+        QTest::addColumn<int>("y");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("width - 10, 10") << -10 << 10 << true;
+        QTest::newRow("width - 1, 0") << -1 << 0 << true;
+        QTest::newRow("width - 11, 10") << -11 << 10 << false;
+        QTest::newRow("width - 10, 11") << -10 << 11 << false;
+    }
+    void theScreenCornerShowsTheHiddenWindow() {
+        QFETCH(int, dx);
+        QFETCH(int, y);
+        QFETCH(bool, shown);
+        const int width = QGuiApplication::primaryScreen()->geometry().width();
+        m_platform->movePointer(QPoint(width + dx, y));
+        QCOMPARE(main->isVisible(), shown);
+        if (shown) {
+            QVERIFY(m_platform->raised.contains(main));
+            // Shown already: the corner does nothing more.
+            const int raised = int(m_platform->raised.size());
+            m_platform->movePointer(QPoint(width + dx, y));
+            QCOMPARE(int(m_platform->raised.size()), raised);
+        }
+        QCOMPARE(m_platform->beeps, 0);
+    }
+
+    void escapeInAnyControlHidesAndClosesTheConnection() {
+        main->show();
+        QVERIFY(main->moveWindow);
+        QTest::keyClick(main->MainGrid, Qt::Key_Escape);
+        QVERIFY(!main->isVisible());
+        QVERIFY(!main->moveWindow);
+        QVERIFY(!main->FDConnection1->isOpen());
+        // Other keys are the controls' own.
+        main->show();
+        QTest::keyClick(main->MainGrid, Qt::Key_A);
+        QVERIFY(main->isVisible());
+    }
+
+    void companionsFollowAProgramMoveWithThePositionBeforeIt() {
+        main->show();
+        QVERIFY(main->moveWindow);
+        QWidget *info = m_program->infoForm.get();
+        QWidget *another = m_program->anotherApt.get();
+        const QRect before = main->frameGeometry();
+        main->SetLeft(before.x() + 40);
+        QCOMPARE(main->position.x, before.x());
+        QCOMPARE(main->position.y, before.y());
+        for (QWidget *w : {info, another}) {
+            QCOMPARE(w->frameGeometry().topLeft(),
+                     QPoint(before.x() + before.width() - 2, before.y()));
+            QCOMPARE(w->frameGeometry().height(), before.height());
+        }
+        // A change that carries no-move or no-size, or while tracking is off,
+        // leaves everything as it is.
+        const TFormPosition kept = main->position;
+        const QPoint infoAt = info->pos();
+        main->WMWindowPosChanging(true, false);
+        main->WMWindowPosChanging(false, true);
+        main->moveWindow = false;
+        main->WMWindowPosChanging(false, false);
+        main->SetTop(main->frameGeometry().y() + 5);
+        QCOMPARE(main->position.x, kept.x);
+        QCOMPARE(main->position.y, kept.y);
+        QCOMPARE(info->pos(), infoAt);
+    }
+};
+
+int main(int argc, char *argv[]) {
+    Application app(argc, argv);
+    Application::setQuitOnLastWindowClosed(false);
+    TestHotKeys t;
+    return QTest::qExec(&t, argc, argv);
+}
+
+#include "test_hotkeys.moc"
