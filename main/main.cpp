@@ -4,6 +4,7 @@
 #include "Application.h"
 #include "Platform.h"
 #include "Program.h"
+#include "QuitTarget.h"
 
 #include <memory>
 
@@ -14,6 +15,9 @@ int main(int argc, char *argv[]) {
     // closing the main window.
     tovirel::Application::setQuitOnLastWindowClosed(false);
 
+    // Before start-up, whose message boxes may already be waiting for the
+    // pharmacist when the updater asks the program to end.
+    tovirel::QuitTarget quitTarget;
     std::unique_ptr<tovirel::Platform> platform(tovirel::createPlatform());
     std::unique_ptr<tovirel::Program> program =
         tovirel::createProgram(*platform, tovirel::Application::applicationDirPath());

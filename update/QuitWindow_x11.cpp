@@ -81,6 +81,11 @@ bool quitOn(xcb_connection_t *c, const QString &title) {
                       internAtom(c, "WM_DELETE_WINDOW")};
     if (atoms.wmProtocols == XCB_ATOM_NONE || atoms.wmDeleteWindow == XCB_ATOM_NONE)
         return false;
+    // Every window of that title gets the request, as the quit message on
+    // Windows ends the program whichever of its windows it reaches: a
+    // program's message box may carry the same title as the window that
+    // ends it.
+    bool sent = false;
     for (xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c)); it.rem;
          xcb_screen_next(&it)) {
         for (xcb_window_t window : topLevelWindows(c, atoms, it.data->root)) {
@@ -97,11 +102,11 @@ bool quitOn(xcb_connection_t *c, const QString &title) {
             const xcb_void_cookie_t cookie = xcb_send_event_checked(
                 c, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char *>(&event));
             XcbReply<xcb_generic_error_t> error(xcb_request_check(c, cookie));
-            xcb_flush(c);
-            return !error;
+            sent = sent || !error;
         }
     }
-    return false;
+    xcb_flush(c);
+    return sent;
 }
 
 } // namespace

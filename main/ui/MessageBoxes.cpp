@@ -1,5 +1,7 @@
 #include "MessageBoxes.h"
 
+#include "Application.h"
+
 #include <QApplication>
 #include <QMessageBox>
 
@@ -19,6 +21,9 @@ void setMessageBoxes(MessageBoxes *boxes) {
 }
 
 void QtMessageBoxes::show(QWidget *parent, Icon icon, const QString &text) {
+    // Once the program has been asked to end, nothing is left to answer.
+    if (const Application *app = Application::instance(); app && app->terminated())
+        return;
     QMessageBox::Icon qtIcon = QMessageBox::NoIcon;
     switch (icon) {
     case Icon::None:

@@ -1,0 +1,38 @@
+// The updater ends a running Tovirel by asking the window titled exactly
+// "Tovirel" to close; the program must end on that request even while a
+// message box of its own is open.
+#include "E2e.h"
+#include "QuitWindow.h"
+
+#include <QTemporaryDir>
+
+using namespace tovirel::e2e;
+
+class TestQuitRequest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() {
+        TOVIREL_REQUIRE_DISPLAY();
+        qputenv("DISPLAY", testDisplay().toLocal8Bit());
+    }
+
+    void updaterCloseRequestEndsTheProgram() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QVERIFY(installProgram(dir.path()));
+        auto program = startProgram(dir.path());
+        QVERIFY(program->waitForStarted(10000));
+        // Start-up finds no database on the loopback default and shows its
+        // connection error box; the request must still get through.
+        QTRY_COMPARE_WITH_TIMEOUT(lockOwner(dir.path()), program->processId(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(tovirel::QuitWindowByTitle(QStringLiteral("Tovirel")), 15000);
+        QVERIFY2(program->waitForFinished(15000), program->readAll().constData());
+        QCOMPARE(program->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program->exitCode(), 0);
+        // Nothing titled so remains.
+        QVERIFY(!tovirel::QuitWindowByTitle(QStringLiteral("Tovirel")));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestQuitRequest)
+#include "test_e2e_quit_request.moc"
