@@ -129,7 +129,7 @@ void WinPlatform::stopPointerWatch() {
 
 void WinPlatform::reportPointer(long x, long y) {
     // The hook reports physical pixels; windows are placed in Qt's logical ones.
-    QPoint pos(int(x), int(y));
+    QPoint pos{int(x), int(y)};
     if (const QScreen *screen = QGuiApplication::primaryScreen()) {
         const qreal ratio = screen->devicePixelRatio();
         if (ratio > 0 && ratio != 1.0)
