@@ -92,13 +92,17 @@ bool dateTimeText(const QString &date, const QString &time, QString *out) {
 } // namespace
 
 QStringList splitLogLine(QStringView raw) {
-    QString line;
-    line.reserve(raw.size());
-    for (const QChar c : raw)
-        if (c.unicode() != kGroupSeparator)
-            line += c;
+    // Most lines have no group separator: split them where they stand.
+    QString stripped;
+    QStringView line = raw;
+    if (raw.contains(QChar(kGroupSeparator))) {
+        stripped = raw.toString();
+        stripped.remove(QChar(kGroupSeparator));
+        line = stripped;
+    }
 
     QStringList fields;
+    fields.reserve(16);
     const qsizetype n = line.size();
     qsizetype i = 0;
     const auto skipBlanks = [&] {
@@ -120,14 +124,17 @@ QStringList splitLogLine(QStringView raw) {
                     ++i;
                     break;
                 }
-                field += line[i++];
+                const qsizetype from = i;
+                while (i < n && line[i] != QLatin1Char('\''))
+                    ++i;
+                field += line.mid(from, i - from);
             }
             fields << field;
         } else {
             const qsizetype start = i;
             while (i < n && line[i] != QLatin1Char(';') && !isBlank(line[i]))
                 ++i;
-            fields << line.mid(start, i - start);
+            fields << line.mid(start, i - start).toString();
         }
         skipBlanks();
         if (i < n && line[i] == QLatin1Char(';')) {
