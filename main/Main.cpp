@@ -193,9 +193,8 @@ void TMainForm::UpdateCheck() {
 }
 
 void TMainForm::setVisible(bool visible) {
-    // Placed before the window is mapped: only then does the first showing's
-    // position name the frame's corner on X11 (afterwards the frame is known);
-    // placed later, the caption bar would land above the screen's edge.
+    // Placed before the window is mapped, so that it appears where it
+    // belongs (placeFrame).
     if (visible && !isVisible())
         FormShow();
     QMainWindow::setVisible(visible);
@@ -204,12 +203,12 @@ void TMainForm::setVisible(bool visible) {
 void TMainForm::FormShow() {
     moveWindow = true;
     if (position.x == -1) {
-        move(3, 3);
+        placeFrame(3, 3);
         position = {3, 3};
     } else {
         // The restore itself is not a move to remember.
         moveWindow = false;
-        move(position.x, position.y);
+        placeFrame(position.x, position.y);
         moveWindow = true;
     }
     if (AptNumber == QLatin1String("0")) {
@@ -260,7 +259,8 @@ void TMainForm::N4Click() {
 }
 
 void TMainForm::N5Click() {
-    move(1, 1);
+    SetLeft(1);
+    SetTop(1);
     show();
     m_platform.raiseWithoutActivation(this);
 }

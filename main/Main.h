@@ -161,13 +161,19 @@ public:
     bool FormKeyPress(QChar key);
     // The main window is about to move or change size.
     void WMWindowPosChanging(bool noMove, bool noSize);
-    // Left and top as the program sets them: a change is announced to
-    // WMWindowPosChanging first, as a move with a size.
+    // Left and top as the program sets them, of the window's frame: a
+    // change is announced to WMWindowPosChanging first, as a move with a size.
     void SetLeft(int left);
     void SetTop(int top);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+#ifdef Q_OS_WIN
+    // The system's WM_WINDOWPOSCHANGING goes to WMWindowPosChanging, except
+    // during placeFrame, whose moves are announced by SetLeft/SetTop or are
+    // not to be tracked: a drag by the caption bar is reported this way.
+    bool nativeEvent(const QByteArray &eventType, void *message, qintptr *result) override;
+#endif
 
 private:
     void createComponents();
@@ -178,10 +184,15 @@ private:
     // Connects and loads the catalog when it is empty; false when the
     // catalog grid should not get the focus.
     bool OpenCatalog();
+    // Puts the frame's top-left corner at (left, top), hidden or shown.
+    void placeFrame(int left, int top);
 
     tovirel::Platform &m_platform;
     QString m_appDir;
     bool m_ownsInstance = false;
+    // Set while placeFrame moves the window: that move has been announced
+    // already, or is not one to track.
+    bool m_placing = false;
 };
 
 // The one main window, set while it exists.

@@ -19,11 +19,13 @@ QT=$(pkg-config --variable=includedir Qt6Core 2>/dev/null || true)
 FLAGS=(-std=c++20 -fsyntax-only -Wall -Wextra -Wpedantic -Wshadow -Werror
        -DUNICODE -D_UNICODE
        -isystem "$QT" -isystem "$QT/QtCore" -isystem "$QT/QtGui" -isystem "$QT/QtWidgets"
-       -I"$ROOT/main/platform" -I"$ROOT/main/settings" -I"$ROOT/update")
+       -isystem "$QT/QtSql"
+       -I"$ROOT/main/platform" -I"$ROOT/main/settings" -I"$ROOT/update"
+       -I"$ROOT/main" -I"$ROOT/main/grid" -I"$ROOT/main/database" -I"$ROOT/main/ui")
 
 # Every Windows-only source, and the shared ones with a Windows branch.
 FILES=("$ROOT"/main/platform/win/*.cpp "$ROOT/update/QuitWindow_win.cpp"
-       "$ROOT/main/settings/AnsiCodec.cpp")
+       "$ROOT/main/settings/AnsiCodec.cpp" "$ROOT/main/MainHotKeys.cpp")
 
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT

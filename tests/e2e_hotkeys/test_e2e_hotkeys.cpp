@@ -1,0 +1,377 @@
+// The main window called up and put away as the pharmacist does it: real
+// key presses and pointer moves from xdotool on the test display, openbox as
+// the window manager, the real executable with a Config.ini that points at a
+// scratch central database. What happens is read from outside only: the
+// windows through xdotool, xwininfo and xprop, the central connection
+// through the server's process list and its general log.
+#include "E2e.h"
+
+#include "IniFile.h"
+#include "Scrambler.h"
+#include "TestMysql.h"
+
+#include <QRect>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+
+#include <xcb/xcb.h>
+
+#include <climits>
+#include <cstdlib>
+
+using namespace tovirel::e2e;
+using tovirel::test::sqlString;
+using tovirel::test::TestMysql;
+
+namespace {
+
+const QString kMainTitle = QStringLiteral("^Tovirel +v\\.1\\.50 ");
+const QString kMnnTitle = QStringLiteral("^МНН$");
+
+// Sorted by name the catalog is Aspirin, Bint, Citramon; typing "c" into it
+// picks Citramon, whose batches are then read by its code.
+const char *kFixture = R"(
+insert into products (code,name,code_mnn) values
+ ('70001','Aspirin tabl.',''),('70002','Bint sterile',''),('70003','Citramon P','');
+insert into stock (apt_number,code_part,code,price,balance,expirationDate) values
+ (1,'p1','70001',55,3,CURDATE() + INTERVAL 400 DAY),
+ (1,'p3','70003',40,7,CURDATE() + INTERVAL 400 DAY);
+)";
+
+QProcessEnvironment displayEnvironment() {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), testDisplay());
+    return env;
+}
+
+// Runs an X tool to its end; what it printed.
+QString x(const QString &program, const QStringList &args) {
+    QProcess p;
+    p.setProcessEnvironment(displayEnvironment());
+    p.start(program, args);
+    if (!p.waitForFinished(15000)) {
+        p.kill();
+        p.waitForFinished();
+    }
+    return QString::fromLocal8Bit(p.readAllStandardOutput());
+}
+
+void key(const QString &keys) {
+    x("xdotool", {"key", keys});
+}
+
+void pointerTo(int px, int py) {
+    x("xdotool", {"mousemove", QString::number(px), QString::number(py)});
+}
+
+// The mapped windows of process pid whose title matches pattern.
+QStringList windows(qint64 pid, const QString &pattern) {
+    return x("xdotool",
+             {"search", "--all", "--onlyvisible", "--pid", QString::number(pid), "--name", pattern})
+        .split('\n', Qt::SkipEmptyParts);
+}
+
+// The frame's rectangle on the screen: the client area as xwininfo sees it,
+// grown by the frame extents the window manager announces.
+QRect frameOf(const QString &window) {
+    const QString info = x("xwininfo", {"-id", window});
+    auto number = [&](const char *label) {
+        const auto m = QRegularExpression(QString::fromLatin1(label) + ":\\s+(-?\\d+)").match(info);
+        return m.hasMatch() ? m.captured(1).toInt() : INT_MIN;
+    };
+    const QRect client(number("Absolute upper-left X"), number("Absolute upper-left Y"),
+                       number("Width"), number("Height"));
+    const auto extents = QRegularExpression("= (\\d+), (\\d+), (\\d+), (\\d+)")
+                             .match(x("xprop", {"-id", window, "_NET_FRAME_EXTENTS"}));
+    if (!extents.hasMatch() || client.x() == INT_MIN || client.width() == INT_MIN)
+        return QRect();
+    const int left = extents.captured(1).toInt(), right = extents.captured(2).toInt(),
+              top = extents.captured(3).toInt(), bottom = extents.captured(4).toInt();
+    return client.adjusted(-left, -top, right, bottom);
+}
+
+QString focusedWindow() {
+    return x("xdotool", {"getwindowfocus"}).trimmed();
+}
+
+QSize screenSize() {
+    const auto m = QRegularExpression("(\\d+) (\\d+)").match(x("xdotool", {"getdisplaygeometry"}));
+    return m.hasMatch() ? QSize(m.captured(1).toInt(), m.captured(2).toInt()) : QSize();
+}
+
+// Whether the keyboard's Num Lock is on, from the modifier state the server
+// reports with the pointer.
+bool numLockOn() {
+    xcb_connection_t *c = xcb_connect(testDisplay().toLocal8Bit().constData(), nullptr);
+    bool on = false;
+    if (!xcb_connection_has_error(c)) {
+        const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+        xcb_query_pointer_reply_t *reply =
+            xcb_query_pointer_reply(c, xcb_query_pointer(c, screen->root), nullptr);
+        if (reply) {
+            on = (reply->mask & XCB_MOD_MASK_2) != 0;
+            std::free(reply);
+        }
+    }
+    xcb_disconnect(c);
+    return on;
+}
+
+// Long enough for the program's pointer poll (every 50 ms) to have looked
+// several times: a trigger that does nothing has nothing to wait for.
+constexpr int kPointerSettleMs = 500;
+
+} // namespace
+
+class TestE2eHotKeys : public QObject {
+    Q_OBJECT
+
+    TestMysql m_db;
+    QString m_user, m_password;
+    QVariant m_generalLog, m_logOutput;
+    std::unique_ptr<QProcess> m_wm;
+    QSize m_screen;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<QProcess> m_program;
+
+    // The program's sessions on the central server, by id.
+    QList<qint64> sessions() {
+        QList<QSqlRecord> rows;
+        if (!m_db.select(QStringLiteral("SELECT ID FROM information_schema.PROCESSLIST "
+                                        "WHERE USER = %1 ORDER BY ID")
+                             .arg(sqlString(m_user)),
+                         &rows))
+            return {-1};
+        QList<qint64> ids;
+        for (const QSqlRecord &r : rows)
+            ids << r.value(0).toLongLong();
+        return ids;
+    }
+
+    // How many statements the server logged from session id that contain text.
+    int logged(qint64 session, const QString &text) {
+        return m_db
+            .scalar(QStringLiteral("SELECT COUNT(*) FROM mysql.general_log WHERE thread_id = %1 "
+                                   "AND CAST(argument AS CHAR) LIKE %2")
+                        .arg(session)
+                        .arg(sqlString('%' + text + '%')))
+            .toInt();
+    }
+
+    // Starts a copy of the program and waits until it has opened its central
+    // connection: the settings dialog's creation, which grabs both hot keys
+    // just before, has then run.
+    void start(bool mouseHook = true) {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+        QVERIFY(installProgram(m_dir->path()));
+        tovirel::IniFile ini(QDir(m_dir->path()).filePath("Config.ini"));
+        ini.writeString("DataBase", "dbo", "MySQL1");
+        ini.writeString("DataBase", "server", m_db.server().host);
+        ini.writeString("DataBase", "port", QString::number(m_db.server().port));
+        ini.writeString("DataBase", "db", m_db.databaseName());
+        ini.writeString("DataBase", "dbuser", m_user);
+        ini.writeString("DataBase", "dbpass",
+                        tovirel::ScramblePassword(m_password, tovirel::scramblerKey()));
+        ini.writeString("Apteka", "number", "1");
+        ini.writeString("Apteka", "srok", "180");
+        ini.writeString("Conf", "mouseHook", mouseHook ? "1" : "0");
+        m_program = startProgram(m_dir->path());
+        QVERIFY(m_program->waitForStarted(10000));
+        QTRY_COMPARE_WITH_TIMEOUT(sessions().size(), 1, 20000);
+        QCOMPARE(m_program->state(), QProcess::Running);
+        QVERIFY(mainWindow().isEmpty());
+    }
+
+    QString mainWindow() { return windows(m_program->processId(), kMainTitle).value(0); }
+    QString mnnWindow() { return windows(m_program->processId(), kMnnTitle).value(0); }
+
+    // Alt+Super until the window shows, focused: keyboard input reaches it.
+    QString showByHotKey() {
+        key("super+alt");
+        QString w;
+        if (!QTest::qWaitFor([&] { return !(w = mainWindow()).isEmpty(); }, 10000))
+            return {};
+        if (!QTest::qWaitFor([&] { return focusedWindow() == w; }, 10000))
+            return {};
+        return w;
+    }
+
+private slots:
+    void initTestCase() {
+        TOVIREL_REQUIRE_DISPLAY();
+        QVERIFY2(m_db.create(QStringLiteral("e2e_hotkeys")), qPrintable(m_db.errorString()));
+        QVERIFY2(m_db.runScript(QString::fromUtf8(kFixture)), qPrintable(m_db.errorString()));
+        QVERIFY2(m_db.createAppUser(&m_user, &m_password), qPrintable(m_db.errorString()));
+        // The statements the program sends, kept in a table for the run.
+        m_generalLog = m_db.scalar("SELECT @@GLOBAL.general_log");
+        m_logOutput = m_db.scalar("SELECT @@GLOBAL.log_output");
+        QVERIFY(m_db.exec("SET GLOBAL log_output = 'TABLE'"));
+        QVERIFY(m_db.exec("SET GLOBAL general_log = 1"));
+
+        m_wm = std::make_unique<QProcess>();
+        m_wm->setProcessEnvironment(displayEnvironment());
+        m_wm->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_wm->start("openbox", {"--sm-disable"});
+        QVERIFY2(m_wm->waitForStarted(10000), "openbox is missing");
+        QTRY_VERIFY_WITH_TIMEOUT(
+            x("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}).contains("window id"), 15000);
+        m_screen = screenSize();
+        QVERIFY(m_screen.isValid());
+    }
+
+    void cleanupTestCase() {
+        if (m_wm && m_wm->state() != QProcess::NotRunning) {
+            m_wm->terminate();
+            if (!m_wm->waitForFinished(5000)) {
+                m_wm->kill();
+                m_wm->waitForFinished();
+            }
+        }
+        if (m_generalLog.isValid())
+            m_db.exec(QStringLiteral("SET GLOBAL general_log = %1").arg(m_generalLog.toInt()));
+        if (m_logOutput.isValid())
+            m_db.exec(QStringLiteral("SET GLOBAL log_output = %1")
+                          .arg(sqlString(m_logOutput.toString())));
+    }
+
+    void init() { pointerTo(m_screen.width() / 2, m_screen.height() / 2); }
+
+    void cleanup() {
+        killProgram(m_program.get());
+        m_program.reset();
+        m_dir.reset();
+    }
+
+    void theHotKeyShowsTheCatalogFocusedAndHidesIt_data() {
+        QTest::addColumn<bool>("numLock");
+        QTest::newRow("Num Lock off") << false;
+        QTest::newRow("Num Lock on") << true;
+    }
+    void theHotKeyShowsTheCatalogFocusedAndHidesIt() {
+        QFETCH(bool, numLock);
+        QVERIFY(!numLockOn());
+        auto restore = qScopeGuard([] {
+            if (numLockOn())
+                key("Num_Lock");
+        });
+        if (numLock) {
+            key("Num_Lock");
+            QTRY_VERIFY(numLockOn());
+        }
+        start();
+
+        const QString w = showByHotKey();
+        QVERIFY2(!w.isEmpty(), "Alt+Super did not show the main window, focused");
+        QVERIFY(x("xprop", {"-id", w, "_NET_WM_STATE"}).contains("_NET_WM_STATE_ABOVE"));
+        // The first showing puts the frame's corner, caption bar and all, at (3, 3).
+        QTRY_COMPARE(frameOf(w).topLeft(), QPoint(3, 3));
+
+        // The keys go to the catalog grid: "c" finds Citramon there, and its
+        // batches are read on the window's connection.
+        const qint64 session = sessions().value(0);
+        QCOMPARE(logged(session, "'70003'"), 0);
+        key("c");
+        QTRY_VERIFY_WITH_TIMEOUT(logged(session, "'70003'") > 0, 10000);
+        QVERIFY(logged(session, "left join stock s on p.code=s.code") > 0);
+
+        key("super+alt");
+        QTRY_VERIFY(mainWindow().isEmpty());
+        QCOMPARE(m_program->state(), QProcess::Running);
+
+        // Shown again at the remembered place. The hot key sets left, then
+        // top, to 1 before showing, and each of these moves is announced
+        // with the place before it: the second one records (1, 3).
+        const QString again = showByHotKey();
+        QVERIFY(!again.isEmpty());
+        QTRY_COMPARE(frameOf(again).topLeft(), QPoint(1, 3));
+        key("super+alt");
+        QTRY_VERIFY(mainWindow().isEmpty());
+    }
+
+    void f11OpensTheInnWindowBesideTheShownMainWindow() {
+        start();
+        // While the main window is hidden F11 does nothing. The hot key
+        // pressed after it is handled after it, so once the main window is
+        // up F11 has been seen.
+        key("F11");
+        const QString w = showByHotKey();
+        QVERIFY(!w.isEmpty());
+        QVERIFY(mnnWindow().isEmpty());
+
+        for (int round = 0; round < 2; ++round) {
+            key("F11");
+            QString mnn;
+            QTRY_VERIFY((mnn = mnnWindow()) != QString());
+            const QRect main = frameOf(w);
+            QTRY_COMPARE(frameOf(mnn).topLeft(), QPoint(main.right() + 2, main.top()));
+            key("F11");
+            QTRY_VERIFY(mnnWindow().isEmpty());
+            QVERIFY(!mainWindow().isEmpty());
+        }
+    }
+
+    void theScreenCornerShowsTheHiddenWindow() {
+        start();
+        const int width = m_screen.width();
+        for (const QPoint &outside : {QPoint(width - 11, 10), QPoint(width - 10, 11)}) {
+            pointerTo(outside.x(), outside.y());
+            QTest::qWait(kPointerSettleMs);
+            QVERIFY2(
+                mainWindow().isEmpty(),
+                qPrintable(QStringLiteral("shown at %1, %2").arg(outside.x()).arg(outside.y())));
+        }
+        pointerTo(width - 10, 10);
+        QString w;
+        QTRY_VERIFY((w = mainWindow()) != QString());
+        QTRY_COMPARE(frameOf(w).topLeft(), QPoint(3, 3));
+
+        // The hot key puts it away with the pointer still in the corner,
+        // which shows it again only once the pointer has left and come back.
+        key("super+alt");
+        QTRY_VERIFY(mainWindow().isEmpty());
+        QTest::qWait(kPointerSettleMs);
+        QVERIFY(mainWindow().isEmpty());
+        pointerTo(width / 2, 300);
+        pointerTo(width - 1, 0);
+        QTRY_VERIFY(!mainWindow().isEmpty());
+    }
+
+    void withoutTheMouseHookOnlyTheHotKeyShowsTheWindow() {
+        start(false);
+        pointerTo(m_screen.width() - 10, 10);
+        QTest::qWait(kPointerSettleMs);
+        QVERIFY(mainWindow().isEmpty());
+        QVERIFY(!showByHotKey().isEmpty());
+    }
+
+    void escapeHidesAndDisconnectsTheNextShowingReconnectsAndReloads() {
+        start();
+        const QString w = showByHotKey();
+        QVERIFY(!w.isEmpty());
+        QTRY_COMPARE(frameOf(w).topLeft(), QPoint(3, 3));
+        const QList<qint64> before = sessions();
+        QCOMPARE(before.size(), 1);
+
+        key("Escape");
+        QTRY_VERIFY(mainWindow().isEmpty());
+        QTRY_VERIFY(sessions().isEmpty());
+
+        // Escape stopped the tracking of moves, so the hot key's own moves
+        // are not remembered and the window comes back where it was.
+        const QString again = showByHotKey();
+        QVERIFY(!again.isEmpty());
+        QTRY_COMPARE(frameOf(again).topLeft(), QPoint(3, 3));
+        QList<qint64> after;
+        QTRY_COMPARE((after = sessions()).size(), 1);
+        QVERIFY(after.first() != before.first());
+        QTRY_VERIFY(logged(after.first(), "FROM `products` order by name") == 1);
+        // The catalog is there again: the keys find in it.
+        key("b");
+        QTRY_VERIFY_WITH_TIMEOUT(logged(after.first(), "'70002'") > 0, 10000);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestE2eHotKeys)
+#include "test_e2e_hotkeys.moc"
