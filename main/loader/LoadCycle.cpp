@@ -7,7 +7,6 @@
 #include "Query.h"
 
 #include <QFile>
-#include <QHash>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -204,6 +203,7 @@ bool LoadCycle::stageDay(QSqlDatabase &bd, const LogContent &log, const QString 
         if (!bd.commit())
             failLocal();
     }
+    execLocal(bd, sql::indexTemp());
 
     struct Closed {
         qint64 num;
@@ -224,45 +224,32 @@ bool LoadCycle::stageDay(QSqlDatabase &bd, const LogContent &log, const QString 
                 {q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toDouble()});
     }
 
-    // The positions of every cheque of the day in one grouped pass, by
-    // cheque number; one look-up per cheque cost far more in round trips
-    // than the grouping itself. Within a cheque the groups are those of a
-    // look-up of that cheque alone: the same lines, the same code order.
-    struct Position {
-        qint64 trunNum;
-        QString code;
-        double price;
-        int total;
-    };
-    QHash<qint64, std::vector<Position>> byCheque;
-    {
-        QSqlQuery q(bd);
-        q.setForwardOnly(true);
-        if (!q.exec(sql::allChequePositions()))
+    QSqlQuery q(bd);
+    q.setForwardOnly(true);
+    if (!q.prepare(sql::chequePositions()))
+        failLocal();
+    for (const Closed &c : cheques) {
+        if (stopRequested && stopRequested())
+            return true;
+        const QString num = QString::number(c.num);
+        q.bindValue(QStringLiteral(":ChequeNum"), num);
+        if (!q.exec())
             failLocal();
-        while (q.next())
+        const QDateTime time = fromScratchText(c.time);
+        bool any = false;
+        while (q.next()) {
+            any = true;
             // The quantity uploaded is the product's total over the cheque
             // (GG), not the quantity of whichever line the grouped query
             // happened to pick: two scans of one product sell two, three
             // sold and one reversed sell two.
-            byCheque[q.value(7).toLongLong()].push_back(
-                {q.value(0).toLongLong(), q.value(3).toString(), q.value(4).toDouble(),
-                 q.value(6).toInt()});
-    }
-
-    const QString empty = QString(QLatin1String(""));
-    for (const Closed &c : cheques) {
-        if (stopRequested && stopRequested())
-            return true;
-        const auto found = byCheque.constFind(c.num);
-        if (found == byCheque.cend())
-            continue;
-        const QString num = QString::number(c.num);
-        const QDateTime time = fromScratchText(c.time);
-        for (const Position &p : *found)
-            staged.push_back({p.trunNum, p.code, p.price, p.total, num, m_config.apt, empty, time,
-                              m_config.kassaNum});
-        closed.push_back({c.num, time, c.sum, m_config.apt, m_config.kassaNum});
+            staged.push_back({q.value(0).toLongLong(), q.value(3).toString(), q.value(4).toDouble(),
+                              q.value(6).toInt(), num, m_config.apt, QString(QLatin1String("")),
+                              time, m_config.kassaNum});
+        }
+        q.finish();
+        if (any)
+            closed.push_back({c.num, time, c.sum, m_config.apt, m_config.kassaNum});
     }
     return false;
 }

@@ -21,6 +21,10 @@ inline QString createTemp() {
                           "integer, TrunType integer,code VARCHAR,price float,positionCount "
                           "integer,ChequeSum float);");
 }
+// Without it every cheque's look-up scans the whole day.
+inline QString indexTemp() {
+    return QStringLiteral("create index temp_cheque on temp (ChequeNum);");
+}
 inline QString insertTemp() {
     return QStringLiteral("insert into temp values (:p1, :p2, :p3,:p4, :p5,:p6, :p7,:p8)");
 }
@@ -34,18 +38,6 @@ inline QString chequePositions() {
                        "sum(positionCount) as GG from temp "),
         QStringLiteral("where ChequeNum = :ChequeNum and (TrunType = 11 or TrunType=12) "),
         QStringLiteral("group by code "),
-        QStringLiteral("having GG<>0"),
-    });
-}
-
-// The grouping of chequePositions() for every cheque at once, by cheque
-// number and then code, the cheque number last.
-inline QString allChequePositions() {
-    return joined({
-        QStringLiteral("select TrunNum,DateTimeTrun,TrunType,code,Price,positionCount, "
-                       "sum(positionCount) as GG, ChequeNum from temp "),
-        QStringLiteral("where (TrunType = 11 or TrunType=12) "),
-        QStringLiteral("group by ChequeNum, code "),
         QStringLiteral("having GG<>0"),
     });
 }
