@@ -251,10 +251,10 @@ void TestIniFile::writeKeepsForeignBytes() {
 
 void TestIniFile::cyrillicIsAnsiOnDisk() {
     IniFile ini(path());
-    const QString value = QStringLiteral("C:\\Program Files (x86)\\Штрих\\Кассир v. 5\\DB");
+    const QString value = QStringLiteral("C:\\Program Files (x86)\\Аптека\\Касса 2\\DB");
     ini.writeString(keys::kDataBase, keys::kTempTransaction, value);
     const QByteArray disk = readAll(path());
-    QVERIFY(disk.contains("\xd8\xf2\xf0\xe8\xf5")); // "Штрих" in Windows-1251
+    QVERIFY(disk.contains("\xc0\xef\xf2\xe5\xea\xe0")); // "Аптека" in Windows-1251
     QCOMPARE(ini.readString(keys::kDataBase, keys::kTempTransaction, {}), value);
     // A file written by hand in the code page reads back as text.
     writeAll(path(),
