@@ -922,10 +922,15 @@ bool generate(const Options &o, Summary *summary, QString *error) {
                 .arg(n)
                 .arg(o.seed)
                 .arg(o.today.toString(Qt::ISODate));
+        QStringList tables;
         for (qsizetype k = 0; k < loads.size(); ++k) {
             s += QStringLiteral("-- %1 rows\n").arg(summary->tables[k].rows);
             s += loads[k];
+            tables << QLatin1Char('`') + summary->tables[k].table + QLatin1Char('`');
         }
+        // Fresh index statistics for the look-ups' plans: a bulk load leaves
+        // the ones sampled while the tables were still nearly empty.
+        s += QStringLiteral("ANALYZE TABLE %1;\n").arg(tables.join(QStringLiteral(", ")));
         f.write(s.toUtf8());
         if (!f.commit()) {
             *error = QStringLiteral("cannot write %1").arg(f.fileName());

@@ -330,7 +330,11 @@ void TestDemoChain::lookUpsUseIndexes() {
                                       r.value(QStringLiteral("rows")).toString());
         QVERIFY2(r.value(QStringLiteral("type")).toString() != QStringLiteral("ALL"),
                  qPrintable(plan));
-        used.insert(table, r.value(QStringLiteral("key")).toString());
+        // An intersection with the clustered primary key only filters the
+        // rows the first key finds (its entries carry the primary key), so
+        // the first key is the one that is read.
+        used.insert(table,
+                    r.value(QStringLiteral("key")).toString().section(QLatin1Char(','), 0, 0));
     }
     QCOMPARE(used, expected);
 }
