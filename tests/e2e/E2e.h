@@ -88,4 +88,68 @@ inline void killProgram(QProcess *p) {
     }
 }
 
+inline QProcessEnvironment displayEnvironment() {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), testDisplay());
+    return env;
+}
+
+// Runs a short X client on the test display to its end (killed after 15 s);
+// what it printed.
+inline QString runOnDisplay(const QString &program, const QStringList &args,
+                            int *exitCode = nullptr) {
+    QProcess p;
+    p.setProcessEnvironment(displayEnvironment());
+    p.start(program, args);
+    if (!p.waitForFinished(15000)) {
+        p.kill();
+        p.waitForFinished();
+    }
+    if (exitCode)
+        *exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    return QString::fromLocal8Bit(p.readAllStandardOutput());
+}
+
+// The root window keeps naming the check window of a window manager that
+// has ended, so the check window itself must exist and name openbox.
+inline bool openboxRunning() {
+    const QString root =
+        runOnDisplay(QStringLiteral("xprop"),
+                     {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")});
+    const qsizetype at = root.indexOf(QStringLiteral("# "));
+    if (at < 0)
+        return false;
+    const QString id = root.mid(at + 2).trimmed();
+    return runOnDisplay(QStringLiteral("xprop"),
+                        {QStringLiteral("-id"), id, QStringLiteral("_NET_WM_NAME")})
+        .contains(QStringLiteral("\"Openbox\""));
+}
+
+// Starts openbox on the test display and waits until it manages the screen;
+// null when it does not.
+inline std::unique_ptr<QProcess> startOpenbox() {
+    auto p = std::make_unique<QProcess>();
+    p->setProcessEnvironment(displayEnvironment());
+    p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p->start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+    if (!p->waitForStarted(10000))
+        return nullptr;
+    const bool up = QTest::qWaitFor(
+        [&] { return p->state() == QProcess::NotRunning || openboxRunning(); }, 15000);
+    if (!up || p->state() == QProcess::NotRunning)
+        return nullptr;
+    return p;
+}
+
+// Ends a helper the test started, by its own process.
+inline void stopHelper(QProcess *p) {
+    if (p && p->state() != QProcess::NotRunning) {
+        p->terminate();
+        if (!p->waitForFinished(5000)) {
+            p->kill();
+            p->waitForFinished();
+        }
+    }
+}
+
 } // namespace tovirel::e2e

@@ -14,24 +14,8 @@ using namespace tovirel::e2e;
 
 namespace {
 
-QProcessEnvironment displayEnvironment() {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DISPLAY"), testDisplay());
-    return env;
-}
-
-// Runs a small X tool to its end and returns what it printed.
 QString run(const QString &program, const QStringList &args, int *exitCode = nullptr) {
-    QProcess p;
-    p.setProcessEnvironment(displayEnvironment());
-    p.start(program, args);
-    if (!p.waitForFinished(15000)) {
-        p.kill();
-        p.waitForFinished();
-    }
-    if (exitCode)
-        *exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    return QString::fromLocal8Bit(p.readAllStandardOutput());
+    return runOnDisplay(program, args, exitCode);
 }
 
 std::unique_ptr<QProcess> startHelper(const QString &program, const QStringList &args) {
@@ -76,29 +60,32 @@ class TestTrayScreenshots : public QObject {
 private slots:
     void initTestCase() {
         TOVIREL_REQUIRE_DISPLAY();
-        m_wm = startHelper("openbox", {"--sm-disable"});
-        QVERIFY2(m_wm->waitForStarted(10000), "openbox is missing");
-        QTRY_VERIFY_WITH_TIMEOUT(
-            run("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}).contains("window id"), 15000);
-        m_tray = startHelper("trayer",
-                             {"--edge",   "top",     "--align", "right",         "--widthtype",
-                              "pixel",    "--width", "120",     "--heighttype",  "pixel",
-                              "--height", "32",      "--tint",  "0xd8d8d8",      "--transparent",
-                              "true",     "--alpha", "0",       "--SetDockType", "true"});
-        QVERIFY2(m_tray->waitForStarted(10000), "trayer is missing");
-        QTRY_VERIFY_WITH_TIMEOUT(!visibleWindows("--class", "trayer").isEmpty(), 15000);
+        m_wm = startOpenbox();
+        QVERIFY2(m_wm, "openbox did not start on the test display");
+        // trayer maps its panel once it owns the notification area; a panel
+        // that never shows is looked into before the test gives up.
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            stopHelper(m_tray.get());
+            m_tray = startHelper("trayer", {"--edge",       "top",      "--align",       "right",
+                                            "--widthtype",  "pixel",    "--width",       "120",
+                                            "--heighttype", "pixel",    "--height",      "32",
+                                            "--tint",       "0xd8d8d8", "--transparent", "true",
+                                            "--alpha",      "0",        "--SetDockType", "true"});
+            QVERIFY2(m_tray->waitForStarted(10000), "trayer is missing");
+            if (QTest::qWaitFor([] { return !visibleWindows("--class", "trayer").isEmpty(); },
+                                15000))
+                break;
+            qWarning("trayer panel not shown (trayer %s, exit code %d; its windows: %s)",
+                     m_tray->state() == QProcess::NotRunning ? "ended" : "running",
+                     m_tray->exitCode(),
+                     qPrintable(run("xdotool", {"search", "--class", "trayer"}).simplified()));
+        }
+        QVERIFY(!visibleWindows("--class", "trayer").isEmpty());
     }
 
     void cleanupTestCase() {
-        for (QProcess *p : {m_tray.get(), m_wm.get()}) {
-            if (p && p->state() != QProcess::NotRunning) {
-                p->terminate();
-                if (!p->waitForFinished(5000)) {
-                    p->kill();
-                    p->waitForFinished();
-                }
-            }
-        }
+        stopHelper(m_tray.get());
+        stopHelper(m_wm.get());
     }
 
     void trayMenuShowsTheMainWindow() {
