@@ -70,6 +70,7 @@ void TMainForm::createComponents() {
     // A fixed border and a caption bar without buttons, above the other windows.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowStaysOnTopHint);
+    m_platform.removeCaptionButtons(this);
     setFont(windowFont());
     setWindowIcon(programIcon());
     setAccessibleName(QStringLiteral("Tovirel"));

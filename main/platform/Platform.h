@@ -62,6 +62,11 @@ public:
     // moving or resizing it.
     virtual void raiseWithoutActivation(QWidget *window) = 0;
 
+    // Leaves window's frame a caption bar without buttons: it cannot be
+    // closed, minimised or maximised from its frame. Creates the native
+    // window when it has none yet.
+    virtual void removeCaptionButtons(QWidget *window) = 0;
+
     // The system's information sound.
     virtual void beep() = 0;
 

@@ -39,22 +39,9 @@ insert into stock (apt_number,code_part,code,price,balance,expirationDate) value
  (1,'p3','70003',40,7,CURDATE() + INTERVAL 400 DAY);
 )";
 
-QProcessEnvironment displayEnvironment() {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DISPLAY"), testDisplay());
-    return env;
-}
-
 // Runs an X tool to its end; what it printed.
 QString x(const QString &program, const QStringList &args) {
-    QProcess p;
-    p.setProcessEnvironment(displayEnvironment());
-    p.start(program, args);
-    if (!p.waitForFinished(15000)) {
-        p.kill();
-        p.waitForFinished();
-    }
-    return QString::fromLocal8Bit(p.readAllStandardOutput());
+    return runOnDisplay(program, args);
 }
 
 void key(const QString &keys) {
@@ -210,25 +197,14 @@ private slots:
         QVERIFY(m_db.exec("SET GLOBAL log_output = 'TABLE'"));
         QVERIFY(m_db.exec("SET GLOBAL general_log = 1"));
 
-        m_wm = std::make_unique<QProcess>();
-        m_wm->setProcessEnvironment(displayEnvironment());
-        m_wm->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_wm->start("openbox", {"--sm-disable"});
-        QVERIFY2(m_wm->waitForStarted(10000), "openbox is missing");
-        QTRY_VERIFY_WITH_TIMEOUT(
-            x("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}).contains("window id"), 15000);
+        m_wm = startOpenbox();
+        QVERIFY2(m_wm, "openbox did not start on the test display");
         m_screen = screenSize();
         QVERIFY(m_screen.isValid());
     }
 
     void cleanupTestCase() {
-        if (m_wm && m_wm->state() != QProcess::NotRunning) {
-            m_wm->terminate();
-            if (!m_wm->waitForFinished(5000)) {
-                m_wm->kill();
-                m_wm->waitForFinished();
-            }
-        }
+        stopHelper(m_wm.get());
         if (m_generalLog.isValid())
             m_db.exec(QStringLiteral("SET GLOBAL general_log = %1").arg(m_generalLog.toInt()));
         if (m_logOutput.isValid())
@@ -265,6 +241,18 @@ private slots:
         const QString w = showByHotKey();
         QVERIFY2(!w.isEmpty(), "Alt+Super did not show the main window, focused");
         QVERIFY(x("xprop", {"-id", w, "_NET_WM_STATE"}).contains("_NET_WM_STATE_ABOVE"));
+        // A caption bar without buttons: the Motif hints on the mapped window
+        // allow moving alone (window managers may keep a close button of
+        // their own; openbox does, and drops the others).
+        const auto hints = QRegularExpression("= (0x[0-9a-f]+), (0x[0-9a-f]+), (0x[0-9a-f]+)")
+                               .match(x("xprop", {"-id", w, "_MOTIF_WM_HINTS"}));
+        QVERIFY(hints.hasMatch());
+        QVERIFY(hints.captured(1).toUInt(nullptr, 16) & 1);  // the functions are given
+        QCOMPARE(hints.captured(2).toUInt(nullptr, 16), 4u); // move, nothing else
+        const QString actions = x("xprop", {"-id", w, "_NET_WM_ALLOWED_ACTIONS"});
+        QVERIFY2(actions.contains("_NET_WM_ACTION_MOVE"), qPrintable(actions));
+        for (const char *action : {"_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_RESIZE"})
+            QVERIFY2(!actions.contains(QLatin1String(action)), qPrintable(actions));
         // The first showing puts the frame's corner, caption bar and all, at (3, 3).
         QTRY_COMPARE(frameOf(w).topLeft(), QPoint(3, 3));
 

@@ -37,6 +37,7 @@ public:
     int beeps = 0;
     QStringList startedPrograms;
     QList<QPointer<QWidget>> raised;
+    QList<QPointer<QWidget>> withoutCaptionButtons;
 
     bool claimSingleInstance() override;
     void releaseSingleInstance() override { instanceClaimed = false; }
@@ -53,6 +54,7 @@ public:
     void stopPointerWatch() override { m_watching = false; }
     bool pointerWatchRunning() const override { return m_watching; }
     void raiseWithoutActivation(QWidget *window) override { raised.append(window); }
+    void removeCaptionButtons(QWidget *window) override { withoutCaptionButtons.append(window); }
     void beep() override { ++beeps; }
     bool startProgram(const QString &program) override {
         startedPrograms.append(program);

@@ -144,6 +144,18 @@ void WinPlatform::raiseWithoutActivation(QWidget *window) {
                      SWP_NOACTIVATE | SWP_NOMOVE | SWP_NOSIZE);
 }
 
+void WinPlatform::removeCaptionButtons(QWidget *window) {
+    // Without a system menu a caption has no buttons.
+    if (!window)
+        return;
+    const HWND h = handleOf(window);
+    SetWindowLongPtrW(h, GWL_STYLE,
+                      GetWindowLongPtrW(h, GWL_STYLE) &
+                          ~LONG_PTR(WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX));
+    SetWindowPos(h, nullptr, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+}
+
 void WinPlatform::beep() {
     MessageBeep(MB_ICONASTERISK);
 }

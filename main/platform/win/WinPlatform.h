@@ -34,6 +34,7 @@ public:
     bool pointerWatchRunning() const override { return m_hook != nullptr; }
 
     void raiseWithoutActivation(QWidget *window) override;
+    void removeCaptionButtons(QWidget *window) override;
     void beep() override;
     bool startProgram(const QString &program) override;
 

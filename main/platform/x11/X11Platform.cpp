@@ -286,6 +286,27 @@ void X11Platform::raiseWithoutActivation(QWidget *window) {
         window->raise();
 }
 
+void X11Platform::removeCaptionButtons(QWidget *window) {
+    if (!m_connection || !window)
+        return;
+    // Window managers draw the buttons of the functions the Motif hints
+    // allow; Qt's hints allow them all. Moving is the one left.
+    constexpr quint32 kFlagFunctions = 1, kFlagDecorations = 2;
+    constexpr quint32 kFunctionMove = 4;
+    constexpr quint32 kDecorBorder = 2, kDecorTitle = 8;
+    const quint32 hints[5] = {kFlagFunctions | kFlagDecorations, kFunctionMove,
+                              kDecorBorder | kDecorTitle, 0, 0};
+    static const char kName[] = "_MOTIF_WM_HINTS";
+    XcbReply<xcb_intern_atom_reply_t> atom(xcb_intern_atom_reply(
+        m_connection, xcb_intern_atom(m_connection, 0, sizeof kName - 1, kName), nullptr));
+    if (!atom)
+        return;
+    xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE,
+                        static_cast<xcb_window_t>(window->winId()), atom->atom, atom->atom, 32, 5,
+                        hints);
+    xcb_flush(m_connection);
+}
+
 void X11Platform::beep() {
     if (!m_connection)
         return;

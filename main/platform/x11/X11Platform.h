@@ -38,6 +38,7 @@ public:
     bool pointerWatchRunning() const override { return m_pointerTimer.isActive(); }
 
     void raiseWithoutActivation(QWidget *window) override;
+    void removeCaptionButtons(QWidget *window) override;
     void beep() override;
     bool startProgram(const QString &program) override;
 
