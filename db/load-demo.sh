@@ -103,7 +103,7 @@ t1=$(now)
 
 "${client[@]}" -e "DROP DATABASE IF EXISTS $ident; CREATE DATABASE $ident CHARACTER SET utf8mb4 COLLATE utf8mb4_general_ci"
 "${client[@]}" "$database" <"$here/central.sql"
-(cd "$data" && "${client[@]}" "$database" <load.sql)
+(cd "$data" && "${client[@]}" "$database" <load.sql >/dev/null) # the statistics table of ANALYZE is of no interest
 t2=$(now)
 
 if [ "$make_user" -eq 1 ]; then
