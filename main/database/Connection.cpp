@@ -10,6 +10,8 @@
 namespace tovirel::db {
 namespace {
 
+constexpr int kDefaultConnectTimeoutS = 10;
+
 QString nextConnectionName() {
     static QAtomicInteger<quint64> counter;
     return QStringLiteral("tovirel-central-%1").arg(counter.fetchAndAddRelaxed(1) + 1);
@@ -23,6 +25,11 @@ QString textOf(const QSqlError &e) {
 
 Connection::Connection(QObject *parent) : QObject(parent), m_name(nextConnectionName()) {
     QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), m_name);
+    setConnectTimeoutS(kDefaultConnectTimeoutS);
+}
+
+void Connection::setConnectTimeoutS(int seconds) {
+    database().setConnectOptions(QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=%1").arg(seconds));
 }
 
 Connection::~Connection() {

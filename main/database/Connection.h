@@ -68,6 +68,11 @@ public:
     // a new session.
     qint64 sessionId();
 
+    // How long opening waits for the server to answer (seconds, 10 unless
+    // set): a server that is down or unreachable must not hold the window
+    // for the system's own minutes-long TCP time-out.
+    void setConnectTimeoutS(int seconds);
+
     // 5000 ms unless set; 0 probes before every statement.
     int idleCheckMs() const { return m_idleCheckMs; }
     void setIdleCheckMs(int ms) { m_idleCheckMs = ms; }

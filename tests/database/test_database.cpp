@@ -8,6 +8,11 @@
 
 #include <thread>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 using namespace tovirel;
 using namespace tovirel::db;
 using tovirel::test::CentralFixture;
@@ -31,6 +36,7 @@ private slots:
     void utf8RoundTrip();
     void statementError();
     void connectError();
+    void connectGivesUpOnASilentServer();
     void closeClosesEveryQuery();
     void linkLostDuringStatement();
     void idleLinkOpenedAgain();
@@ -185,6 +191,37 @@ void TestDatabase::connectError() {
     c.setCredentials(f.user, f.password);
     q.open();
     QCOMPARE(q.recordCount(), 5);
+}
+
+void TestDatabase::connectGivesUpOnASilentServer() {
+    // A port whose connections the system accepts but nobody ever answers,
+    // like a server host that hangs: opening must fail within the time-out,
+    // not wait for an answer that never comes.
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    QVERIFY(listener >= 0);
+    auto closeListener = qScopeGuard([&] { ::close(listener); });
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    QCOMPARE(::bind(listener, reinterpret_cast<sockaddr *>(&addr), sizeof addr), 0);
+    QCOMPARE(::listen(listener, 4), 0);
+    socklen_t len = sizeof addr;
+    QCOMPARE(::getsockname(listener, reinterpret_cast<sockaddr *>(&addr), &len), 0);
+
+    Connection c;
+    f.configure(c);
+    c.setServer(QStringLiteral("127.0.0.1"), ntohs(addr.sin_port));
+    c.setConnectTimeoutS(1);
+    QSignalSpy errors(&c, &Connection::error);
+    try {
+        c.open();
+        QFAIL("opened a link to a server that never answered");
+    } catch (const DbError &e) {
+        QCOMPARE(e.kind(), DbError::Connect);
+        QVERIFY(e.userText().startsWith(QStringLiteral("Ошибка подключения к серверу\n\r")));
+    }
+    QCOMPARE(errors.count(), 1);
+    QVERIFY(!c.isOpen());
 }
 
 void TestDatabase::closeClosesEveryQuery() {
