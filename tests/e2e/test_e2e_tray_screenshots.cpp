@@ -62,8 +62,9 @@ private slots:
         TOVIREL_REQUIRE_DISPLAY();
         m_wm = startOpenbox();
         QVERIFY2(m_wm, "openbox did not start on the test display");
-        // trayer maps its panel once it owns the notification area; a panel
-        // that never shows is looked into before the test gives up.
+        // trayer maps its panel within a second; now and then a panel mapped
+        // while openbox is still settling is never managed (trayer runs on,
+        // the panel stays unmapped), and a second trayer shows.
         for (int attempt = 0; attempt < 2; ++attempt) {
             stopHelper(m_tray.get());
             m_tray = startHelper("trayer", {"--edge",       "top",      "--align",       "right",
@@ -73,7 +74,7 @@ private slots:
                                             "--alpha",      "0",        "--SetDockType", "true"});
             QVERIFY2(m_tray->waitForStarted(10000), "trayer is missing");
             if (QTest::qWaitFor([] { return !visibleWindows("--class", "trayer").isEmpty(); },
-                                15000))
+                                attempt == 0 ? 5000 : 15000))
                 break;
             qWarning("trayer panel not shown (trayer %s, exit code %d; its windows: %s)",
                      m_tray->state() == QProcess::NotRunning ? "ended" : "running",
