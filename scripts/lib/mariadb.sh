@@ -35,10 +35,14 @@ start)
       { cat "$dir/install.log" >&2; exit 1; }
   fi
   port=$(free_port)
+  # A temporary folder of its own: a starting server deletes every "#sql*"
+  # file in its temporary folder, which in a shared /tmp are the internal
+  # temporary tables of the servers already running.
+  mkdir -p "$dir/tmp"
   # setsid: the server must not take the caller's terminal signals, and the
   # caller stops it by its own pid.
-  setsid mariadbd --no-defaults "${user[@]}" --datadir="$data" --socket="$sock" --port="$port" \
-    --bind-address=127.0.0.1 --skip-name-resolve --pid-file="$pidf" --log-error="$log" \
+  setsid mariadbd --no-defaults "${user[@]}" --datadir="$data" --tmpdir="$dir/tmp" --socket="$sock" \
+    --port="$port" --bind-address=127.0.0.1 --skip-name-resolve --pid-file="$pidf" --log-error="$log" \
     --innodb-buffer-pool-size=256M --innodb-log-file-size=128M \
     --innodb-flush-log-at-trx-commit=2 --skip-log-bin --local-infile=1 \
     --character-set-server=utf8mb4 --collation-server=utf8mb4_general_ci \
