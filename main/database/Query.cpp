@@ -104,6 +104,22 @@ void Query::bindSlots(QSqlQuery &q, const ParsedSql &parsed) const {
         q.addBindValue(m_values.value(slot));
 }
 
+void Query::runParsed(QSqlQuery &q) {
+    // Without parameters the text goes as it is; with them, prepared.
+    bool ok;
+    if (m_parsed.placeholders.isEmpty()) {
+        ok = q.exec(m_parsed.text);
+    } else {
+        ok = q.prepare(m_parsed.text);
+        if (ok) {
+            bindSlots(q, m_parsed);
+            ok = q.exec();
+        }
+    }
+    if (!ok)
+        fail(q.lastError());
+}
+
 void Query::fail(const QSqlError &error) {
     if (m_connection)
         m_connection->noteStatementError(error);
@@ -123,18 +139,7 @@ void Query::open() {
     {
         QSqlQuery q(m_connection->database());
         q.setForwardOnly(true);
-        bool ok;
-        if (m_parsed.placeholders.isEmpty()) {
-            ok = q.exec(m_parsed.text);
-        } else {
-            ok = q.prepare(m_parsed.text);
-            if (ok) {
-                bindSlots(q, m_parsed);
-                ok = q.exec();
-            }
-        }
-        if (!ok)
-            fail(q.lastError());
+        runParsed(q);
         const QSqlRecord rec = q.record();
         const int columns = rec.count();
         fields.reserve(columns);
@@ -177,18 +182,7 @@ int Query::execSql() {
     m_connection->ensureOpen();
     parse();
     QSqlQuery q(m_connection->database());
-    bool ok;
-    if (m_parsed.placeholders.isEmpty()) {
-        ok = q.exec(m_parsed.text);
-    } else {
-        ok = q.prepare(m_parsed.text);
-        if (ok) {
-            bindSlots(q, m_parsed);
-            ok = q.exec();
-        }
-    }
-    if (!ok)
-        fail(q.lastError());
+    runParsed(q);
     m_connection->noteStatementDone();
     return q.numRowsAffected();
 }

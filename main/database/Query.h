@@ -136,6 +136,8 @@ private:
     friend class Connection;
     int physicalRow(int row) const { return m_order.empty() ? row : m_order[std::size_t(row)]; }
     void bindSlots(QSqlQuery &q, const ParsedSql &parsed) const;
+    // Runs the parsed statement on q; throws through fail() when it fails.
+    void runParsed(QSqlQuery &q);
     void fail(const QSqlError &error);
     void ensureSortKeys(int column);
     void parse();
