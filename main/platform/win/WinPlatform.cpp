@@ -53,7 +53,7 @@ std::wstring wide(const QString &text) {
 WinPlatform::WinPlatform(QObject *parent) : Platform(parent) {}
 
 WinPlatform::~WinPlatform() {
-    stopPointerWatch();
+    WinPlatform::stopPointerWatch(); // this class's own, as in any destructor
     if (m_filterInstalled && QCoreApplication::instance())
         QCoreApplication::instance()->removeNativeEventFilter(this);
 }

@@ -112,7 +112,7 @@ X11Platform::X11Platform(QObject *parent) : Platform(parent) {
 X11Platform::~X11Platform() {
     const QList<quint16> ids = m_hotKeys.keys();
     for (quint16 id : ids)
-        unregisterHotKey(nullptr, id);
+        X11Platform::unregisterHotKey(nullptr, id); // this class's own, as in any destructor
     if (m_filterInstalled && QCoreApplication::instance())
         QCoreApplication::instance()->removeNativeEventFilter(this);
 }
