@@ -2,6 +2,7 @@
 // main window is not shown, it is called up by the hot key, the screen
 // corner or the notification-area menu.
 #include "Application.h"
+#include "LocalTime.h"
 #include "Platform.h"
 #include "Program.h"
 #include "QuitTarget.h"
@@ -9,6 +10,7 @@
 #include <memory>
 
 int main(int argc, char *argv[]) {
+    tovirel::db::readLocalTimeZoneOnce();
     tovirel::Application app(argc, argv);
     tovirel::Application::setApplicationName(QStringLiteral("Tovirel"));
     // Every window only hides when closed; the program ends by "Выход" or by

@@ -10,6 +10,7 @@
 #include "Connection.h"
 #include "DBGrid.h"
 #include "Harness.h"
+#include "LocalTime.h"
 #include "Query.h"
 
 #include <QApplication>
@@ -82,6 +83,7 @@ QStringList typedPrefixes(const db::Query &q, int n) {
 } // namespace
 
 int main(int argc, char *argv[]) {
+    tovirel::db::readLocalTimeZoneOnce(); // as the program does
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const QString database = env("TOVIREL_BENCH_DATABASE");

@@ -9,6 +9,7 @@
 #include "Connection.h"
 #include "Harness.h"
 #include "LoadCycle.h"
+#include "LocalTime.h"
 #include "LogFiles.h"
 
 #include <QCoreApplication>
@@ -59,6 +60,7 @@ void exec(QSqlDatabase &db, const QString &sql) {
 } // namespace
 
 int main(int argc, char **argv) {
+    tovirel::db::readLocalTimeZoneOnce(); // as the program does
     QCoreApplication app(argc, argv);
     const Server s;
     if (s.port <= 0 || s.database.isEmpty())

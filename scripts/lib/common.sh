@@ -16,7 +16,7 @@ TOVIREL_PACKAGES=(
   mariadb-server mariadb-client
   unixodbc libsqliteodbc tdsodbc
   xvfb xauth xdotool x11-utils imagemagick
-  fonts-dejavu-core
+  fonts-dejavu-core tzdata
   openbox trayer fonts-wine
   g++-mingw-w64-x86-64-posix
 )
