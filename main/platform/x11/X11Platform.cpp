@@ -290,7 +290,8 @@ void X11Platform::removeCaptionButtons(QWidget *window) {
     if (!m_connection || !window)
         return;
     // Window managers draw the buttons of the functions the Motif hints
-    // allow; Qt's hints allow them all. Moving is the one left.
+    // allow; Qt's allow resizing, and with it maximising. Moving is the one
+    // left.
     constexpr quint32 kFlagFunctions = 1, kFlagDecorations = 2;
     constexpr quint32 kFunctionMove = 4;
     constexpr quint32 kDecorBorder = 2, kDecorTitle = 8;
