@@ -220,7 +220,9 @@ void X11Platform::ungrab(const QList<Grab> &grabs) {
         return;
     for (const Grab &g : grabs)
         xcb_ungrab_key(m_connection, g.keycode, m_root, g.modifiers);
-    xcb_flush(m_connection);
+    // A round trip: once this returns the server has let the keys go, and
+    // another program may take them.
+    std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
 }
 
 void X11Platform::unregisterHotKey(QWidget *, quint16 id) {

@@ -1,0 +1,167 @@
+// The X11 hot keys against another program on the same display: a key that
+// program holds gives the system's error and leaves nothing half grabbed; a
+// key we hold is held in every Num Lock / Caps Lock state, and let go again.
+#include "X11Platform.h"
+
+#include <QApplication>
+#include <QTest>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <memory>
+
+using namespace tovirel;
+
+namespace {
+
+constexpr quint32 kXkF11 = 0xffc8;
+constexpr quint32 kXkSuperL = 0xffeb;
+constexpr quint8 kBadAccess = 10;
+
+// A second client of the display: the "other program".
+class OtherClient {
+public:
+    OtherClient() : m_c(xcb_connect(qgetenv("DISPLAY").constData(), nullptr)) {
+        if (!xcb_connection_has_error(m_c))
+            m_root = xcb_setup_roots_iterator(xcb_get_setup(m_c)).data->root;
+    }
+    ~OtherClient() { xcb_disconnect(m_c); }
+    OtherClient(const OtherClient &) = delete;
+    OtherClient &operator=(const OtherClient &) = delete;
+
+    bool ok() const { return m_root != 0; }
+
+    quint8 keycode(quint32 keysym) const {
+        const xcb_setup_t *setup = xcb_get_setup(m_c);
+        const int count = setup->max_keycode - setup->min_keycode + 1;
+        std::unique_ptr<xcb_get_keyboard_mapping_reply_t, decltype(&std::free)> map(
+            xcb_get_keyboard_mapping_reply(
+                m_c, xcb_get_keyboard_mapping(m_c, setup->min_keycode, quint8(count)), nullptr),
+            &std::free);
+        if (!map)
+            return 0;
+        const xcb_keysym_t *syms = xcb_get_keyboard_mapping_keysyms(map.get());
+        for (int i = 0; i < count * map->keysyms_per_keycode; ++i)
+            if (syms[i] == keysym)
+                return quint8(setup->min_keycode + i / map->keysyms_per_keycode);
+        return 0;
+    }
+
+    // 0 when the grab was taken, else the X error code.
+    quint8 grab(quint8 key, quint16 modifiers) {
+        std::unique_ptr<xcb_generic_error_t, decltype(&std::free)> e(
+            xcb_request_check(m_c, xcb_grab_key_checked(m_c, 1, m_root, modifiers, key,
+                                                        XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC)),
+            &std::free);
+        return e ? e->error_code : 0;
+    }
+    // Takes the grab and lets it go again at once; 0 when it could be taken.
+    quint8 tryGrab(quint8 key, quint16 modifiers) {
+        const quint8 e = grab(key, modifiers);
+        if (e == 0)
+            ungrab(key, modifiers);
+        return e;
+    }
+    void ungrab(quint8 key, quint16 modifiers) {
+        xcb_ungrab_key(m_c, key, m_root, modifiers);
+        free(xcb_get_input_focus_reply(m_c, xcb_get_input_focus(m_c), nullptr)); // a round trip
+    }
+
+private:
+    xcb_connection_t *m_c;
+    xcb_window_t m_root = 0;
+};
+
+constexpr quint16 kNumLock = XCB_MOD_MASK_2, kCapsLock = XCB_MOD_MASK_LOCK;
+
+} // namespace
+
+class TestX11Platform : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<OtherClient> m_other;
+    quint8 m_f11 = 0;
+
+private slots:
+    void initTestCase() {
+        m_other = std::make_unique<OtherClient>();
+        QVERIFY(m_other->ok());
+        m_f11 = m_other->keycode(kXkF11);
+        QVERIFY(m_f11 != 0);
+    }
+
+    void aKeyAnotherProgramHoldsGivesTheSystemsErrorAndLeavesNothingGrabbed_data() {
+        QTest::addColumn<quint16>("held");
+        QTest::newRow("plain") << quint16(0);
+        // The one taken variant comes after ours for the plain key were made.
+        QTest::newRow("with Num Lock and Caps Lock") << quint16(kNumLock | kCapsLock);
+    }
+    void aKeyAnotherProgramHoldsGivesTheSystemsErrorAndLeavesNothingGrabbed() {
+        QFETCH(quint16, held);
+        X11Platform platform;
+        QCOMPARE(m_other->grab(m_f11, held), quint8(0));
+        QString error;
+        QVERIFY(!platform.registerHotKey(nullptr, 1, 0, Platform::kVkF11, &error));
+        QVERIFY2(error.startsWith(QStringLiteral("BadAccess")), qPrintable(error));
+        // Whatever it grabbed before it met the taken one is let go.
+        for (quint16 lock : {quint16(0), kCapsLock, kNumLock, quint16(kNumLock | kCapsLock)})
+            if (lock != held)
+                QCOMPARE(m_other->tryGrab(m_f11, lock), quint8(0));
+        // Once the other program lets go, the key registers.
+        m_other->ungrab(m_f11, held);
+        QVERIFY2(platform.registerHotKey(nullptr, 1, 0, Platform::kVkF11, &error),
+                 qPrintable(error));
+        platform.unregisterHotKey(nullptr, 1);
+    }
+
+    void aRegisteredKeyIsHeldInEveryLockStateAndLetGo() {
+        X11Platform platform;
+        QString error;
+        QVERIFY2(platform.registerHotKey(nullptr, 1, 0, Platform::kVkF11, &error),
+                 qPrintable(error));
+        for (quint16 lock : {quint16(0), kCapsLock, kNumLock, quint16(kNumLock | kCapsLock)})
+            QCOMPARE(m_other->tryGrab(m_f11, lock), kBadAccess);
+        platform.unregisterHotKey(nullptr, 1);
+        for (quint16 lock : {quint16(0), kCapsLock, kNumLock, quint16(kNumLock | kCapsLock)})
+            QCOMPARE(m_other->tryGrab(m_f11, lock), quint8(0));
+    }
+
+    void altWindowsIsHeldAsEitherKeyWithTheOther() {
+        X11Platform platform;
+        QString error;
+        QVERIFY2(platform.registerHotKey(nullptr, 2, Platform::kModAlt | Platform::kModWin,
+                                         Platform::kVkNone, &error),
+                 qPrintable(error));
+        QCOMPARE(m_other->tryGrab(m_other->keycode(kXkSuperL), XCB_MOD_MASK_1), kBadAccess);
+        platform.unregisterHotKey(nullptr, 2);
+        QCOMPARE(m_other->tryGrab(m_other->keycode(kXkSuperL), XCB_MOD_MASK_1), quint8(0));
+    }
+
+    void theHotKeysGoWithThePlatform() {
+        {
+            X11Platform platform;
+            QString error;
+            QVERIFY2(platform.registerHotKey(nullptr, 1, 0, Platform::kVkF11, &error),
+                     qPrintable(error));
+        }
+        QCOMPARE(m_other->tryGrab(m_f11, 0), quint8(0));
+    }
+};
+
+int main(int argc, char *argv[]) {
+    // The display scripts/test started, through Qt's own X11 connection.
+    const QByteArray display = qgetenv("TOVIREL_TEST_DISPLAY");
+    if (display.isEmpty()) {
+        std::fprintf(stderr, "TOVIREL_TEST_DISPLAY is not set: this test needs the Xvfb display "
+                             "that scripts/test starts\n");
+        return 1;
+    }
+    qputenv("DISPLAY", display);
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    QApplication app(argc, argv);
+    TestX11Platform t;
+    return QTest::qExec(&t, argc, argv);
+}
+
+#include "test_x11_platform.moc"
