@@ -125,13 +125,20 @@ inline bool openboxRunning() {
         .contains(QStringLiteral("\"Openbox\""));
 }
 
-// Starts openbox on the test display and waits until it manages the screen;
-// null when it does not.
-inline std::unique_ptr<QProcess> startOpenbox() {
+// Starts a helper program (window manager, panel) on the test display, its
+// errors on the test's own output; the caller owns the process.
+inline std::unique_ptr<QProcess> startHelper(const QString &program, const QStringList &args) {
     auto p = std::make_unique<QProcess>();
     p->setProcessEnvironment(displayEnvironment());
     p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    p->start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+    p->start(program, args);
+    return p;
+}
+
+// Starts openbox on the test display and waits until it manages the screen;
+// null when it does not.
+inline std::unique_ptr<QProcess> startOpenbox() {
+    auto p = startHelper(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
     if (!p->waitForStarted(10000))
         return nullptr;
     const bool up = QTest::qWaitFor(

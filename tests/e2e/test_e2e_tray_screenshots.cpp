@@ -18,14 +18,6 @@ QString run(const QString &program, const QStringList &args, int *exitCode = nul
     return runOnDisplay(program, args, exitCode);
 }
 
-std::unique_ptr<QProcess> startHelper(const QString &program, const QStringList &args) {
-    auto p = std::make_unique<QProcess>();
-    p->setProcessEnvironment(displayEnvironment());
-    p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    p->start(program, args);
-    return p;
-}
-
 QStringList visibleWindows(const QString &option, const QString &pattern) {
     return run("xdotool", {"search", "--onlyvisible", option, pattern})
         .split('\n', Qt::SkipEmptyParts);

@@ -242,8 +242,8 @@ private slots:
         QVERIFY2(!w.isEmpty(), "Alt+Super did not show the main window, focused");
         QVERIFY(x("xprop", {"-id", w, "_NET_WM_STATE"}).contains("_NET_WM_STATE_ABOVE"));
         // A caption bar without buttons: the Motif hints on the mapped window
-        // allow moving alone (window managers may keep a close button of
-        // their own; openbox does, and drops the others).
+        // allow moving alone. openbox follows them only in part (it still
+        // draws its buttons) but no longer offers maximising or resizing.
         const auto hints = QRegularExpression("= (0x[0-9a-f]+), (0x[0-9a-f]+), (0x[0-9a-f]+)")
                                .match(x("xprop", {"-id", w, "_MOTIF_WM_HINTS"}));
         QVERIFY(hints.hasMatch());

@@ -239,7 +239,8 @@ private slots:
         QVERIFY(!(f->windowFlags() & Qt::WindowCloseButtonHint));
         QVERIFY(!(f->windowFlags() & Qt::WindowMinMaxButtonsHint));
         QVERIFY(!(f->windowFlags() & Qt::WindowSystemMenuHint));
-        QCOMPARE(f->minimumSize(), f->maximumSize()); // the user cannot resize it
+        QCOMPARE(f->minimumSize(), f->maximumSize());           // the user cannot resize it
+        QVERIFY(m_platform->withoutCaptionButtons.contains(f)); // asked of the system too
         QCOMPARE(f->font().pixelSize(), 11);
         const QList<QPair<QGroupBox *, QPair<QString, int>>> boxes = {
             {f->CatalogBox, {"Каталог номенклатуры", 180}},
