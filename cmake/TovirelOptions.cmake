@@ -24,4 +24,4 @@ set(TOVIREL_SCRAMBLER_M "0x9E37" CACHE STRING "16-bit multiplier of the stored-p
 set(TOVIREL_SCRAMBLER_A "0x3C6F" CACHE STRING "16-bit addend of the stored-password scrambler")
 
 configure_file(${CMAKE_CURRENT_LIST_DIR}/BuildConfig.h.in
-               ${CMAKE_BINARY_DIR}/generated/BuildConfig.h @ONLY)
+               ${CMAKE_BINARY_DIR}/generated/settings/BuildConfig.h @ONLY)

@@ -1,11 +1,11 @@
 // Tovirel's program entry: the nine windows, created once and hidden; the
 // main window is not shown, it is called up by the hot key, the screen
 // corner or the notification-area menu.
-#include "Application.h"
-#include "LocalTime.h"
-#include "Platform.h"
-#include "Program.h"
-#include "QuitTarget.h"
+#include "app/Program.h"
+#include "app/QuitTarget.h"
+#include "database/LocalTime.h"
+#include "platform/Platform.h"
+#include "ui/Application.h"
 
 #include <memory>
 

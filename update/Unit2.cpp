@@ -1,11 +1,11 @@
 #include "Unit2.h"
 
-#include "Ed25519.h"
-#include "HttpsFetch.h"
-#include "MessageBoxes.h"
 #include "QuitWindow.h"
-#include "UpdateSettings.h"
 #include "UpdateSwap.h"
+#include "net/Ed25519.h"
+#include "net/HttpsFetch.h"
+#include "net/UpdateSettings.h"
+#include "ui/MessageBoxes.h"
 
 #include <QDir>
 #include <QFont>

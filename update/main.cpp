@@ -1,5 +1,5 @@
-#include "MessageBoxes.h"
 #include "Unit2.h"
+#include "ui/MessageBoxes.h"
 
 #include <QApplication>
 

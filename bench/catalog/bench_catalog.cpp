@@ -6,12 +6,12 @@
 //
 // Needs the demo chain that scripts/bench loads (TOVIREL_BENCH_DATABASE and
 // the TOVIREL_TEST_MYSQL_* variables).
-#include "CatalogStatements.h"
-#include "Connection.h"
-#include "DBGrid.h"
 #include "Harness.h"
-#include "LocalTime.h"
-#include "Query.h"
+#include "database/CatalogStatements.h"
+#include "database/Connection.h"
+#include "database/LocalTime.h"
+#include "database/Query.h"
+#include "grid/DBGrid.h"
 
 #include <QApplication>
 #include <QFile>

@@ -6,11 +6,11 @@
 // Needs the server that scripts/bench starts (TOVIREL_TEST_MYSQL_*) and the
 // demo chain in TOVIREL_BENCH_DATABASE; the rows it writes are removed again.
 
-#include "Connection.h"
 #include "Harness.h"
-#include "LoadCycle.h"
-#include "LocalTime.h"
-#include "LogFiles.h"
+#include "database/Connection.h"
+#include "database/LocalTime.h"
+#include "loader/LoadCycle.h"
+#include "loader/LogFiles.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
-#include "Program.h"
+#include "app/Program.h"
 
-#include "Application.h"
+#include "ui/Application.h"
 
 namespace tovirel {
 

@@ -1,14 +1,14 @@
 #pragma once
 
-#include "Another.h"
-#include "AverageCheque.h"
-#include "Config.h"
-#include "Info.h"
-#include "Main.h"
-#include "Price.h"
-#include "Sales.h"
-#include "mnn.h"
-#include "splash.h"
+#include "windows/Another.h"
+#include "windows/AverageCheque.h"
+#include "windows/Config.h"
+#include "windows/Info.h"
+#include "windows/Main.h"
+#include "windows/Price.h"
+#include "windows/Sales.h"
+#include "windows/mnn.h"
+#include "windows/splash.h"
 
 #include <memory>
 

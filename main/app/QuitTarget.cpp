@@ -1,6 +1,6 @@
-#include "QuitTarget.h"
+#include "app/QuitTarget.h"
 
-#include "Application.h"
+#include "ui/Application.h"
 
 #include <QCoreApplication>
 #include <QEvent>

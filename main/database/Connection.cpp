@@ -1,7 +1,7 @@
-#include "Connection.h"
+#include "database/Connection.h"
 
-#include "CentralSettings.h"
-#include "Query.h"
+#include "database/Query.h"
+#include "settings/CentralSettings.h"
 
 #include <QAtomicInteger>
 #include <QSqlError>

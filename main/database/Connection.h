@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DbError.h"
+#include "database/DbError.h"
 
 #include <QElapsedTimer>
 #include <QList>

@@ -1,4 +1,4 @@
-#include "LocalTime.h"
+#include "database/LocalTime.h"
 
 #include <cstdlib>
 #include <ctime>

@@ -1,4 +1,4 @@
-#include "NameOrder.h"
+#include "database/NameOrder.h"
 
 namespace tovirel::db {
 namespace {

@@ -1,7 +1,7 @@
-#include "Query.h"
+#include "database/Query.h"
 
-#include "Connection.h"
-#include "NameOrder.h"
+#include "database/Connection.h"
+#include "database/NameOrder.h"
 
 #include <QSqlError>
 #include <QSqlQuery>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Connection.h"
-#include "DbError.h"
-#include "SqlParams.h"
+#include "database/Connection.h"
+#include "database/DbError.h"
+#include "database/SqlParams.h"
 
 #include <QHash>
 #include <QList>

@@ -1,4 +1,4 @@
-#include "SqlParams.h"
+#include "database/SqlParams.h"
 
 namespace tovirel::db {
 namespace {

@@ -1,6 +1,6 @@
-#include "DBGrid.h"
+#include "grid/DBGrid.h"
 
-#include "Query.h"
+#include "database/Query.h"
 
 #include <QDate>
 #include <QDateTime>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Query.h"
+#include "database/Query.h"
 
 #include <QColor>
 #include <QPointer>

@@ -1,6 +1,6 @@
-#include "LookupCombo.h"
+#include "grid/LookupCombo.h"
 
-#include "Query.h"
+#include "database/Query.h"
 
 #include <QHeaderView>
 #include <QSignalBlocker>

@@ -1,10 +1,10 @@
-#include "LoadCycle.h"
+#include "loader/LoadCycle.h"
 
-#include "Connection.h"
-#include "LoaderStatements.h"
-#include "LogFiles.h"
-#include "LogLine.h"
-#include "Query.h"
+#include "database/Connection.h"
+#include "database/Query.h"
+#include "loader/LoaderStatements.h"
+#include "loader/LogFiles.h"
+#include "loader/LogLine.h"
 
 #include <QFile>
 #include <QSqlDatabase>

@@ -1,4 +1,4 @@
-#include "LogFiles.h"
+#include "loader/LogFiles.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
-#include "LogLine.h"
+#include "loader/LogLine.h"
 
-#include "AnsiCodec.h"
+#include "settings/AnsiCodec.h"
 
 #include <QDate>
 #include <QStringDecoder>

@@ -1,6 +1,6 @@
-#include "Looks.h"
+#include "looks/Looks.h"
 
-#include "Look.h"
+#include "ui/Look.h"
 
 #include <QApplication>
 #include <QColor>

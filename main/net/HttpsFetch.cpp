@@ -1,4 +1,4 @@
-#include "HttpsFetch.h"
+#include "net/HttpsFetch.h"
 
 #include <QEventLoop>
 #include <QFile>

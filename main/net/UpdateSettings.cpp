@@ -1,7 +1,7 @@
-#include "UpdateSettings.h"
+#include "net/UpdateSettings.h"
 
-#include "BuildConfig.h"
-#include "IniFile.h"
+#include "settings/BuildConfig.h"
+#include "settings/IniFile.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "AnsiCodec.h"
+#include "settings/AnsiCodec.h"
 
 #ifdef Q_OS_WIN
 #include <windows.h>

@@ -1,7 +1,7 @@
-#include "CentralSettings.h"
+#include "settings/CentralSettings.h"
 
-#include "FirstRun.h"
-#include "Keys.h"
+#include "settings/FirstRun.h"
+#include "settings/Keys.h"
 
 namespace tovirel {
 

@@ -1,7 +1,7 @@
-#include "FirstRun.h"
+#include "settings/FirstRun.h"
 
-#include "Keys.h"
-#include "Scrambler.h"
+#include "settings/Keys.h"
+#include "settings/Scrambler.h"
 
 namespace tovirel {
 

@@ -1,6 +1,6 @@
-#include "IniFile.h"
+#include "settings/IniFile.h"
 
-#include "AnsiCodec.h"
+#include "settings/AnsiCodec.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,7 +3,7 @@
 // Sections, keys and shared defaults of Config.ini. Where readers disagree
 // on a default (server, dbuser) each reader names its own.
 
-#include "BuildConfig.h"
+#include "settings/BuildConfig.h"
 
 #include <QLatin1StringView>
 

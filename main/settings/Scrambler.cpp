@@ -1,7 +1,7 @@
-#include "Scrambler.h"
+#include "settings/Scrambler.h"
 
-#include "AnsiCodec.h"
-#include "BuildConfig.h"
+#include "settings/AnsiCodec.h"
+#include "settings/BuildConfig.h"
 
 #include <array>
 

@@ -1,6 +1,6 @@
-#include "MessageBoxes.h"
+#include "ui/MessageBoxes.h"
 
-#include "Application.h"
+#include "ui/Application.h"
 
 #include <QApplication>
 #include <QMessageBox>

@@ -20,12 +20,11 @@ FLAGS=(-std=c++20 -fsyntax-only -Wall -Wextra -Wpedantic -Wshadow -Werror
        -DUNICODE -D_UNICODE
        -isystem "$QT" -isystem "$QT/QtCore" -isystem "$QT/QtGui" -isystem "$QT/QtWidgets"
        -isystem "$QT/QtSql"
-       -I"$ROOT/main/platform" -I"$ROOT/main/settings" -I"$ROOT/update"
-       -I"$ROOT/main" -I"$ROOT/main/grid" -I"$ROOT/main/database" -I"$ROOT/main/ui")
+       -I"$ROOT/main" -I"$ROOT/update")
 
 # Every Windows-only source, and the shared ones with a Windows branch.
 FILES=("$ROOT"/main/platform/win/*.cpp "$ROOT/update/QuitWindow_win.cpp"
-       "$ROOT/main/settings/AnsiCodec.cpp" "$ROOT/main/MainHotKeys.cpp"
+       "$ROOT/main/settings/AnsiCodec.cpp" "$ROOT/main/windows/MainHotKeys.cpp"
        "$ROOT/main/database/LocalTime.cpp")
 
 out=$(mktemp -d)

@@ -1,12 +1,12 @@
 // The catalog and nomenclature panes of the main window against the private
 // MariaDB, offscreen with the fake platform; message boxes are captured.
-#include "Application.h"
 #include "CentralFixture.h"
-#include "FakePlatform.h"
-#include "IniFile.h"
-#include "MessageBoxes.h"
-#include "Program.h"
-#include "Scrambler.h"
+#include "app/Program.h"
+#include "platform/fake/FakePlatform.h"
+#include "settings/IniFile.h"
+#include "settings/Scrambler.h"
+#include "ui/Application.h"
+#include "ui/MessageBoxes.h"
 
 #include <QDir>
 #include <QHeaderView>

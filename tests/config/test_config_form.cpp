@@ -1,16 +1,16 @@
 // The settings dialog against the private MariaDB, offscreen with the fake
 // platform; message boxes are captured.
-#include "Application.h"
 #include "CentralFixture.h"
-#include "FakePlatform.h"
-#include "IniFile.h"
-#include "Keys.h"
-#include "Looks.h"
-#include "LookupCombo.h"
-#include "MessageBoxes.h"
-#include "Program.h"
-#include "Query.h"
-#include "Scrambler.h"
+#include "app/Program.h"
+#include "database/Query.h"
+#include "grid/LookupCombo.h"
+#include "looks/Looks.h"
+#include "platform/fake/FakePlatform.h"
+#include "settings/IniFile.h"
+#include "settings/Keys.h"
+#include "settings/Scrambler.h"
+#include "ui/Application.h"
+#include "ui/MessageBoxes.h"
 
 #include <QComboBox>
 #include <QDir>

@@ -2,9 +2,9 @@
 // Connection to it as the program makes one.
 #pragma once
 
-#include "CentralSettings.h"
-#include "Connection.h"
 #include "TestMysql.h"
+#include "database/Connection.h"
+#include "settings/CentralSettings.h"
 
 #include <QTest>
 

@@ -1,7 +1,7 @@
 // The central connection and the query over it, on the private MariaDB.
-#include "CatalogStatements.h"
 #include "CentralFixture.h"
-#include "Query.h"
+#include "database/CatalogStatements.h"
+#include "database/Query.h"
 
 #include <QSignalSpy>
 #include <QTest>

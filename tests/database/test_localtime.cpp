@@ -1,6 +1,6 @@
 // The time zone read once: the file named in TZ is the one local times
 // follow, and a TZ the user set is left alone.
-#include "LocalTime.h"
+#include "database/LocalTime.h"
 
 #include <QDateTime>
 #include <QFile>

@@ -2,7 +2,7 @@
 // quotes: double quotes are string literals and grouped selects may name
 // ungrouped columns, also after the link was dropped and opened again.
 #include "CentralFixture.h"
-#include "Query.h"
+#include "database/Query.h"
 
 #include <QSqlError>
 #include <QSqlQuery>

@@ -1,6 +1,6 @@
 // Named parameters, the batch tuple and the name order, without a server.
-#include "NameOrder.h"
-#include "SqlParams.h"
+#include "database/NameOrder.h"
+#include "database/SqlParams.h"
 
 #include <QTest>
 

@@ -5,7 +5,7 @@
 // <build>/screenshots for a person to look at.
 #include "E2e.h"
 
-#include "IniFile.h"
+#include "settings/IniFile.h"
 
 #include <QRegularExpression>
 #include <QTemporaryDir>

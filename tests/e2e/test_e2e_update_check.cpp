@@ -4,9 +4,9 @@
 // and ends Tovirel; anything else lets it run on.
 #include "E2e.h"
 
-#include "IniFile.h"
 #include "TestHttpsServer.h"
 #include "TestPki.h"
+#include "settings/IniFile.h"
 
 #include <QTcpServer>
 #include <QTemporaryDir>

@@ -6,9 +6,9 @@
 // through the server's process list and its general log.
 #include "E2e.h"
 
-#include "IniFile.h"
-#include "Scrambler.h"
 #include "TestMysql.h"
+#include "settings/IniFile.h"
+#include "settings/Scrambler.h"
 
 #include <QRect>
 #include <QRegularExpression>

@@ -1,12 +1,12 @@
 // The main window's reactions to the two hot keys, the screen corner and
 // Escape, and the windows it keeps against its right edge; offscreen with
 // the fake platform, no pharmacy configured.
-#include "Application.h"
-#include "Connection.h"
-#include "DBGrid.h"
-#include "FakePlatform.h"
-#include "MessageBoxes.h"
-#include "Program.h"
+#include "app/Program.h"
+#include "database/Connection.h"
+#include "grid/DBGrid.h"
+#include "platform/fake/FakePlatform.h"
+#include "ui/Application.h"
+#include "ui/MessageBoxes.h"
 
 #include <QGuiApplication>
 #include <QScreen>

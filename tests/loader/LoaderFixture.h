@@ -2,10 +2,10 @@
 // with its scratch database, and one load cycle on a central connection.
 #pragma once
 
-#include "AnsiCodec.h"
-#include "Connection.h"
-#include "LoadCycle.h"
-#include "LogFiles.h"
+#include "database/Connection.h"
+#include "loader/LoadCycle.h"
+#include "loader/LogFiles.h"
+#include "settings/AnsiCodec.h"
 
 #include <QDateTime>
 #include <QDir>

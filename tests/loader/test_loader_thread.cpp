@@ -3,11 +3,11 @@
 
 #include "LoaderFixture.h"
 #include "TestMysql.h"
-#include "ThreadLoadTransactions.h"
+#include "loader/ThreadLoadTransactions.h"
 
-#include "IniFile.h"
-#include "Keys.h"
-#include "Scrambler.h"
+#include "settings/IniFile.h"
+#include "settings/Keys.h"
+#include "settings/Scrambler.h"
 
 #include <QTest>
 

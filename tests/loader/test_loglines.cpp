@@ -1,8 +1,8 @@
 // The till log's line splitting, field reading and file-level rules, and the
 // seven-day clean-up of the log folder.
 
-#include "LogFiles.h"
-#include "LogLine.h"
+#include "loader/LogFiles.h"
+#include "loader/LogLine.h"
 
 #include <QFile>
 #include <QTemporaryDir>

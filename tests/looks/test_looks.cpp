@@ -1,7 +1,7 @@
 // The looks: their fixed order, that each one applies to every window and
 // is complete, readable and unlike the others, and that one that cannot be
 // applied changes nothing.
-#include "Looks.h"
+#include "looks/Looks.h"
 
 #include <QApplication>
 #include <QComboBox>

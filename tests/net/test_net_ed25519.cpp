@@ -1,5 +1,5 @@
-#include "Ed25519.h"
 #include "TestPki.h"
+#include "net/Ed25519.h"
 
 #include <QFile>
 #include <QTemporaryDir>

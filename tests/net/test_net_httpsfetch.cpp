@@ -1,6 +1,6 @@
-#include "HttpsFetch.h"
 #include "TestHttpsServer.h"
 #include "TestPki.h"
+#include "net/HttpsFetch.h"
 
 #include <QSignalSpy>
 #include <QTcpServer>

@@ -1,5 +1,5 @@
-#include "BuildConfig.h"
-#include "UpdateSettings.h"
+#include "net/UpdateSettings.h"
+#include "settings/BuildConfig.h"
 
 #include <QDir>
 #include <QFile>

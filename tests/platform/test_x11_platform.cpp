@@ -1,7 +1,7 @@
 // The X11 hot keys against another program on the same display: a key that
 // program holds gives the system's error and leaves nothing half grabbed; a
 // key we hold is held in every Num Lock / Caps Lock state, and let go again.
-#include "X11Platform.h"
+#include "platform/x11/X11Platform.h"
 
 #include <QApplication>
 #include <QTest>

@@ -1,9 +1,9 @@
-#include "AnsiCodec.h"
-#include "CentralSettings.h"
-#include "FirstRun.h"
-#include "IniFile.h"
-#include "Keys.h"
-#include "Scrambler.h"
+#include "settings/AnsiCodec.h"
+#include "settings/CentralSettings.h"
+#include "settings/FirstRun.h"
+#include "settings/IniFile.h"
+#include "settings/Keys.h"
+#include "settings/Scrambler.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
-#include "AnsiCodec.h"
-#include "BuildConfig.h"
-#include "Scrambler.h"
+#include "settings/AnsiCodec.h"
+#include "settings/BuildConfig.h"
+#include "settings/Scrambler.h"
 
 #include <QRandomGenerator>
 #include <QTest>

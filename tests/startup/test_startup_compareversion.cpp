@@ -1,4 +1,4 @@
-#include "UpdateCheck.h"
+#include "net/UpdateCheck.h"
 
 #include <QTest>
 

@@ -1,15 +1,15 @@
 // The program's start-up, showing, menus and shutdown, offscreen with the
 // fake platform; the message boxes are captured instead of shown.
-#include "Application.h"
-#include "Connection.h"
-#include "FakePlatform.h"
-#include "IniFile.h"
-#include "Keys.h"
-#include "Look.h"
-#include "MessageBoxes.h"
-#include "Program.h"
-#include "Scrambler.h"
-#include "ThreadLoadTransactions.h"
+#include "app/Program.h"
+#include "database/Connection.h"
+#include "loader/ThreadLoadTransactions.h"
+#include "platform/fake/FakePlatform.h"
+#include "settings/IniFile.h"
+#include "settings/Keys.h"
+#include "settings/Scrambler.h"
+#include "ui/Application.h"
+#include "ui/Look.h"
+#include "ui/MessageBoxes.h"
 
 #include <QDir>
 #include <QGroupBox>

@@ -1,12 +1,12 @@
 // The updater's window against a real HTTPS server on loopback, in a real
 // folder, with stand-in main programs (shell scripts that record their
 // start). Message boxes are captured instead of shown.
-#include "HttpsFetch.h"
-#include "MessageBoxes.h"
 #include "TestHttpsServer.h"
 #include "TestPki.h"
 #include "Unit2.h"
-#include "UpdateSettings.h"
+#include "net/HttpsFetch.h"
+#include "net/UpdateSettings.h"
+#include "ui/MessageBoxes.h"
 
 #include <QApplication>
 #include <QDir>

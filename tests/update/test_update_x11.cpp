@@ -8,7 +8,7 @@
 #include "QuitWindow.h"
 #include "TestHttpsServer.h"
 #include "TestPki.h"
-#include "UpdateSettings.h"
+#include "net/UpdateSettings.h"
 
 #include <QApplication>
 #include <QDir>

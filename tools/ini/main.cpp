@@ -5,8 +5,8 @@
 //
 // The password never appears on the command line, where other users of the
 // machine could see it in the process list.
-#include "IniFile.h"
-#include "Scrambler.h"
+#include "settings/IniFile.h"
+#include "settings/Scrambler.h"
 
 #include <QCoreApplication>
 #include <QTextStream>

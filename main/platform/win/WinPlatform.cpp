@@ -1,4 +1,4 @@
-#include "WinPlatform.h"
+#include "platform/win/WinPlatform.h"
 
 #include <QCoreApplication>
 #include <QDir>

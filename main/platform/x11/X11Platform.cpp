@@ -1,4 +1,4 @@
-#include "X11Platform.h"
+#include "platform/x11/X11Platform.h"
 
 #include <QCoreApplication>
 #include <QCursor>

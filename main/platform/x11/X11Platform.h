@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Platform.h"
-#include "SingleInstanceLock.h"
+#include "platform/Platform.h"
+#include "platform/SingleInstanceLock.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QHash>

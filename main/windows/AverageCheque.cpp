@@ -1,6 +1,6 @@
-#include "AverageCheque.h"
+#include "windows/AverageCheque.h"
 
-#include "Look.h"
+#include "ui/Look.h"
 
 TAverageChequeForm *AverageChequeForm = nullptr;
 

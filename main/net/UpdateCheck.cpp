@@ -1,8 +1,8 @@
-#include "UpdateCheck.h"
+#include "net/UpdateCheck.h"
 
-#include "BuildConfig.h"
-#include "HttpsFetch.h"
-#include "UpdateSettings.h"
+#include "net/HttpsFetch.h"
+#include "net/UpdateSettings.h"
+#include "settings/BuildConfig.h"
 
 #include <QStringList>
 

@@ -1,6 +1,6 @@
-#include "Another.h"
+#include "windows/Another.h"
 
-#include "Look.h"
+#include "ui/Look.h"
 
 TAnotherApt *AnotherApt = nullptr;
 

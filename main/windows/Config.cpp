@@ -1,19 +1,19 @@
-#include "Config.h"
+#include "windows/Config.h"
 
-#include "Main.h"
+#include "windows/Main.h"
 
-#include "Application.h"
-#include "BuildConfig.h"
-#include "Connection.h"
-#include "FirstRun.h"
-#include "Keys.h"
-#include "Look.h"
-#include "Looks.h"
-#include "LookupCombo.h"
-#include "MessageBoxes.h"
-#include "Platform.h"
-#include "Query.h"
-#include "Scrambler.h"
+#include "database/Connection.h"
+#include "database/Query.h"
+#include "grid/LookupCombo.h"
+#include "looks/Looks.h"
+#include "platform/Platform.h"
+#include "settings/BuildConfig.h"
+#include "settings/FirstRun.h"
+#include "settings/Keys.h"
+#include "settings/Scrambler.h"
+#include "ui/Application.h"
+#include "ui/Look.h"
+#include "ui/MessageBoxes.h"
 
 #include <QComboBox>
 #include <QDir>

@@ -1,9 +1,9 @@
-#include "ThreadLoadTransactions.h"
+#include "loader/ThreadLoadTransactions.h"
 
-#include "Connection.h"
-#include "IniFile.h"
-#include "Keys.h"
-#include "LoadCycle.h"
+#include "database/Connection.h"
+#include "loader/LoadCycle.h"
+#include "settings/IniFile.h"
+#include "settings/Keys.h"
 
 #include <QAtomicInteger>
 #include <QDir>

@@ -5,7 +5,7 @@
 #include <QThread>
 #include <QWaitCondition>
 
-#include "CentralSettings.h"
+#include "settings/CentralSettings.h"
 
 // The background uploader of the till's daily logs. The owner constructs it,
 // starts it with QThread::LowPriority and calls MyResume every loading period

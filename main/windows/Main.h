@@ -1,7 +1,7 @@
 #pragma once
 
-#include "DBGrid.h"
-#include "IniFile.h"
+#include "grid/DBGrid.h"
+#include "settings/IniFile.h"
 
 #include <QMainWindow>
 #include <QPoint>

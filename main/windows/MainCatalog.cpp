@@ -1,14 +1,14 @@
 // The catalog and nomenclature panes of the main window: the two grids,
 // their statements, the pauses before the other panes follow, the keys and
 // the type-ahead search, the row colours and the "M"/"П" marks.
-#include "Main.h"
+#include "windows/Main.h"
 
-#include "CatalogStatements.h"
-#include "Connection.h"
-#include "DbError.h"
-#include "Info.h"
-#include "MessageBoxes.h"
-#include "Query.h"
+#include "database/CatalogStatements.h"
+#include "database/Connection.h"
+#include "database/DbError.h"
+#include "database/Query.h"
+#include "ui/MessageBoxes.h"
+#include "windows/Info.h"
 
 #include <QEvent>
 #include <QGroupBox>

@@ -1,6 +1,6 @@
-#include "Sales.h"
+#include "windows/Sales.h"
 
-#include "Look.h"
+#include "ui/Look.h"
 
 TSalesForm *SalesForm = nullptr;
 

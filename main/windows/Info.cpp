@@ -1,6 +1,6 @@
-#include "Info.h"
+#include "windows/Info.h"
 
-#include "Look.h"
+#include "ui/Look.h"
 
 TInfoForm *InfoForm = nullptr;
 

@@ -1,6 +1,6 @@
-#include "Price.h"
+#include "windows/Price.h"
 
-#include "Look.h"
+#include "ui/Look.h"
 
 TPriceForm *PriceForm = nullptr;
 

@@ -2,7 +2,7 @@
 // panes still to come fill: the analogs pane, the position information
 // panel with the detailed information window, the wish list and the
 // supplier offers. Until then they do nothing.
-#include "Main.h"
+#include "windows/Main.h"
 
 void TMainForm::GetAnalog(const QString &, int) {}
 

@@ -1,6 +1,6 @@
-#include "mnn.h"
+#include "windows/mnn.h"
 
-#include "Look.h"
+#include "ui/Look.h"
 
 TMnnForm *MnnForm = nullptr;
 

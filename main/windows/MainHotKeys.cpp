@@ -1,14 +1,14 @@
 // The main window's hot keys, the screen-corner trigger, Escape and the
 // placement of the windows that sit against its right edge.
-#include "Main.h"
+#include "windows/Main.h"
 
-#include "Another.h"
-#include "Connection.h"
-#include "DBGrid.h"
-#include "Info.h"
-#include "Look.h"
-#include "Platform.h"
-#include "mnn.h"
+#include "database/Connection.h"
+#include "grid/DBGrid.h"
+#include "platform/Platform.h"
+#include "ui/Look.h"
+#include "windows/Another.h"
+#include "windows/Info.h"
+#include "windows/mnn.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>

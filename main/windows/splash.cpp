@@ -1,6 +1,6 @@
-#include "splash.h"
+#include "windows/splash.h"
 
-#include "Look.h"
+#include "ui/Look.h"
 
 TInfoSplash *InfoSplash = nullptr;
 
