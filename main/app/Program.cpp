@@ -1,6 +1,9 @@
 #include "app/Program.h"
 
+#include "settings/Keys.h"
 #include "ui/Application.h"
+
+#include <QDir>
 
 namespace tovirel {
 
@@ -26,20 +29,20 @@ Program::~Program() {
 }
 
 std::unique_ptr<Program> createProgram(Platform &platform, const QString &appDir) {
-    auto p = std::make_unique<Program>();
-    p->mainForm = std::make_unique<TMainForm>(platform, appDir);
+    auto p = std::make_unique<Program>(QDir(appDir).filePath(keys::kConfigFileName));
+    p->mainForm = std::make_unique<TMainForm>(platform, p->session, p->windows, appDir);
     if (endRequested())
         return p;
-    p->configForm = std::make_unique<TConfigForm>();
+    p->configForm = std::make_unique<TConfigForm>(p->session, p->windows);
     if (endRequested())
         return p;
-    p->infoForm = std::make_unique<TInfoForm>();
-    p->infoSplash = std::make_unique<TInfoSplash>();
-    p->anotherApt = std::make_unique<TAnotherApt>();
-    p->salesForm = std::make_unique<TSalesForm>();
-    p->averageChequeForm = std::make_unique<TAverageChequeForm>();
-    p->priceForm = std::make_unique<TPriceForm>();
-    p->mnnForm = std::make_unique<TMnnForm>();
+    p->infoForm = std::make_unique<TInfoForm>(p->windows);
+    p->infoSplash = std::make_unique<TInfoSplash>(p->windows);
+    p->anotherApt = std::make_unique<TAnotherApt>(p->windows);
+    p->salesForm = std::make_unique<TSalesForm>(p->windows);
+    p->averageChequeForm = std::make_unique<TAverageChequeForm>(p->windows);
+    p->priceForm = std::make_unique<TPriceForm>(p->windows);
+    p->mnnForm = std::make_unique<TMnnForm>(p->windows);
     return p;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "settings/Session.h"
 #include "windows/Another.h"
 #include "windows/AverageCheque.h"
 #include "windows/Config.h"
@@ -7,6 +8,7 @@
 #include "windows/Main.h"
 #include "windows/Price.h"
 #include "windows/Sales.h"
+#include "windows/Windows.h"
 #include "windows/mnn.h"
 #include "windows/splash.h"
 
@@ -16,9 +18,14 @@ namespace tovirel {
 
 class Platform;
 
-// The program's nine windows, each created once and hidden. They are
+// The program's session and its nine windows, each created once and
+// hidden. The windows reach one another through `windows`; they are
 // destroyed in the reverse order, the main window last.
 struct Program {
+    explicit Program(const QString &configFileName) : session(configFileName) {}
+
+    Session session;
+    Windows windows;
     std::unique_ptr<TMainForm> mainForm;
     std::unique_ptr<TConfigForm> configForm;
     std::unique_ptr<TInfoForm> infoForm;

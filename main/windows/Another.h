@@ -1,5 +1,8 @@
 #pragma once
 
+#include "windows/Window.h"
+#include "windows/Windows.h"
+
 #include <QWidget>
 
 // The other pharmacies' stock window: a small tool-window frame.
@@ -7,9 +10,9 @@
 class TAnotherApt : public QWidget {
     Q_OBJECT
 public:
-    explicit TAnotherApt(QWidget *parent = nullptr);
+    explicit TAnotherApt(tovirel::Windows &windows, QWidget *parent = nullptr);
     ~TAnotherApt() override;
-};
 
-// The one TAnotherApt, set while it exists.
-extern TAnotherApt *AnotherApt;
+private:
+    tovirel::WindowEntry<TAnotherApt> m_entry;
+};

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "windows/Window.h"
+#include "windows/Windows.h"
+
 #include <QDialog>
 
 // The average cheque report; opened modally.
@@ -7,9 +10,9 @@
 class TAverageChequeForm : public QDialog {
     Q_OBJECT
 public:
-    explicit TAverageChequeForm(QWidget *parent = nullptr);
+    explicit TAverageChequeForm(tovirel::Windows &windows, QWidget *parent = nullptr);
     ~TAverageChequeForm() override;
-};
 
-// The one TAverageChequeForm, set while it exists.
-extern TAverageChequeForm *AverageChequeForm;
+private:
+    tovirel::WindowEntry<TAverageChequeForm> m_entry;
+};

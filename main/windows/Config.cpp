@@ -11,6 +11,7 @@
 #include "settings/FirstRun.h"
 #include "settings/Keys.h"
 #include "settings/Scrambler.h"
+#include "settings/Session.h"
 #include "ui/Application.h"
 #include "ui/Look.h"
 #include "ui/MessageBoxes.h"
@@ -28,8 +29,6 @@
 #include <QVBoxLayout>
 
 #include <stdexcept>
-
-TConfigForm *ConfigForm = nullptr;
 
 namespace {
 
@@ -110,11 +109,11 @@ QFormLayout *newForm(QGroupBox *box) {
 
 } // namespace
 
-TConfigForm::TConfigForm(QWidget *parent) : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint) {
-    ConfigForm = this;
-    setWindowTitle(QStringLiteral("Настройки"));
+TConfigForm::TConfigForm(Session &session, Windows &windows, QWidget *parent)
+    : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint), m_session(session),
+      m_windows(windows), m_entry(windows.configForm, this) {
+    setUpWindow(this, QStringLiteral("Настройки"), QSize(kClientWidth, kClientHeight));
     setAccessibleName(QStringLiteral("Настройки"));
-    setFont(windowFont());
     setFixedSize(kClientWidth, kClientHeight);
     chooseFolder = [](QWidget *owner, const QString &caption) {
         return QFileDialog::getExistingDirectory(owner, caption, QString(),
@@ -124,10 +123,7 @@ TConfigForm::TConfigForm(QWidget *parent) : QWidget(parent, Qt::Window | Qt::Win
     guarded([this] { FormCreate(); });
 }
 
-TConfigForm::~TConfigForm() {
-    if (ConfigForm == this)
-        ConfigForm = nullptr;
-}
+TConfigForm::~TConfigForm() = default;
 
 void TConfigForm::createControls() {
     auto *column = new QVBoxLayout(this);
@@ -189,7 +185,8 @@ void TConfigForm::createControls() {
     }
     column->addLayout(buttons);
 
-    FDQuery1 = new db::Query(MainForm ? MainForm->FDConnection1 : nullptr, this);
+    FDQuery1 =
+        new db::Query(m_windows.mainForm ? m_windows.mainForm->FDConnection1 : nullptr, this);
     FDQuery1->addSql(QStringLiteral("select code,name,nearest from apteki;"));
     DBLookupComboboxEh1->setDataset(FDQuery1, QStringLiteral("code"), QStringLiteral("name"));
 
@@ -211,7 +208,7 @@ void TConfigForm::createControls() {
 
 void TConfigForm::FormCreate() {
     using namespace keys;
-    ConfigFile = std::make_unique<IniFile>(MainForm->configFileName());
+    ConfigFile = std::make_unique<IniFile>(m_session.configFileName());
 
     TheamsBox->addItems(looks::lookNames());
     const int style = ConfigFile->readInteger(kVisual, kStyle, 0);
@@ -223,7 +220,7 @@ void TConfigForm::FormCreate() {
     RegisterMnnHotKey();
 
     try {
-        MainForm->FDConnection1->open();
+        mainForm()->FDConnection1->open();
     } catch (const db::DbError &e) {
         messageBoxes().error(this, e.userText());
         return;
@@ -252,25 +249,26 @@ void TConfigForm::FormCreate() {
 }
 
 void TConfigForm::RegisterMainHotKey() {
-    Platform &platform = MainForm->platform();
-    MainForm->OpenMainHotKey = platform.addAtom(QStringLiteral("OpenMainHotKey"));
+    Platform &platform = mainForm()->platform();
+    mainForm()->OpenMainHotKey = platform.addAtom(QStringLiteral("OpenMainHotKey"));
     QString error;
-    if (!platform.registerHotKey(MainForm, MainForm->OpenMainHotKey,
+    if (!platform.registerHotKey(mainForm(), mainForm()->OpenMainHotKey,
                                  Platform::kModWin | Platform::kModAlt, Platform::kVkNone, &error))
         throw std::runtime_error(error.toStdString());
 }
 
 void TConfigForm::RegisterMnnHotKey() {
-    Platform &platform = MainForm->platform();
-    MainForm->OpenMNNHotKey = platform.addAtom(QStringLiteral("OpenMNNHotKey"));
+    Platform &platform = mainForm()->platform();
+    mainForm()->OpenMNNHotKey = platform.addAtom(QStringLiteral("OpenMNNHotKey"));
     QString error;
-    if (!platform.registerHotKey(MainForm, MainForm->OpenMNNHotKey, 0, Platform::kVkF11, &error))
+    if (!platform.registerHotKey(mainForm(), mainForm()->OpenMNNHotKey, 0, Platform::kVkF11,
+                                 &error))
         throw std::runtime_error(error.toStdString());
 }
 
 void TConfigForm::SetMainTitle() {
-    MainForm->setWindowTitle(QStringLiteral("Tovirel   v.") + QLatin1String(build::kVersion) +
-                             QLatin1Char(' ') + DBLookupComboboxEh1->text());
+    mainForm()->setWindowTitle(QStringLiteral("Tovirel   v.") + QLatin1String(build::kVersion) +
+                               QLatin1Char(' ') + DBLookupComboboxEh1->text());
 }
 
 void TConfigForm::showEvent(QShowEvent *event) {
@@ -308,8 +306,8 @@ void TConfigForm::FormShow() {
 
 void TConfigForm::Button1Click() {
     using namespace keys;
-    MainForm->AptNumber = AptNumberEdit->text();
-    MainForm->srok = StrToInt(srokEdit->text());
+    m_session.setAptNumber(AptNumberEdit->text());
+    m_session.setSrok(StrToInt(srokEdit->text()));
 
     const bool complete = !bdEdit->text().isEmpty() && !UserEdit->text().isEmpty() &&
                           !PassEdit->text().isEmpty() && !ServerEdit->text().isEmpty() &&
@@ -331,18 +329,18 @@ void TConfigForm::Button1Click() {
         ini.writeInteger(kApteka, kKassaNum, StrToInt(kassa_num->text()));
     }
 
-    MainForm->AptNumber = AptNumberEdit->text();
-    MainForm->srok = StrToInt(srokEdit->text());
+    m_session.setAptNumber(AptNumberEdit->text());
+    m_session.setSrok(StrToInt(srokEdit->text()));
 
     try {
-        MainForm->FDQuery1->close();
-        MainForm->LoadCatalog();
+        mainForm()->FDQuery1->close();
+        mainForm()->LoadCatalog();
     } catch (const db::DbError &e) {
         messageBoxes().error(this, e.userText());
         return;
     }
     SetMainTitle();
-    MainForm->FormatTable();
+    mainForm()->FormatTable();
     hide();
 }
 
@@ -362,9 +360,9 @@ void TConfigForm::DataSource1DataChange() {
 }
 
 void TConfigForm::TheamsBoxChange() {
-    Platform &platform = MainForm->platform();
-    platform.unregisterHotKey(MainForm, MainForm->OpenMainHotKey);
-    platform.deleteAtom(MainForm->OpenMainHotKey);
+    Platform &platform = mainForm()->platform();
+    platform.unregisterHotKey(mainForm(), mainForm()->OpenMainHotKey);
+    platform.deleteAtom(mainForm()->OpenMainHotKey);
     looks::applyLook(TheamsBox->currentText());
     RegisterMainHotKey();
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "settings/IniFile.h"
+#include "windows/Window.h"
+#include "windows/Windows.h"
 
 #include <QWidget>
 
@@ -10,8 +12,10 @@
 class QComboBox;
 class QLineEdit;
 class QPushButton;
+class TMainForm;
 
 namespace tovirel {
+class Session;
 namespace db {
 class Query;
 }
@@ -25,11 +29,12 @@ class LookupCombo;
 // Created once, hidden, right after the main window; closing it hides it.
 // Its creation also applies the stored look, registers the two hot keys on
 // the main window, opens the central connection for the first time and
-// puts the pharmacy's name into the main window's title.
+// puts the pharmacy's name into the main window's title. Saving writes the
+// pharmacy and the expiry threshold into the session.
 class TConfigForm : public QWidget {
     Q_OBJECT
 public:
-    explicit TConfigForm(QWidget *parent = nullptr);
+    TConfigForm(tovirel::Session &session, tovirel::Windows &windows, QWidget *parent = nullptr);
     ~TConfigForm() override;
 
     std::unique_ptr<tovirel::IniFile> ConfigFile;
@@ -82,7 +87,9 @@ private:
     void RegisterMainHotKey();
     void RegisterMnnHotKey();
     void SetMainTitle();
-};
+    TMainForm *mainForm() const { return m_windows.mainForm; }
 
-// The one TConfigForm, set while it exists.
-extern TConfigForm *ConfigForm;
+    tovirel::Session &m_session;
+    tovirel::Windows &m_windows;
+    tovirel::WindowEntry<TConfigForm> m_entry;
+};

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "windows/Window.h"
+#include "windows/Windows.h"
+
 #include <QWidget>
 
 // The detailed information window, placed against the main window's right edge.
@@ -7,9 +10,9 @@
 class TInfoForm : public QWidget {
     Q_OBJECT
 public:
-    explicit TInfoForm(QWidget *parent = nullptr);
+    explicit TInfoForm(tovirel::Windows &windows, QWidget *parent = nullptr);
     ~TInfoForm() override;
-};
 
-// The one TInfoForm, set while it exists.
-extern TInfoForm *InfoForm;
+private:
+    tovirel::WindowEntry<TInfoForm> m_entry;
+};

@@ -12,6 +12,7 @@
 #include "settings/CentralSettings.h"
 #include "settings/FirstRun.h"
 #include "settings/Keys.h"
+#include "settings/Session.h"
 #include "ui/Application.h"
 #include "ui/Look.h"
 #include "ui/MessageBoxes.h"
@@ -26,8 +27,6 @@
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
-
-TMainForm *MainForm = nullptr;
 
 namespace {
 
@@ -47,9 +46,10 @@ void endApplication() {
 
 } // namespace
 
-TMainForm::TMainForm(Platform &platform, const QString &appDir, QWidget *parent)
-    : QMainWindow(parent), m_platform(platform), m_appDir(appDir) {
-    MainForm = this;
+TMainForm::TMainForm(Platform &platform, Session &session, Windows &windows, const QString &appDir,
+                     QWidget *parent)
+    : QMainWindow(parent), m_platform(platform), m_session(session), m_windows(windows),
+      m_entry(windows.mainForm, this), m_appDir(appDir) {
     createComponents();
     createMenus();
     try {
@@ -61,8 +61,6 @@ TMainForm::TMainForm(Platform &platform, const QString &appDir, QWidget *parent)
 
 TMainForm::~TMainForm() {
     FormDestroy();
-    if (MainForm == this)
-        MainForm = nullptr;
 }
 
 void TMainForm::createComponents() {
@@ -135,7 +133,7 @@ void TMainForm::createMenus() {
 }
 
 QString TMainForm::configFileName() const {
-    return QDir(m_appDir).filePath(keys::kConfigFileName);
+    return m_session.configFileName();
 }
 
 int TMainForm::CompareVersion(const QString &s1, const QString &s2) {
@@ -172,10 +170,13 @@ void TMainForm::FormCreate() {
     FDConnection1->close();
     FDConnection1->setSettings(CentralSettings::read(*ConfigFile, keys::defaultServerA()));
 
-    AptNumber = ConfigFile->readString(keys::kApteka, keys::kNumber, QStringLiteral("0"));
-    srok = ConfigFile->readInteger(keys::kApteka, keys::kSrok, keys::kDefaultSrok);
+    m_session.setAptNumber(
+        ConfigFile->readString(keys::kApteka, keys::kNumber, QStringLiteral("0")));
+    m_session.setKassaNum(
+        ConfigFile->readString(keys::kApteka, keys::kKassaNum, QStringLiteral("0")));
+    m_session.setSrok(ConfigFile->readInteger(keys::kApteka, keys::kSrok, keys::kDefaultSrok));
 
-    trunThread = new TThreadLoadTransactions(AptNumber, configFileName());
+    trunThread = new TThreadLoadTransactions(m_session.AptNumber(), configFileName());
     // Queued onto this thread: the loader never waits for the box to close.
     connect(trunThread, &TThreadLoadTransactions::errorMessage, this,
             [this](const QString &text) { messageBoxes().error(this, text); });
@@ -212,7 +213,7 @@ void TMainForm::FormShow() {
         placeFrame(position.x, position.y);
         moveWindow = true;
     }
-    if (AptNumber == QLatin1String("0")) {
+    if (m_session.AptNumber() == QLatin1String("0")) {
         messageBoxes().show(this, MessageBoxes::Icon::None,
                             QStringLiteral("Не настроен номер аптеки"));
     } else if (!OpenCatalog()) {
@@ -252,7 +253,7 @@ void TMainForm::FormDestroy() {
 }
 
 void TMainForm::N3Click() {
-    ConfigForm->show();
+    m_windows.configForm->show();
 }
 
 void TMainForm::N4Click() {
@@ -271,11 +272,11 @@ void TMainForm::N6Click() {
 }
 
 void TMainForm::N8Click() {
-    SalesForm->show();
+    m_windows.salesForm->show();
 }
 
 void TMainForm::N9Click() {
-    AverageChequeForm->exec();
+    m_windows.averageChequeForm->exec();
 }
 
 void TMainForm::Timer4Timer() {

@@ -2,6 +2,8 @@
 
 #include "grid/DBGrid.h"
 #include "settings/IniFile.h"
+#include "windows/Window.h"
+#include "windows/Windows.h"
 
 #include <QMainWindow>
 #include <QPoint>
@@ -20,6 +22,7 @@ class TThreadLoadTransactions;
 
 namespace tovirel {
 class Platform;
+class Session;
 namespace db {
 class Connection;
 }
@@ -31,23 +34,26 @@ struct TFormPosition {
     qint32 y = 0;
 };
 
-// The main window: the holder of the state every other window reads and
-// writes, the start-up sequence, the menus and the notification-area icon.
+// The main window: the start-up sequence, the menus and the
+// notification-area icon, the catalog panes, the hot keys and the corner.
 // It lives hidden from start to end and is called up by the hot key, the
 // screen corner or the icon menu.
 class TMainForm : public QMainWindow {
     Q_OBJECT
 public:
-    // appDir is the executable's folder: Config.ini and the updater live there.
-    // Construction runs FormCreate; an error in it goes to the general error
-    // report and leaves the rest of the sequence undone.
-    TMainForm(tovirel::Platform &platform, const QString &appDir, QWidget *parent = nullptr);
+    // appDir is the executable's folder: the updater lives there. Start-up
+    // reads the session from session.configFileName(). Construction runs
+    // FormCreate; an error in it goes to the general error report and leaves
+    // the rest of the sequence undone.
+    TMainForm(tovirel::Platform &platform, tovirel::Session &session, tovirel::Windows &windows,
+              const QString &appDir, QWidget *parent = nullptr);
     ~TMainForm() override;
 
     // Version comparison of the update check.
     static int CompareVersion(const QString &s1, const QString &s2);
 
     tovirel::Platform &platform() const { return m_platform; }
+    tovirel::Session &session() const { return m_session; }
     const QString &appDir() const { return m_appDir; }
 
     // Shared state.
@@ -55,11 +61,9 @@ public:
     quint16 OpenMainHotKey = 0;
     quint16 OpenMNNHotKey = 0;
     QString prep_code;
-    qint32 srok = 180;
     bool moveWindow = false;
     TFormPosition position;
     QString code;
-    QString AptNumber = QStringLiteral("0");
     std::unique_ptr<tovirel::IniFile> ConfigFile;
     TThreadLoadTransactions *trunThread = nullptr;
 
@@ -188,12 +192,12 @@ private:
     void placeFrame(int left, int top);
 
     tovirel::Platform &m_platform;
+    tovirel::Session &m_session;
+    tovirel::Windows &m_windows;
+    tovirel::WindowEntry<TMainForm> m_entry;
     QString m_appDir;
     bool m_ownsInstance = false;
     // Set while placeFrame moves the window: that move has been announced
     // already, or is not one to track.
     bool m_placing = false;
 };
-
-// The one main window, set while it exists.
-extern TMainForm *MainForm;

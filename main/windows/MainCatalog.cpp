@@ -7,6 +7,7 @@
 #include "database/Connection.h"
 #include "database/DbError.h"
 #include "database/Query.h"
+#include "settings/Session.h"
 #include "ui/MessageBoxes.h"
 #include "windows/Info.h"
 
@@ -175,7 +176,7 @@ void TMainForm::GetNomenklatura() {
     FDQueryNomenklatura->clearSql();
     for (const QString &line : db::statements::nomenklatura())
         FDQueryNomenklatura->addSql(line);
-    FDQueryNomenklatura->setParam(QStringLiteral("apt_number"), AptNumber);
+    FDQueryNomenklatura->setParam(QStringLiteral("apt_number"), m_session.AptNumber());
     FDQueryNomenklatura->setParam(QStringLiteral("code"), FDQuery1->text(QStringLiteral("code")));
     try {
         FDQueryNomenklatura->open();
@@ -242,7 +243,7 @@ void TMainForm::Timer2Timer() {
     Timer2->stop();
     if (!FDQueryNomenklatura->isEmpty())
         FillPanelFromNomenklatura(true);
-    if (InfoForm && InfoForm->isVisible())
+    if (m_windows.infoForm && m_windows.infoForm->isVisible())
         GetPrepInfo(product, false);
 }
 
@@ -261,7 +262,7 @@ void TMainForm::MainGridKeyPress(QChar key) {
     if (c == 43) {
         if (!FDQuery1->isEmpty() && !FDQueryNomenklatura->isEmpty() &&
             FDQueryNomenklatura->text(QStringLiteral("price")).isEmpty())
-            AddRejection(AptNumber, FDQuery1->text(QStringLiteral("code")));
+            AddRejection(m_session.AptNumber(), FDQuery1->text(QStringLiteral("code")));
     } else if (c == 13) {
         if (!FDQuery1->isEmpty())
             MainGridDblClick();
@@ -330,7 +331,7 @@ void TMainForm::Timer3Timer() {
         return;
     const QString product = FDQueryNomenklatura->text(QStringLiteral("code"));
     GetAnalog(product, SelectedAnalogKind());
-    if (InfoForm && InfoForm->isVisible())
+    if (m_windows.infoForm && m_windows.infoForm->isVisible())
         GetPrepInfo(product, false);
 }
 
@@ -370,7 +371,7 @@ void TMainForm::DBGridEh1GetCellParams(int row, int, CellParams &params) {
         params.bold = true;
     }
     const QString days = q->value(row, QStringLiteral("srok")).toString();
-    if (!days.isEmpty() && days.toInt() < srok) {
+    if (!days.isEmpty() && days.toInt() < m_session.srok()) {
         params.background = kShortExpiryRed;
         params.bold = true;
     }

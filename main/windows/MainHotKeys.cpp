@@ -12,10 +12,8 @@
 
 #include <QGuiApplication>
 #include <QKeyEvent>
-#include <QLayout>
 #include <QScopedValueRollback>
 #include <QScreen>
-#include <QWindow>
 
 #ifdef Q_OS_WIN
 #ifndef NOMINMAX
@@ -28,30 +26,6 @@ namespace {
 
 // The corner is the top right 11 x 11 pixels of the primary screen.
 constexpr int kCorner = 10;
-
-// Puts the top-left corner of window's frame at pos, hidden or shown.
-// move() places the frame only where Qt knows the frame's size. On X11 it
-// learns it from the window manager once the window is mapped and forgets
-// it when the window is unmapped, so a hidden window's move() would put the
-// client area at pos and the caption bar above it (above the screen's edge
-// at the main window's first showing). Asking the native window for the
-// frame's position lets the window manager place the frame. The size must be
-// final first: a resize at showing (the menu bar joins the main window's
-// layout only then) would place the client area again.
-void moveFrame(QWidget *window, QPoint pos) {
-    if (window->isVisible()) {
-        window->move(pos);
-        return;
-    }
-    window->ensurePolished();
-    if (QLayout *layout = window->layout())
-        layout->activate();
-    window->move(pos);
-    if (QWindow *native = window->windowHandle()) {
-        native->resize(window->size());
-        native->setFramePosition(pos);
-    }
-}
 
 } // namespace
 
@@ -79,13 +53,14 @@ void TMainForm::WMHotKey(quint16 id) {
         m_platform.raiseWithoutActivation(this);
         activateWindow();
         MainGrid->setFocus();
-    } else if (id == OpenMNNHotKey && isVisible() && MnnForm) {
-        if (MnnForm->isVisible()) {
-            MnnForm->hide();
+    } else if (id == OpenMNNHotKey && isVisible() && m_windows.mnnForm) {
+        TMnnForm *mnn = m_windows.mnnForm;
+        if (mnn->isVisible()) {
+            mnn->hide();
         } else {
             const QRect frame = frameGeometry();
-            moveFrame(MnnForm, QPoint(frame.x() + frame.width() + 1, frame.y()));
-            MnnForm->show();
+            tovirel::moveFrame(mnn, QPoint(frame.x() + frame.width() + 1, frame.y()));
+            mnn->show();
         }
     }
 }
@@ -116,14 +91,10 @@ void TMainForm::WMWindowPosChanging(bool noMove, bool noSize) {
         return;
     const QRect frame = frameGeometry();
     position = {frame.x(), frame.y()};
-    for (QWidget *companion :
-         {static_cast<QWidget *>(InfoForm), static_cast<QWidget *>(AnotherApt)}) {
-        if (!companion)
-            continue;
-        companion->resize(companion->width(),
-                          frame.height() -
-                              (companion->frameGeometry().height() - companion->height()));
-        moveFrame(companion, QPoint(frame.x() + frame.width() - 2, frame.y()));
+    for (QWidget *companion : {static_cast<QWidget *>(m_windows.infoForm),
+                               static_cast<QWidget *>(m_windows.anotherApt)}) {
+        if (companion)
+            tovirel::placeCompanion(companion, frame, -2);
     }
 }
 
@@ -143,7 +114,7 @@ void TMainForm::SetTop(int top) {
 
 void TMainForm::placeFrame(int left, int top) {
     const QScopedValueRollback placing(m_placing, true);
-    moveFrame(this, QPoint(left, top));
+    tovirel::moveFrame(this, QPoint(left, top));
 }
 
 #ifdef Q_OS_WIN

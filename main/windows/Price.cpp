@@ -1,17 +1,8 @@
 #include "windows/Price.h"
 
-#include "ui/Look.h"
-
-TPriceForm *PriceForm = nullptr;
-
-TPriceForm::TPriceForm(QWidget *parent) : QWidget(parent, Qt::Window) {
-    PriceForm = this;
-    setWindowTitle(QStringLiteral("Предложения"));
-    setFont(tovirel::windowFont());
-    resize(934, 529);
+TPriceForm::TPriceForm(tovirel::Windows &windows, QWidget *parent)
+    : QWidget(parent, Qt::Window), m_entry(windows.priceForm, this) {
+    tovirel::setUpWindow(this, QStringLiteral("Предложения"), QSize(934, 529));
 }
 
-TPriceForm::~TPriceForm() {
-    if (PriceForm == this)
-        PriceForm = nullptr;
-}
+TPriceForm::~TPriceForm() = default;

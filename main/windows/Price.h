@@ -1,5 +1,8 @@
 #pragma once
 
+#include "windows/Window.h"
+#include "windows/Windows.h"
+
 #include <QWidget>
 
 // The supplier offers window.
@@ -7,9 +10,9 @@
 class TPriceForm : public QWidget {
     Q_OBJECT
 public:
-    explicit TPriceForm(QWidget *parent = nullptr);
+    explicit TPriceForm(tovirel::Windows &windows, QWidget *parent = nullptr);
     ~TPriceForm() override;
-};
 
-// The one TPriceForm, set while it exists.
-extern TPriceForm *PriceForm;
+private:
+    tovirel::WindowEntry<TPriceForm> m_entry;
+};

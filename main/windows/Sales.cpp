@@ -1,17 +1,8 @@
 #include "windows/Sales.h"
 
-#include "ui/Look.h"
-
-TSalesForm *SalesForm = nullptr;
-
-TSalesForm::TSalesForm(QWidget *parent) : QWidget(parent, Qt::Window) {
-    SalesForm = this;
-    setWindowTitle(QStringLiteral("Продажи"));
-    setFont(tovirel::windowFont());
-    resize(984, 500);
+TSalesForm::TSalesForm(tovirel::Windows &windows, QWidget *parent)
+    : QWidget(parent, Qt::Window), m_entry(windows.salesForm, this) {
+    tovirel::setUpWindow(this, QStringLiteral("Продажи"), QSize(984, 500));
 }
 
-TSalesForm::~TSalesForm() {
-    if (SalesForm == this)
-        SalesForm = nullptr;
-}
+TSalesForm::~TSalesForm() = default;

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "windows/Window.h"
+#include "windows/Windows.h"
+
 #include <QWidget>
 
 // The sales report.
@@ -7,9 +10,9 @@
 class TSalesForm : public QWidget {
     Q_OBJECT
 public:
-    explicit TSalesForm(QWidget *parent = nullptr);
+    explicit TSalesForm(tovirel::Windows &windows, QWidget *parent = nullptr);
     ~TSalesForm() override;
-};
 
-// The one TSalesForm, set while it exists.
-extern TSalesForm *SalesForm;
+private:
+    tovirel::WindowEntry<TSalesForm> m_entry;
+};

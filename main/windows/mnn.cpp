@@ -1,17 +1,8 @@
 #include "windows/mnn.h"
 
-#include "ui/Look.h"
-
-TMnnForm *MnnForm = nullptr;
-
-TMnnForm::TMnnForm(QWidget *parent) : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint) {
-    MnnForm = this;
-    setWindowTitle(QStringLiteral("МНН"));
-    setFont(tovirel::windowFont());
-    resize(382, 711);
+TMnnForm::TMnnForm(tovirel::Windows &windows, QWidget *parent)
+    : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint), m_entry(windows.mnnForm, this) {
+    tovirel::setUpWindow(this, QStringLiteral("МНН"), QSize(382, 711));
 }
 
-TMnnForm::~TMnnForm() {
-    if (MnnForm == this)
-        MnnForm = nullptr;
-}
+TMnnForm::~TMnnForm() = default;

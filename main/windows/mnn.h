@@ -1,5 +1,8 @@
 #pragma once
 
+#include "windows/Window.h"
+#include "windows/Windows.h"
+
 #include <QWidget>
 
 // The INN search window.
@@ -7,9 +10,9 @@
 class TMnnForm : public QWidget {
     Q_OBJECT
 public:
-    explicit TMnnForm(QWidget *parent = nullptr);
+    explicit TMnnForm(tovirel::Windows &windows, QWidget *parent = nullptr);
     ~TMnnForm() override;
-};
 
-// The one TMnnForm, set while it exists.
-extern TMnnForm *MnnForm;
+private:
+    tovirel::WindowEntry<TMnnForm> m_entry;
+};

@@ -1,17 +1,9 @@
 #include "windows/splash.h"
 
-#include "ui/Look.h"
-
-TInfoSplash *InfoSplash = nullptr;
-
-TInfoSplash::TInfoSplash(QWidget *parent)
-    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
-    InfoSplash = this;
-    setFont(tovirel::windowFont());
-    resize(402, 90);
+TInfoSplash::TInfoSplash(tovirel::Windows &windows, QWidget *parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
+      m_entry(windows.infoSplash, this) {
+    tovirel::setUpWindow(this, QString(), QSize(402, 90));
 }
 
-TInfoSplash::~TInfoSplash() {
-    if (InfoSplash == this)
-        InfoSplash = nullptr;
-}
+TInfoSplash::~TInfoSplash() = default;

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "windows/Window.h"
+#include "windows/Windows.h"
+
 #include <QWidget>
 
 // The wish-list notice in the middle of the screen: no border, no caption bar.
@@ -7,9 +10,9 @@
 class TInfoSplash : public QWidget {
     Q_OBJECT
 public:
-    explicit TInfoSplash(QWidget *parent = nullptr);
+    explicit TInfoSplash(tovirel::Windows &windows, QWidget *parent = nullptr);
     ~TInfoSplash() override;
-};
 
-// The one TInfoSplash, set while it exists.
-extern TInfoSplash *InfoSplash;
+private:
+    tovirel::WindowEntry<TInfoSplash> m_entry;
+};

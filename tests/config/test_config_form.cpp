@@ -9,6 +9,7 @@
 #include "settings/IniFile.h"
 #include "settings/Keys.h"
 #include "settings/Scrambler.h"
+#include "settings/Session.h"
 #include "ui/Application.h"
 #include "ui/MessageBoxes.h"
 
@@ -18,6 +19,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -233,11 +235,18 @@ private slots:
         form->PassEdit->clear();
         form->AptNumberEdit->setText(QStringLiteral("13"));
         form->srokEdit->setText(QStringLiteral("90"));
+        QSignalSpy numberChanged(&main->session(), &Session::aptNumberChanged);
+        QSignalSpy srokChanged(&main->session(), &Session::srokChanged);
         form->Button1->click();
         QVERIFY2(m_boxes.boxes.isEmpty(), qPrintable(boxes()));
         QCOMPARE(readAll(ini()), before);
-        QCOMPARE(main->AptNumber, QStringLiteral("13"));
-        QCOMPARE(main->srok, 90);
+        QCOMPARE(main->session().AptNumber(), QStringLiteral("13"));
+        QCOMPARE(main->session().srok(), 90);
+        // Those who read the session hear of each change once.
+        QCOMPARE(numberChanged.size(), 1);
+        QCOMPARE(numberChanged.first().first().toString(), QStringLiteral("13"));
+        QCOMPARE(srokChanged.size(), 1);
+        QCOMPARE(srokChanged.first().first().toInt(), 90);
         QVERIFY(main->FDQuery1->isOpen()); // the product list was loaded again
         QCOMPARE(main->windowTitle(), QStringLiteral("Tovirel   v.1.50 Аптека 12, Ленина"));
         QVERIFY(!form->isVisible());
@@ -254,7 +263,7 @@ private slots:
         form->Button1->click();
         QVERIFY2(m_boxes.boxes.isEmpty(), qPrintable(boxes()));
         QCOMPARE(stored("Apteka", "number"), QStringLiteral("27"));
-        QCOMPARE(main->AptNumber, QStringLiteral("27"));
+        QCOMPARE(main->session().AptNumber(), QStringLiteral("27"));
         QCOMPARE(main->windowTitle(), QStringLiteral("Tovirel   v.1.50 Аптека 27, Садовая"));
         // Every key of the dialog, as it showed them.
         QCOMPARE(stored("Visual", "style"), QStringLiteral("0"));
@@ -346,7 +355,7 @@ private slots:
         auto *bad = form->findChild<QLineEdit *>(field);
         QVERIFY(bad);
         bad->setText(QStringLiteral("12a"));
-        const int srokBefore = main->srok;
+        const int srokBefore = main->session().srok();
         // Keys the file did not have before the save.
         IniFile file(ini());
         for (const QString &k :
@@ -357,10 +366,10 @@ private slots:
         QCOMPARE(m_boxes.boxes.size(), 1);
         QCOMPARE(m_boxes.boxes[0].text, QStringLiteral("'12a' is not a valid integer value"));
         QVERIFY(form->isVisible());
-        QCOMPARE(main->AptNumber, field == QLatin1String("AptNumberEdit") ? QStringLiteral("12a")
+        QCOMPARE(main->session().AptNumber(), field == QLatin1String("AptNumberEdit") ? QStringLiteral("12a")
                                                                           : QStringLiteral("13"));
         if (field == QLatin1String("srokEdit"))
-            QCOMPARE(main->srok, srokBefore);
+            QCOMPARE(main->session().srok(), srokBefore);
         const QHash<QString, QString> expected{
             {"DataBase/db", "otherdb"},
             {"Apteka/number", "13"},

@@ -93,8 +93,8 @@ private slots:
         QVERIFY(file.exists());
         QCOMPARE(file.readString("DataBase", "db", {}), "tovirel");
         QCOMPARE(file.readString("Apteka", "number", {}), "0");
-        QCOMPARE(f->AptNumber, "0");
-        QCOMPARE(f->srok, 180);
+        QCOMPARE(f->session().AptNumber(), "0");
+        QCOMPARE(f->session().srok(), 180);
 
         QVERIFY(m_platform->pointerWatchRunning()); // Conf/mouseHook defaults to on
 
@@ -116,8 +116,8 @@ private slots:
         // All nine windows exist, none is shown, nothing was said.
         QVERIFY(p->configForm && p->infoForm && p->infoSplash && p->anotherApt && p->salesForm &&
                 p->averageChequeForm && p->priceForm && p->mnnForm);
-        QCOMPARE(MainForm, f);
-        QCOMPARE(ConfigForm, p->configForm.get());
+        QCOMPARE(p->windows.mainForm, f);
+        QCOMPARE(p->windows.configForm, p->configForm.get());
         QVERIFY(visibleTopLevels().isEmpty());
         // The main window's creation says nothing (the settings dialog's, which
         // opens the connection, may report that the server is unreachable).
@@ -141,8 +141,8 @@ private slots:
 
         auto p = start();
         TMainForm *f = p->mainForm.get();
-        QCOMPARE(f->AptNumber, "17");
-        QCOMPARE(f->srok, 90);
+        QCOMPARE(f->session().AptNumber(), "17");
+        QCOMPARE(f->session().srok(), 90);
         QVERIFY(!m_platform->pointerWatchRunning());
         const QSqlDatabase db = f->FDConnection1->database();
         QCOMPARE(db.hostName(), "127.0.0.9");
@@ -183,7 +183,7 @@ private slots:
         QVERIFY(m_boxes.boxes[0].text.contains("Config.ini"));
         QVERIFY(!m_platform->pointerWatchRunning());
         QVERIFY(!f->trunThread);
-        QCOMPARE(f->AptNumber, "0");
+        QCOMPARE(f->session().AptNumber(), "0");
         // The program keeps running: every window was created, no end requested.
         QVERIFY(!Application::instance()->terminated());
         QVERIFY(p->mnnForm);
@@ -364,12 +364,15 @@ private slots:
         QCOMPARE(m_platform->hotKeys.size(), 2);
         m_platform->deletedAtomNames.clear();
 
+        // A destroyed window leaves no entry behind for the others to reach.
+        p->mnnForm.reset();
+        QCOMPARE(p->windows.mnnForm, nullptr);
+        QCOMPARE(p->windows.mainForm, f);
         p.reset();
         QVERIFY(m_platform->hotKeys.isEmpty());
         QVERIFY(m_platform->atoms.isEmpty());
         QCOMPARE(m_platform->deletedAtomNames, QStringList({"OpenMainHotKey", "OpenMNNHotKey"}));
         QVERIFY(!m_platform->instanceClaimed);
-        QCOMPARE(MainForm, nullptr);
     }
 
     void errorReachingTheEventLoopIsReported() {

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "database/DbError.h"
+
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+#include <QString>
+
+#include <optional>
+
+class QWidget;
+
+namespace tovirel {
+
+// What every window of the program shares, so that a window's constructor
+// says only what is its own.
+
+// The program's font, the caption (none when empty) and the client size.
+// The window kind and stay-on-top go to QWidget's constructor as flags.
+void setUpWindow(QWidget *window, const QString &caption, QSize size);
+
+// Holds a window's entry in the program's Windows set while the window
+// exists: set at construction, cleared at destruction.
+template <class W> class WindowEntry {
+public:
+    WindowEntry(W *&entry, W *window) : m_entry(entry), m_window(window) { m_entry = window; }
+    ~WindowEntry() {
+        if (m_entry == m_window)
+            m_entry = nullptr;
+    }
+    WindowEntry(const WindowEntry &) = delete;
+    WindowEntry &operator=(const WindowEntry &) = delete;
+
+private:
+    W *&m_entry;
+    W *m_window;
+};
+
+// The error box for a database failure, over parent: the kind's prefix
+// ("Ошибка подключения к серверу", "Ошибка выполнения запроса") and the
+// database's own text. as, when given, names the kind shown.
+void showDbError(QWidget *parent, const db::DbError &e,
+                 std::optional<db::DbError::Kind> as = std::nullopt);
+
+// Runs handler; a database failure becomes the error box over parent and
+// the result is false. Other failures go on to the general error report.
+template <class F>
+bool guarded(QWidget *parent, F &&handler, std::optional<db::DbError::Kind> as = std::nullopt) {
+    try {
+        handler();
+        return true;
+    } catch (const db::DbError &e) {
+        showDbError(parent, e, as);
+        return false;
+    }
+}
+
+// Puts the top-left corner of window's frame at pos, hidden or shown.
+void moveFrame(QWidget *window, QPoint pos);
+
+// A companion window against the main window's frame: its frame as high as
+// mainFrame and its left edge at mainFrame's right edge plus dx.
+void placeCompanion(QWidget *companion, const QRect &mainFrame, int dx);
+
+} // namespace tovirel
