@@ -1,5 +1,6 @@
 #include "windows/Config.h"
 
+#include "windows/CatalogPanes.h"
 #include "windows/Main.h"
 
 #include "database/Connection.h"
@@ -333,14 +334,14 @@ void TConfigForm::Button1Click() {
     m_session.setSrok(StrToInt(srokEdit->text()));
 
     try {
-        mainForm()->FDQuery1->close();
-        mainForm()->LoadCatalog();
+        mainForm()->catalog->FDQuery1->close();
+        mainForm()->catalog->LoadCatalog();
     } catch (const db::DbError &e) {
         messageBoxes().error(this, e.userText());
         return;
     }
     SetMainTitle();
-    mainForm()->FormatTable();
+    mainForm()->catalog->FormatTable();
     hide();
 }
 

@@ -1,6 +1,7 @@
 #include "windows/Main.h"
 
 #include "windows/AverageCheque.h"
+#include "windows/CatalogPanes.h"
 #include "windows/Config.h"
 #include "windows/Sales.h"
 
@@ -101,7 +102,8 @@ void TMainForm::createComponents() {
             &TMainForm::FDConnection1AfterDisconnect);
     connect(FDConnection1, &db::Connection::recovered, this, &TMainForm::FDConnection1Recover);
     // The panes' queries run on the connection.
-    createCatalogPanes();
+    catalog =
+        new TCatalogPanes(*this, FDConnection1, CatalogBox, NomenklaturaBox, m_session, m_windows);
     createHotKeyHandlers();
 
     // Runs from start to end; its period is the loader's, set at start-up.
@@ -216,10 +218,10 @@ void TMainForm::FormShow() {
     if (m_session.AptNumber() == QLatin1String("0")) {
         messageBoxes().show(this, MessageBoxes::Icon::None,
                             QStringLiteral("Не настроен номер аптеки"));
-    } else if (!OpenCatalog()) {
+    } else if (!catalog->OpenCatalog()) {
         return;
     }
-    MainGrid->setFocus();
+    catalog->MainGrid->setFocus();
 }
 
 void TMainForm::closeEvent(QCloseEvent *event) {

@@ -2,6 +2,7 @@
 
 #include "grid/DBGrid.h"
 #include "settings/IniFile.h"
+#include "windows/CatalogPanes.h"
 #include "windows/Window.h"
 #include "windows/Windows.h"
 
@@ -74,14 +75,8 @@ public:
     QGroupBox *PrepInfoBox = nullptr;
     QGroupBox *AnalogBox = nullptr;
     tovirel::grid::DBGrid *MainGrid = nullptr;
-    // The catalog and nomenclature panes (MainCatalog.cpp).
-    tovirel::db::Query *FDQuery1 = nullptr;
-    tovirel::db::Query *FDQueryNomenklatura = nullptr;
-    tovirel::grid::DBGrid *DBGridEh1 = nullptr;
-    QLineEdit *FiltrTuneEdit = nullptr;
-    QTimer *Timer1 = nullptr; // hides the filter edit
-    QTimer *Timer2 = nullptr; // catalog pause
-    QTimer *Timer3 = nullptr; // nomenclature pause
+    // The catalog and nomenclature panes.
+    TCatalogPanes *catalog = nullptr;
     QMenu *PopupMenu1 = nullptr;
     QSystemTrayIcon *TrayIcon1 = nullptr;
     QAction *N3 = nullptr; // Параметры / Настройки
@@ -110,36 +105,8 @@ public:
     void FDConnection1AfterDisconnect();
     void FDConnection1Recover();
 
-    // Catalog and nomenclature panes (MainCatalog.cpp).
-    // Runs the catalog statement; throws tovirel::db::DbError.
-    void LoadCatalog();
-    void GetNomenklatura();
-    void FormatTable();
-    void FormatTableNomenklatura();
-    void MainDataSourceDataChange();
-    void MainGridCellClick();
-    void MainGridSelectionChanged();
-    void Timer2Timer();
-    void MainGridDblClick();
-    void MainGridKeyDown(int key);
-    void MainGridKeyPress(QChar key);
-    void MainGridGetCellParams(int row, int column, tovirel::grid::CellParams &params);
-    void FiltrTuneEditChange();
-    void Timer1Timer();
-    void DataSource1DataChange();
-    void DBGridEh1CellClick();
-    void DBGridEh1SelectionChanged();
-    void Timer3Timer();
-    void DBGridEh1DblClick();
-    void DBGridEh1KeyDown(int key);
-    void DBGridEh1KeyPress(QChar key);
-    void DBGridEh1GetCellParams(int row, int column, tovirel::grid::CellParams &params);
-    void DBGridEh1DrawColumnCell(QPainter *painter, const QStyleOptionViewItem &option, int row,
-                                 int column, const tovirel::grid::CellParams &params);
-    void FormPaint();
-    void FormResize();
-
-    // Reached from the panes, filled by the panes that own them (MainPending.cpp).
+    // Reached from the catalog panes, filled by the panes still to come
+    // (MainPending.cpp).
     void GetAnalog(const QString &code, int AnalogType);
     int SelectedAnalogKind() const;
     void FormatAnalog();
@@ -182,12 +149,8 @@ protected:
 private:
     void createComponents();
     void createMenus();
-    void createCatalogPanes();
     void createHotKeyHandlers();
     void UpdateCheck();
-    // Connects and loads the catalog when it is empty; false when the
-    // catalog grid should not get the focus.
-    bool OpenCatalog();
     // Puts the frame's top-left corner at (left, top), hidden or shown.
     void placeFrame(int left, int top);
 

@@ -2,6 +2,8 @@
 // placement of the windows that sit against its right edge.
 #include "windows/Main.h"
 
+#include "windows/CatalogPanes.h"
+
 #include "database/Connection.h"
 #include "grid/DBGrid.h"
 #include "platform/Platform.h"
@@ -52,7 +54,7 @@ void TMainForm::WMHotKey(quint16 id) {
         show();
         m_platform.raiseWithoutActivation(this);
         activateWindow();
-        MainGrid->setFocus();
+        catalog->MainGrid->setFocus();
     } else if (id == OpenMNNHotKey && isVisible() && m_windows.mnnForm) {
         TMnnForm *mnn = m_windows.mnnForm;
         if (mnn->isVisible()) {

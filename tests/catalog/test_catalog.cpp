@@ -89,12 +89,12 @@ class TestCatalog : public QObject {
     }
     // Makes a product current in the catalog and loads its batches.
     void openProduct(const QString &code) {
-        const int row = form->FDQuery1->find(QStringLiteral("code"), code);
+        const int row = form->catalog->FDQuery1->find(QStringLiteral("code"), code);
         QVERIFY2(row >= 0, qPrintable(code));
-        form->FDQuery1->setCurrentRow(row);
-        QCOMPARE(form->FDQuery1->text(QStringLiteral("code")), code);
-        form->GetNomenklatura();
-        QCOMPARE(form->FDQueryNomenklatura->text(QStringLiteral("code")), code);
+        form->catalog->FDQuery1->setCurrentRow(row);
+        QCOMPARE(form->catalog->FDQuery1->text(QStringLiteral("code")), code);
+        form->catalog->GetNomenklatura();
+        QCOMPARE(form->catalog->FDQueryNomenklatura->text(QStringLiteral("code")), code);
     }
     QImage gridImage(grid::DBGrid *g) { return g->viewport()->grab().toImage(); }
     // Typed characters as the keyboard sends them (QTest::keyClicks knows ASCII only).
@@ -131,19 +131,19 @@ private slots:
     void showingLoadsAndLaysOutTheCatalog() {
         QVERIFY2(m_boxes.boxes.isEmpty(),
                  m_boxes.boxes.isEmpty() ? "" : qPrintable(m_boxes.boxes.first().text));
-        QCOMPARE(form->FDQuery1->recordCount(), 15);
-        QCOMPARE(form->MainGrid->model()->rowCount(), 15);
-        QCOMPARE(form->focusWidget(), form->MainGrid);
-        QCOMPARE(form->FDQuery1->value(0, QStringLiteral("Наименование")).toString(),
+        QCOMPARE(form->catalog->FDQuery1->recordCount(), 15);
+        QCOMPARE(form->catalog->MainGrid->model()->rowCount(), 15);
+        QCOMPARE(form->focusWidget(), form->catalog->MainGrid);
+        QCOMPARE(form->catalog->FDQuery1->value(0, QStringLiteral("Наименование")).toString(),
                  QStringLiteral("Аскорбинка драже"));
         for (int i = 0; i < 7; ++i)
-            QCOMPARE(form->MainGrid->isColumnHidden(i), i != 1);
-        const int w = form->MainGrid->width();
-        QCOMPARE(form->MainGrid->columnWidth(1), int(std::nearbyint(0.868 * w)));
+            QCOMPARE(form->catalog->MainGrid->isColumnHidden(i), i != 1);
+        const int w = form->catalog->MainGrid->width();
+        QCOMPARE(form->catalog->MainGrid->columnWidth(1), int(std::nearbyint(0.868 * w)));
         // The catalog's own colours: marketing blue, promotion wins over it.
-        auto *model = form->MainGrid->datasetModel();
+        auto *model = form->catalog->MainGrid->datasetModel();
         auto rowOf = [&](const char *code) {
-            return form->FDQuery1->find(QStringLiteral("code"), QString::fromLatin1(code));
+            return form->catalog->FDQuery1->find(QStringLiteral("code"), QString::fromLatin1(code));
         };
         QCOMPARE(model->cellParams(rowOf("17"), 1).background, kBlue);
         QCOMPARE(model->cellParams(rowOf("20"), 1).background, kGreen);
@@ -152,23 +152,23 @@ private slots:
 
     void nomenclatureRowsAndLayout() {
         openProduct(QStringLiteral("11")); // held only by another pharmacy
-        QCOMPARE(form->FDQueryNomenklatura->recordCount(), 1);
-        QVERIFY(form->FDQueryNomenklatura->text(QStringLiteral("price")).isEmpty());
-        QVERIFY(form->FDQueryNomenklatura->text(QStringLiteral("balance")).isEmpty());
-        QVERIFY(form->FDQueryNomenklatura->text(QStringLiteral("expirationDate")).isEmpty());
-        QCOMPARE(form->DBGridEh1->datasetModel()->cellParams(0, 3).background, kGrey);
+        QCOMPARE(form->catalog->FDQueryNomenklatura->recordCount(), 1);
+        QVERIFY(form->catalog->FDQueryNomenklatura->text(QStringLiteral("price")).isEmpty());
+        QVERIFY(form->catalog->FDQueryNomenklatura->text(QStringLiteral("balance")).isEmpty());
+        QVERIFY(form->catalog->FDQueryNomenklatura->text(QStringLiteral("expirationDate")).isEmpty());
+        QCOMPARE(form->catalog->DBGridEh1->datasetModel()->cellParams(0, 3).background, kGrey);
 
         openProduct(QStringLiteral("12"));
-        QCOMPARE(form->FDQueryNomenklatura->recordCount(), 2);
-        QCOMPARE(form->FDQueryNomenklatura->text(QStringLiteral("mnn")),
+        QCOMPARE(form->catalog->FDQueryNomenklatura->recordCount(), 2);
+        QCOMPARE(form->catalog->FDQueryNomenklatura->text(QStringLiteral("mnn")),
                  QStringLiteral("парацетамол"));
-        grid::DBGrid *g = form->DBGridEh1;
+        grid::DBGrid *g = form->catalog->DBGridEh1;
         const QList<int> shown = {0, 1, 3, 15};
         for (int i = 0; i < 16; ++i)
             QCOMPARE(g->isColumnHidden(i), !shown.contains(i));
         QCOMPARE(g->columnWidth(0), 10);
         QCOMPARE(g->columnWidth(1), 10);
-        QCOMPARE(g->columnWidth(3), int(std::nearbyint(0.868 * form->MainGrid->width())));
+        QCOMPARE(g->columnWidth(3), int(std::nearbyint(0.868 * form->catalog->MainGrid->width())));
     }
 
     void nomenclatureColours_data() {
@@ -192,9 +192,9 @@ private slots:
         QFETCH(QColor, background);
         QFETCH(bool, bold);
         openProduct(code);
-        QCOMPARE(form->FDQueryNomenklatura->recordCount(), 1);
+        QCOMPARE(form->catalog->FDQueryNomenklatura->recordCount(), 1);
         for (int column : {0, 3, 15}) {
-            const CellParams p = form->DBGridEh1->datasetModel()->cellParams(0, column);
+            const CellParams p = form->catalog->DBGridEh1->datasetModel()->cellParams(0, column);
             QCOMPARE(p.background, background);
             QCOMPARE(p.bold, bold);
         }
@@ -203,12 +203,12 @@ private slots:
     void marks() {
         // Drawn over the first two columns: "M" on marketing blue, "П" on
         // promotion green; a single blank is no note and gets no mark.
-        form->DBGridEh1->clearSelection();
+        form->catalog->DBGridEh1->clearSelection();
         auto markColour = [&](const char *code, int column) {
             openProduct(QString::fromLatin1(code));
-            form->DBGridEh1->clearSelection();
-            const QRect r = form->DBGridEh1->visualRect(form->DBGridEh1->model()->index(0, column));
-            return gridImage(form->DBGridEh1).pixelColor(r.right() - 1, r.bottom() - 1);
+            form->catalog->DBGridEh1->clearSelection();
+            const QRect r = form->catalog->DBGridEh1->visualRect(form->catalog->DBGridEh1->model()->index(0, column));
+            return gridImage(form->catalog->DBGridEh1).pixelColor(r.right() - 1, r.bottom() - 1);
         };
         QCOMPARE(markColour("17", 0), kBlue);
         QCOMPARE(markColour("19", 1), kGreen);
@@ -217,40 +217,40 @@ private slots:
     }
 
     void typeAheadMovesAndHides() {
-        form->FDQuery1->setCurrentRow(0);
-        form->MainGrid->setFocus();
+        form->catalog->FDQuery1->setCurrentRow(0);
+        form->catalog->MainGrid->setFocus();
         // Three letters in another case: the first name beginning with them.
-        type(form->MainGrid, QStringLiteral("пАР"));
-        QCOMPARE(form->FDQuery1->text(QStringLiteral("Наименование")),
+        type(form->catalog->MainGrid, QStringLiteral("пАР"));
+        QCOMPARE(form->catalog->FDQuery1->text(QStringLiteral("Наименование")),
                  QStringLiteral("парацетамол сироп"));
-        QVERIFY(form->FiltrTuneEdit->isVisible());
-        QCOMPARE(form->FiltrTuneEdit->text(), QStringLiteral("пАР"));
-        const QRect g = form->MainGrid->geometry();
-        QCOMPARE(form->FiltrTuneEdit->geometry(),
+        QVERIFY(form->catalog->FiltrTuneEdit->isVisible());
+        QCOMPARE(form->catalog->FiltrTuneEdit->text(), QStringLiteral("пАР"));
+        const QRect g = form->catalog->MainGrid->geometry();
+        QCOMPARE(form->catalog->FiltrTuneEdit->geometry(),
                  QRect(g.left() + 5, g.top() + g.height() - 22, 225, 21));
         // A letter no name continues with: the catalog stays, the text keeps it.
-        type(form->MainGrid, QStringLiteral("ж"));
-        QCOMPARE(form->FiltrTuneEdit->text(), QStringLiteral("пАРж"));
-        QCOMPARE(form->FDQuery1->text(QStringLiteral("Наименование")),
+        type(form->catalog->MainGrid, QStringLiteral("ж"));
+        QCOMPARE(form->catalog->FiltrTuneEdit->text(), QStringLiteral("пАРж"));
+        QCOMPARE(form->catalog->FDQuery1->text(QStringLiteral("Наименование")),
                  QStringLiteral("парацетамол сироп"));
-        QTest::keyClick(form->MainGrid, Qt::Key_Backspace);
-        QCOMPARE(form->FiltrTuneEdit->text(), QStringLiteral("пАР"));
+        QTest::keyClick(form->catalog->MainGrid, Qt::Key_Backspace);
+        QCOMPARE(form->catalog->FiltrTuneEdit->text(), QStringLiteral("пАР"));
         // Two seconds after the last letter: empty and hidden, the catalog stays.
         QTest::qWait(1500);
-        QVERIFY(form->FiltrTuneEdit->isVisible());
-        QTRY_VERIFY_WITH_TIMEOUT(!form->FiltrTuneEdit->isVisible(), 2000);
-        QVERIFY(form->FiltrTuneEdit->text().isEmpty());
-        QCOMPARE(form->FDQuery1->text(QStringLiteral("Наименование")),
+        QVERIFY(form->catalog->FiltrTuneEdit->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!form->catalog->FiltrTuneEdit->isVisible(), 2000);
+        QVERIFY(form->catalog->FiltrTuneEdit->text().isEmpty());
+        QCOMPARE(form->catalog->FDQuery1->text(QStringLiteral("Наименование")),
                  QStringLiteral("парацетамол сироп"));
         // 400 ms after the move the nomenclature followed it (no batch here).
-        QCOMPARE(form->FDQueryNomenklatura->text(QStringLiteral("code")), QStringLiteral("23"));
+        QCOMPARE(form->catalog->FDQueryNomenklatura->text(QStringLiteral("code")), QStringLiteral("23"));
     }
 
     void statementErrorKeepsTheWindow() {
         openProduct(QStringLiteral("12"));
         QVERIFY(f.mysql.exec(QStringLiteral("rename table mnn to mnn_away")));
-        form->FDQuery1->setCurrentRow(form->FDQuery1->find(QStringLiteral("code"), "10"));
-        form->GetNomenklatura();
+        form->catalog->FDQuery1->setCurrentRow(form->catalog->FDQuery1->find(QStringLiteral("code"), "10"));
+        form->catalog->GetNomenklatura();
         QVERIFY(f.mysql.exec(QStringLiteral("rename table mnn_away to mnn")));
         QCOMPARE(m_boxes.boxes.size(), 1);
         QCOMPARE(m_boxes.boxes[0].icon, MessageBoxes::Icon::Error);
@@ -258,23 +258,23 @@ private slots:
             m_boxes.boxes[0].text.startsWith(QStringLiteral("Ошибка выполнения запроса\n\r")) &&
                 m_boxes.boxes[0].text.contains(QStringLiteral("mnn")),
             qPrintable(m_boxes.boxes[0].text));
-        QCOMPARE(form->FDQuery1->recordCount(), 15);
-        QCOMPARE(form->FDQuery1->text(QStringLiteral("code")), QStringLiteral("10"));
-        QVERIFY(!form->FDQueryNomenklatura->isOpen());
+        QCOMPARE(form->catalog->FDQuery1->recordCount(), 15);
+        QCOMPARE(form->catalog->FDQuery1->text(QStringLiteral("code")), QStringLiteral("10"));
+        QVERIFY(!form->catalog->FDQueryNomenklatura->isOpen());
         QVERIFY(form->FDConnection1->isOpen());
     }
 
     void closingTheConnectionClosesThePanes() {
         openProduct(QStringLiteral("12"));
         form->FDConnection1->close();
-        QVERIFY(!form->FDQuery1->isOpen());
-        QVERIFY(!form->FDQueryNomenklatura->isOpen());
-        QCOMPARE(form->MainGrid->model()->rowCount(), 0);
-        QCOMPARE(form->DBGridEh1->model()->rowCount(), 0);
+        QVERIFY(!form->catalog->FDQuery1->isOpen());
+        QVERIFY(!form->catalog->FDQueryNomenklatura->isOpen());
+        QCOMPARE(form->catalog->MainGrid->model()->rowCount(), 0);
+        QCOMPARE(form->catalog->DBGridEh1->model()->rowCount(), 0);
         // The next showing connects and loads the catalog again.
         form->hide();
         form->show();
-        QCOMPARE(form->FDQuery1->recordCount(), 15);
+        QCOMPARE(form->catalog->FDQuery1->recordCount(), 15);
         QVERIFY(m_boxes.boxes.isEmpty());
     }
 
@@ -283,26 +283,26 @@ private slots:
         Timer1Quiet();
         const QList<int> keys = {Qt::Key_F12, Qt::Key_Plus, Qt::Key_Return, Qt::Key_Backspace,
                                  Qt::Key_A};
-        for (grid::DBGrid *g : {form->MainGrid, form->DBGridEh1}) {
+        for (grid::DBGrid *g : {form->catalog->MainGrid, form->catalog->DBGridEh1}) {
             for (int key : keys)
                 QTest::keyClick(g, Qt::Key(key));
             type(g, QStringLiteral("пар+"));
         }
-        QVERIFY(form->FiltrTuneEdit->text().isEmpty());
-        QVERIFY(!form->FiltrTuneEdit->isVisible());
-        QVERIFY(!form->Timer1->isActive());
-        QVERIFY(!form->FDQueryNomenklatura->isOpen());
+        QVERIFY(form->catalog->FiltrTuneEdit->text().isEmpty());
+        QVERIFY(!form->catalog->FiltrTuneEdit->isVisible());
+        QVERIFY(!form->catalog->Timer1->isActive());
+        QVERIFY(!form->catalog->FDQueryNomenklatura->isOpen());
         QTest::qWait(500); // a pending pause finds nothing to load
-        QVERIFY(!form->FDQueryNomenklatura->isOpen());
+        QVERIFY(!form->catalog->FDQueryNomenklatura->isOpen());
         QVERIFY(!form->FDConnection1->isOpen());
         QVERIFY(m_boxes.boxes.isEmpty());
     }
 
 private:
     void Timer1Quiet() {
-        form->Timer1->stop();
-        form->FiltrTuneEdit->clear();
-        form->FiltrTuneEdit->hide();
+        form->catalog->Timer1->stop();
+        form->catalog->FiltrTuneEdit->clear();
+        form->catalog->FiltrTuneEdit->hide();
     }
 };
 

@@ -230,7 +230,7 @@ private slots:
     void anEmptyPasswordSavesNothingYetAppliesNumberAndThreshold() {
         start();
         form->show();
-        main->FDQuery1->close();
+        main->catalog->FDQuery1->close();
         const QString before = readAll(ini());
         form->PassEdit->clear();
         form->AptNumberEdit->setText(QStringLiteral("13"));
@@ -247,7 +247,7 @@ private slots:
         QCOMPARE(numberChanged.first().first().toString(), QStringLiteral("13"));
         QCOMPARE(srokChanged.size(), 1);
         QCOMPARE(srokChanged.first().first().toInt(), 90);
-        QVERIFY(main->FDQuery1->isOpen()); // the product list was loaded again
+        QVERIFY(main->catalog->FDQuery1->isOpen()); // the product list was loaded again
         QCOMPARE(main->windowTitle(), QStringLiteral("Tovirel   v.1.50 Аптека 12, Ленина"));
         QVERIFY(!form->isVisible());
     }

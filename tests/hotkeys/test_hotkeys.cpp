@@ -48,7 +48,7 @@ private slots:
         QVERIFY(main->isVisible());
         QCOMPARE(m_platform->beeps, 1);
         QVERIFY(m_platform->raised.contains(main));
-        QCOMPARE(main->focusWidget(), static_cast<QWidget *>(main->MainGrid));
+        QCOMPARE(main->focusWidget(), static_cast<QWidget *>(main->catalog->MainGrid));
         QVERIFY(m_platform->pressHotKey(main->OpenMainHotKey));
         QVERIFY(!main->isVisible());
         QCOMPARE(m_platform->beeps, 2);
@@ -99,13 +99,13 @@ private slots:
     void escapeInAnyControlHidesAndClosesTheConnection() {
         main->show();
         QVERIFY(main->moveWindow);
-        QTest::keyClick(main->MainGrid, Qt::Key_Escape);
+        QTest::keyClick(main->catalog->MainGrid, Qt::Key_Escape);
         QVERIFY(!main->isVisible());
         QVERIFY(!main->moveWindow);
         QVERIFY(!main->FDConnection1->isOpen());
         // Other keys are the controls' own.
         main->show();
-        QTest::keyClick(main->MainGrid, Qt::Key_A);
+        QTest::keyClick(main->catalog->MainGrid, Qt::Key_A);
         QVERIFY(main->isVisible());
     }
 

@@ -202,7 +202,7 @@ private slots:
         QCOMPARE(f->position.x, 3);
         QCOMPARE(f->position.y, 3);
         QVERIFY(f->moveWindow);
-        QCOMPARE(f->focusWidget(), f->MainGrid);
+        QCOMPARE(f->focusWidget(), f->catalog->MainGrid);
 
         // A later showing goes to the remembered place, not to (3, 3).
         f->hide();

@@ -1,6 +1,5 @@
-// The catalog and nomenclature panes of the main window: the two grids,
-// their statements, the pauses before the other panes follow, the keys and
-// the type-ahead search, the row colours and the "M"/"П" marks.
+#include "windows/CatalogPanes.h"
+
 #include "windows/Main.h"
 
 #include "database/CatalogStatements.h"
@@ -8,7 +7,6 @@
 #include "database/DbError.h"
 #include "database/Query.h"
 #include "settings/Session.h"
-#include "ui/MessageBoxes.h"
 #include "windows/Info.h"
 
 #include <QEvent>
@@ -52,31 +50,31 @@ bool isNote(const QVariant &v) {
 // The main window's repaints and resizes reach the column layout.
 class FormEvents : public QObject {
 public:
-    explicit FormEvents(TMainForm *form) : QObject(form), m_form(form) {}
+    FormEvents(TMainForm *form, TCatalogPanes *panes)
+        : QObject(panes), m_form(form), m_panes(panes) {}
     bool eventFilter(QObject *watched, QEvent *event) override {
         if (watched == m_form) {
             if (event->type() == QEvent::Paint)
-                m_form->FormPaint();
+                m_panes->FormPaint();
             else if (event->type() == QEvent::Resize)
-                m_form->FormResize();
+                m_panes->FormResize();
         }
         return false;
     }
 
 private:
     TMainForm *m_form;
+    TCatalogPanes *m_panes;
 };
-
-void showExecuteError(QWidget *parent, const db::DbError &e) {
-    messageBoxes().show(parent, MessageBoxes::Icon::Error,
-                        db::DbError::prefix(db::DbError::Execute) + e.databaseText());
-}
 
 } // namespace
 
-void TMainForm::createCatalogPanes() {
-    FDQuery1 = new db::Query(FDConnection1, this);
-    FDQueryNomenklatura = new db::Query(FDConnection1, this);
+TCatalogPanes::TCatalogPanes(TMainForm &form, db::Connection *connection, QGroupBox *CatalogBox,
+                             QGroupBox *NomenklaturaBox, Session &session, Windows &windows)
+    : QObject(&form), m_form(form), m_connection(connection), m_session(session),
+      m_windows(windows) {
+    FDQuery1 = new db::Query(connection, this);
+    FDQueryNomenklatura = new db::Query(connection, this);
 
     MainGrid = new DBGrid(CatalogBox);
     MainGrid->setObjectName(QStringLiteral("MainGrid"));
@@ -110,52 +108,54 @@ void TMainForm::createCatalogPanes() {
     Timer3 = new QTimer(this);
     Timer3->setInterval(500);
 
-    connect(Timer1, &QTimer::timeout, this, &TMainForm::Timer1Timer);
-    connect(Timer2, &QTimer::timeout, this, &TMainForm::Timer2Timer);
-    connect(Timer3, &QTimer::timeout, this, &TMainForm::Timer3Timer);
-    connect(FiltrTuneEdit, &QLineEdit::textChanged, this, &TMainForm::FiltrTuneEditChange);
+    connect(Timer1, &QTimer::timeout, this, &TCatalogPanes::Timer1Timer);
+    connect(Timer2, &QTimer::timeout, this, &TCatalogPanes::Timer2Timer);
+    connect(Timer3, &QTimer::timeout, this, &TCatalogPanes::Timer3Timer);
+    connect(FiltrTuneEdit, &QLineEdit::textChanged, this, &TCatalogPanes::FiltrTuneEditChange);
 
-    connect(FDQuery1, &db::Query::currentChanged, this, &TMainForm::MainDataSourceDataChange);
-    connect(MainGrid, &DBGrid::cellClick, this, &TMainForm::MainGridCellClick);
-    connect(MainGrid, &DBGrid::gridSelectionChanged, this, &TMainForm::MainGridSelectionChanged);
-    connect(MainGrid, &DBGrid::dblClick, this, &TMainForm::MainGridDblClick);
+    connect(FDQuery1, &db::Query::currentChanged, this, &TCatalogPanes::MainDataSourceDataChange);
+    connect(MainGrid, &DBGrid::cellClick, this, &TCatalogPanes::MainGridCellClick);
+    connect(MainGrid, &DBGrid::gridSelectionChanged, this,
+            &TCatalogPanes::MainGridSelectionChanged);
+    connect(MainGrid, &DBGrid::dblClick, this, &TCatalogPanes::MainGridDblClick);
     connect(MainGrid, &DBGrid::keyDown, this, [this](int key) { MainGridKeyDown(key); });
-    connect(MainGrid, &DBGrid::keyPress, this, &TMainForm::MainGridKeyPress);
+    connect(MainGrid, &DBGrid::keyPress, this, &TCatalogPanes::MainGridKeyPress);
     MainGrid->setGetCellParams(
         [this](int row, int column, CellParams &p) { MainGridGetCellParams(row, column, p); });
 
     connect(FDQueryNomenklatura, &db::Query::currentChanged, this,
-            &TMainForm::DataSource1DataChange);
-    connect(DBGridEh1, &DBGrid::cellClick, this, &TMainForm::DBGridEh1CellClick);
-    connect(DBGridEh1, &DBGrid::gridSelectionChanged, this, &TMainForm::DBGridEh1SelectionChanged);
-    connect(DBGridEh1, &DBGrid::dblClick, this, &TMainForm::DBGridEh1DblClick);
+            &TCatalogPanes::DataSource1DataChange);
+    connect(DBGridEh1, &DBGrid::cellClick, this, &TCatalogPanes::DBGridEh1CellClick);
+    connect(DBGridEh1, &DBGrid::gridSelectionChanged, this,
+            &TCatalogPanes::DBGridEh1SelectionChanged);
+    connect(DBGridEh1, &DBGrid::dblClick, this, &TCatalogPanes::DBGridEh1DblClick);
     connect(DBGridEh1, &DBGrid::keyDown, this, [this](int key) { DBGridEh1KeyDown(key); });
-    connect(DBGridEh1, &DBGrid::keyPress, this, &TMainForm::DBGridEh1KeyPress);
+    connect(DBGridEh1, &DBGrid::keyPress, this, &TCatalogPanes::DBGridEh1KeyPress);
     DBGridEh1->setGetCellParams(
         [this](int row, int column, CellParams &p) { DBGridEh1GetCellParams(row, column, p); });
     DBGridEh1->setDrawColumnCell(
         [this](QPainter *painter, const QStyleOptionViewItem &option, int row, int column,
                const CellParams &p) { DBGridEh1DrawColumnCell(painter, option, row, column, p); });
 
-    installEventFilter(new FormEvents(this));
+    m_form.installEventFilter(new FormEvents(&m_form, this));
     // Hides the filter edit a second after start.
     Timer1->start();
 }
 
 // Showing: connect, attach the catalog, load it once per connection.
-bool TMainForm::OpenCatalog() {
+bool TCatalogPanes::OpenCatalog() {
     try {
-        FDConnection1->open();
+        m_connection->open();
     } catch (const db::DbError &e) {
-        messageBoxes().show(this, MessageBoxes::Icon::Error, e.userText());
+        showDbError(&m_form, e);
         return false;
     }
     MainGrid->setDataset(FDQuery1);
-    if (FDConnection1->isOpen() && FDQuery1->isEmpty()) {
+    if (m_connection->isOpen() && FDQuery1->isEmpty()) {
         try {
             LoadCatalog();
         } catch (const db::DbError &e) {
-            showExecuteError(this, e);
+            showDbError(&m_form, e, db::DbError::Execute);
             return false;
         }
         FormatTable();
@@ -163,14 +163,14 @@ bool TMainForm::OpenCatalog() {
     return true;
 }
 
-void TMainForm::LoadCatalog() {
+void TCatalogPanes::LoadCatalog() {
     FDQuery1->clearSql();
     for (const QString &line : db::statements::catalog())
         FDQuery1->addSql(line);
     FDQuery1->open();
 }
 
-void TMainForm::GetNomenklatura() {
+void TCatalogPanes::GetNomenklatura() {
     if (FDQuery1->isEmpty() || FDQuery1->text(QStringLiteral("code")).isEmpty())
         return;
     FDQueryNomenklatura->clearSql();
@@ -181,14 +181,14 @@ void TMainForm::GetNomenklatura() {
     try {
         FDQueryNomenklatura->open();
     } catch (const db::DbError &e) {
-        showExecuteError(this, e);
+        showDbError(&m_form, e, db::DbError::Execute);
         return;
     }
     if (!FDQueryNomenklatura->isEmpty())
         FormatTableNomenklatura();
 }
 
-void TMainForm::FormatTable() {
+void TCatalogPanes::FormatTable() {
     try {
         const int w = MainGrid->widthFraction(kNameFraction);
         MainGrid->setColumnVisible(0, false);
@@ -201,7 +201,7 @@ void TMainForm::FormatTable() {
     }
 }
 
-void TMainForm::FormatTableNomenklatura() {
+void TCatalogPanes::FormatTableNomenklatura() {
     try {
         const int w = MainGrid->widthFraction(kNameFraction);
         DBGridEh1->setColumnVisible(0, true);
@@ -219,50 +219,50 @@ void TMainForm::FormatTableNomenklatura() {
     }
 }
 
-void TMainForm::MainDataSourceDataChange() {
+void TCatalogPanes::MainDataSourceDataChange() {
     Timer2->stop();
     Timer2->start();
 }
 
-void TMainForm::MainGridCellClick() {
+void TCatalogPanes::MainGridCellClick() {
     Timer2->stop();
     Timer2->start();
 }
 
-void TMainForm::MainGridSelectionChanged() {
+void TCatalogPanes::MainGridSelectionChanged() {
     Timer2->stop();
     Timer2->start();
 }
 
-void TMainForm::Timer2Timer() {
+void TCatalogPanes::Timer2Timer() {
     if (FDQuery1->isEmpty())
         return;
     const QString product = FDQuery1->text(QStringLiteral("code"));
     GetNomenklatura();
-    GetAnalog(product, SelectedAnalogKind());
+    m_form.GetAnalog(product, m_form.SelectedAnalogKind());
     Timer2->stop();
     if (!FDQueryNomenklatura->isEmpty())
-        FillPanelFromNomenklatura(true);
+        m_form.FillPanelFromNomenklatura(true);
     if (m_windows.infoForm && m_windows.infoForm->isVisible())
-        GetPrepInfo(product, false);
+        m_form.GetPrepInfo(product, false);
 }
 
-void TMainForm::MainGridDblClick() {
+void TCatalogPanes::MainGridDblClick() {
     GetNomenklatura();
-    GetPrepInfo(FDQuery1->text(QStringLiteral("code")), false);
+    m_form.GetPrepInfo(FDQuery1->text(QStringLiteral("code")), false);
 }
 
-void TMainForm::MainGridKeyDown(int key) {
+void TCatalogPanes::MainGridKeyDown(int key) {
     if (key == Qt::Key_F12 && !FDQueryNomenklatura->isEmpty())
-        ShowPriceForm(FDQuery1->text(QStringLiteral("code")));
+        m_form.ShowPriceForm(FDQuery1->text(QStringLiteral("code")));
 }
 
-void TMainForm::MainGridKeyPress(QChar key) {
+void TCatalogPanes::MainGridKeyPress(QChar key) {
     const char16_t c = key.unicode();
     if (c == 43) {
         if (!FDQuery1->isEmpty() && !FDQueryNomenklatura->isEmpty() &&
             FDQueryNomenklatura->text(QStringLiteral("price")).isEmpty())
-            AddRejection(m_session.AptNumber(), FDQuery1->text(QStringLiteral("code")));
+            m_form.AddRejection(m_session.AptNumber(), FDQuery1->text(QStringLiteral("code")));
     } else if (c == 13) {
         if (!FDQuery1->isEmpty())
             MainGridDblClick();
@@ -281,14 +281,14 @@ void TMainForm::MainGridKeyPress(QChar key) {
     }
 }
 
-void TMainForm::MainGridGetCellParams(int row, int, CellParams &params) {
+void TCatalogPanes::MainGridGetCellParams(int row, int, CellParams &params) {
     if (isNote(FDQuery1->value(row, QStringLiteral("marketing"))))
         params.background = kMarketingBlue;
     if (isNote(FDQuery1->value(row, QStringLiteral("promoAction"))))
         params.background = kPromotionGreen;
 }
 
-void TMainForm::FiltrTuneEditChange() {
+void TCatalogPanes::FiltrTuneEditChange() {
     const QString text = FiltrTuneEdit->text();
     if (text.isEmpty())
         return;
@@ -301,52 +301,52 @@ void TMainForm::FiltrTuneEditChange() {
     Timer1->start();
 }
 
-void TMainForm::Timer1Timer() {
+void TCatalogPanes::Timer1Timer() {
     FiltrTuneEdit->clear();
     Timer1->stop();
     FiltrTuneEdit->hide();
 }
 
-void TMainForm::DataSource1DataChange() {
+void TCatalogPanes::DataSource1DataChange() {
     Timer3->stop();
     Timer3->start();
     if (!FDQueryNomenklatura->isEmpty())
-        FillPanelFromNomenklatura(true);
+        m_form.FillPanelFromNomenklatura(true);
 }
 
-void TMainForm::DBGridEh1CellClick() {
+void TCatalogPanes::DBGridEh1CellClick() {
     DataSource1DataChange();
 }
 
-void TMainForm::DBGridEh1SelectionChanged() {
+void TCatalogPanes::DBGridEh1SelectionChanged() {
     Timer3->stop();
     Timer3->start();
     if (!FDQueryNomenklatura->isEmpty())
-        FillPanelFromNomenklatura(false);
+        m_form.FillPanelFromNomenklatura(false);
 }
 
-void TMainForm::Timer3Timer() {
+void TCatalogPanes::Timer3Timer() {
     Timer3->stop();
     if (FDQueryNomenklatura->isEmpty())
         return;
     const QString product = FDQueryNomenklatura->text(QStringLiteral("code"));
-    GetAnalog(product, SelectedAnalogKind());
+    m_form.GetAnalog(product, m_form.SelectedAnalogKind());
     if (m_windows.infoForm && m_windows.infoForm->isVisible())
-        GetPrepInfo(product, false);
+        m_form.GetPrepInfo(product, false);
 }
 
-void TMainForm::DBGridEh1DblClick() {
+void TCatalogPanes::DBGridEh1DblClick() {
     Timer2->stop();
     Timer3->stop();
-    GetPrepInfo(FDQueryNomenklatura->text(QStringLiteral("code")), false);
+    m_form.GetPrepInfo(FDQueryNomenklatura->text(QStringLiteral("code")), false);
 }
 
-void TMainForm::DBGridEh1KeyDown(int key) {
+void TCatalogPanes::DBGridEh1KeyDown(int key) {
     if (key == Qt::Key_F12 && !FDQueryNomenklatura->isEmpty())
-        ShowPriceForm(FDQuery1->text(QStringLiteral("code")));
+        m_form.ShowPriceForm(FDQuery1->text(QStringLiteral("code")));
 }
 
-void TMainForm::DBGridEh1KeyPress(QChar key) {
+void TCatalogPanes::DBGridEh1KeyPress(QChar key) {
     if (key.unicode() == 13) {
         if (!FDQuery1->isEmpty())
             DBGridEh1DblClick();
@@ -356,7 +356,7 @@ void TMainForm::DBGridEh1KeyPress(QChar key) {
     MainGridKeyPress(key);
 }
 
-void TMainForm::DBGridEh1GetCellParams(int row, int, CellParams &params) {
+void TCatalogPanes::DBGridEh1GetCellParams(int row, int, CellParams &params) {
     db::Query *q = FDQueryNomenklatura;
     const QString price = q->value(row, QStringLiteral("price")).toString();
     const QString expiration = q->value(row, QStringLiteral("expirationDate")).toString();
@@ -379,8 +379,8 @@ void TMainForm::DBGridEh1GetCellParams(int row, int, CellParams &params) {
         params.background = kPromotionGreen;
 }
 
-void TMainForm::DBGridEh1DrawColumnCell(QPainter *painter, const QStyleOptionViewItem &option,
-                                        int row, int column, const CellParams &params) {
+void TCatalogPanes::DBGridEh1DrawColumnCell(QPainter *painter, const QStyleOptionViewItem &option,
+                                            int row, int column, const CellParams &params) {
     const QString field = FDQueryNomenklatura->fieldName(column);
     QColor markColour;
     QString mark;
@@ -410,13 +410,13 @@ void TMainForm::DBGridEh1DrawColumnCell(QPainter *painter, const QStyleOptionVie
     painter->drawText(r.adjusted(1, 0, 0, 0), Qt::AlignLeft | Qt::AlignTop, mark);
 }
 
-void TMainForm::FormPaint() {
+void TCatalogPanes::FormPaint() {
     FormatTable();
 }
 
-void TMainForm::FormResize() {
+void TCatalogPanes::FormResize() {
     // FormatAnalog looks at its own rows.
-    FormatAnalog();
+    m_form.FormatAnalog();
     if (!FDQuery1->isEmpty())
         FormatTable();
     if (!FDQueryNomenklatura->isEmpty())

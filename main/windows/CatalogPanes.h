@@ -1,0 +1,81 @@
+#pragma once
+
+#include "grid/DBGrid.h"
+
+#include <QObject>
+
+class QGroupBox;
+class QLineEdit;
+class QPainter;
+class QStyleOptionViewItem;
+class QTimer;
+class TMainForm;
+
+namespace tovirel {
+class Session;
+struct Windows;
+namespace db {
+class Connection;
+class Query;
+} // namespace db
+} // namespace tovirel
+
+// The catalog and nomenclature panes of the main window: the two grids,
+// their statements, the pauses before the other panes follow, the keys and
+// the type-ahead search, the row colours and the "M"/"П" marks. The main
+// window owns it and lays out its boxes; the panes fill them and call the
+// main window's operations for the panes that follow a product.
+class TCatalogPanes : public QObject {
+    Q_OBJECT
+public:
+    // The queries run on connection; the grids go into the two boxes.
+    TCatalogPanes(TMainForm &form, tovirel::db::Connection *connection, QGroupBox *CatalogBox,
+                  QGroupBox *NomenklaturaBox, tovirel::Session &session, tovirel::Windows &windows);
+
+    tovirel::db::Query *FDQuery1 = nullptr;
+    tovirel::db::Query *FDQueryNomenklatura = nullptr;
+    tovirel::grid::DBGrid *MainGrid = nullptr;
+    tovirel::grid::DBGrid *DBGridEh1 = nullptr;
+    QLineEdit *FiltrTuneEdit = nullptr;
+    QTimer *Timer1 = nullptr; // hides the filter edit
+    QTimer *Timer2 = nullptr; // catalog pause
+    QTimer *Timer3 = nullptr; // nomenclature pause
+
+    // Connects and loads the catalog when it is empty; false when the
+    // catalog grid should not get the focus.
+    bool OpenCatalog();
+    // Runs the catalog statement; throws tovirel::db::DbError.
+    void LoadCatalog();
+    void GetNomenklatura();
+    void FormatTable();
+    void FormatTableNomenklatura();
+    void MainDataSourceDataChange();
+    void MainGridCellClick();
+    void MainGridSelectionChanged();
+    void Timer2Timer();
+    void MainGridDblClick();
+    void MainGridKeyDown(int key);
+    void MainGridKeyPress(QChar key);
+    void MainGridGetCellParams(int row, int column, tovirel::grid::CellParams &params);
+    void FiltrTuneEditChange();
+    void Timer1Timer();
+    void DataSource1DataChange();
+    void DBGridEh1CellClick();
+    void DBGridEh1SelectionChanged();
+    void Timer3Timer();
+    void DBGridEh1DblClick();
+    void DBGridEh1KeyDown(int key);
+    void DBGridEh1KeyPress(QChar key);
+    void DBGridEh1GetCellParams(int row, int column, tovirel::grid::CellParams &params);
+    void DBGridEh1DrawColumnCell(QPainter *painter, const QStyleOptionViewItem &option, int row,
+                                 int column, const tovirel::grid::CellParams &params);
+    // The main window's repaints and resizes.
+    void FormPaint();
+    void FormResize();
+
+private:
+    TMainForm &m_form;
+    tovirel::db::Connection *m_connection;
+    tovirel::Session &m_session;
+    tovirel::Windows &m_windows;
+};
