@@ -6,6 +6,7 @@
 #include "database/Connection.h"
 #include "database/DbError.h"
 #include "database/Query.h"
+#include "logic/RowColours.h"
 #include "settings/Session.h"
 #include "windows/Info.h"
 
@@ -39,12 +40,32 @@ constexpr int kFilterWidth = 225;
 constexpr int kFilterHeight = 21;
 constexpr double kNameFraction = 0.868;
 
-// NULL, empty and a single blank all mean "no note".
-bool isNote(const QVariant &v) {
-    if (v.isNull())
-        return false;
-    const QString s = v.toString();
-    return !s.isEmpty() && s != QLatin1String(" ");
+QColor colourOf(logic::Shade shade) {
+    switch (shade) {
+    case logic::Shade::None:
+        break;
+    case logic::Shade::MarketingBlue:
+        return kMarketingBlue;
+    case logic::Shade::PromotionGreen:
+        return kPromotionGreen;
+    case logic::Shade::NoStockGrey:
+        return kNoStockGrey;
+    case logic::Shade::ZeroPriceLilac:
+        return kZeroPriceLilac;
+    case logic::Shade::NegativeBalancePink:
+        return kNegativeBalancePink;
+    case logic::Shade::ShortExpiryRed:
+        return kShortExpiryRed;
+    }
+    return QColor();
+}
+
+// A look's shade over the grid's own colour, as the rules leave it.
+void apply(const logic::RowLook &look, CellParams &params) {
+    if (look.shade != logic::Shade::None)
+        params.background = colourOf(look.shade);
+    if (look.bold)
+        params.bold = true;
 }
 
 // The main window's repaints and resizes reach the column layout.
@@ -282,10 +303,9 @@ void TCatalogPanes::MainGridKeyPress(QChar key) {
 }
 
 void TCatalogPanes::MainGridGetCellParams(int row, int, CellParams &params) {
-    if (isNote(FDQuery1->value(row, QStringLiteral("marketing"))))
-        params.background = kMarketingBlue;
-    if (isNote(FDQuery1->value(row, QStringLiteral("promoAction"))))
-        params.background = kPromotionGreen;
+    apply(logic::catalogRowLook(FDQuery1->value(row, QStringLiteral("marketing")),
+                                FDQuery1->value(row, QStringLiteral("promoAction"))),
+          params);
 }
 
 void TCatalogPanes::FiltrTuneEditChange() {
@@ -357,26 +377,12 @@ void TCatalogPanes::DBGridEh1KeyPress(QChar key) {
 }
 
 void TCatalogPanes::DBGridEh1GetCellParams(int row, int, CellParams &params) {
-    db::Query *q = FDQueryNomenklatura;
-    const QString price = q->value(row, QStringLiteral("price")).toString();
-    const QString expiration = q->value(row, QStringLiteral("expirationDate")).toString();
-    if (price.isEmpty() && expiration.isEmpty())
-        params.background = kNoStockGrey;
-    if (price == QLatin1String("0"))
-        params.background = kZeroPriceLilac;
-    if (!price.isEmpty() && q->value(row, QStringLiteral("balance")).toInt() < 0)
-        params.background = kNegativeBalancePink;
-    if (isNote(q->value(row, QStringLiteral("marketing")))) {
-        params.background = kMarketingBlue;
-        params.bold = true;
-    }
-    const QString days = q->value(row, QStringLiteral("srok")).toString();
-    if (!days.isEmpty() && days.toInt() < m_session.srok()) {
-        params.background = kShortExpiryRed;
-        params.bold = true;
-    }
-    if (isNote(q->value(row, QStringLiteral("promoAction"))) && !price.isEmpty())
-        params.background = kPromotionGreen;
+    const db::Query *q = FDQueryNomenklatura;
+    const logic::NomenklaturaRow fields{
+        q->value(row, QStringLiteral("price")),   q->value(row, QStringLiteral("expirationDate")),
+        q->value(row, QStringLiteral("balance")), q->value(row, QStringLiteral("marketing")),
+        q->value(row, QStringLiteral("srok")),    q->value(row, QStringLiteral("promoAction"))};
+    apply(logic::nomenklaturaRowLook(fields, m_session.srok()), params);
 }
 
 void TCatalogPanes::DBGridEh1DrawColumnCell(QPainter *painter, const QStyleOptionViewItem &option,

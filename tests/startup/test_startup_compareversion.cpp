@@ -1,3 +1,4 @@
+#include "logic/Version.h"
 #include "net/UpdateCheck.h"
 
 #include <QTest>

@@ -1,0 +1,114 @@
+// The colour rules of the main window's two lists, case by case, without a
+// server: each row is given as the statements return it (test_catalog
+// checks the same rules wired to the grids on the private MariaDB).
+#include "logic/RowColours.h"
+
+#include <QTest>
+
+using namespace tovirel::logic;
+
+Q_DECLARE_METATYPE(tovirel::logic::Shade)
+
+namespace {
+const QVariant null;
+} // namespace
+
+class TestRowColours : public QObject {
+    Q_OBJECT
+private slots:
+    void nomenklatura_data() {
+        QTest::addColumn<QVariant>("price");
+        QTest::addColumn<QVariant>("expirationDate");
+        QTest::addColumn<QVariant>("balance");
+        QTest::addColumn<QVariant>("marketing");
+        QTest::addColumn<QVariant>("days");
+        QTest::addColumn<QVariant>("promoAction");
+        QTest::addColumn<Shade>("shade");
+        QTest::addColumn<bool>("bold");
+        const QVariant date(QStringLiteral("2027-01-01"));
+        const QVariant far(400), price(QStringLiteral("50")), one(1);
+        // price, expiration, balance, marketing, days, promotion
+        QTest::newRow("plain batch")
+            << price << date << one << null << far << null << Shade::None << false;
+        QTest::newRow("no batch here: grey")
+            << null << null << null << null << null << null << Shade::NoStockGrey << false;
+        QTest::newRow("price 0: lilac") << QVariant(QStringLiteral("0")) << date << QVariant(5)
+                                        << null << far << null << Shade::ZeroPriceLilac << false;
+        QTest::newRow("price 0, balance -1: pink")
+            << QVariant(QStringLiteral("0")) << date << QVariant(-1) << null << far << null
+            << Shade::NegativeBalancePink << false;
+        QTest::newRow("negative balance without a price: grey")
+            << null << null << QVariant(-1) << null << null << null << Shade::NoStockGrey << false;
+        QTest::newRow("days equal to srok: not red")
+            << price << date << one << null << QVariant(180) << null << Shade::None << false;
+        QTest::newRow("one day less: red, bold") << price << date << one << null << QVariant(179)
+                                                 << null << Shade::ShortExpiryRed << true;
+        QTest::newRow("days as text: compared as a number")
+            << price << date << one << null << QVariant(QStringLiteral("30")) << null
+            << Shade::ShortExpiryRed << true;
+        QTest::newRow("marketing: blue, bold")
+            << price << date << one << QVariant(QStringLiteral("скидка 5%")) << far << null
+            << Shade::MarketingBlue << true;
+        QTest::newRow("marketing a single blank: nothing")
+            << price << date << one << QVariant(QStringLiteral(" ")) << far << null << Shade::None
+            << false;
+        QTest::newRow("marketing empty: nothing")
+            << price << date << one << QVariant(QString()) << far << null << Shade::None << false;
+        QTest::newRow("short expiry over marketing: red")
+            << price << date << one << QVariant(QStringLiteral("скидка")) << QVariant(10) << null
+            << Shade::ShortExpiryRed << true;
+        QTest::newRow("promotion: green")
+            << price << date << one << null << far << QVariant(QStringLiteral("2+1"))
+            << Shade::PromotionGreen << false;
+        QTest::newRow("promotion after marketing: green, still bold")
+            << price << date << one << QVariant(QStringLiteral("скидка")) << far
+            << QVariant(QStringLiteral("2+1")) << Shade::PromotionGreen << true;
+        QTest::newRow("promotion over short expiry: green, still bold")
+            << price << date << one << null << QVariant(10) << QVariant(QStringLiteral("2+1"))
+            << Shade::PromotionGreen << true;
+        QTest::newRow("promotion without batch: grey")
+            << null << null << null << null << null << QVariant(QStringLiteral("2+1"))
+            << Shade::NoStockGrey << false;
+    }
+    void nomenklatura() {
+        QFETCH(QVariant, price);
+        QFETCH(QVariant, expirationDate);
+        QFETCH(QVariant, balance);
+        QFETCH(QVariant, marketing);
+        QFETCH(QVariant, days);
+        QFETCH(QVariant, promoAction);
+        QFETCH(Shade, shade);
+        QFETCH(bool, bold);
+        const RowLook look = nomenklaturaRowLook(
+            {price, expirationDate, balance, marketing, days, promoAction}, 180);
+        QCOMPARE(look.shade, shade);
+        QCOMPARE(look.bold, bold);
+    }
+
+    void catalog_data() {
+        QTest::addColumn<QVariant>("marketing");
+        QTest::addColumn<QVariant>("promoAction");
+        QTest::addColumn<Shade>("shade");
+        QTest::newRow("neither") << null << null << Shade::None;
+        QTest::newRow("marketing: blue")
+            << QVariant(QStringLiteral("скидка 5%")) << null << Shade::MarketingBlue;
+        QTest::newRow("a single blank is no note")
+            << QVariant(QStringLiteral(" ")) << null << Shade::None;
+        QTest::newRow("promotion wins over marketing")
+            << QVariant(QStringLiteral("скидка")) << QVariant(QStringLiteral("2+1"))
+            << Shade::PromotionGreen;
+        QTest::newRow("two blanks are a note")
+            << QVariant(QStringLiteral("  ")) << null << Shade::MarketingBlue;
+    }
+    void catalog() {
+        QFETCH(QVariant, marketing);
+        QFETCH(QVariant, promoAction);
+        QFETCH(Shade, shade);
+        const RowLook look = catalogRowLook(marketing, promoAction);
+        QCOMPARE(look.shade, shade);
+        QVERIFY(!look.bold); // the catalog is never bold
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRowColours)
+#include "test_row_colours.moc"
