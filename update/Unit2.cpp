@@ -76,13 +76,14 @@ void TUpdater::Timer1Timer() {
         UpdateSettings::read(QDir(m_folder).filePath(QStringLiteral("Config.ini")));
     const std::optional<QByteArray> key = decodePublicKey(settings.publicKey);
     if (!key) {
-        failWith(tr("No valid update key (Update/publicKey in Config.ini): the download "
-                    "could not be checked, so nothing was installed."));
+        failWith(
+            QStringLiteral("Не задан ключ проверки обновлений ([Update] publicKey в Config.ini): "
+                           "загрузку нельзя проверить, поэтому ничего не установлено."));
         return;
     }
     const QUrl address = settings.address(kExecutablePath);
     if (!address.isValid()) {
-        failWith(tr("No update server is configured (Update/server in Config.ini)."));
+        failWith(QStringLiteral("Не задан сервер обновлений ([Update] server в Config.ini)."));
         return;
     }
     m_publicKey = *key;
@@ -103,12 +104,12 @@ void TUpdater::onFetchFinished() {
     if (m_stage == Stage::Signature) {
         if (!result.ok) {
             failWith(
-                tr("The signature of the update could not be downloaded.\n%1").arg(result.error));
+                QStringLiteral("Не удалось загрузить подпись обновления.\n%1").arg(result.error));
             return;
         }
         const std::optional<QByteArray> signature = decodeSignatureLine(result.body);
         if (!signature) {
-            failWith(tr("The signature file of the update is malformed."));
+            failWith(QStringLiteral("Файл подписи обновления имеет неверный вид."));
             return;
         }
         m_signature = *signature;
@@ -128,8 +129,9 @@ void TUpdater::onFetchFinished() {
     }
     if (!verifyEd25519(result.body, m_signature, m_publicKey)) {
         IdHTTP1->releaseBody();
-        failWith(tr("The downloaded program does not match its signature; it was discarded "
-                    "and nothing was changed."));
+        failWith(
+            QStringLiteral("Загруженная программа не совпадает со своей подписью; она удалена, "
+                           "ничего не изменено."));
         return;
     }
     const QByteArray download = result.body;
@@ -146,8 +148,8 @@ void TUpdater::installAndStart(const QByteArray &download) {
     }
     const UpdateSwap::Outcome outcome = swap.swap();
     if (!executableRemains(outcome)) {
-        failWith(tr("The new program could not be put in place as %1, and the previous one "
-                    "could not be restored from %2.")
+        failWith(QStringLiteral("Новую программу не удалось поставить на место %1, а прежнюю не "
+                                "удалось восстановить из %2.")
                      .arg(QDir::toNativeSeparators(swap.executablePath()),
                           QDir::toNativeSeparators(swap.backupPath())));
         return;

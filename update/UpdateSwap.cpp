@@ -38,7 +38,7 @@ bool UpdateSwap::writeDownload(const QByteArray &data, QString *error) {
     // a directory of that name) leaves no half-written file behind.
     if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
         if (error)
-            *error = QObject::tr("Cannot write %1: %2")
+            *error = QStringLiteral("Не удаётся записать %1: %2")
                          .arg(QDir::toNativeSeparators(target), file.errorString());
         return false;
     }
@@ -52,7 +52,8 @@ bool UpdateSwap::writeDownload(const QByteArray &data, QString *error) {
         permissions = installed.permissions();
     if (!QFile::setPermissions(target, permissions)) {
         if (error)
-            *error = QObject::tr("Cannot make %1 executable").arg(QDir::toNativeSeparators(target));
+            *error = QStringLiteral("Не удаётся сделать %1 исполняемым")
+                         .arg(QDir::toNativeSeparators(target));
         QFile::remove(target);
         return false;
     }

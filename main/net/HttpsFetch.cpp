@@ -16,14 +16,14 @@ HttpsFetch::HttpsFetch(QObject *parent)
     m_deadline.setSingleShot(true);
     m_idle.setSingleShot(true);
     connect(&m_deadline, &QTimer::timeout, this, [this] {
-        m_abortReason = tr("No complete answer from %1 within %2 s")
+        m_abortReason = QStringLiteral("Сервер %1 не передал ответ целиком за %2 с")
                             .arg(m_url.toDisplayString())
                             .arg(m_options.timeoutMs / 1000.0);
         if (m_reply)
             m_reply->abort();
     });
     connect(&m_idle, &QTimer::timeout, this, [this] {
-        m_abortReason = tr("%1 sent nothing for %2 s")
+        m_abortReason = QStringLiteral("Сервер %1 ничего не передаёт уже %2 с")
                             .arg(m_url.toDisplayString())
                             .arg(m_options.idleTimeoutMs / 1000.0);
         if (m_reply)
@@ -71,7 +71,7 @@ void HttpsFetch::start(const QUrl &url, const FetchOptions &options) {
     m_running = true;
 
     if (!url.isValid() || url.scheme() != QLatin1String("https") || url.host().isEmpty()) {
-        fail(tr("Not an https address: \"%1\"").arg(url.toDisplayString()));
+        fail(QStringLiteral("Адрес не https: \"%1\"").arg(url.toDisplayString()));
         return;
     }
 
@@ -80,13 +80,13 @@ void HttpsFetch::start(const QUrl &url, const FetchOptions &options) {
     if (!options.caFile.isEmpty()) {
         QFile file(options.caFile);
         if (!file.open(QIODevice::ReadOnly)) {
-            fail(tr("Cannot read the certificate file %1: %2")
+            fail(QStringLiteral("Не удаётся прочитать файл сертификатов %1: %2")
                      .arg(options.caFile, file.errorString()));
             return;
         }
         const QList<QSslCertificate> anchors = QSslCertificate::fromData(file.readAll(), QSsl::Pem);
         if (anchors.isEmpty()) {
-            fail(tr("No PEM certificate in %1").arg(options.caFile));
+            fail(QStringLiteral("В файле %1 нет сертификата PEM").arg(options.caFile));
             return;
         }
         ssl.addCaCertificates(anchors);
@@ -113,7 +113,7 @@ void HttpsFetch::start(const QUrl &url, const FetchOptions &options) {
         QStringList texts;
         for (const QSslError &e : errors)
             texts << e.errorString();
-        m_abortReason = tr("The server %1 failed the certificate check: %2")
+        m_abortReason = QStringLiteral("Сервер %1 не прошёл проверку сертификата: %2")
                             .arg(m_url.host(), texts.join(QLatin1String("; ")));
     });
     connect(m_reply, &QNetworkReply::finished, this, &HttpsFetch::onFinished);
@@ -130,7 +130,7 @@ void HttpsFetch::onReadyRead() {
         m_idle.start(m_options.idleTimeoutMs);
     m_result.body += m_reply->readAll();
     if (m_options.maxBytes > 0 && m_result.body.size() > m_options.maxBytes) {
-        m_abortReason = tr("The answer from %1 is longer than %2 bytes")
+        m_abortReason = QStringLiteral("Ответ %1 длиннее %2 байт")
                             .arg(m_url.toDisplayString())
                             .arg(m_options.maxBytes);
         m_reply->abort();
@@ -158,14 +158,14 @@ void HttpsFetch::onFinished() {
         m_result.error = m_abortReason;
     } else if (m_result.httpStatus != 0 &&
                (m_result.httpStatus < 200 || m_result.httpStatus > 299)) {
-        m_result.error = tr("The server answered %1 %2 for %3")
+        m_result.error = QStringLiteral("Сервер ответил %1 %2 на запрос %3")
                              .arg(m_result.httpStatus)
                              .arg(reason, m_url.toDisplayString());
     } else if (reply->error() != QNetworkReply::NoError) {
-        m_result.error =
-            tr("Download of %1 failed: %2").arg(m_url.toDisplayString(), reply->errorString());
+        m_result.error = QStringLiteral("Загрузка %1 не удалась: %2")
+                             .arg(m_url.toDisplayString(), reply->errorString());
     } else if (m_result.httpStatus == 0) {
-        m_result.error = tr("No HTTP answer from %1").arg(m_url.toDisplayString());
+        m_result.error = QStringLiteral("Нет ответа HTTP от %1").arg(m_url.toDisplayString());
     }
     m_result.ok = m_result.error.isEmpty();
     if (!m_result.ok)

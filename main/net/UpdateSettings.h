@@ -10,13 +10,19 @@ namespace tovirel {
 //   server     base address of the update server, https only
 //   caFile     optional PEM file of extra trust anchors (added to the
 //              system's); a relative name is taken from Config.ini's folder
-//   publicKey  the Ed25519 key (raw 32 bytes, base64) that signs releases
+//   publicKey  the Ed25519 key (raw 32 bytes, base64) that signs releases;
+//              only used when the program has no key built in
 struct UpdateSettings {
     QString server;
     QString caFile;
     QString publicKey;
 
     static UpdateSettings read(const QString &iniFileName);
+    // builtInKey is the key compiled into the program. When there is one it
+    // is the key, whatever Config.ini says: the file is writable by the
+    // pharmacy's user, and whoever may replace the key may replace the
+    // program.
+    static UpdateSettings read(const QString &iniFileName, const QString &builtInKey);
 
     // server + path, with exactly one "/" between them; invalid when no
     // server is configured.

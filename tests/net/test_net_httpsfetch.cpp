@@ -96,12 +96,12 @@ private slots:
         QTest::newRow("CA file missing")
             << ok + "/small" << m_dir.filePath("nothing.pem") << 0 << 0 << "nothing.pem";
         QTest::newRow("CA file without certificate")
-            << ok + "/small" << m_pki.signingKey << 0 << 0 << "No PEM certificate";
+            << ok + "/small" << m_pki.signingKey << 0 << 0 << "нет сертификата PEM";
         QTest::newRow("plain http")
             << QStringLiteral("http://127.0.0.1:%1/small").arg(m_server.port()) << ca << 0 << 0
             << "https";
         QTest::newRow("no address") << QString() << ca << 0 << 0 << "https";
-        QTest::newRow("longer than allowed") << ok + "/big" << ca << 4096 << 200 << "longer";
+        QTest::newRow("longer than allowed") << ok + "/big" << ca << 4096 << 200 << "длиннее";
     }
     void failures() {
         QFETCH(QString, url);
@@ -133,14 +133,14 @@ private slots:
         idle.idleTimeoutMs = 300;
         FetchResult r = HttpsFetch::get(QUrl(m_server.baseUrl() + "/stall"), idle);
         QVERIFY(!r.ok);
-        QVERIFY2(r.error.contains("sent nothing"), qPrintable(r.error));
+        QVERIFY2(r.error.contains("ничего не передаёт"), qPrintable(r.error));
 
         FetchOptions total = trusting();
         total.timeoutMs = 300;
         total.idleTimeoutMs = 0;
         r = HttpsFetch::get(QUrl(m_server.baseUrl() + "/stall"), total);
         QVERIFY(!r.ok);
-        QVERIFY2(r.error.contains("within"), qPrintable(r.error));
+        QVERIFY2(r.error.contains("целиком за"), qPrintable(r.error));
     }
 
     // A second start abandons the first without a finished() for it.

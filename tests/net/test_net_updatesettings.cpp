@@ -40,6 +40,38 @@ private slots:
         QCOMPARE(UpdateSettings::read(ini).caFile, QStringLiteral("/etc/ssl/chain.pem"));
     }
 
+    // A key built into the program is the key; Config.ini's only stands in
+    // for a missing one.
+    void builtInKeyWins_data() {
+        QTest::addColumn<QByteArray>("ini");
+        QTest::addColumn<QString>("builtIn");
+        QTest::addColumn<QString>("key");
+        const QByteArray other = "[Update]\r\npublicKey=FROMTHEFILE\r\n";
+        QTest::newRow("built in, file has another") << other << "BUILTIN"
+                                                    << "BUILTIN";
+        QTest::newRow("built in, file has an empty one")
+            << QByteArray("[Update]\r\npublicKey=\r\n") << "BUILTIN"
+            << "BUILTIN";
+        QTest::newRow("built in, no file key") << QByteArray() << "BUILTIN"
+                                               << "BUILTIN";
+        QTest::newRow("none built in") << other << ""
+                                       << "FROMTHEFILE";
+        QTest::newRow("only blanks built in") << other << "  "
+                                              << "FROMTHEFILE";
+        QTest::newRow("neither") << QByteArray() << ""
+                                 << "";
+    }
+    void builtInKeyWins() {
+        QFETCH(QByteArray, ini);
+        QFETCH(QString, builtIn);
+        QFETCH(QString, key);
+        QTemporaryDir dir;
+        const QString name = dir.filePath("Config.ini");
+        if (!ini.isEmpty())
+            write(name, ini);
+        QCOMPARE(UpdateSettings::read(name, builtIn).publicKey, key);
+    }
+
     void address_data() {
         QTest::addColumn<QString>("server");
         QTest::addColumn<QString>("url");

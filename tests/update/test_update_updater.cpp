@@ -243,15 +243,15 @@ private slots:
         QTest::newRow("CA not trusted")
             << good << "/d" << v2 << v2 << key << false << true << "certificate";
         QTest::newRow("tampered download")
-            << good << "/e" << standIn("v2 evil") << v2 << key << true << true << "does not match";
-        QTest::newRow("signed by another key") << good << "/f" << v2 << v2 << m_pki.otherSigningKey
-                                               << true << true << "does not match";
+            << good << "/e" << standIn("v2 evil") << v2 << key << true << true << "не совпадает";
+        QTest::newRow("signed by another key")
+            << good << "/f" << v2 << v2 << m_pki.otherSigningKey << true << true << "не совпадает";
         QTest::newRow("signature missing")
-            << good << "/g" << v2 << QByteArray() << key << true << true << "signature";
+            << good << "/g" << v2 << QByteArray() << key << true << true << "подпись";
         QTest::newRow("signature malformed") << good << "/h" << v2 << QByteArray("<html>")
-                                             << QString() << true << true << "malformed";
+                                             << QString() << true << true << "неверный вид";
         QTest::newRow("no public key")
-            << good << "/i" << v2 << v2 << key << true << false << "update key";
+            << good << "/i" << v2 << v2 << key << true << false << "ключ проверки";
     }
     void failedDownloads() {
         QFETCH(QString, server);
