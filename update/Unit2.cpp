@@ -8,6 +8,7 @@
 #include "UpdateSwap.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFont>
 #include <QProcess>
 #include <QProgressBar>
@@ -89,6 +90,8 @@ void TUpdater::Timer1Timer() {
     m_publicKey = *key;
     m_caFile = settings.caFile;
     m_address = address;
+    m_maxBytes = settings.maxDownloadBytes;
+    m_timeoutMs = settings.downloadTimeoutMs;
 
     // The signature first: without it the download would be thrown away.
     m_stage = Stage::Signature;
@@ -113,36 +116,75 @@ void TUpdater::onFetchFinished() {
             return;
         }
         m_signature = *signature;
-        m_stage = Stage::Executable;
-        m_workBegun = false;
-        FetchOptions options;
-        options.caFile = m_caFile;
-        options.idleTimeoutMs = kIdleTimeoutMs;
-        IdHTTP1->start(m_address, options);
+        startExecutableDownload();
         return;
     }
     if (m_stage != Stage::Executable)
         return;
-    if (!result.ok) {
-        failWith(result.error);
+    UpdateSwap swap(m_folder, kMainExecutableName);
+    const bool written = m_download->flush();
+    const QString writeError = m_download->errorString();
+    m_download->close();
+    if (!result.ok || !written) {
+        swap.discardDownload();
+        failWith(result.ok ? QStringLiteral("Не удаётся записать %1: %2")
+                                 .arg(QDir::toNativeSeparators(swap.downloadPath()), writeError)
+                           : result.error);
         return;
     }
-    if (!verifyEd25519(result.body, m_signature, m_publicKey)) {
-        IdHTTP1->releaseBody();
+    if (!downloadMatchesSignature()) {
+        swap.discardDownload();
         failWith(
             QStringLiteral("Загруженная программа не совпадает со своей подписью; она удалена, "
                            "ничего не изменено."));
         return;
     }
-    const QByteArray download = result.body;
-    IdHTTP1->releaseBody();
-    installAndStart(download);
+    installAndStart();
 }
 
-void TUpdater::installAndStart(const QByteArray &download) {
+void TUpdater::startExecutableDownload() {
+    UpdateSwap swap(m_folder, kMainExecutableName);
+    m_download = std::make_unique<QFile>();
+    QString error;
+    if (!swap.openDownload(m_download.get(), &error)) {
+        failWith(error);
+        return;
+    }
+    m_stage = Stage::Executable;
+    m_workBegun = false;
+    FetchOptions options;
+    options.caFile = m_caFile;
+    options.idleTimeoutMs = kIdleTimeoutMs;
+    options.timeoutMs = m_timeoutMs;
+    options.maxBytes = m_maxBytes;
+    // Straight to disk: however large the release, the updater's memory
+    // stays small.
+    options.sink = m_download.get();
+    IdHTTP1->start(m_address, options);
+}
+
+bool TUpdater::downloadMatchesSignature() {
+    QFile file(m_download->fileName());
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const qint64 size = file.size();
+    if (size <= 0)
+        return verifyEd25519(QByteArray(), m_signature, m_publicKey);
+    // Mapped rather than read, so that the check needs no copy of the file.
+    uchar *mapped = file.map(0, size);
+    if (!mapped)
+        return false;
+    const bool ok = verifyEd25519(
+        QByteArray::fromRawData(reinterpret_cast<const char *>(mapped), qsizetype(size)), m_signature,
+        m_publicKey);
+    file.unmap(mapped);
+    return ok;
+}
+
+void TUpdater::installAndStart() {
     UpdateSwap swap(m_folder, kMainExecutableName);
     QString error;
-    if (!swap.writeDownload(download, &error)) {
+    if (!swap.makeDownloadExecutable(&error)) {
         failWith(error);
         return;
     }

@@ -5,6 +5,9 @@
 #include <QUrl>
 #include <QWidget>
 
+#include <memory>
+
+class QFile;
 class QProgressBar;
 class QTimer;
 
@@ -45,7 +48,9 @@ private:
     void onFetchFinished();
     void onProgress(qint64 received, qint64 total);
     void failWith(const QString &text);
-    void installAndStart(const QByteArray &download);
+    void startExecutableDownload();
+    bool downloadMatchesSignature();
+    void installAndStart();
 
     QString m_folder;
     MessageBoxes &m_boxes;
@@ -55,6 +60,9 @@ private:
     QByteArray m_publicKey;
     QString m_caFile;
     QUrl m_address;
+    int m_maxBytes = 0;
+    int m_timeoutMs = 0;
+    std::unique_ptr<QFile> m_download; // <exe>.up while the executable comes in
 };
 
 } // namespace tovirel

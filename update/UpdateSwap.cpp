@@ -42,6 +42,27 @@ bool UpdateSwap::writeDownload(const QByteArray &data, QString *error) {
                          .arg(QDir::toNativeSeparators(target), file.errorString());
         return false;
     }
+    return makeDownloadExecutable(error);
+}
+
+bool UpdateSwap::openDownload(QFile *file, QString *error) {
+    const QString target = downloadPath();
+    if (present(target))
+        removeFile(target);
+    file->setFileName(target);
+    // NewOnly creates the file or fails; it never follows a link someone
+    // put there meanwhile.
+    if (!file->open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        if (error)
+            *error = QStringLiteral("Не удаётся записать %1: %2")
+                         .arg(QDir::toNativeSeparators(target), file->errorString());
+        return false;
+    }
+    return true;
+}
+
+bool UpdateSwap::makeDownloadExecutable(QString *error) {
+    const QString target = downloadPath();
     QFileDevice::Permissions permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                            QFileDevice::ExeOwner | QFileDevice::ReadUser |
                                            QFileDevice::WriteUser | QFileDevice::ExeUser |
@@ -58,6 +79,11 @@ bool UpdateSwap::writeDownload(const QByteArray &data, QString *error) {
         return false;
     }
     return true;
+}
+
+void UpdateSwap::discardDownload() {
+    if (present(downloadPath()))
+        removeFile(downloadPath());
 }
 
 UpdateSwap::Outcome UpdateSwap::swap() {

@@ -2,6 +2,7 @@
 
 #include <QEventLoop>
 #include <QFile>
+#include <QIODevice>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -102,6 +103,7 @@ void HttpsFetch::start(const QUrl &url, const FetchOptions &options) {
     request.setMaximumRedirectsAllowed(5);
 
     m_reply = m_manager->get(request);
+    connect(m_reply, &QNetworkReply::metaDataChanged, this, &HttpsFetch::checkDeclaredLength);
     connect(m_reply, &QNetworkReply::readyRead, this, &HttpsFetch::onReadyRead);
     connect(m_reply, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64 total) {
         if (m_options.idleTimeoutMs > 0)
@@ -123,16 +125,42 @@ void HttpsFetch::start(const QUrl &url, const FetchOptions &options) {
         m_idle.start(options.idleTimeoutMs);
 }
 
+// A length the server announces beyond the limit is refused before a byte
+// of the body is taken, however slowly it would come.
+void HttpsFetch::checkDeclaredLength() {
+    if (!m_reply || m_options.maxBytes <= 0 || !m_abortReason.isEmpty())
+        return;
+    const QVariant declared = m_reply->header(QNetworkRequest::ContentLengthHeader);
+    bool ok = false;
+    const qint64 length = declared.toLongLong(&ok);
+    if (!declared.isValid() || !ok || length <= m_options.maxBytes)
+        return;
+    m_abortReason = QStringLiteral("Сервер %1 объявил ответ в %2 байт, больше допустимых %3")
+                        .arg(m_url.toDisplayString())
+                        .arg(length)
+                        .arg(m_options.maxBytes);
+    m_reply->abort();
+}
+
 void HttpsFetch::onReadyRead() {
-    if (!m_reply)
+    if (!m_reply || !m_abortReason.isEmpty())
         return;
     if (m_options.idleTimeoutMs > 0)
         m_idle.start(m_options.idleTimeoutMs);
-    m_result.body += m_reply->readAll();
-    if (m_options.maxBytes > 0 && m_result.body.size() > m_options.maxBytes) {
+    const QByteArray chunk = m_reply->readAll();
+    m_result.bytes += chunk.size();
+    if (m_options.maxBytes > 0 && m_result.bytes > m_options.maxBytes) {
         m_abortReason = QStringLiteral("Ответ %1 длиннее %2 байт")
                             .arg(m_url.toDisplayString())
                             .arg(m_options.maxBytes);
+        m_reply->abort();
+        return;
+    }
+    if (!m_options.sink) {
+        m_result.body += chunk;
+    } else if (m_options.sink->write(chunk) != chunk.size()) {
+        m_abortReason =
+            QStringLiteral("Не удаётся записать загрузку: %1").arg(m_options.sink->errorString());
         m_reply->abort();
     }
 }
@@ -141,8 +169,10 @@ void HttpsFetch::onFinished() {
     QNetworkReply *reply = m_reply;
     if (!reply)
         return;
-    if (m_abortReason.isEmpty())
+    if (m_abortReason.isEmpty()) {
+        checkDeclaredLength();
         onReadyRead();
+    }
     m_reply = nullptr;
     m_deadline.stop();
     m_idle.stop();

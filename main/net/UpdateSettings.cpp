@@ -21,6 +21,12 @@ UpdateSettings UpdateSettings::read(const QString &iniFileName, const QString &b
     s.publicKey = builtInKey.trimmed().isEmpty()
                       ? ini.readString(kUpdateSection, kUpdatePublicKeyKey, QString())
                       : builtInKey.trimmed();
+    const int maxBytes = ini.readInteger(kUpdateSection, kUpdateMaxDownloadSizeKey, 0);
+    if (maxBytes > 0)
+        s.maxDownloadBytes = maxBytes;
+    const int timeoutMs = ini.readInteger(kUpdateSection, kUpdateDownloadTimeoutKey, 0);
+    if (timeoutMs > 0)
+        s.downloadTimeoutMs = timeoutMs;
     if (!s.caFile.isEmpty() && QFileInfo(s.caFile).isRelative())
         s.caFile = QFileInfo(iniFileName).absoluteDir().filePath(s.caFile);
     return s;

@@ -23,6 +23,38 @@ private slots:
         QCOMPARE(s.server, QString::fromUtf8(build::kUpdateServer));
         QCOMPARE(s.publicKey, QString::fromUtf8(build::kUpdatePublicKey));
         QCOMPARE(s.caFile, QString());
+        QCOMPARE(s.maxDownloadBytes, 256 * 1024 * 1024);
+        QCOMPARE(s.downloadTimeoutMs, 30 * 60 * 1000);
+    }
+
+    void downloadLimits_data() {
+        QTest::addColumn<QByteArray>("lines");
+        QTest::addColumn<int>("maxBytes");
+        QTest::addColumn<int>("timeoutMs");
+        const int bytes = UpdateSettings::kDefaultMaxDownloadBytes;
+        const int ms = UpdateSettings::kDefaultDownloadTimeoutMs;
+        QTest::newRow("set") << QByteArray("maxDownloadSize=1048576\r\ndownloadTimeout=1500")
+                             << 1048576 << 1500;
+        QTest::newRow("hexadecimal") << QByteArray("MAXDOWNLOADSIZE=0x100000") << 1048576 << ms;
+        QTest::newRow("zero is no way out of the limit")
+            << QByteArray("maxDownloadSize=0\r\ndownloadTimeout=0") << bytes << ms;
+        QTest::newRow("negative") << QByteArray("maxDownloadSize=-1\r\ndownloadTimeout=-5") << bytes
+                                  << ms;
+        QTest::newRow("not a number")
+            << QByteArray("maxDownloadSize=lots\r\ndownloadTimeout=") << bytes << ms;
+        QTest::newRow("beyond an integer")
+            << QByteArray("maxDownloadSize=99999999999") << bytes << ms;
+    }
+    void downloadLimits() {
+        QFETCH(QByteArray, lines);
+        QFETCH(int, maxBytes);
+        QFETCH(int, timeoutMs);
+        QTemporaryDir dir;
+        const QString ini = dir.filePath("Config.ini");
+        write(ini, "[Update]\r\n" + lines + "\r\n");
+        const UpdateSettings s = UpdateSettings::read(ini);
+        QCOMPARE(s.maxDownloadBytes, maxBytes);
+        QCOMPARE(s.downloadTimeoutMs, timeoutMs);
     }
 
     void readsTheSection() {

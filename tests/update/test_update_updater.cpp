@@ -3,6 +3,7 @@
 // start). Message boxes are captured instead of shown.
 #include "HttpsFetch.h"
 #include "MessageBoxes.h"
+#include "ReadOnlyFolder.h"
 #include "TestHttpsServer.h"
 #include "TestPki.h"
 #include "Unit2.h"
@@ -17,6 +18,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
+
+#include <optional>
 
 using namespace tovirel;
 
@@ -79,7 +82,8 @@ class TestUpdater : public QObject {
     }
 
     // A program folder with the stand-in main program v1 and Config.ini.
-    QString folder(const QString &server, bool withCa = true, bool withKey = true) {
+    QString folder(const QString &server, bool withCa = true, bool withKey = true,
+                   const QByteArray &settings = QByteArray()) {
         auto *dir = new QTemporaryDir;
         m_folders << dir;
         QFile exe(dir->filePath(kExe));
@@ -91,8 +95,8 @@ class TestUpdater : public QObject {
         QFile ini(dir->filePath("Config.ini"));
         ini.open(QIODevice::WriteOnly);
         ini.write("[DataBase]\r\nserver=127.0.0.2\r\n[Update]\r\nserver=" + server.toUtf8() +
-                  "\r\n" + (withCa ? "caFile=chain.pem\r\n" : "") +
-                  "publicKey=" + (withKey ? m_publicKey.toUtf8() : QByteArray()) + "\r\n");
+                  "\r\n" + (withCa ? "caFile=chain.pem\r\n" : "") + "publicKey=" +
+                  (withKey ? m_publicKey.toUtf8() : QByteArray()) + "\r\n" + settings);
         return dir->path();
     }
 
@@ -219,58 +223,86 @@ private slots:
         QVERIFY(!after.contains(kUp));
     }
 
-    // Every failed or unverified download: an error box, the folder as it
-    // was, nothing started, the window left open.
+    // Every failed, unverified or unwritable download: an error box, the
+    // folder as it was, nothing started, the window left open. The limits
+    // are set small in Config.ini so that the cases end quickly.
     void failedDownloads_data() {
         QTest::addColumn<QString>("server");
         QTest::addColumn<QString>("prefix");
         QTest::addColumn<QByteArray>("published");
+        QTest::addColumn<QString>("shape");
         QTest::addColumn<QByteArray>("signedContent");
         QTest::addColumn<QString>("signer");
         QTest::addColumn<bool>("withCa");
         QTest::addColumn<bool>("withKey");
+        QTest::addColumn<QByteArray>("settings");
+        QTest::addColumn<bool>("readOnly");
         QTest::addColumn<QString>("errorPart");
         const QByteArray v2 = standIn("v2");
         const QString good = m_server.baseUrl();
         const QString key = m_pki.signingKey;
+        const QByteArray limits = "maxDownloadSize=1048576\r\ndownloadTimeout=1500\r\n";
         QTest::newRow("server unreachable")
-            << QStringLiteral("https://127.0.0.1:%1").arg(m_closedPort) << "/a" << v2 << v2 << key
-            << true << true << "refused";
-        QTest::newRow("executable 404")
-            << good << "/b" << QByteArray() << v2 << key << true << true << "404";
+            << QStringLiteral("https://127.0.0.1:%1").arg(m_closedPort) << "/a" << v2 << "" << v2
+            << key << true << true << QByteArray() << false << "refused";
+        QTest::newRow("executable 404") << good << "/b" << QByteArray() << "" << v2 << key << true
+                                        << true << QByteArray() << false << "404";
         QTest::newRow("certificate for another host")
-            << m_wrongHost.baseUrl() << "/c" << v2 << v2 << key << true << true << "host name";
-        QTest::newRow("CA not trusted")
-            << good << "/d" << v2 << v2 << key << false << true << "certificate";
+            << m_wrongHost.baseUrl() << "/c" << v2 << "" << v2 << key << true << true
+            << QByteArray() << false << "host name";
+        QTest::newRow("CA not trusted") << good << "/d" << v2 << "" << v2 << key << false << true
+                                        << QByteArray() << false << "certificate";
         QTest::newRow("tampered download")
-            << good << "/e" << standIn("v2 evil") << v2 << key << true << true << "не совпадает";
+            << good << "/e" << standIn("v2 evil") << "" << v2 << key << true << true << QByteArray()
+            << false << "не совпадает";
         QTest::newRow("signed by another key")
-            << good << "/f" << v2 << v2 << m_pki.otherSigningKey << true << true << "не совпадает";
-        QTest::newRow("signature missing")
-            << good << "/g" << v2 << QByteArray() << key << true << true << "подпись";
-        QTest::newRow("signature malformed") << good << "/h" << v2 << QByteArray("<html>")
-                                             << QString() << true << true << "неверный вид";
-        QTest::newRow("no public key")
-            << good << "/i" << v2 << v2 << key << true << false << "ключ проверки";
+            << good << "/f" << v2 << "" << v2 << m_pki.otherSigningKey << true << true
+            << QByteArray() << false << "не совпадает";
+        QTest::newRow("signature missing") << good << "/g" << v2 << "" << QByteArray() << key
+                                           << true << true << QByteArray() << false << "подпись";
+        QTest::newRow("signature malformed")
+            << good << "/h" << v2 << "" << QByteArray("<html>") << QString() << true << true
+            << QByteArray() << false << "неверный вид";
+        QTest::newRow("no public key") << good << "/i" << v2 << "" << v2 << key << true << false
+                                       << QByteArray() << false << "ключ проверки";
+        QTest::newRow("endless body") << good << "/j" << v2 << "endless" << v2 << key << true
+                                      << true << limits << false << "длиннее 1048576 байт";
+        QTest::newRow("huge Content-Length")
+            << good << "/k" << v2 << "huge" << v2 << key << true << true << limits << false
+            << "объявил ответ в 50000000000 байт";
+        QTest::newRow("slow drip") << good << "/l" << v2 << "drip" << v2 << key << true << true
+                                   << limits << false << "целиком за 1.5 с";
+        QTest::newRow("folder not writable") << good << "/m" << v2 << "" << v2 << key << true
+                                             << true << limits << true << "Не удаётся записать";
     }
     void failedDownloads() {
         QFETCH(QString, server);
         QFETCH(QString, prefix);
         QFETCH(QByteArray, published);
+        QFETCH(QString, shape);
         QFETCH(QByteArray, signedContent);
         QFETCH(QString, signer);
         QFETCH(bool, withCa);
         QFETCH(bool, withKey);
+        QFETCH(QByteArray, settings);
+        QFETCH(bool, readOnly);
         QFETCH(QString, errorPart);
+        test::TestHttpsServer::Route exe{200, published, 0, 0, false};
+        if (shape == "endless")
+            exe = {200, {}, 0, 0, false, -2, true};
+        else if (shape == "huge")
+            exe = {200, {}, 0, 0, false, 50'000'000'000, true};
+        else if (shape == "drip") // a byte in 100 ms: 100 s for the whole
+            exe = {200, published + QByteArray(1000, '#'), 1, 100, false};
         for (test::TestHttpsServer *s : {&m_server, &m_wrongHost}) {
             if (!published.isEmpty())
-                s->setRoute(prefix + kExecutablePath, {200, published, 0, 0, false});
+                s->setRoute(prefix + kExecutablePath, exe);
             if (!signedContent.isEmpty())
                 s->setRoute(prefix + kExecutablePath + ".sig",
                             {200, signer.isEmpty() ? signedContent : sign(signedContent, signer), 0,
                              0, false});
         }
-        const QString dir = folder(server + prefix, withCa, withKey);
+        const QString dir = folder(server + prefix, withCa, withKey, settings);
         QFile stale(QDir(dir).filePath(kBak));
         QVERIFY(stale.open(QIODevice::WriteOnly));
         stale.write(standIn("v0"));
@@ -279,7 +311,14 @@ private slots:
 
         CapturingMessageBoxes boxes;
         bool visible = false;
-        QVERIFY(!runUpdater(dir, boxes, &visible));
+        {
+            std::optional<test::ReadOnlyFolder> locked;
+            if (readOnly) {
+                locked.emplace(dir);
+                QVERIFY(!locked->writable());
+            }
+            QVERIFY(!runUpdater(dir, boxes, &visible));
+        }
         QVERIFY(visible);
         QCOMPARE(boxes.boxes.size(), 1);
         QCOMPARE(boxes.boxes.first().icon, MessageBoxes::Icon::Error);
