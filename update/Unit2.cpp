@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFont>
 #include <QProcess>
 #include <QProgressBar>
@@ -175,8 +176,8 @@ bool TUpdater::downloadMatchesSignature() {
     if (!mapped)
         return false;
     const bool ok = verifyEd25519(
-        QByteArray::fromRawData(reinterpret_cast<const char *>(mapped), qsizetype(size)), m_signature,
-        m_publicKey);
+        QByteArray::fromRawData(reinterpret_cast<const char *>(mapped), qsizetype(size)),
+        m_signature, m_publicKey);
     file.unmap(mapped);
     return ok;
 }
@@ -197,7 +198,7 @@ void TUpdater::installAndStart() {
         return;
     }
     m_stage = Stage::Idle;
-    QProcess::startDetached(swap.executablePath(), {}, m_folder);
+    startMainProgram();
     close();
     emit updateEnded(true);
 }
@@ -205,8 +206,19 @@ void TUpdater::installAndStart() {
 void TUpdater::failWith(const QString &text) {
     m_stage = Stage::Idle;
     m_signature.clear();
-    m_boxes.error(this, text);
+    m_download.reset();
+    // The pharmacy is never left without its program: whatever went wrong,
+    // the one that was closed for the update runs again, before the box
+    // waits for someone to read it.
+    const bool restarted = startMainProgram();
+    m_boxes.error(this, restarted ? text + QStringLiteral("\n\nПрежняя программа запущена снова.")
+                                  : text);
     emit updateEnded(false);
+}
+
+bool TUpdater::startMainProgram() {
+    const QString path = QDir(m_folder).filePath(kMainExecutableName);
+    return QFileInfo(path).isFile() && QProcess::startDetached(path, {}, m_folder);
 }
 
 } // namespace tovirel

@@ -20,8 +20,8 @@ class MessageBoxes;
 // running main program to quit, downloads the new main executable and its
 // detached signature from the update server, checks the signature, swaps
 // the executable in with a backup, starts it and closes. Any failure before
-// the swap shows the error, leaves the folder as it was, starts nothing and
-// keeps the window open.
+// the swap leaves the folder as it was, starts the main program that it
+// closed again, shows the error and keeps the window open.
 class TUpdater : public QWidget {
     Q_OBJECT
 public:
@@ -47,7 +47,9 @@ private:
     enum class Stage { Idle, Signature, Executable };
     void onFetchFinished();
     void onProgress(qint64 received, qint64 total);
+    // Shows the error after starting the main program again.
     void failWith(const QString &text);
+    bool startMainProgram();
     void startExecutableDownload();
     bool downloadMatchesSignature();
     void installAndStart();

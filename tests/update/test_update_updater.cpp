@@ -32,9 +32,15 @@ const QString kBak = kMainExecutableName + QStringLiteral(".bak");
 const QString kUp = kMainExecutableName + QStringLiteral(".up");
 const QByteArray kDirMark = "<directory>";
 
-// A main program that only notes that it was started, and which one.
+// A main program that only notes that it was started, and which one. The
+// note goes beside the program folder, so that the folder itself shows only
+// what the updater did (and the note can be written when the folder cannot).
 QByteArray standIn(const char *version) {
-    return QByteArray("#!/bin/sh\necho ") + version + " >> \"$(dirname \"$0\")/started.log\"\n";
+    return QByteArray("#!/bin/sh\necho ") + version + " >> \"$(dirname \"$0\").started.log\"\n";
+}
+
+QString startedLog(const QString &folder) {
+    return folder + QStringLiteral(".started.log");
 }
 
 State snapshot(const QString &folder) {
@@ -135,7 +141,11 @@ private slots:
         m_closedPort = probe.serverPort();
         probe.close();
     }
-    void cleanupTestCase() { qDeleteAll(m_folders); }
+    void cleanupTestCase() {
+        for (QTemporaryDir *dir : m_folders)
+            QFile::remove(startedLog(dir->path()));
+        qDeleteAll(m_folders);
+    }
 
     void window() {
         CapturingMessageBoxes boxes;
@@ -168,7 +178,7 @@ private slots:
         QVERIFY(runUpdater(dir, boxes, &visible, &bar));
         QVERIFY(boxes.boxes.isEmpty());
         QVERIFY(!visible);
-        QTRY_COMPARE(readFile(QDir(dir).filePath("started.log")), QByteArray("v2\n"));
+        QTRY_COMPARE(readFile(startedLog(dir)), QByteArray("v2\n"));
         const State after = snapshot(dir);
         QCOMPARE(after.value(kExe), v2);
         QCOMPARE(after.value(kBak), standIn("v1"));
@@ -194,15 +204,14 @@ private slots:
             const QByteArray exe = standIn(version);
             publish(m_server, "/twice", exe, sign(exe, m_pki.signingKey));
             QVERIFY(runUpdater(dir, boxes, &visible));
-            QTRY_VERIFY(
-                readFile(QDir(dir).filePath("started.log")).endsWith(version + QByteArray("\n")));
+            QTRY_VERIFY(readFile(startedLog(dir)).endsWith(version + QByteArray("\n")));
         }
         QVERIFY(boxes.boxes.isEmpty());
         const State after = snapshot(dir);
         QCOMPARE(after.value(kExe), standIn("v3"));
         QCOMPARE(after.value(kBak), standIn("v2"));
-        QCOMPARE(after.keys(), QStringList({"Config.ini", kExe, kBak, "chain.pem", "started.log"}));
-        QCOMPARE(readFile(QDir(dir).filePath("started.log")), QByteArray("v2\nv3\n"));
+        QCOMPARE(after.keys(), QStringList({"Config.ini", kExe, kBak, "chain.pem"}));
+        QCOMPARE(readFile(startedLog(dir)), QByteArray("v2\nv3\n"));
     }
 
     // A directory where the backup should go: the old program stays and is
@@ -216,16 +225,17 @@ private slots:
         bool visible = true;
         QVERIFY(runUpdater(dir, boxes, &visible));
         QVERIFY(boxes.boxes.isEmpty());
-        QTRY_COMPARE(readFile(QDir(dir).filePath("started.log")), QByteArray("v1\n"));
+        QTRY_COMPARE(readFile(startedLog(dir)), QByteArray("v1\n"));
         const State after = snapshot(dir);
         QCOMPARE(after.value(kExe), standIn("v1"));
         QCOMPARE(after.value(kBak), kDirMark);
         QVERIFY(!after.contains(kUp));
     }
 
-    // Every failed, unverified or unwritable download: an error box, the
-    // folder as it was, nothing started, the window left open. The limits
-    // are set small in Config.ini so that the cases end quickly.
+    // Every failed, unverified or unwritable download: the folder as it was,
+    // the old program started again, an error box that says so, the window
+    // left open. The limits are set small in Config.ini so that the cases
+    // end quickly.
     void failedDownloads_data() {
         QTest::addColumn<QString>("server");
         QTest::addColumn<QString>("prefix");
@@ -322,10 +332,27 @@ private slots:
         QVERIFY(visible);
         QCOMPARE(boxes.boxes.size(), 1);
         QCOMPARE(boxes.boxes.first().icon, MessageBoxes::Icon::Error);
-        QVERIFY2(boxes.boxes.first().text.contains(errorPart, Qt::CaseInsensitive),
-                 qPrintable(boxes.boxes.first().text));
-        QTest::qWait(300); // room for a wrongly started program to show itself
+        const QString text = boxes.boxes.first().text;
+        QVERIFY2(text.contains(errorPart, Qt::CaseInsensitive), qPrintable(text));
+        QVERIFY2(text.endsWith("Прежняя программа запущена снова."), qPrintable(text));
+        QTRY_COMPARE(readFile(startedLog(dir)), QByteArray("v1\n"));
+        QTest::qWait(300); // room for a second start to show itself
+        QCOMPARE(readFile(startedLog(dir)), QByteArray("v1\n"));
         QCOMPARE(snapshot(dir), before);
+    }
+
+    // Where nothing is left to start, the box does not claim a restart.
+    void failureWithoutAProgramToStart() {
+        const QString dir = folder(m_server.baseUrl() + "/none");
+        QVERIFY(QFile::remove(QDir(dir).filePath(kExe)));
+        CapturingMessageBoxes boxes;
+        bool visible = false;
+        QVERIFY(!runUpdater(dir, boxes, &visible));
+        QCOMPARE(boxes.boxes.size(), 1);
+        QVERIFY(boxes.boxes.first().text.contains("404"));
+        QVERIFY(!boxes.boxes.first().text.contains("запущена"));
+        QVERIFY(!QFile::exists(startedLog(dir)));
+        QVERIFY(!QFile::exists(QDir(dir).filePath(kExe)));
     }
 };
 
