@@ -82,6 +82,9 @@ private:
     void RegisterMainHotKey();
     void RegisterMnnHotKey();
     void SetMainTitle();
+    // What the pharmacist is told when a field holds characters the
+    // configuration file cannot store; empty when every field can be stored.
+    QString unstorableField() const;
 };
 
 // The one TConfigForm, set while it exists.
