@@ -5,6 +5,7 @@
 //
 // The password never appears on the command line, where other users of the
 // machine could see it in the process list.
+#include "AnsiCodec.h"
 #include "IniFile.h"
 #include "Scrambler.h"
 
@@ -29,12 +30,19 @@ int main(int argc, char *argv[]) {
         } else if (value == QLatin1String("--password")) {
             QTextStream in(stdin);
             const QString password = in.readLine();
+            // The scrambler stores code-page bytes; a "?" in place of a
+            // character would make every login fail.
+            if (const QString missing = tovirel::ansiMissing(password); !missing.isEmpty())
+                throw tovirel::IniEncodingError(missing);
             ini.writeString(section, key,
                             tovirel::ScramblePassword(password, tovirel::scramblerKey()));
         } else {
             ini.writeString(section, key, value);
         }
     } catch (const tovirel::IniWriteError &e) {
+        err << e.text() << '\n';
+        return 1;
+    } catch (const tovirel::IniEncodingError &e) {
         err << e.text() << '\n';
         return 1;
     }
