@@ -1,4 +1,5 @@
 #include "MessageBoxes.h"
+#include "Translations.h"
 #include "Unit2.h"
 
 #include <QApplication>
@@ -6,6 +7,7 @@
 int main(int argc, char *argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("update"));
+    tovirel::installQtTranslations(app);
     tovirel::QtMessageBoxes boxes;
     tovirel::TUpdater updater(QCoreApplication::applicationDirPath(), boxes);
     updater.show();
