@@ -1,3 +1,4 @@
+#include "ui/Translations.h"
 #include "Unit2.h"
 #include "settings/BuildConfig.h"
 #include "ui/MessageBoxes.h"
@@ -37,6 +38,7 @@ int main(int argc, char *argv[]) {
     }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("update"));
+    tovirel::installQtTranslations(app);
     tovirel::QtMessageBoxes boxes;
     tovirel::TUpdater updater(QCoreApplication::applicationDirPath(), boxes);
     updater.show();

@@ -162,8 +162,16 @@ void TMainForm::FormCreate() {
     firstRead = true;
 
     ConfigFile = std::make_unique<IniFile>(configFileName());
-    if (!ConfigFile->exists())
-        writeFirstRunKeys(*ConfigFile);
+    if (!ConfigFile->exists()) {
+        // A folder the pharmacist cannot write must not cost the connection,
+        // the loader and the update check: once the error has been shown,
+        // start-up goes on, and every reader falls back to its defaults.
+        try {
+            writeFirstRunKeys(*ConfigFile);
+        } catch (const IniWriteError &) {
+            reportError(std::current_exception());
+        }
+    }
 
     if (ConfigFile->readBool(keys::kConf, keys::kMouseHook, true))
         m_platform.startPointerWatch();

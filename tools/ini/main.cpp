@@ -6,6 +6,7 @@
 //
 // The password never appears on the command line, where other users of the
 // machine could see it in the process list.
+#include "settings/AnsiCodec.h"
 #include "settings/BuildConfig.h"
 #include "settings/IniFile.h"
 #include "settings/Scrambler.h"
@@ -64,12 +65,19 @@ int main(int argc, char *argv[]) {
                     << " is unchanged\n";
                 return 1;
             }
+            // The scrambler stores code-page bytes; a "?" in place of a
+            // character would make every login fail.
+            if (const QString missing = tovirel::ansiMissing(password); !missing.isEmpty())
+                throw tovirel::IniEncodingError(missing);
             ini.writeString(section, key,
                             tovirel::ScramblePassword(password, tovirel::scramblerKey()));
         } else {
             ini.writeString(section, key, value);
         }
     } catch (const tovirel::IniWriteError &e) {
+        err << e.text() << '\n';
+        return 1;
+    } catch (const tovirel::IniEncodingError &e) {
         err << e.text() << '\n';
         return 1;
     }
