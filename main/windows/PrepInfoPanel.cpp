@@ -166,6 +166,9 @@ void TPrepInfoPanel::FillPrepInfo(bool analog) {
     }
     info->CDS->post();
     info->show();
+    // A window shown for the first time learns its frame only now; the
+    // height is the frame's.
+    placeCompanion(info, m_form.frameGeometry(), -2);
 }
 
 // The main window's operations of the panel.
