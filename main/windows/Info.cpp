@@ -131,6 +131,10 @@ void TInfoForm::DBVertGridEh1CellClick(int row) {
     if (m_windows.mainForm)
         placeCompanion(another, m_windows.mainForm->frameGeometry(), -2);
     another->show();
+    // Its frame is known once shown; its Escape is the way back here.
+    if (m_windows.mainForm)
+        placeCompanion(another, m_windows.mainForm->frameGeometry(), -2);
+    another->activateWindow();
 }
 
 bool TInfoForm::FormKeyPress(QChar key) {

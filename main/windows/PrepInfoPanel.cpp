@@ -90,6 +90,7 @@ TPrepInfoPanel::TPrepInfoPanel(TMainForm &form, QGroupBox *PrepInfoBox, Windows 
         QFont f = bold->font();
         f.setBold(true);
         bold->setFont(f);
+        bold->adjustSize();
     }
     // The values read as what they are to a screen reader.
     BalanceLabel->setAccessibleName(QStringLiteral("Остаток:"));
