@@ -14,6 +14,7 @@
 #include "Platform.h"
 #include "Query.h"
 #include "Scrambler.h"
+#include "ThreadLoadTransactions.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -308,6 +309,15 @@ void TConfigForm::FormShow() {
 
 void TConfigForm::Button1Click() {
     using namespace keys;
+    // Below a second the loader would hit the central server without pause;
+    // nothing is saved or applied, and the dialog stays open.
+    if (int period = 0; parseIniInteger(IntLogTran->text().trimmed(), &period) &&
+                        period < TThreadLoadTransactions::kMinInterval) {
+        messageBoxes().error(this, QStringLiteral("Интервал загрузки транзакций не может быть "
+                                                  "меньше %1 мс (одной секунды)")
+                                       .arg(TThreadLoadTransactions::kMinInterval));
+        return;
+    }
     MainForm->AptNumber = AptNumberEdit->text();
     MainForm->srok = StrToInt(srokEdit->text());
 
