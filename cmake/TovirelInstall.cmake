@@ -75,8 +75,7 @@ if(WIN32)
   if(TOVIREL_WINDEPLOYQT)
     foreach(_t IN LISTS TOVIREL_PROGRAMS)
       install(CODE "
-        set(_dir \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${TOVIREL_INSTALL_APPDIR}\")
-        cmake_path(NORMAL_PATH _dir)
+        set(_dir \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}\")
         execute_process(
           COMMAND \"${TOVIREL_WINDEPLOYQT}\" ${TOVIREL_WINDEPLOYQT_ARGS} --dir \"\${_dir}\"
                   \"\${_dir}/$<TARGET_FILE_NAME:${_t}>\"
