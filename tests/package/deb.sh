@@ -34,6 +34,11 @@ refused() { # refused DESCRIPTION COMMAND...: the command must fail
   if "$@" >/dev/null 2>&1; then fail "$what"; else echo "ok: $what"; fi
 }
 
+# One run at a time on this machine, whichever build tree it comes from: the
+# package, its folder and its group exist once.
+exec 9>/run/lock/tovirel-package-test
+flock -w 240 9 || fail "another package test holds /run/lock/tovirel-package-test"
+
 if dpkg-query -W -f='${Status}' "$PKG" 2>/dev/null | grep -q 'ok installed\|config-files'; then
   fail "the $PKG package is already on this machine; the test installs and purges it, so it leaves it alone"
 fi
