@@ -1,5 +1,6 @@
 #include "app/Program.h"
 
+#include "logic/RegionalFormat.h"
 #include "settings/Keys.h"
 #include "ui/Application.h"
 
@@ -29,6 +30,8 @@ Program::~Program() {
 }
 
 std::unique_ptr<Program> createProgram(Platform &platform, const QString &appDir) {
+    // Numbers and dates in the windows follow the workstation's format.
+    QLocale::setDefault(logic::workstationLocale(QLocale::system()));
     auto p = std::make_unique<Program>(QDir(appDir).filePath(keys::kConfigFileName));
     p->mainForm = std::make_unique<TMainForm>(platform, p->session, p->windows, appDir);
     if (endRequested())

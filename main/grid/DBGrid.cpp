@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -25,6 +26,11 @@ namespace {
 class MarksDelegate : public QStyledItemDelegate {
 public:
     explicit MarksDelegate(DBGrid *grid) : QStyledItemDelegate(grid), m_grid(grid) {}
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (m_grid->columnWordWrap(index.column()))
+            option->features |= QStyleOptionViewItem::WrapText;
+    }
     void paint(QPainter *painter, const QStyleOptionViewItem &option,
                const QModelIndex &index) const override {
         QStyledItemDelegate::paint(painter, option, index);
@@ -58,6 +64,12 @@ void DatasetModel::setDataset(db::Query *query) {
             endResetModel();
         });
     }
+    endResetModel();
+}
+
+void DatasetModel::setDisplayText(DisplayText fn) {
+    beginResetModel();
+    m_displayText = std::move(fn);
     endResetModel();
 }
 
@@ -107,8 +119,10 @@ QVariant DatasetModel::data(const QModelIndex &index, int role) const {
         return {};
     switch (role) {
     case Qt::DisplayRole:
-    case Qt::AccessibleTextRole:
-        return displayText(m_query->value(index.row(), index.column()));
+    case Qt::AccessibleTextRole: {
+        const QVariant value = m_query->value(index.row(), index.column());
+        return m_displayText ? m_displayText(value) : displayText(value);
+    }
     case Qt::BackgroundRole: {
         const CellParams p = cellParams(index.row(), index.column());
         return p.background.isValid() ? QVariant(p.background) : QVariant();
@@ -174,6 +188,10 @@ void DBGrid::setGetCellParams(GetCellParams fn) {
     viewport()->update();
 }
 
+void DBGrid::setDisplayText(DisplayText fn) {
+    m_model->setDisplayText(std::move(fn));
+}
+
 void DBGrid::setDrawColumnCell(DrawColumnCell fn) {
     m_draw = std::move(fn);
     viewport()->update();
@@ -194,8 +212,10 @@ void DBGrid::followDataset(int row) {
                 ++column;
         }
         const QModelIndex index = m_model->index(row, column);
-        selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
-                                                     QItemSelectionModel::Rows);
+        QItemSelectionModel::SelectionFlags flags = QItemSelectionModel::ClearAndSelect;
+        if (selectionBehavior() == SelectRows)
+            flags |= QItemSelectionModel::Rows;
+        selectionModel()->setCurrentIndex(index, flags);
         scrollTo(index);
     }
     m_following = false;
@@ -217,6 +237,8 @@ void DBGrid::changeEvent(QEvent *event) {
     if (event->type() == QEvent::FontChange) {
         m_model->setBaseFont(font());
         verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+        if (m_rowLines > 1)
+            setRowLines(m_rowLines);
     }
 }
 
@@ -259,6 +281,27 @@ void DBGrid::setColumnWidthAt(int index, int width) {
     if (index < 0 || index >= m_model->columnCount())
         throw std::out_of_range("grid column index out of range");
     setColumnWidth(index, width);
+}
+
+void DBGrid::setColumnWordWrap(int index, bool wrap) {
+    if (index < 0 || index >= m_model->columnCount())
+        throw std::out_of_range("grid column index out of range");
+    if (wrap)
+        m_wrapped.insert(index);
+    else
+        m_wrapped.remove(index);
+    viewport()->update();
+}
+
+void DBGrid::setRowLines(int lines) {
+    m_rowLines = std::max(1, lines);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().lineSpacing() * (m_rowLines - 1) +
+                                            fontMetrics().height() + 6);
+}
+
+void DBGrid::setRowsResizable(bool resizable) {
+    verticalHeader()->setSectionResizeMode(resizable ? QHeaderView::Interactive
+                                                     : QHeaderView::Fixed);
 }
 
 bool DBGrid::findNext(const QString &text) {

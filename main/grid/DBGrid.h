@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QPointer>
+#include <QSet>
 #include <QStyledItemDelegate>
 #include <QTableView>
 
@@ -20,6 +21,8 @@ struct CellParams {
 };
 
 using GetCellParams = std::function<void(int row, int column, CellParams &params)>;
+// The text a cell shows for its value.
+using DisplayText = std::function<QString(const QVariant &value)>;
 // Called after the grid has drawn a cell with its colours; draws over it.
 using DrawColumnCell = std::function<void(QPainter *painter, const QStyleOptionViewItem &option,
                                           int row, int column, const CellParams &params)>;
@@ -35,6 +38,8 @@ public:
     db::Query *dataset() const { return m_query; }
     void setGetCellParams(GetCellParams fn);
     void setBaseFont(const QFont &font);
+    // Replaces displayText() for this model's cells.
+    void setDisplayText(DisplayText fn);
     CellParams cellParams(int row, int column) const;
 
     int rowCount(const QModelIndex &parent = {}) const override;
@@ -48,6 +53,7 @@ public:
 private:
     QPointer<db::Query> m_query;
     GetCellParams m_getCellParams;
+    DisplayText m_displayText;
     QFont m_bold;
     // Background and font are asked one after the other for the same cell.
     mutable int m_cachedRow = -1, m_cachedColumn = -1;
@@ -74,12 +80,21 @@ public:
 
     void setGetCellParams(GetCellParams fn);
     void setDrawColumnCell(DrawColumnCell fn);
+    void setDisplayText(DisplayText fn);
     const DrawColumnCell &drawColumnCell() const { return m_draw; }
 
     // Layout by the dataset's column index. Both throw std::out_of_range for
     // an index the grid does not have, so that a layout can stop there.
     void setColumnVisible(int index, bool visible);
     void setColumnWidthAt(int index, int width);
+    // Text wrapped at word boundaries in one column (the others cut long
+    // text with an ellipsis). Throws std::out_of_range like the above.
+    void setColumnWordWrap(int index, bool wrap);
+    bool columnWordWrap(int column) const { return m_wrapped.contains(column); }
+    // Every row as high as lines lines of text.
+    void setRowLines(int lines);
+    // Whether the user may drag rows higher or lower.
+    void setRowsResizable(bool resizable);
     // round(fraction × the grid's width), halves to even.
     int widthFraction(double fraction) const;
     static int roundHalfEven(double value);
@@ -107,6 +122,8 @@ private:
 
     DatasetModel *m_model;
     DrawColumnCell m_draw;
+    QSet<int> m_wrapped;
+    int m_rowLines = 1;
     bool m_following = false;
 };
 

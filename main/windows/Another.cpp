@@ -1,9 +1,118 @@
 #include "windows/Another.h"
 
-TAnotherApt::TAnotherApt(tovirel::Windows &windows, QWidget *parent)
-    : QWidget(parent, Qt::Window | Qt::Tool | Qt::WindowStaysOnTopHint),
+#include "database/Query.h"
+#include "grid/DBGrid.h"
+#include "logic/OtherPharmacies.h"
+#include "logic/RegionalFormat.h"
+#include "ui/Look.h"
+#include "windows/Info.h"
+#include "windows/Main.h"
+#include "windows/OwnPharmacy.h"
+
+#include <QKeyEvent>
+#include <QVBoxLayout>
+
+#include <exception>
+
+using namespace tovirel;
+
+namespace {
+
+// $0078E8FF and $0078E8BE as RGB.
+const QColor kSharedPrefixYellow(0xFF, 0xE8, 0x78);
+const QColor kOwnGroupGreen(0xBE, 0xE8, 0x78);
+
+} // namespace
+
+TAnotherApt::TAnotherApt(Windows &windows, QWidget *parent)
+    : QWidget(parent, Qt::Window | Qt::Tool | Qt::WindowStaysOnTopHint), m_windows(windows),
       m_entry(windows.anotherApt, this) {
-    tovirel::setUpWindow(this, QStringLiteral("Остатки других аптек"), QSize(594, 440));
+    setUpWindow(this, QStringLiteral("Остатки других аптек"), QSize(594, 440));
+    setAccessibleName(QStringLiteral("Остатки других аптек"));
+
+    AnotherAptQuery =
+        new db::Query(windows.mainForm ? windows.mainForm->FDConnection1 : nullptr, this);
+    AnotherAptGrid = new grid::DBGrid(this);
+    AnotherAptGrid->setObjectName(QStringLiteral("AnotherAptGrid"));
+    AnotherAptGrid->setAccessibleName(QStringLiteral("Остатки других аптек"));
+    // The focused cell is highlighted, not its row.
+    AnotherAptGrid->setSelectionBehavior(QAbstractItemView::SelectItems);
+    AnotherAptGrid->setDisplayText([](const QVariant &v) { return logic::textForm(v); });
+    AnotherAptGrid->setDataset(AnotherAptQuery);
+    AnotherAptGrid->setGetCellParams([this](int row, int column, grid::CellParams &p) {
+        AnotherAptGridGetCellParams(row, column, p);
+    });
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(AnotherAptGrid);
+
+    new KeyPreview(this, [this](QKeyEvent *event) {
+        return event->key() == Qt::Key_Escape && FormKeyPress(QChar(27));
+    });
 }
 
 TAnotherApt::~TAnotherApt() = default;
+
+void TAnotherApt::FormatTable() {
+    if (AnotherAptQuery->isEmpty())
+        return;
+    try {
+        setWindowTitle(QStringLiteral("Остатки других аптек: ") +
+                       AnotherAptQuery->text(QStringLiteral("Наименование")));
+        AnotherAptGrid->setRowsResizable(true);
+        AnotherAptGrid->setRowLines(2);
+        AnotherAptGrid->setColumnWordWrap(1, true);
+        AnotherAptGrid->setColumnWordWrap(5, true);
+        AnotherAptGrid->setColumnVisible(0, false);
+        AnotherAptGrid->setColumnWidthAt(5, AnotherAptGrid->widthFraction(0.25));
+        AnotherAptGrid->setColumnWidthAt(3, AnotherAptGrid->widthFraction(0.09));
+        AnotherAptGrid->setColumnWidthAt(2, AnotherAptGrid->widthFraction(0.08));
+        AnotherAptGrid->setColumnWidthAt(1, AnotherAptGrid->widthFraction(0.53));
+        AnotherAptGrid->setColumnVisible(4, false);
+    } catch (const std::exception &) {
+        // A result without these columns keeps the layout it has.
+    }
+}
+
+void TAnotherApt::AnotherAptGridGetCellParams(int row, int, grid::CellParams &params) {
+    if (AnotherAptQuery->isEmpty())
+        return;
+    try {
+        const QString name = AnotherAptQuery->value(row, QStringLiteral("Аптека")).toString();
+        const QString nearest = AnotherAptQuery->value(row, QStringLiteral("nearest")).toString();
+        QString ownName, ownNearest;
+        if (m_windows.infoForm) {
+            ownName = m_windows.infoForm->ownPharmacy->name();
+            ownNearest = m_windows.infoForm->ownPharmacy->nearest();
+        }
+        const logic::PharmacyLook look =
+            logic::anotherAptRowLook(name, nearest, ownName, ownNearest);
+        if (look.shade == logic::PharmacyLook::SharedPrefixYellow)
+            params.background = kSharedPrefixYellow;
+        else if (look.shade == logic::PharmacyLook::OwnGroupGreen)
+            params.background = kOwnGroupGreen;
+        if (look.bold)
+            params.bold = true;
+    } catch (const std::exception &) {
+        // A row without these fields keeps the grid's colours.
+    }
+}
+
+bool TAnotherApt::FormKeyPress(QChar key) {
+    if (key != QChar(27))
+        return false;
+    hide();
+    if (m_windows.infoForm)
+        m_windows.infoForm->show();
+    return true;
+}
+
+void TAnotherApt::showEvent(QShowEvent *event) {
+    QWidget::showEvent(event);
+    FormatTable();
+}
+
+void TAnotherApt::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    FormatTable();
+}

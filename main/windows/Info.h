@@ -5,14 +5,53 @@
 
 #include <QWidget>
 
-// The detailed information window, placed against the main window's right edge.
-// Created once, hidden, at start; closing it hides it.
+class QGroupBox;
+class QTimer;
+class OwnPharmacy;
+
+namespace tovirel {
+namespace db {
+class MemRecord;
+}
+namespace grid {
+class VertGrid;
+}
+} // namespace tovirel
+
+// The detailed information window: everything known about one product in
+// the own pharmacy, one row per property, and whether other pharmacies of
+// the chain hold it. The main window fills it and places it against its
+// right edge; 1.5 s after a fill it asks which other pharmacies hold the
+// product last shown, and a click on that row opens their list in its
+// place. Created once, hidden, at start; closing it hides it.
 class TInfoForm : public QWidget {
     Q_OBJECT
 public:
     explicit TInfoForm(tovirel::Windows &windows, QWidget *parent = nullptr);
     ~TInfoForm() override;
 
+    // The one record the grid shows; its fields are the rows, in order.
+    tovirel::db::MemRecord *CDS = nullptr;
+    QGroupBox *GroupBox1 = nullptr;
+    tovirel::grid::VertGrid *DBVertGridEh1 = nullptr;
+    // The delay of the other pharmacies' look-up.
+    QTimer *Timer1 = nullptr;
+    // The own pharmacy's name and group, for the look-up and its colours.
+    OwnPharmacy *ownPharmacy = nullptr;
+
+    void FormCreate();
+    // Starts Timer1 unless it is running: a fill while a look-up is pending
+    // does not put the look-up off.
+    void StartTimer1();
+    void Timer1Timer();
+    // Throws tovirel::db::DbError when the statement fails; the record is
+    // then untouched.
+    void FindinAnotherApt(const QString &code);
+    void DBVertGridEh1CellClick(int row);
+    // True when the key was Escape and has been handled.
+    bool FormKeyPress(QChar key);
+
 private:
+    tovirel::Windows &m_windows;
     tovirel::WindowEntry<TInfoForm> m_entry;
 };

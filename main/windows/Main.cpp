@@ -3,6 +3,7 @@
 #include "windows/AverageCheque.h"
 #include "windows/CatalogPanes.h"
 #include "windows/Config.h"
+#include "windows/PrepInfoPanel.h"
 #include "windows/Sales.h"
 
 #include "database/Connection.h"
@@ -104,6 +105,7 @@ void TMainForm::createComponents() {
     // The panes' queries run on the connection.
     catalog =
         new TCatalogPanes(*this, FDConnection1, CatalogBox, NomenklaturaBox, m_session, m_windows);
+    prepInfo = new TPrepInfoPanel(*this, PrepInfoBox, m_windows);
     createHotKeyHandlers();
 
     // Runs from start to end; its period is the loader's, set at start-up.

@@ -19,6 +19,7 @@ class QMenu;
 class QSystemTrayIcon;
 class QTableView;
 class QTimer;
+class TPrepInfoPanel;
 class TThreadLoadTransactions;
 
 namespace tovirel {
@@ -77,6 +78,8 @@ public:
     tovirel::grid::DBGrid *MainGrid = nullptr;
     // The catalog and nomenclature panes.
     TCatalogPanes *catalog = nullptr;
+    // The position information panel and the detailed information's filling.
+    TPrepInfoPanel *prepInfo = nullptr;
     QMenu *PopupMenu1 = nullptr;
     QSystemTrayIcon *TrayIcon1 = nullptr;
     QAction *N3 = nullptr; // Параметры / Настройки
@@ -105,7 +108,8 @@ public:
     void FDConnection1AfterDisconnect();
     void FDConnection1Recover();
 
-    // Reached from the catalog panes, filled by the panes still to come
+    // Reached from the catalog panes; those of the position information in
+    // PrepInfoPanel.cpp, the others filled by the panes still to come
     // (MainPending.cpp).
     void GetAnalog(const QString &code, int AnalogType);
     int SelectedAnalogKind() const;

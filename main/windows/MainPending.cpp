@@ -1,6 +1,5 @@
 // Operations of the main window that the catalog panes call and that the
-// panes still to come fill: the analogs pane, the position information
-// panel with the detailed information window, the wish list and the
+// panes still to come fill: the analogs pane, the wish list and the
 // supplier offers. Until then they do nothing.
 #include "windows/Main.h"
 
@@ -12,10 +11,6 @@ int TMainForm::SelectedAnalogKind() const {
 }
 
 void TMainForm::FormatAnalog() {}
-
-void TMainForm::GetPrepInfo(const QString &, bool) {}
-
-void TMainForm::FillPanelFromNomenklatura(bool) {}
 
 void TMainForm::AddRejection(const QString &, const QString &) {}
 

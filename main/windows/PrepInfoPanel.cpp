@@ -1,0 +1,183 @@
+#include "windows/PrepInfoPanel.h"
+
+#include "database/Connection.h"
+#include "database/DbError.h"
+#include "database/MemRecord.h"
+#include "database/Query.h"
+#include "logic/Address.h"
+#include "logic/PositionInfo.h"
+#include "settings/Session.h"
+#include "windows/CatalogPanes.h"
+#include "windows/Info.h"
+#include "windows/Main.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QTimer>
+
+using namespace tovirel;
+
+namespace {
+
+const QColor kAddressBlue(0x00, 0x00, 0xFF);
+
+// A field of a list's current row; nothing without a current row.
+QVariant field(const db::Query *q, const QString &name) {
+    if (!q || q->currentRow() < 0)
+        return {};
+    return q->value(name);
+}
+
+logic::PositionRow nomenklaturaRow(const db::Query *q) {
+    logic::PositionRow r;
+    r.balance = field(q, QStringLiteral("balance"));
+    r.price = field(q, QStringLiteral("price"));
+    r.Manufacturer = field(q, QStringLiteral("Manufacturer"));
+    r.adress = field(q, QStringLiteral("adress"));
+    r.mnn = field(q, QStringLiteral("mnn"));
+    r.recipe = field(q, QStringLiteral("recipe"));
+    r.category = field(q, QStringLiteral("category"));
+    r.devide = field(q, QStringLiteral("devide"));
+    r.marketing = field(q, QStringLiteral("marketing"));
+    r.promoAction = field(q, QStringLiteral("promoAction"));
+    r.dosage = field(q, QStringLiteral("dosage"));
+    r.expirationDate = field(q, QStringLiteral("expirationDate"));
+    r.noncondition = field(q, QStringLiteral("noncondition"));
+    return r;
+}
+
+// The analogs statement names the price "Цена" and the expiry "Срок" and
+// has no INN.
+logic::PositionRow analogRow(const db::Query *q) {
+    logic::PositionRow r;
+    r.balance = field(q, QStringLiteral("balance"));
+    r.price = field(q, QStringLiteral("Цена"));
+    r.Manufacturer = field(q, QStringLiteral("Manufacturer"));
+    r.adress = field(q, QStringLiteral("adress"));
+    r.recipe = field(q, QStringLiteral("recipe"));
+    r.category = field(q, QStringLiteral("category"));
+    r.devide = field(q, QStringLiteral("devide"));
+    r.marketing = field(q, QStringLiteral("marketing"));
+    r.promoAction = field(q, QStringLiteral("promoAction"));
+    r.dosage = field(q, QStringLiteral("dosage"));
+    r.expirationDate = field(q, QStringLiteral("Срок"));
+    r.noncondition = field(q, QStringLiteral("noncondition"));
+    return r;
+}
+
+} // namespace
+
+TPrepInfoPanel::TPrepInfoPanel(TMainForm &form, QGroupBox *PrepInfoBox, Windows &windows)
+    : QObject(&form), m_form(form), m_windows(windows) {
+    auto label = [PrepInfoBox](const char *name, const QString &caption, int x, int y) {
+        auto *l = new QLabel(caption, PrepInfoBox);
+        l->setObjectName(QString::fromLatin1(name));
+        l->move(x, y);
+        l->adjustSize();
+        return l;
+    };
+    Label1 = label("Label1", QStringLiteral("Остаток:"), 16, 18);
+    BalanceLabel = label("BalanceLabel", QString(), 69, 18);
+    Label3 = label("Label3", QStringLiteral("Цена:"), 177, 18);
+    PriceLabel = label("PriceLabel", QString(), 213, 18);
+    Label2 = label("Label2", QStringLiteral("Производитель:"), 16, 37);
+    Label4 = label("Label4", QString(), 105, 37);
+    Label5 = label("Label5", QStringLiteral("Адрес хранения:"), 16, 56);
+    Label6 = label("Label6", QString(), 120, 56);
+    Label7 = label("Label7", QStringLiteral("Мнн:"), 16, 85);
+    Label8 = label("Label8", QString(), 46, 85);
+    for (QLabel *bold : {Label5, Label6}) {
+        QFont f = bold->font();
+        f.setBold(true);
+        bold->setFont(f);
+        bold->adjustSize();
+    }
+    // The values read as what they are to a screen reader.
+    BalanceLabel->setAccessibleName(QStringLiteral("Остаток:"));
+    PriceLabel->setAccessibleName(QStringLiteral("Цена:"));
+    Label4->setAccessibleName(QStringLiteral("Производитель:"));
+    Label6->setAccessibleName(QStringLiteral("Адрес хранения:"));
+    Label8->setAccessibleName(QStringLiteral("Мнн:"));
+}
+
+void TPrepInfoPanel::FillFromNomenklatura(bool all) {
+    const db::Query *q = m_form.catalog->FDQueryNomenklatura;
+    const logic::PanelTexts t = logic::panelTexts(nomenklaturaRow(q));
+    for (auto [l, text] : {std::pair{BalanceLabel, t.balance}, std::pair{PriceLabel, t.price},
+                           std::pair{Label4, t.maker}}) {
+        l->setText(text);
+        l->adjustSize();
+    }
+    if (!all)
+        return;
+    SetAddress(field(q, QStringLiteral("adress")).toString());
+    Label8->setText(t.mnn);
+    Label8->adjustSize();
+}
+
+void TPrepInfoPanel::FillFromAnalogs() {
+    const logic::PanelTexts t = logic::panelTexts(analogRow(AnalogFDQuery));
+    const logic::PanelTexts own =
+        logic::panelTexts(nomenklaturaRow(m_form.catalog->FDQueryNomenklatura));
+    for (auto [l, text] : {std::pair{BalanceLabel, t.balance}, std::pair{PriceLabel, t.price},
+                           std::pair{Label4, t.maker}, std::pair{Label8, own.mnn}}) {
+        l->setText(text);
+        l->adjustSize();
+    }
+    SetAddress(field(AnalogFDQuery, QStringLiteral("adress")).toString());
+}
+
+void TPrepInfoPanel::SetAddress(const QString &addr) {
+    Label6->setText(logic::addressText(addr));
+    QPalette p = Label6->palette();
+    p.setColor(QPalette::WindowText, kAddressBlue);
+    Label6->setPalette(p);
+    Label6->adjustSize();
+}
+
+void TPrepInfoPanel::GetPrepInfo(const QString &code, bool analog) {
+    m_form.catalog->Timer2->stop();
+    try {
+        m_form.FDConnection1->open();
+    } catch (const db::DbError &e) {
+        showDbError(&m_form, e, db::DbError::Connect);
+        return;
+    }
+    if (m_form.FDConnection1->isOpen() && m_form.session().AptNumber() != QLatin1String("0") &&
+        !m_form.catalog->FDQuery1->isEmpty()) {
+        m_form.prep_code = code;
+        FillPrepInfo(analog);
+        if (m_windows.infoForm && m_windows.infoForm->isVisible())
+            m_windows.infoForm->StartTimer1();
+    }
+}
+
+void TPrepInfoPanel::FillPrepInfo(bool analog) {
+    TInfoForm *info = m_windows.infoForm;
+    if (!info)
+        return;
+    placeCompanion(info, m_form.frameGeometry(), -2);
+    info->CDS->edit();
+    const db::Query *nomenklatura = m_form.catalog->FDQueryNomenklatura;
+    if (analog || !nomenklatura->isEmpty()) {
+        const logic::PositionRow row =
+            analog ? analogRow(AnalogFDQuery) : nomenklaturaRow(nomenklatura);
+        for (const logic::DetailRow &r : logic::detailRows(row))
+            info->CDS->setValue(r.label, r.value);
+    }
+    info->CDS->post();
+    info->show();
+    // A window shown for the first time learns its frame only now; the
+    // height is the frame's.
+    placeCompanion(info, m_form.frameGeometry(), -2);
+}
+
+// The main window's operations of the panel.
+
+void TMainForm::GetPrepInfo(const QString &product, bool analog) {
+    prepInfo->GetPrepInfo(product, analog);
+}
+
+void TMainForm::FillPanelFromNomenklatura(bool all) {
+    prepInfo->FillFromNomenklatura(all);
+}

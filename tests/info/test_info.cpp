@@ -1,0 +1,483 @@
+// The position information panel, the detailed information window and the
+// other pharmacies' stock window against the private MariaDB, offscreen with
+// the fake platform; message boxes are captured. Products are opened as the
+// pharmacist opens them, from the catalog.
+#include "CentralFixture.h"
+#include "app/Program.h"
+#include "database/MemRecord.h"
+#include "grid/VertGrid.h"
+#include "platform/fake/FakePlatform.h"
+#include "settings/IniFile.h"
+#include "settings/Scrambler.h"
+#include "settings/Session.h"
+#include "ui/Application.h"
+#include "ui/MessageBoxes.h"
+#include "windows/Another.h"
+#include "windows/CatalogPanes.h"
+#include "windows/Config.h"
+#include "windows/Info.h"
+#include "windows/Main.h"
+#include "windows/OwnPharmacy.h"
+#include "windows/PrepInfoPanel.h"
+
+#include <QDir>
+#include <QHeaderView>
+#include <QLabel>
+#include <QScopeGuard>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <cmath>
+
+using namespace tovirel;
+using tovirel::test::CentralFixture;
+
+namespace {
+
+const QString kOthers = QStringLiteral("Наличие в других:");
+const QString kFound = QStringLiteral("Есть в других аптеках!!");
+const QString kNone = QStringLiteral("В других аптеках отсутствует");
+const QColor kYellow(0xFF, 0xE8, 0x78), kGreen(0xBE, 0xE8, 0x78);
+
+// Pharmacy 12 is the own one: "Самара," its name's prefix, "север" its group.
+// 20 has a one-character group, 30 a name without a comma. 99 holds stock but
+// is missing from the list.
+const char *kFixture = R"(
+insert into apteki (code,name,nearest,phone) values
+ (12,'Самара, ул. Ленина 12','север','11-11'),
+ (13,'Сызрань, ул. Мира 1','север','13-13'),
+ (18,'Безенчук, 3','север','18-18'),
+ (14,'Самара, пр. Кирова 7','юг','14-14'),
+ (19,'Самара, Авиаторов 1','юг','19-19'),
+ (15,'Аптека Самара, Кирова','','15-15'),
+ (16,'Тольятти, Мира 5','','16-16'),
+ (20,'Отрадный, центр','Z',''),
+ (21,'Кинель, 2','Z',''),
+ (22,'Алексеевка, 1','',''),
+ (30,'Аптека на Ленина','восток',''),
+ (31,'Ясная, 1','восток',''),
+ (32,'Березка, 2','','');
+insert into mnn values ('00001','ибупрофен');
+insert into products (code,name,code_mnn,recipe,devide,category,marketing,promoAction) values
+ ('50','Нурофен','00001','Без рецепта','Нет','Анальгетики',NULL,'2+1'),
+ ('51','Бинт','','','','',NULL,NULL),
+ ('52','Валидол','','','','',NULL,NULL),
+ ('53','Глицин','','','','',NULL,NULL),
+ ('54','Димедрол','','','','',NULL,NULL),
+ ('55','Ессентуки','','','','',NULL,NULL),
+ ('56','Зеленка','','','','',NULL,NULL);
+insert into stock (apt_number,code_part,code,price,balance,dosage,expirationDate,noncondition,
+                   Manufacturer,adress) values
+ (12,'501','50',1234.5,0,'200 мг','2027-01-31','','Рекитт','12-3;4-2'),
+ (13,'502','50',1200,5,'','2027-01-31','','',NULL),
+ (18,'503','50',1200,1,'','2027-01-31','','',NULL),
+ (14,'504','50',1210,2,'','2027-01-31','','',NULL),
+ (19,'505','50',1210,-1,'','2027-01-31','','',NULL),
+ (15,'506','50',1220,3,'','2027-01-31','','',NULL),
+ (16,'507','50',1230,4,'','2027-01-31','','',NULL),
+ (99,'508','50',1240,6,'','2027-01-31','','',NULL),
+ (12,'521','52',70,2,'','2027-01-31','','','1-1;'),
+ (13,'522','52',71,1,'','2027-01-31','','',NULL),
+ (12,'531','53',30,9,'','2027-01-31','','',';2-2'),
+ (16,'532','53',31,1,'','2027-01-31','','',NULL),
+ (14,'541','54',20,0,'','2027-01-31','','',NULL),
+ (21,'551','55',40,1,'','2027-01-31','','',NULL),
+ (22,'552','55',40,1,'','2027-01-31','','',NULL),
+ (31,'561','56',15,1,'','2027-01-31','','',NULL),
+ (32,'562','56',15,1,'','2027-01-31','','',NULL),
+ (99,'563','56',15,1,'','2027-01-31','','',NULL);
+)";
+
+} // namespace
+
+class TestInfo : public QObject {
+    Q_OBJECT
+
+    CentralFixture f;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<FakePlatform> m_platform;
+    CapturingMessageBoxes m_boxes;
+    std::unique_ptr<Program> m_program;
+    TMainForm *form = nullptr;
+    TInfoForm *info = nullptr;
+    TAnotherApt *another = nullptr;
+
+    void writeConfig() {
+        IniFile ini(QDir(m_dir->path()).filePath(QStringLiteral("Config.ini")));
+        const CentralSettings s = f.settings();
+        ini.writeString("DataBase", "dbo", "MySQL1");
+        ini.writeString("DataBase", "server", s.server);
+        ini.writeString("DataBase", "port", QString::number(s.port));
+        ini.writeString("DataBase", "db", s.database);
+        ini.writeString("DataBase", "dbuser", s.user);
+        ini.writeString("DataBase", "dbpass", ScramblePassword(s.password, scramblerKey()));
+        ini.writeString("Apteka", "number", "12");
+        ini.writeString("Apteka", "srok", "180");
+        ini.writeString("Conf", "mouseHook", "0");
+    }
+    // Moves the catalog to a product and opens it as Enter does.
+    void openProduct(const QString &code) {
+        const int row = form->catalog->FDQuery1->find(QStringLiteral("code"), code);
+        QVERIFY2(row >= 0, qPrintable(code));
+        form->catalog->FDQuery1->setCurrentRow(row);
+        form->catalog->MainGrid->setFocus();
+        QTest::keyClick(form->catalog->MainGrid, Qt::Key_Return);
+        QCOMPARE(form->catalog->FDQueryNomenklatura->text(QStringLiteral("code")), code);
+    }
+    QString row(const QString &label) { return info->CDS->value(label); }
+    // The pharmacies of the last look-up, in the order the window lists them.
+    QStringList pharmacies() {
+        QStringList names;
+        for (int r = 0; r < another->AnotherAptQuery->recordCount(); ++r) {
+            const QVariant v = another->AnotherAptQuery->value(r, QStringLiteral("Аптека"));
+            names << (v.isNull() ? QStringLiteral("<missing>") : v.toString());
+        }
+        return names;
+    }
+    grid::CellParams paramsOf(const QString &pharmacy, int column = 1) {
+        const int r = pharmacies().indexOf(pharmacy);
+        return another->AnotherAptGrid->datasetModel()->cellParams(r, column);
+    }
+    // Until the pending look-up has run.
+    void waitForLookUp() { QTRY_VERIFY_WITH_TIMEOUT(!info->Timer1->isActive(), 3000); }
+    void becomePharmacy(const QString &number) {
+        form->session().setAptNumber(number);
+        QCOMPARE(form->session().AptNumber(), number);
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY2(f.create(QStringLiteral("info")), qPrintable(f.mysql.errorString()));
+        QVERIFY2(f.mysql.runScript(QString::fromUtf8(kFixture)), qPrintable(f.mysql.errorString()));
+        m_dir = std::make_unique<QTemporaryDir>();
+        writeConfig();
+        setMessageBoxes(&m_boxes);
+        m_platform = std::make_unique<FakePlatform>();
+        m_program = createProgram(*m_platform, m_dir->path());
+        form = m_program->mainForm.get();
+        info = m_program->infoForm.get();
+        another = m_program->anotherApt.get();
+        QVERIFY(form && info && another);
+        // The workstation's own format is Russian here as where none is set.
+        QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    }
+    void init() {
+        m_boxes.boxes.clear();
+        becomePharmacy(QStringLiteral("12"));
+        if (!form->isVisible())
+            form->show();
+        // A test that closed the connection left the catalog empty.
+        QVERIFY(form->catalog->OpenCatalog());
+        if (!m_program->configForm->FDQuery1->isOpen())
+            m_program->configForm->FDQuery1->open();
+        QVERIFY(!form->catalog->FDQuery1->isEmpty());
+    }
+    void cleanup() {
+        info->Timer1->stop();
+        info->hide();
+        another->hide();
+    }
+    void cleanupTestCase() {
+        m_program.reset();
+        setMessageBoxes(nullptr);
+    }
+
+    void windowsStartHiddenWithAnEmptyRecord() {
+        QVERIFY(!info->isVisible());
+        QVERIFY(!another->isVisible());
+        QCOMPARE(info->windowTitle(), QStringLiteral("Подробная информация"));
+        QCOMPARE(another->windowTitle(), QStringLiteral("Остатки других аптек"));
+        // The rows in their order, every value empty.
+        const QStringList labels = {
+            "Категория:",     "Дозировка:",  "Цена:",    "Остаток:", kOthers,     "Рецептурный:",
+            "Срок годности:", "Некондиция:", "Деление:", "Акция:",   "Маркетинг:"};
+        QAbstractItemModel *model = info->DBVertGridEh1->model();
+        QCOMPARE(model->rowCount(), labels.size());
+        for (int r = 0; r < labels.size(); ++r) {
+            QCOMPARE(model->headerData(r, Qt::Vertical).toString(), labels[r]);
+            QVERIFY(model->index(r, 0).data().toString().isEmpty());
+            QVERIFY(!(model->flags(model->index(r, 0)) & Qt::ItemIsEditable));
+        }
+        QCOMPARE(info->DBVertGridEh1->labelWidth(), 140);
+    }
+
+    // A batch with a balance of 0 and a price that the record cuts, in the
+    // panel and the detailed window; the other pharmacies' row is empty on
+    // the very first product until the look-up has run.
+    void aBatchWithBalanceZero() {
+        openProduct(QStringLiteral("50"));
+        TPrepInfoPanel *panel = form->prepInfo;
+        QCOMPARE(panel->BalanceLabel->text(), QStringLiteral("0 шт."));
+        QCOMPARE(panel->PriceLabel->text(), QStringLiteral("1234,5 руб."));
+        QCOMPARE(panel->Label4->text(), QStringLiteral("Рекитт"));
+        QCOMPARE(panel->Label6->text(),
+                 QStringLiteral("Шкаф № 12    Полка № 3\n\rВитрина № 4    Полка № 2"));
+        QCOMPARE(panel->Label6->palette().color(QPalette::WindowText), QColor(0, 0, 255));
+        QVERIFY(panel->Label6->font().bold());
+        QCOMPARE(panel->Label8->text(), QStringLiteral("ибупрофен"));
+
+        QVERIFY(info->isVisible());
+        QCOMPARE(form->prep_code, QStringLiteral("50"));
+        QCOMPARE(row("Остаток:"), QStringLiteral("Нет в наличии"));
+        QCOMPARE(row("Цена:"), QStringLiteral("1234,5 руб")); // 10 characters
+        QCOMPARE(row("Срок годности:"), QStringLiteral("31.01.2027"));
+        QCOMPARE(row("Дозировка:"), QStringLiteral("200 мг"));
+        QCOMPARE(row("Рецептурный:"), QStringLiteral("Без рецепта"));
+        QCOMPARE(row("Деление:"), QStringLiteral("Нет"));
+        QCOMPARE(row("Категория:"), QStringLiteral("Анальгетики"));
+        QCOMPARE(row("Акция:"), QStringLiteral("2+1"));
+        QVERIFY(row(kOthers).isEmpty());
+        QVERIFY(info->Timer1->isActive());
+        // Against the main window's right edge, as high as it.
+        const QRect main = form->frameGeometry();
+        QCOMPARE(info->frameGeometry().topLeft(), QPoint(main.x() + main.width() - 2, main.y()));
+        QCOMPARE(info->frameGeometry().height(), main.height());
+
+        QTRY_COMPARE_WITH_TIMEOUT(row(kOthers), kFound, 3000);
+        QCOMPARE(another->windowTitle(), QStringLiteral("Остатки других аптек: Нурофен"));
+    }
+
+    void aProductWithoutABatch() {
+        openProduct(QStringLiteral("52")); // something in the row first
+        waitForLookUp();
+        openProduct(QStringLiteral("51"));
+        QCOMPARE(form->prepInfo->BalanceLabel->text(), QStringLiteral(" шт."));
+        QCOMPARE(form->prepInfo->PriceLabel->text(), QStringLiteral(" руб."));
+        QVERIFY(form->prepInfo->Label6->text().isEmpty());
+        QCOMPARE(row("Остаток:"), QStringLiteral("Нет в наличии"));
+        QCOMPARE(row("Цена:"), QStringLiteral(" руб."));
+        QVERIFY(row("Срок годности:").isEmpty());
+        waitForLookUp();
+        QCOMPARE(row(kOthers), kNone);
+        // Nothing to open then.
+        info->DBVertGridEh1CellClick(info->CDS->fieldIndex(kOthers));
+        QVERIFY(info->isVisible());
+        QVERIFY(!another->isVisible());
+    }
+
+    // The timer is not put off by later fills: one look-up, 1.5 s after the
+    // first product, for the product shown then. (The nomenclature's pause
+    // refills the shown window once more after the last product, and that
+    // fill may start another look-up, for the same product.)
+    void threeProductsWithinTheDelayRunOneLookUp() {
+        openProduct(QStringLiteral("51"));
+        waitForLookUp();
+        QCOMPARE(row(kOthers), kNone);
+        QStringList lookedUp;
+        const auto spy = connect(another->AnotherAptQuery, &db::Query::opened, this,
+                                 [&] { lookedUp << form->prep_code; });
+        auto disconnect = qScopeGuard([&] { QObject::disconnect(spy); });
+        openProduct(QStringLiteral("52"));
+        QTest::qWait(1000);
+        openProduct(QStringLiteral("53"));
+        openProduct(QStringLiteral("54"));
+        QVERIFY(info->Timer1->isActive());
+        QVERIFY2(info->Timer1->remainingTime() < 1000,
+                 qPrintable(QString::number(info->Timer1->remainingTime())));
+        // Until it fires the row keeps the previous product's text.
+        QCOMPARE(row(kOthers), kNone);
+        QTRY_COMPARE_WITH_TIMEOUT(lookedUp, QStringList{QStringLiteral("54")}, 3000);
+        QCOMPARE(row(kOthers), kFound); // pharmacy 14 holds it, with a balance of 0
+        QCOMPARE(pharmacies(), QStringList{QStringLiteral("Самара, пр. Кирова 7")});
+        QCOMPARE(another->AnotherAptQuery->text(QStringLiteral("Ост.")), QStringLiteral("0"));
+        QCOMPARE(another->windowTitle(), QStringLiteral("Остатки других аптек: Димедрол"));
+        QTest::qWait(1700);
+        QVERIFY(!lookedUp.contains(QStringLiteral("52")) &&
+                !lookedUp.contains(QStringLiteral("53")));
+    }
+
+    // Own group by name, then the own name's prefix by name, then the rest
+    // (a pharmacy missing from the list has no name and comes first there);
+    // the own group green and bold, the prefix anywhere in a name yellow.
+    void theOrderAndColoursOfTheOtherPharmacies() {
+        info->FindinAnotherApt(QStringLiteral("50"));
+        const QStringList expected = {
+            "Безенчук, 3", "Сызрань, ул. Мира 1",   "Самара, Авиаторов 1", "Самара, пр. Кирова 7",
+            "<missing>",   "Аптека Самара, Кирова", "Тольятти, Мира 5"};
+        QCOMPARE(pharmacies(), expected);
+        for (const QString &p : {expected[0], expected[1]}) {
+            QCOMPARE(paramsOf(p).background, kGreen);
+            QVERIFY(paramsOf(p).bold);
+            QCOMPARE(paramsOf(p, 5).background, kGreen); // the whole row
+        }
+        for (const QString &p : {expected[2], expected[3], expected[5]}) {
+            QCOMPARE(paramsOf(p).background, kYellow);
+            QVERIFY(!paramsOf(p).bold);
+        }
+        for (const QString &p : {expected[4], expected[6]})
+            QVERIFY(!paramsOf(p).background.isValid());
+        // A negative balance is listed like any other.
+        QCOMPARE(another->AnotherAptQuery->value(pharmacies().indexOf(expected[2]),
+                                                 QStringLiteral("Ост.")),
+                 QVariant(-1));
+    }
+
+    void aOneCharacterGroupIsFirstButNotGreen() {
+        becomePharmacy(QStringLiteral("20"));
+        QCOMPARE(info->ownPharmacy->name(), QStringLiteral("Отрадный, центр"));
+        info->FindinAnotherApt(QStringLiteral("55"));
+        QCOMPARE(pharmacies(), (QStringList{"Кинель, 2", "Алексеевка, 1"}));
+        QVERIFY(!paramsOf(QStringLiteral("Кинель, 2")).background.isValid());
+        QVERIFY(!paramsOf(QStringLiteral("Кинель, 2")).bold);
+    }
+
+    // The pattern is "%" alone: every named pharmacy outside the own group
+    // falls into the second group, one without a name behind it; no yellow.
+    void anOwnNameWithoutAComma() {
+        becomePharmacy(QStringLiteral("30"));
+        info->FindinAnotherApt(QStringLiteral("56"));
+        QCOMPARE(another->AnotherAptQuery->connection(), form->FDConnection1);
+        QCOMPARE(pharmacies(), (QStringList{"Ясная, 1", "Березка, 2", "<missing>"}));
+        QCOMPARE(paramsOf(QStringLiteral("Ясная, 1")).background, kGreen);
+        QVERIFY(!paramsOf(QStringLiteral("Березка, 2")).background.isValid());
+    }
+
+    // Escape closes the connection and with it the pharmacy list; the own
+    // name and group are kept, so the order and the colours stay.
+    void theOwnPharmacyIsKeptWhileTheListIsClosed() {
+        form->FDConnection1->close();
+        QVERIFY(!m_program->configForm->FDQuery1->isOpen());
+        QCOMPARE(info->ownPharmacy->name(), QStringLiteral("Самара, ул. Ленина 12"));
+        QCOMPARE(info->ownPharmacy->nearest(), QStringLiteral("север"));
+        info->FindinAnotherApt(QStringLiteral("50"));
+        QCOMPARE(pharmacies().mid(0, 4),
+                 (QStringList{"Безенчук, 3", "Сызрань, ул. Мира 1", "Самара, Авиаторов 1",
+                              "Самара, пр. Кирова 7"}));
+        QCOMPARE(paramsOf(QStringLiteral("Безенчук, 3")).background, kGreen);
+    }
+
+    void theTableLayout() {
+        another->resize(594, 440);
+        info->FindinAnotherApt(QStringLiteral("50"));
+        another->FormatTable();
+        grid::DBGrid *g = another->AnotherAptGrid;
+        QVERIFY(g->isColumnHidden(0));
+        QVERIFY(g->isColumnHidden(4));
+        for (int c : {1, 2, 3, 5})
+            QVERIFY(!g->isColumnHidden(c));
+        const int w = g->width();
+        QCOMPARE(g->columnWidth(1), int(std::nearbyint(0.53 * w)));
+        QCOMPARE(g->columnWidth(2), int(std::nearbyint(0.08 * w)));
+        QCOMPARE(g->columnWidth(3), int(std::nearbyint(0.09 * w)));
+        QCOMPARE(g->columnWidth(5), int(std::nearbyint(0.25 * w)));
+        QVERIFY(g->columnWordWrap(1) && g->columnWordWrap(5) && !g->columnWordWrap(2));
+        QVERIFY(g->rowHeight(0) >= 2 * g->fontMetrics().height());
+        QCOMPARE(g->verticalHeader()->sectionResizeMode(0), QHeaderView::Interactive);
+        // Numbers in the regional format: 1210 and 1234,5 as they stand.
+        QCOMPARE(
+            g->model()->index(pharmacies().indexOf("Самара, Авиаторов 1"), 3).data().toString(),
+            QStringLiteral("1210"));
+        // Any change of size lays the columns out again.
+        another->resize(700, 500);
+        QTRY_COMPARE(g->columnWidth(1), int(std::nearbyint(0.53 * g->width())));
+        QCOMPARE(g->selectionBehavior(), QAbstractItemView::SelectItems);
+    }
+
+    // A click on the other pharmacies' row swaps the windows; Escape swaps
+    // them back. Other rows do nothing.
+    void clickingTheOtherPharmaciesRowOpensTheirList() {
+        openProduct(QStringLiteral("52"));
+        waitForLookUp();
+        QCOMPARE(row(kOthers), kFound);
+        grid::VertGrid *g = info->DBVertGridEh1;
+        auto click = [&](const QString &label) {
+            const QRect r = g->visualRect(g->model()->index(info->CDS->fieldIndex(label), 0));
+            QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, r.center());
+        };
+        click(QStringLiteral("Цена:"));
+        QVERIFY(info->isVisible());
+        QVERIFY(!another->isVisible());
+        click(kOthers);
+        QVERIFY(!info->isVisible());
+        QVERIFY(another->isVisible());
+        QCOMPARE(another->frameGeometry().topLeft(), info->frameGeometry().topLeft());
+        QCOMPARE(pharmacies(), QStringList{QStringLiteral("Сызрань, ул. Мира 1")});
+        QTest::keyClick(another->AnotherAptGrid, Qt::Key_Escape);
+        QVERIFY(!another->isVisible());
+        QVERIFY(info->isVisible());
+        QTest::keyClick(info->DBVertGridEh1, Qt::Key_Escape);
+        QVERIFY(!info->isVisible());
+        // Closing by the frame only hides; the detailed window stays hidden.
+        another->show();
+        QVERIFY(another->close());
+        QVERIFY(!another->isVisible());
+        QVERIFY(!info->isVisible());
+    }
+
+    // The statement fails: the general error report, once; the record keeps
+    // what it showed.
+    void aFailingLookUpLeavesTheRow() {
+        openProduct(QStringLiteral("52"));
+        waitForLookUp();
+        QCOMPARE(row(kOthers), kFound);
+        openProduct(QStringLiteral("51"));
+        QVERIFY(f.mysql.exec(QStringLiteral("rename table apteki to apteki_away")));
+        QTest::qWait(1800);
+        QVERIFY(f.mysql.exec(QStringLiteral("rename table apteki_away to apteki")));
+        QVERIFY(!info->Timer1->isActive());
+        QCOMPARE(m_boxes.boxes.size(), 1);
+        QCOMPARE(m_boxes.boxes[0].icon, MessageBoxes::Icon::Error);
+        QVERIFY2(m_boxes.boxes[0].text.contains(QStringLiteral("apteki")),
+                 qPrintable(m_boxes.boxes[0].text));
+        QCOMPARE(row(kOthers), kFound);
+        QVERIFY(!info->CDS->isEditing());
+    }
+
+    // The detailed window follows the lists while it is shown.
+    void movingInTheCatalogRefillsTheShownWindow() {
+        openProduct(QStringLiteral("50"));
+        const int row53 = form->catalog->FDQuery1->find(QStringLiteral("code"), "53");
+        form->catalog->FDQuery1->setCurrentRow(row53);
+        QTRY_COMPARE_WITH_TIMEOUT(form->prep_code, QStringLiteral("53"), 2000);
+        QCOMPARE(row("Цена:"), QStringLiteral("30 руб."));
+        QCOMPARE(form->prepInfo->Label6->text(), QStringLiteral("Витрина № 2    Полка № 2"));
+        // Hidden, it is left alone.
+        info->hide();
+        form->catalog->FDQuery1->setCurrentRow(form->catalog->FDQuery1->find("code", "52"));
+        QTRY_COMPARE_WITH_TIMEOUT(form->catalog->FDQueryNomenklatura->text("code"),
+                                  QStringLiteral("52"), 2000);
+        QCOMPARE(form->prep_code, QStringLiteral("53"));
+        QVERIFY(!info->isVisible());
+        QCOMPARE(form->prepInfo->Label6->text(), QStringLiteral("Шкаф № 1    Полка № 1"));
+    }
+
+    // An analog opened from an empty analogs list: empty values.
+    void anAnalogFromAnEmptyList() {
+        openProduct(QStringLiteral("50"));
+        db::Query analogs(form->FDConnection1);
+        analogs.addSql(QStringLiteral("select 1 as balance, 5.5 as Цена, '' as recipe, '' as "
+                                      "category, '' as devide, '' as marketing, '' as "
+                                      "promoAction, '' as dosage, NULL as Срок, '' as "
+                                      "noncondition, '' as Manufacturer, '' as adress from "
+                                      "products where 1 = 0"));
+        analogs.open();
+        form->prepInfo->AnalogFDQuery = &analogs;
+        form->GetPrepInfo(QStringLiteral("50"), true);
+        form->prepInfo->AnalogFDQuery = nullptr;
+        QCOMPARE(row("Остаток:"), QStringLiteral("Нет в наличии"));
+        QCOMPARE(row("Цена:"), QStringLiteral(" руб."));
+        QVERIFY(row("Дозировка:").isEmpty());
+    }
+
+    void noPharmacyConfiguredOpensNothing() {
+        openProduct(QStringLiteral("52"));
+        info->hide();
+        info->Timer1->stop();
+        becomePharmacy(QStringLiteral("0"));
+        form->GetPrepInfo(QStringLiteral("53"), false);
+        QVERIFY(!info->isVisible());
+        QCOMPARE(form->prep_code, QStringLiteral("52"));
+        QVERIFY(!info->Timer1->isActive());
+    }
+};
+
+int main(int argc, char *argv[]) {
+    Application app(argc, argv);
+    Application::setQuitOnLastWindowClosed(false);
+    TestInfo t;
+    return QTest::qExec(&t, argc, argv);
+}
+
+#include "test_info.moc"
