@@ -8,7 +8,7 @@
 // the TOVIREL_TEST_MYSQL_* variables).
 #include "Harness.h"
 #include "database/CatalogStatements.h"
-#include "database/Connection.h"
+#include "database/CentralConnection.h"
 #include "database/LocalTime.h"
 #include "database/Query.h"
 #include "grid/DBGrid.h"
@@ -97,7 +97,7 @@ int main(int argc, char *argv[]) {
     }
     const QString sql = db::statements::catalog().join(QLatin1Char('\n'));
 
-    db::Connection connection;
+    db::CentralConnection connection;
     connection.setServer(host, port);
     connection.setDatabaseName(database);
     connection.setCredentials(user, password);

@@ -1,7 +1,8 @@
 #include "loader/LoadCycle.h"
 
-#include "database/Connection.h"
+#include "database/CentralConnection.h"
 #include "database/Query.h"
+#include "database/SqliteConnection.h"
 #include "loader/LoaderStatements.h"
 #include "loader/LogFiles.h"
 #include "loader/LogLine.h"
@@ -54,8 +55,9 @@ void setLines(db::Query &q, const QStringList &lines) {
 
 } // namespace
 
-LoadCycle::LoadCycle(LoaderConfig config, QString scratchConnection, db::Connection &central)
-    : m_config(std::move(config)), m_scratch(std::move(scratchConnection)), m_central(central) {}
+LoadCycle::LoadCycle(LoaderConfig config, db::SqliteConnection &scratch,
+                     db::CentralConnection &central)
+    : m_config(std::move(config)), m_scratch(scratch), m_central(central) {}
 
 CycleOutcome LoadCycle::run(const QDateTime &now, const std::function<bool()> &stopRequested) {
     CycleOutcome out;
@@ -66,11 +68,14 @@ CycleOutcome LoadCycle::run(const QDateTime &now, const std::function<bool()> &s
     if (!dir.exists(logFileName(today)) && earlierLogDays(dir, today).isEmpty())
         return out; // nothing to read: the central database is left alone
 
-    QSqlDatabase bd = QSqlDatabase::database(m_scratch, false);
+    QSqlDatabase bd = m_scratch.database();
     bool inTransaction = false;
     try {
-        if (!bd.isOpen() && !bd.open())
+        try {
+            m_scratch.open();
+        } catch (const DbError &) {
             failLocal();
+        }
         // The scratch table is rebuilt from the log by every cycle: nothing in
         // it is worth a disk flush.
         execLocal(bd, QStringLiteral("PRAGMA synchronous = OFF"));

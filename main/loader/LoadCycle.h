@@ -10,7 +10,8 @@
 class QSqlDatabase;
 
 namespace tovirel::db {
-class Connection;
+class CentralConnection;
+class SqliteConnection;
 }
 
 namespace tovirel::loader {
@@ -42,11 +43,11 @@ struct CycleOutcome {
 // failed cycle leaves the central tables as they were, so that the next cycle
 // sends the same cheques again.
 //
-// Works on the local scratch database (a QSQLITE connection added by name)
-// and on the central connection, both of the calling thread.
+// Works on the local scratch database and on the central connection, both of
+// the calling thread.
 class LoadCycle {
 public:
-    LoadCycle(LoaderConfig config, QString scratchConnection, db::Connection &central);
+    LoadCycle(LoaderConfig config, db::SqliteConnection &scratch, db::CentralConnection &central);
 
     // now: the workstation's local time; stopRequested is polled between
     // cheques (the cheques staged so far are still uploaded).
@@ -65,8 +66,8 @@ private:
                   const std::function<bool()> &stopRequested);
 
     LoaderConfig m_config;
-    QString m_scratch;
-    db::Connection &m_central;
+    db::SqliteConnection &m_scratch;
+    db::CentralConnection &m_central;
 };
 
 } // namespace tovirel::loader

@@ -1,24 +1,14 @@
 #include "loader/ThreadLoadTransactions.h"
 
-#include "database/Connection.h"
+#include "database/CentralConnection.h"
+#include "database/SqliteConnection.h"
 #include "loader/LoadCycle.h"
 #include "settings/IniFile.h"
 #include "settings/Keys.h"
 
-#include <QAtomicInteger>
 #include <QDir>
 #include <QFileInfo>
 #include <QMutexLocker>
-#include <QSqlDatabase>
-
-namespace {
-
-QString uniqueSuffix() {
-    static QAtomicInteger<quint64> counter;
-    return QString::number(counter.fetchAndAddRelaxed(1) + 1);
-}
-
-} // namespace
 
 TThreadLoadTransactions::TThreadLoadTransactions(const QString &aptNum, const QString &configFile,
                                                  QObject *parent)
@@ -80,36 +70,33 @@ void TThreadLoadTransactions::run() {
     if (kassa_num.isEmpty() || kassa_num == QLatin1String("0"))
         return;
 
-    const QString scratchName = QStringLiteral("tovirel-loader-scratch-") + uniqueSuffix();
-    {
-        QSqlDatabase bd = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), scratchName);
-        bd.setDatabaseName(m_scratchFile);
-        bd.open(); // a failure shows up in the cycle, which then loads nothing
-
-        // The loader's own central connection. Time limits keep a dead
-        // network from holding the loader, and with it the program's exit,
-        // for good.
-        tovirel::db::Connection bdMy;
-        bdMy.setSettings(m_central);
-        bdMy.database().setConnectOptions(QStringLiteral(
-            "MYSQL_OPT_CONNECT_TIMEOUT=15;MYSQL_OPT_READ_TIMEOUT=120;MYSQL_OPT_WRITE_TIMEOUT=120"));
-
-        tovirel::loader::LoadCycle cycle({apt, kassa_num, path}, scratchName, bdMy);
-        const auto stopRequested = [this] {
-            QMutexLocker lock(&m_mutex);
-            return m_stopRequested;
-        };
-        while (waitForWakeUp()) {
-            const auto outcome = cycle.run(QDateTime::currentDateTime(), stopRequested);
-            const bool ok = outcome.status != tovirel::loader::CycleOutcome::Failed;
-            if (outcome.status == tovirel::loader::CycleOutcome::Uploaded)
-                m_lastShown.clear();
-            else if (!ok)
-                report(outcome.errorText);
-            emit cycleFinished(ok);
-        }
-        bd.close();
-        bdMy.close();
+    tovirel::db::SqliteConnection bd;
+    bd.setFile(m_scratchFile);
+    try {
+        bd.open();
+    } catch (const tovirel::db::DbError &) {
+        // shows up in the cycle, which then loads nothing
     }
-    QSqlDatabase::removeDatabase(scratchName);
+    // The loader's own central connection. Time limits keep a dead network
+    // from holding the loader, and with it the program's exit, for good.
+    tovirel::db::CentralConnection bdMy;
+    bdMy.setSettings(m_central);
+    bdMy.setTimeouts(15, 120, 120);
+
+    tovirel::loader::LoadCycle cycle({apt, kassa_num, path}, bd, bdMy);
+    const auto stopRequested = [this] {
+        QMutexLocker lock(&m_mutex);
+        return m_stopRequested;
+    };
+    while (waitForWakeUp()) {
+        const auto outcome = cycle.run(QDateTime::currentDateTime(), stopRequested);
+        const bool ok = outcome.status != tovirel::loader::CycleOutcome::Failed;
+        if (outcome.status == tovirel::loader::CycleOutcome::Uploaded)
+            m_lastShown.clear();
+        else if (!ok)
+            report(outcome.errorText);
+        emit cycleFinished(ok);
+    }
+    bd.close();
+    bdMy.close();
 }
