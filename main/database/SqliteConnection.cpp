@@ -6,8 +6,11 @@
 namespace tovirel::db {
 namespace {
 
-// SQLite's limit on placeholders in one statement (since 3.32).
-constexpr int kMaxPlaceholders = 32766;
+// Placeholders in one statement: the limit of every SQLite library (newer
+// ones take up to 32766). More would not pay either: the driver looks every
+// parameter's name up among all of them, so a statement's binding costs the
+// square of its placeholders.
+constexpr int kMaxPlaceholders = 999;
 
 } // namespace
 
