@@ -7,7 +7,7 @@
 // Needs the demo chain that scripts/bench loads (TOVIREL_BENCH_DATABASE and
 // the TOVIREL_TEST_MYSQL_* variables).
 #include "Harness.h"
-#include "database/CatalogStatements.h"
+#include "windows/MainStatements.h"
 #include "database/CentralConnection.h"
 #include "database/LocalTime.h"
 #include "database/Query.h"

@@ -2,7 +2,7 @@
 
 #include "windows/Main.h"
 
-#include "database/CatalogStatements.h"
+#include "windows/MainStatements.h"
 #include "database/Connection.h"
 #include "database/DbError.h"
 #include "database/Query.h"

@@ -1,6 +1,6 @@
 // The central connection and the query over it, on the private MariaDB.
 #include "CentralFixture.h"
-#include "database/CatalogStatements.h"
+#include "windows/MainStatements.h"
 #include "database/Query.h"
 
 #include <QSignalSpy>
