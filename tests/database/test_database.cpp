@@ -16,6 +16,7 @@
 using namespace tovirel;
 using namespace tovirel::db;
 using tovirel::test::CentralFixture;
+namespace statements = tovirel::windows::sql;
 
 namespace {
 
