@@ -6,6 +6,7 @@
 #include "database/LocalTime.h"
 #include "platform/Platform.h"
 #include "ui/Application.h"
+#include "ui/Translations.h"
 
 #include <memory>
 
@@ -13,6 +14,7 @@ int main(int argc, char *argv[]) {
     tovirel::db::readLocalTimeZoneOnce();
     tovirel::Application app(argc, argv);
     tovirel::Application::setApplicationName(QStringLiteral("Tovirel"));
+    tovirel::installQtTranslations(app);
     // Every window only hides when closed; the program ends by "Выход" or by
     // closing the main window.
     tovirel::Application::setQuitOnLastWindowClosed(false);

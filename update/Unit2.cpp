@@ -8,6 +8,8 @@
 #include "ui/MessageBoxes.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QFont>
 #include <QProcess>
 #include <QProgressBar>
@@ -76,18 +78,21 @@ void TUpdater::Timer1Timer() {
         UpdateSettings::read(QDir(m_folder).filePath(QStringLiteral("Config.ini")));
     const std::optional<QByteArray> key = decodePublicKey(settings.publicKey);
     if (!key) {
-        failWith(tr("No valid update key (Update/publicKey in Config.ini): the download "
-                    "could not be checked, so nothing was installed."));
+        failWith(
+            QStringLiteral("Не задан ключ проверки обновлений ([Update] publicKey в Config.ini): "
+                           "загрузку нельзя проверить, поэтому ничего не установлено."));
         return;
     }
     const QUrl address = settings.address(kExecutablePath);
     if (!address.isValid()) {
-        failWith(tr("No update server is configured (Update/server in Config.ini)."));
+        failWith(QStringLiteral("Не задан сервер обновлений ([Update] server в Config.ini)."));
         return;
     }
     m_publicKey = *key;
     m_caFile = settings.caFile;
     m_address = address;
+    m_maxBytes = settings.maxDownloadBytes;
+    m_timeoutMs = settings.downloadTimeoutMs;
 
     // The signature first: without it the download would be thrown away.
     m_stage = Stage::Signature;
@@ -103,57 +108,97 @@ void TUpdater::onFetchFinished() {
     if (m_stage == Stage::Signature) {
         if (!result.ok) {
             failWith(
-                tr("The signature of the update could not be downloaded.\n%1").arg(result.error));
+                QStringLiteral("Не удалось загрузить подпись обновления.\n%1").arg(result.error));
             return;
         }
         const std::optional<QByteArray> signature = decodeSignatureLine(result.body);
         if (!signature) {
-            failWith(tr("The signature file of the update is malformed."));
+            failWith(QStringLiteral("Файл подписи обновления имеет неверный вид."));
             return;
         }
         m_signature = *signature;
-        m_stage = Stage::Executable;
-        m_workBegun = false;
-        FetchOptions options;
-        options.caFile = m_caFile;
-        options.idleTimeoutMs = kIdleTimeoutMs;
-        IdHTTP1->start(m_address, options);
+        startExecutableDownload();
         return;
     }
     if (m_stage != Stage::Executable)
         return;
-    if (!result.ok) {
-        failWith(result.error);
+    UpdateSwap swap(m_folder, kMainExecutableName);
+    const bool written = m_download->flush();
+    const QString writeError = m_download->errorString();
+    m_download->close();
+    if (!result.ok || !written) {
+        swap.discardDownload();
+        failWith(result.ok ? QStringLiteral("Не удаётся записать %1: %2")
+                                 .arg(QDir::toNativeSeparators(swap.downloadPath()), writeError)
+                           : result.error);
         return;
     }
-    if (!verifyEd25519(result.body, m_signature, m_publicKey)) {
-        IdHTTP1->releaseBody();
-        failWith(tr("The downloaded program does not match its signature; it was discarded "
-                    "and nothing was changed."));
+    if (!downloadMatchesSignature()) {
+        swap.discardDownload();
+        failWith(
+            QStringLiteral("Загруженная программа не совпадает со своей подписью; она удалена, "
+                           "ничего не изменено."));
         return;
     }
-    const QByteArray download = result.body;
-    IdHTTP1->releaseBody();
-    installAndStart(download);
+    installAndStart();
 }
 
-void TUpdater::installAndStart(const QByteArray &download) {
+void TUpdater::startExecutableDownload() {
+    UpdateSwap swap(m_folder, kMainExecutableName);
+    m_download = std::make_unique<QFile>();
+    QString error;
+    if (!swap.openDownload(m_download.get(), &error)) {
+        failWith(error);
+        return;
+    }
+    m_stage = Stage::Executable;
+    m_workBegun = false;
+    FetchOptions options;
+    options.caFile = m_caFile;
+    options.idleTimeoutMs = kIdleTimeoutMs;
+    options.timeoutMs = m_timeoutMs;
+    options.maxBytes = m_maxBytes;
+    // Straight to disk: however large the release, the updater's memory
+    // stays small.
+    options.sink = m_download.get();
+    IdHTTP1->start(m_address, options);
+}
+
+bool TUpdater::downloadMatchesSignature() {
+    QFile file(m_download->fileName());
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const qint64 size = file.size();
+    if (size <= 0)
+        return verifyEd25519(QByteArray(), m_signature, m_publicKey);
+    // Mapped rather than read, so that the check needs no copy of the file.
+    uchar *mapped = file.map(0, size);
+    if (!mapped)
+        return false;
+    const bool ok = verifyEd25519(
+        QByteArray::fromRawData(reinterpret_cast<const char *>(mapped), qsizetype(size)),
+        m_signature, m_publicKey);
+    file.unmap(mapped);
+    return ok;
+}
+
+void TUpdater::installAndStart() {
     UpdateSwap swap(m_folder, kMainExecutableName);
     QString error;
-    if (!swap.writeDownload(download, &error)) {
+    if (!swap.makeDownloadExecutable(&error)) {
         failWith(error);
         return;
     }
     const UpdateSwap::Outcome outcome = swap.swap();
     if (!executableRemains(outcome)) {
-        failWith(tr("The new program could not be put in place as %1, and the previous one "
-                    "could not be restored from %2.")
+        failWith(QStringLiteral("Новую программу не удалось поставить на место %1, а прежнюю не "
+                                "удалось восстановить из %2.")
                      .arg(QDir::toNativeSeparators(swap.executablePath()),
                           QDir::toNativeSeparators(swap.backupPath())));
         return;
     }
     m_stage = Stage::Idle;
-    QProcess::startDetached(swap.executablePath(), {}, m_folder);
+    startMainProgram();
     close();
     emit updateEnded(true);
 }
@@ -161,8 +206,19 @@ void TUpdater::installAndStart(const QByteArray &download) {
 void TUpdater::failWith(const QString &text) {
     m_stage = Stage::Idle;
     m_signature.clear();
-    m_boxes.error(this, text);
+    m_download.reset();
+    // The pharmacy is never left without its program: whatever went wrong,
+    // the one that was closed for the update runs again, before the box
+    // waits for someone to read it.
+    const bool restarted = startMainProgram();
+    m_boxes.error(this, restarted ? text + QStringLiteral("\n\nПрежняя программа запущена снова.")
+                                  : text);
     emit updateEnded(false);
+}
+
+bool TUpdater::startMainProgram() {
+    const QString path = QDir(m_folder).filePath(kMainExecutableName);
+    return QFileInfo(path).isFile() && QProcess::startDetached(path, {}, m_folder);
 }
 
 } // namespace tovirel

@@ -5,6 +5,9 @@
 #include <QUrl>
 #include <QWidget>
 
+#include <memory>
+
+class QFile;
 class QProgressBar;
 class QTimer;
 
@@ -17,8 +20,8 @@ class MessageBoxes;
 // running main program to quit, downloads the new main executable and its
 // detached signature from the update server, checks the signature, swaps
 // the executable in with a backup, starts it and closes. Any failure before
-// the swap shows the error, leaves the folder as it was, starts nothing and
-// keeps the window open.
+// the swap leaves the folder as it was, starts the main program that it
+// closed again, shows the error and keeps the window open.
 class TUpdater : public QWidget {
     Q_OBJECT
 public:
@@ -44,8 +47,12 @@ private:
     enum class Stage { Idle, Signature, Executable };
     void onFetchFinished();
     void onProgress(qint64 received, qint64 total);
+    // Shows the error after starting the main program again.
     void failWith(const QString &text);
-    void installAndStart(const QByteArray &download);
+    bool startMainProgram();
+    void startExecutableDownload();
+    bool downloadMatchesSignature();
+    void installAndStart();
 
     QString m_folder;
     MessageBoxes &m_boxes;
@@ -55,6 +62,9 @@ private:
     QByteArray m_publicKey;
     QString m_caFile;
     QUrl m_address;
+    int m_maxBytes = 0;
+    int m_timeoutMs = 0;
+    std::unique_ptr<QFile> m_download; // <exe>.up while the executable comes in
 };
 
 } // namespace tovirel

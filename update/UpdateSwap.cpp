@@ -38,10 +38,31 @@ bool UpdateSwap::writeDownload(const QByteArray &data, QString *error) {
     // a directory of that name) leaves no half-written file behind.
     if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
         if (error)
-            *error = QObject::tr("Cannot write %1: %2")
+            *error = QStringLiteral("Не удаётся записать %1: %2")
                          .arg(QDir::toNativeSeparators(target), file.errorString());
         return false;
     }
+    return makeDownloadExecutable(error);
+}
+
+bool UpdateSwap::openDownload(QFile *file, QString *error) {
+    const QString target = downloadPath();
+    if (present(target))
+        removeFile(target);
+    file->setFileName(target);
+    // NewOnly creates the file or fails; it never follows a link someone
+    // put there meanwhile.
+    if (!file->open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        if (error)
+            *error = QStringLiteral("Не удаётся записать %1: %2")
+                         .arg(QDir::toNativeSeparators(target), file->errorString());
+        return false;
+    }
+    return true;
+}
+
+bool UpdateSwap::makeDownloadExecutable(QString *error) {
+    const QString target = downloadPath();
     QFileDevice::Permissions permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                            QFileDevice::ExeOwner | QFileDevice::ReadUser |
                                            QFileDevice::WriteUser | QFileDevice::ExeUser |
@@ -52,11 +73,17 @@ bool UpdateSwap::writeDownload(const QByteArray &data, QString *error) {
         permissions = installed.permissions();
     if (!QFile::setPermissions(target, permissions)) {
         if (error)
-            *error = QObject::tr("Cannot make %1 executable").arg(QDir::toNativeSeparators(target));
+            *error = QStringLiteral("Не удаётся сделать %1 исполняемым")
+                         .arg(QDir::toNativeSeparators(target));
         QFile::remove(target);
         return false;
     }
     return true;
+}
+
+void UpdateSwap::discardDownload() {
+    if (present(downloadPath()))
+        removeFile(downloadPath());
 }
 
 UpdateSwap::Outcome UpdateSwap::swap() {

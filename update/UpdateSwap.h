@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+class QFile;
+
 namespace tovirel {
 
 // Puts a downloaded executable in place of the installed one, keeping the
@@ -35,6 +37,16 @@ public:
     // the installed executable's permissions (or rwxr-xr-x). On failure
     // nothing in the folder has changed and error says why.
     bool writeDownload(const QByteArray &data, QString *error);
+
+    // Creates <exe>.up afresh for a download to be streamed into. Whatever
+    // had that name (a file left by an interrupted update, a link) is
+    // removed first, and the new file is never opened through a link. On
+    // failure error says why.
+    bool openDownload(QFile *file, QString *error);
+    // Gives <exe>.up the installed executable's permissions (or rwxr-xr-x).
+    bool makeDownloadExecutable(QString *error);
+    // Removes <exe>.up, however far it was written.
+    void discardDownload();
 
     // Moves <exe>.up into place. Whatever happens, <exe>.up is gone
     // afterwards, and unless the outcome is Lost an executable remains when

@@ -2,6 +2,7 @@
 
 #include <QEventLoop>
 #include <QFile>
+#include <QIODevice>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -16,14 +17,14 @@ HttpsFetch::HttpsFetch(QObject *parent)
     m_deadline.setSingleShot(true);
     m_idle.setSingleShot(true);
     connect(&m_deadline, &QTimer::timeout, this, [this] {
-        m_abortReason = tr("No complete answer from %1 within %2 s")
+        m_abortReason = QStringLiteral("Сервер %1 не передал ответ целиком за %2 с")
                             .arg(m_url.toDisplayString())
                             .arg(m_options.timeoutMs / 1000.0);
         if (m_reply)
             m_reply->abort();
     });
     connect(&m_idle, &QTimer::timeout, this, [this] {
-        m_abortReason = tr("%1 sent nothing for %2 s")
+        m_abortReason = QStringLiteral("Сервер %1 ничего не передаёт уже %2 с")
                             .arg(m_url.toDisplayString())
                             .arg(m_options.idleTimeoutMs / 1000.0);
         if (m_reply)
@@ -71,7 +72,7 @@ void HttpsFetch::start(const QUrl &url, const FetchOptions &options) {
     m_running = true;
 
     if (!url.isValid() || url.scheme() != QLatin1String("https") || url.host().isEmpty()) {
-        fail(tr("Not an https address: \"%1\"").arg(url.toDisplayString()));
+        fail(QStringLiteral("Адрес не https: \"%1\"").arg(url.toDisplayString()));
         return;
     }
 
@@ -80,13 +81,13 @@ void HttpsFetch::start(const QUrl &url, const FetchOptions &options) {
     if (!options.caFile.isEmpty()) {
         QFile file(options.caFile);
         if (!file.open(QIODevice::ReadOnly)) {
-            fail(tr("Cannot read the certificate file %1: %2")
+            fail(QStringLiteral("Не удаётся прочитать файл сертификатов %1: %2")
                      .arg(options.caFile, file.errorString()));
             return;
         }
         const QList<QSslCertificate> anchors = QSslCertificate::fromData(file.readAll(), QSsl::Pem);
         if (anchors.isEmpty()) {
-            fail(tr("No PEM certificate in %1").arg(options.caFile));
+            fail(QStringLiteral("В файле %1 нет сертификата PEM").arg(options.caFile));
             return;
         }
         ssl.addCaCertificates(anchors);
@@ -102,6 +103,7 @@ void HttpsFetch::start(const QUrl &url, const FetchOptions &options) {
     request.setMaximumRedirectsAllowed(5);
 
     m_reply = m_manager->get(request);
+    connect(m_reply, &QNetworkReply::metaDataChanged, this, &HttpsFetch::checkDeclaredLength);
     connect(m_reply, &QNetworkReply::readyRead, this, &HttpsFetch::onReadyRead);
     connect(m_reply, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64 total) {
         if (m_options.idleTimeoutMs > 0)
@@ -113,7 +115,7 @@ void HttpsFetch::start(const QUrl &url, const FetchOptions &options) {
         QStringList texts;
         for (const QSslError &e : errors)
             texts << e.errorString();
-        m_abortReason = tr("The server %1 failed the certificate check: %2")
+        m_abortReason = QStringLiteral("Сервер %1 не прошёл проверку сертификата: %2")
                             .arg(m_url.host(), texts.join(QLatin1String("; ")));
     });
     connect(m_reply, &QNetworkReply::finished, this, &HttpsFetch::onFinished);
@@ -123,16 +125,42 @@ void HttpsFetch::start(const QUrl &url, const FetchOptions &options) {
         m_idle.start(options.idleTimeoutMs);
 }
 
+// A length the server announces beyond the limit is refused before a byte
+// of the body is taken, however slowly it would come.
+void HttpsFetch::checkDeclaredLength() {
+    if (!m_reply || m_options.maxBytes <= 0 || !m_abortReason.isEmpty())
+        return;
+    const QVariant declared = m_reply->header(QNetworkRequest::ContentLengthHeader);
+    bool ok = false;
+    const qint64 length = declared.toLongLong(&ok);
+    if (!declared.isValid() || !ok || length <= m_options.maxBytes)
+        return;
+    m_abortReason = QStringLiteral("Сервер %1 объявил ответ в %2 байт, больше допустимых %3")
+                        .arg(m_url.toDisplayString())
+                        .arg(length)
+                        .arg(m_options.maxBytes);
+    m_reply->abort();
+}
+
 void HttpsFetch::onReadyRead() {
-    if (!m_reply)
+    if (!m_reply || !m_abortReason.isEmpty())
         return;
     if (m_options.idleTimeoutMs > 0)
         m_idle.start(m_options.idleTimeoutMs);
-    m_result.body += m_reply->readAll();
-    if (m_options.maxBytes > 0 && m_result.body.size() > m_options.maxBytes) {
-        m_abortReason = tr("The answer from %1 is longer than %2 bytes")
+    const QByteArray chunk = m_reply->readAll();
+    m_result.bytes += chunk.size();
+    if (m_options.maxBytes > 0 && m_result.bytes > m_options.maxBytes) {
+        m_abortReason = QStringLiteral("Ответ %1 длиннее %2 байт")
                             .arg(m_url.toDisplayString())
                             .arg(m_options.maxBytes);
+        m_reply->abort();
+        return;
+    }
+    if (!m_options.sink) {
+        m_result.body += chunk;
+    } else if (m_options.sink->write(chunk) != chunk.size()) {
+        m_abortReason =
+            QStringLiteral("Не удаётся записать загрузку: %1").arg(m_options.sink->errorString());
         m_reply->abort();
     }
 }
@@ -141,8 +169,10 @@ void HttpsFetch::onFinished() {
     QNetworkReply *reply = m_reply;
     if (!reply)
         return;
-    if (m_abortReason.isEmpty())
+    if (m_abortReason.isEmpty()) {
+        checkDeclaredLength();
         onReadyRead();
+    }
     m_reply = nullptr;
     m_deadline.stop();
     m_idle.stop();
@@ -158,14 +188,14 @@ void HttpsFetch::onFinished() {
         m_result.error = m_abortReason;
     } else if (m_result.httpStatus != 0 &&
                (m_result.httpStatus < 200 || m_result.httpStatus > 299)) {
-        m_result.error = tr("The server answered %1 %2 for %3")
+        m_result.error = QStringLiteral("Сервер ответил %1 %2 на запрос %3")
                              .arg(m_result.httpStatus)
                              .arg(reason, m_url.toDisplayString());
     } else if (reply->error() != QNetworkReply::NoError) {
-        m_result.error =
-            tr("Download of %1 failed: %2").arg(m_url.toDisplayString(), reply->errorString());
+        m_result.error = QStringLiteral("Загрузка %1 не удалась: %2")
+                             .arg(m_url.toDisplayString(), reply->errorString());
     } else if (m_result.httpStatus == 0) {
-        m_result.error = tr("No HTTP answer from %1").arg(m_url.toDisplayString());
+        m_result.error = QStringLiteral("Нет ответа HTTP от %1").arg(m_url.toDisplayString());
     }
     m_result.ok = m_result.error.isEmpty();
     if (!m_result.ok)

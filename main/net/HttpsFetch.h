@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <QUrl>
 
+class QIODevice;
 class QNetworkAccessManager;
 class QNetworkReply;
 
@@ -22,18 +23,24 @@ struct FetchOptions {
     int timeoutMs = 0;
     // Limit on a silence of the server (no bytes arriving); 0 means none.
     int idleTimeoutMs = 30000;
-    // Largest body accepted; a longer one fails the request. 0 means none.
+    // Largest body accepted; a longer one fails the request, and so does a
+    // declared Content-Length above it, before any of the body is read.
+    // 0 means none.
     qint64 maxBytes = 0;
+    // Where the body goes as it arrives, instead of into FetchResult::body;
+    // not owned, open for writing. A write that fails fails the request.
+    QIODevice *sink = nullptr;
 };
 
 struct FetchResult {
     bool ok = false;
-    QByteArray body;    // the whole response body when ok
+    QByteArray body;    // the whole response body when ok and there is no sink
+    qint64 bytes = 0;   // body bytes received (and written to the sink)
     int httpStatus = 0; // 0 when no HTTP answer arrived
     QString error;      // one line for the user when not ok
 };
 
-// One HTTPS GET into memory. Only https: addresses are accepted; the
+// One HTTPS GET into memory or onto a device. Only https: addresses are accepted; the
 // server's certificate chain and host name are always verified (there is
 // deliberately no switch to turn that off), and any TLS error fails the
 // request. An HTTP status outside 2xx fails it too.
@@ -67,6 +74,7 @@ signals:
 private:
     void fail(const QString &error);
     void onReadyRead();
+    void checkDeclaredLength();
     void onFinished();
     void cancelReply();
 

@@ -6,7 +6,47 @@
 
 namespace tovirel {
 
+namespace {
+
+// One character of text at i: a surrogate pair counts as one.
+QString characterAt(const QString &text, qsizetype i) {
+    if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+        return text.mid(i, 2);
+    return text.mid(i, 1);
+}
+
+bool ansiHolds(const QString &character);
+
+} // namespace
+
+QString ansiMissing(const QString &text) {
+    QString missing;
+    for (qsizetype i = 0; i < text.size();) {
+        const QString c = characterAt(text, i);
+        i += c.size();
+        if (!ansiHolds(c) && !missing.contains(c))
+            missing += c;
+    }
+    return missing;
+}
+
 #ifdef Q_OS_WIN
+
+namespace {
+
+bool ansiHolds(const QString &character) {
+    if (character.size() == 1 && character.at(0).unicode() < 0x80)
+        return true;
+    // Without best fit: "a" for "ä" would be as wrong as "?".
+    BOOL usedDefault = FALSE;
+    const auto *wide = reinterpret_cast<const wchar_t *>(character.utf16());
+    char buffer[8];
+    const int n = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide, int(character.size()),
+                                      buffer, int(sizeof buffer), nullptr, &usedDefault);
+    return n > 0 && !usedDefault;
+}
+
+} // namespace
 
 QByteArray toAnsi(const QString &text) {
     if (text.isEmpty())
@@ -64,6 +104,11 @@ char encodeChar(char16_t c) {
             return char(0x80 + i);
     }
     return '?';
+}
+
+bool ansiHolds(const QString &character) {
+    return character.size() == 1 &&
+           (character.at(0) == QLatin1Char('?') || encodeChar(character.at(0).unicode()) != '?');
 }
 
 } // namespace

@@ -12,4 +12,8 @@ namespace tovirel {
 QByteArray toAnsi(const QString &text);
 QString fromAnsi(const QByteArray &bytes);
 
+// The characters of text that the code page cannot hold, each once, in the
+// order they first occur; empty when toAnsi keeps all of text.
+QString ansiMissing(const QString &text);
+
 } // namespace tovirel

@@ -1,11 +1,11 @@
 #include "settings/IniFile.h"
 
 #include "settings/AnsiCodec.h"
+#include "settings/FileStore.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -21,6 +21,21 @@ struct Line {
     QByteArray end;
 };
 const QByteArray kCrLf("\r\n");
+const QByteArray kUtf8Mark("\xEF\xBB\xBF");
+
+// The lines of the file and how their text is encoded. The file is
+// Windows-1251 (the ANSI code page); an editor that saved it as UTF-8 put
+// the byte-order mark first, and then the whole file is UTF-8: read as
+// 1251, the mark would glue three letters onto the first section's name.
+struct Content {
+    bool utf8 = false;
+    std::vector<Line> lines;
+
+    QString decode(const QByteArray &bytes) const {
+        return utf8 ? QString::fromUtf8(bytes) : fromAnsi(bytes);
+    }
+    QByteArray encode(const QString &text) const { return utf8 ? text.toUtf8() : toAnsi(text); }
+};
 
 // What a line means; offsets refer to the decoded text of the line.
 struct Parsed {
@@ -47,8 +62,15 @@ std::vector<Line> splitLines(const QByteArray &data) {
     return lines;
 }
 
-Parsed parseLine(const QByteArray &bytes) {
-    const QString text = fromAnsi(bytes).trimmed();
+Content splitContent(const QByteArray &data) {
+    Content c;
+    c.utf8 = data.startsWith(kUtf8Mark);
+    c.lines = splitLines(c.utf8 ? data.mid(kUtf8Mark.size()) : data);
+    return c;
+}
+
+Parsed parseLine(const Content &content, const QByteArray &bytes) {
+    const QString text = content.decode(bytes).trimmed();
     Parsed p;
     if (text.startsWith(QLatin1Char('['))) {
         const qsizetype close = text.indexOf(QLatin1Char(']'));
@@ -75,11 +97,12 @@ struct Location {
     std::optional<std::size_t> lastItem; // last non-blank line of the section
 };
 
-Location locate(const std::vector<Line> &lines, const QString &section, const QString &key) {
+Location locate(const Content &content, const QString &section, const QString &key) {
+    const std::vector<Line> &lines = content.lines;
     Location loc;
     bool inside = false;
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        const Parsed p = parseLine(lines[i].bytes);
+        const Parsed p = parseLine(content, lines[i].bytes);
         if (p.kind == Parsed::Section) {
             if (inside)
                 break; // only the first section of that name counts
@@ -105,11 +128,11 @@ std::optional<QString> readRaw(const QString &fileName, const QString &section,
     QFile f(fileName);
     if (!f.open(QIODevice::ReadOnly))
         return std::nullopt;
-    const auto lines = splitLines(f.readAll());
-    const Location loc = locate(lines, section, key);
+    const Content content = splitContent(f.readAll());
+    const Location loc = locate(content, section, key);
     if (!loc.key)
         return std::nullopt;
-    QString v = parseLine(lines[*loc.key].bytes).value;
+    QString v = parseLine(content, content.lines[*loc.key].bytes).value;
     if (v.size() >= 2) {
         const QChar q = v.front();
         if ((q == QLatin1Char('"') || q == QLatin1Char('\'')) && v.back() == q)
@@ -128,6 +151,14 @@ QString nativeName(const QString &fileName) {
 
 IniWriteError::IniWriteError(const QString &fileName)
     : std::runtime_error(QStringLiteral("Unable to write to %1").arg(fileName).toStdString()) {}
+
+IniEncodingError::IniEncodingError(const QString &characters)
+    : std::runtime_error((unstorableText(characters) + QLatin1Char('.')).toStdString()) {}
+
+QString unstorableText(const QString &characters, bool capital) {
+    return QStringLiteral("%1наки «%2» нельзя сохранить в файле настроек (кодировка Windows-1251)")
+        .arg(capital ? QStringLiteral("З") : QStringLiteral("з"), characters);
+}
 
 IniFile::IniFile(QString fileName) : m_fileName(std::move(fileName)) {}
 
@@ -184,6 +215,13 @@ bool IniFile::valueExists(const QString &section, const QString &key) const {
     return readRaw(m_fileName, section, key).has_value();
 }
 
+QString IniFile::unstorable(const QString &text) const {
+    QFile f(m_fileName);
+    if (f.open(QIODevice::ReadOnly) && f.read(kUtf8Mark.size()) == kUtf8Mark)
+        return QString();
+    return ansiMissing(text);
+}
+
 void IniFile::writeString(const QString &section, const QString &key, const QString &value) {
     QByteArray data;
     {
@@ -194,19 +232,25 @@ void IniFile::writeString(const QString &section, const QString &key, const QStr
             data = f.readAll();
         }
     }
-    auto lines = splitLines(data);
+    Content content = splitContent(data);
+    if (!content.utf8) {
+        const QString missing = ansiMissing(section + key + value);
+        if (!missing.isEmpty())
+            throw IniEncodingError(missing);
+    }
+    std::vector<Line> &lines = content.lines;
     // A line break inside a value would turn the rest of it into lines of
     // its own; such a value could never be read back anyway.
     QString flat = value;
     flat.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
 
-    const Location loc = locate(lines, section, key);
+    const Location loc = locate(content, section, key);
     if (loc.key) {
         // Keep the key's own spelling, replace its value.
-        const QString name = parseLine(lines[*loc.key].bytes).name;
-        lines[*loc.key].bytes = toAnsi(name + QLatin1Char('=') + flat);
+        const QString name = parseLine(content, lines[*loc.key].bytes).name;
+        lines[*loc.key].bytes = content.encode(name + QLatin1Char('=') + flat);
     } else {
-        const Line entry{toAnsi(key + QLatin1Char('=') + flat), kCrLf};
+        const Line entry{content.encode(key + QLatin1Char('=') + flat), kCrLf};
         if (loc.section) {
             if (lines[*loc.lastItem].end.isEmpty())
                 lines[*loc.lastItem].end = kCrLf;
@@ -218,26 +262,23 @@ void IniFile::writeString(const QString &section, const QString &key, const QStr
                 if (!lines.back().bytes.trimmed().isEmpty())
                     lines.push_back({{}, kCrLf});
             }
-            lines.push_back({toAnsi(QLatin1Char('[') + section + QLatin1Char(']')), kCrLf});
+            lines.push_back({content.encode(QLatin1Char('[') + section + QLatin1Char(']')), kCrLf});
             lines.push_back(entry);
         }
     }
 
+    // The file stays in the encoding it has: a 1251 line in a UTF-8 file
+    // (or the other way round) would read back as other letters.
     QByteArray out;
     out.reserve(data.size() + 64);
+    if (content.utf8)
+        out += kUtf8Mark;
     for (const Line &l : lines) {
         out += l.bytes;
         out += l.end;
     }
 
-    // Written beside the file and renamed over it: a crash leaves either the
-    // old file or the new one, never half of one. Unbuffered, because a
-    // buffered QSaveFile can lose a short write at flush time and still
-    // commit the torn file.
-    QSaveFile save(m_fileName);
-    save.setDirectWriteFallback(false);
-    if (!save.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || save.write(out) != out.size() ||
-        !save.commit())
+    if (!storeFile(m_fileName, out))
         throw IniWriteError(nativeName(m_fileName));
 }
 

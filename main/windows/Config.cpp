@@ -8,6 +8,7 @@
 #include "grid/LookupCombo.h"
 #include "looks/Looks.h"
 #include "platform/Platform.h"
+#include "settings/AnsiCodec.h"
 #include "settings/BuildConfig.h"
 #include "settings/FirstRun.h"
 #include "settings/Keys.h"
@@ -50,6 +51,11 @@ public:
         : std::runtime_error(
               QStringLiteral("'%1' is not a valid integer value").arg(text).toStdString()) {}
 };
+
+QString refusalText(const QString &label, const QString &missing) {
+    return QStringLiteral("Поле «%1»: %2. Настройки не сохранены.")
+        .arg(label, unstorableText(missing, false));
+}
 
 int StrToInt(const QString &text) {
     int value = 0;
@@ -307,12 +313,22 @@ void TConfigForm::FormShow() {
 
 void TConfigForm::Button1Click() {
     using namespace keys;
-    m_session.setAptNumber(AptNumberEdit->text());
-    m_session.setSrok(StrToInt(srokEdit->text()));
-
     const bool complete = !bdEdit->text().isEmpty() && !UserEdit->text().isEmpty() &&
                           !PassEdit->text().isEmpty() && !ServerEdit->text().isEmpty() &&
                           !PortEdit->text().isEmpty() && !AptNumberEdit->text().isEmpty();
+    // Stored as "?", such a character would make the next login or path
+    // fail without a word; the pharmacist is told before anything changes.
+    if (complete) {
+        const QString refusal = unstorableField();
+        if (!refusal.isEmpty()) {
+            messageBoxes().show(this, MessageBoxes::Icon::Warning, refusal);
+            return;
+        }
+    }
+
+    m_session.setAptNumber(AptNumberEdit->text());
+    m_session.setSrok(StrToInt(srokEdit->text()));
+
     if (complete) {
         IniFile &ini = *ConfigFile;
         ini.writeString(kDataBase, kDb, bdEdit->text());
@@ -343,6 +359,30 @@ void TConfigForm::Button1Click() {
     SetMainTitle();
     mainForm()->catalog->FormatTable();
     hide();
+}
+
+QString TConfigForm::unstorableField() const {
+    struct Field {
+        QString label;
+        const QLineEdit *edit;
+        // The password is scrambled from its code-page bytes, whatever the
+        // file's own encoding.
+        bool codePage = false;
+    };
+    const Field fields[] = {{QStringLiteral("База данных"), bdEdit},
+                            {QStringLiteral("Пользователь"), UserEdit},
+                            {QStringLiteral("Пароль"), PassEdit, true},
+                            {QStringLiteral("Сервер"), ServerEdit},
+                            {QStringLiteral("Порт"), PortEdit},
+                            {QStringLiteral("Путь к транз."), PathTransEdit},
+                            {QStringLiteral("Лог Транзакций"), PathLogTrans}};
+    for (const Field &f : fields) {
+        const QString missing =
+            f.codePage ? ansiMissing(f.edit->text()) : ConfigFile->unstorable(f.edit->text());
+        if (!missing.isEmpty())
+            return refusalText(f.label, missing);
+    }
+    return QString();
 }
 
 void TConfigForm::Button2Click() {

@@ -88,6 +88,9 @@ private:
     void RegisterMnnHotKey();
     void SetMainTitle();
     TMainForm *mainForm() const { return m_windows.mainForm; }
+    // What the pharmacist is told when a field holds characters the
+    // configuration file cannot store; empty when every field can be stored.
+    QString unstorableField() const;
 
     tovirel::Session &m_session;
     tovirel::Windows &m_windows;

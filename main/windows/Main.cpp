@@ -162,8 +162,16 @@ void TMainForm::FormCreate() {
     firstRead = true;
 
     ConfigFile = std::make_unique<IniFile>(configFileName());
-    if (!ConfigFile->exists())
-        writeFirstRunKeys(*ConfigFile);
+    if (!ConfigFile->exists()) {
+        // A folder the pharmacist cannot write must not cost the connection,
+        // the loader and the update check: once the error has been shown,
+        // start-up goes on, and every reader falls back to its defaults.
+        try {
+            writeFirstRunKeys(*ConfigFile);
+        } catch (const IniWriteError &) {
+            reportError(std::current_exception());
+        }
+    }
 
     if (ConfigFile->readBool(keys::kConf, keys::kMouseHook, true))
         m_platform.startPointerWatch();
@@ -189,11 +197,21 @@ void TMainForm::FormCreate() {
 }
 
 void TMainForm::UpdateCheck() {
-    if (!isNewerVersion(fetchPublishedVersion(configFileName(), kVersionTimeoutMs)))
-        return;
-    m_platform.startProgram(QDir(m_appDir).filePath(kUpdaterExecutableName));
-    // Ends whether or not the updater could be started.
-    endApplication();
+    const QString published = fetchPublishedVersion(configFileName(), kVersionTimeoutMs);
+    const HandOver handOver = decideHandOver(m_appDir, published, QDate::currentDate());
+    QString reason = handOver.reason;
+    if (handOver.action == HandOver::Action::HandOver) {
+        if (m_platform.startProgram(handOver.updater)) {
+            endApplication();
+            return;
+        }
+        reason = updaterNotStartedText(published, handOver.updater);
+    }
+    // Said once start-up is over, so that the box does not hold it up.
+    if (!reason.isEmpty())
+        QTimer::singleShot(0, this, [this, reason] {
+            messageBoxes().show(this, MessageBoxes::Icon::Warning, reason);
+        });
 }
 
 void TMainForm::setVisible(bool visible) {

@@ -16,7 +16,7 @@ TOVIREL_PACKAGES=(
   mariadb-server mariadb-client
   unixodbc libsqliteodbc tdsodbc
   xvfb xauth xdotool x11-utils imagemagick
-  fonts-dejavu-core tzdata
+  fonts-dejavu-core tzdata qt6-translations-l10n
   openbox trayer fonts-wine
   g++-mingw-w64-x86-64-posix
 )

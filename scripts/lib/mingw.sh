@@ -26,7 +26,8 @@ FLAGS=(-std=c++20 -fsyntax-only -Wall -Wextra -Wpedantic -Wshadow -Werror
 
 # Every Windows-only source, and the shared ones with a Windows branch.
 FILES=("$ROOT"/main/platform/win/*.cpp "$ROOT/update/QuitWindow_win.cpp"
-       "$ROOT/main/settings/AnsiCodec.cpp" "$ROOT/main/windows/MainHotKeys.cpp"
+       "$ROOT/main/settings/AnsiCodec.cpp" "$ROOT/main/settings/FileStore.cpp"
+       "$ROOT/main/windows/MainHotKeys.cpp"
        "$ROOT/main/database/LocalTime.cpp" "$ROOT/main/settings/AccountingSettings.cpp")
 
 out=$(mktemp -d)

@@ -390,6 +390,70 @@ private slots:
                      before.value(k, QStringLiteral("<none>")));
     }
 
+    void textTheFileCannotHoldIsRefused_data() {
+        QTest::addColumn<bool>("utf8File"); // saved by an editor as UTF-8 with the mark
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("refusal"); // empty: saved
+        const QString tail =
+            QStringLiteral("нельзя сохранить в файле настроек (кодировка Windows-1251). "
+                           "Настройки не сохранены.");
+        QTest::newRow("password") << false << "PassEdit"
+                                  << "päss"
+                                  << "Поле «Пароль»: знаки «ä» " + tail;
+        QTest::newRow("user") << false << "UserEdit"
+                              << "Jürgen"
+                              << "Поле «Пользователь»: знаки «ü» " + tail;
+        QTest::newRow("log folder") << false << "PathLogTrans"
+                                    << "D:\\Kassé\\Logs"
+                                    << "Поле «Лог Транзакций»: знаки «é» " + tail;
+        QTest::newRow("till database") << false << "PathTransEdit"
+                                       << "C:\\Kasse\\日志.sqlite"
+                                       << "Поле «Путь к транз.»: знаки «日志» " + tail;
+        QTest::newRow("UTF-8 file holds the folder") << true << "PathLogTrans"
+                                                     << "D:\\Kassé\\Logs" << QString();
+        QTest::newRow("UTF-8 file, password still in the code page")
+            << true << "PassEdit"
+            << "päss"
+            << "Поле «Пароль»: знаки «ä» " + tail;
+    }
+    void textTheFileCannotHoldIsRefused() {
+        QFETCH(bool, utf8File);
+        QFETCH(QString, field);
+        QFETCH(QString, text);
+        QFETCH(QString, refusal);
+        if (utf8File) {
+            QFile file(ini());
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            const QByteArray data = "\xEF\xBB\xBF" + file.readAll();
+            file.close();
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(data);
+        }
+        start();
+        form->show();
+        QVERIFY2(m_boxes.boxes.isEmpty(), qPrintable(boxes()));
+        const QString before = readAll(ini());
+        form->AptNumberEdit->setText(QStringLiteral("13"));
+        auto *edit = form->findChild<QLineEdit *>(field);
+        QVERIFY(edit);
+        edit->setText(text);
+        form->Button1->click();
+        if (refusal.isEmpty()) {
+            QVERIFY2(m_boxes.boxes.isEmpty(), qPrintable(boxes()));
+            QCOMPARE(stored("DataBase", "LogTransaction"), text);
+            QVERIFY(!form->isVisible());
+            return;
+        }
+        QCOMPARE(m_boxes.boxes.size(), 1);
+        QCOMPARE(m_boxes.boxes[0].icon, MessageBoxes::Icon::Warning);
+        QCOMPARE(m_boxes.boxes[0].text, refusal);
+        // Nothing written, nothing applied, the dialog open for a correction.
+        QCOMPARE(readAll(ini()), before);
+        QCOMPARE(main->session().AptNumber(), QStringLiteral("12"));
+        QVERIFY(form->isVisible());
+    }
+
     void bothFolderButtonsFillTheLogFolder() {
         start();
         form->show();

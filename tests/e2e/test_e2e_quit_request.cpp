@@ -25,7 +25,12 @@ private slots:
         // Start-up finds no database on the loopback default and shows its
         // connection error box; the request must still get through.
         QTRY_COMPARE_WITH_TIMEOUT(lockOwner(dir.path()), program->processId(), 15000);
-        QTRY_VERIFY_WITH_TIMEOUT(tovirel::QuitWindowByTitle(QStringLiteral("Tovirel")), 15000);
+        // One request, repeated only until it has been delivered: the program
+        // may end at once, and a request sent after that finds no window.
+        // (QTRY_VERIFY evaluates its expression again after it has held, so it
+        // cannot wait on a call that changes what it looks at.)
+        QVERIFY(QTest::qWaitFor(
+            [] { return tovirel::QuitWindowByTitle(QStringLiteral("Tovirel")); }, 15000));
         QVERIFY2(program->waitForFinished(15000), program->readAll().constData());
         QCOMPARE(program->exitStatus(), QProcess::NormalExit);
         QCOMPARE(program->exitCode(), 0);

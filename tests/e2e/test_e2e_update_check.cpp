@@ -1,7 +1,7 @@
 // The update check of the real program against a loopback HTTPS server with
 // a CA made at test time and trusted through [Update] caFile. A newer
 // version starts the program's updater (a stand-in that records its start)
-// and ends Tovirel; anything else lets it run on.
+// and ends Tovirel, once a day; anything else lets it run on.
 #include "E2e.h"
 
 #include "TestHttpsServer.h"
@@ -45,6 +45,10 @@ class TestUpdateCheck : public QObject {
         ini.writeString("Apteka", "number", "5");
         ini.writeString("Update", "server", server);
         ini.writeString("Update", "caFile", m_pki.caCert);
+        // Any well-formed key: without one there is nothing the updater could
+        // install, so nothing is handed over.
+        ini.writeString("Update", "publicKey",
+                        QString::fromLatin1(QByteArray(32, '\x33').toBase64()));
     }
 
 private slots:
@@ -76,6 +80,39 @@ private slots:
         QVERIFY(f.open(QIODevice::ReadOnly));
         const QStringList lines = QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
         QCOMPARE(lines, QStringList({QDir(dir.path()).canonicalPath(), "args:0"}));
+
+        // Started again the same day (as the updater does when the update
+        // fails): it runs on instead of handing over to that version again.
+        QVERIFY(QFile::remove(marker));
+        auto again = startProgram(dir.path());
+        QVERIFY(again->waitForStarted(10000));
+        QTRY_COMPARE_WITH_TIMEOUT(lockOwner(dir.path()), again->processId(), 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(server.requests.size(), 2, 15000);
+        QTest::qWait(1500);
+        QCOMPARE(again->state(), QProcess::Running);
+        QVERIFY(!QFile::exists(marker));
+        killProgram(again.get());
+    }
+
+    // Without a key the updater could only refuse the download: the program
+    // runs on, and the updater is not started.
+    void withoutAKeyItRunsOn() {
+        TestHttpsServer server;
+        QString error;
+        QVERIFY2(server.start(m_pki.serverCert, m_pki.serverKey, 0, &error), qPrintable(error));
+        server.setRoute(kVersionPath, {200, "1.51\r\n"});
+        QTemporaryDir dir;
+        prepare(dir.path(), server.baseUrl());
+        tovirel::IniFile(QDir(dir.path()).filePath("Config.ini"))
+            .writeString("Update", "publicKey", "");
+        auto p = startProgram(dir.path());
+        QVERIFY(p->waitForStarted(10000));
+        QTRY_COMPARE_WITH_TIMEOUT(lockOwner(dir.path()), p->processId(), 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(server.requests.size(), 1, 15000);
+        QTest::qWait(1500);
+        QCOMPARE(p->state(), QProcess::Running);
+        QVERIFY(!QFile::exists(QDir(dir.path()).filePath("update-started")));
+        killProgram(p.get());
     }
 
     void otherAnswersLetItRunOn_data() {

@@ -48,6 +48,10 @@ private slots:
         m_server.setRoute("/stall", {200, QByteArray(1000, 'x'), 0, 0, true});
         m_server.setRoute("/forbidden", {403, {}, 0, 0, false});
         m_wrongHost.setRoute("/small", {200, "1.51\n", 0, 0, false});
+        m_server.setRoute("/endless", {200, {}, 0, 0, false, -2, true});
+        m_server.setRoute("/huge", {200, {}, 0, 0, false, 50'000'000'000, true});
+        // One byte in 100 ms, far longer than any limit here.
+        m_server.setRoute("/drip", {200, QByteArray(1000, 'd'), 1, 100, false});
     }
 
     // A whole body arrives in memory, with progress up to the full size.
@@ -96,12 +100,17 @@ private slots:
         QTest::newRow("CA file missing")
             << ok + "/small" << m_dir.filePath("nothing.pem") << 0 << 0 << "nothing.pem";
         QTest::newRow("CA file without certificate")
-            << ok + "/small" << m_pki.signingKey << 0 << 0 << "No PEM certificate";
+            << ok + "/small" << m_pki.signingKey << 0 << 0 << "нет сертификата PEM";
         QTest::newRow("plain http")
             << QStringLiteral("http://127.0.0.1:%1/small").arg(m_server.port()) << ca << 0 << 0
             << "https";
         QTest::newRow("no address") << QString() << ca << 0 << 0 << "https";
-        QTest::newRow("longer than allowed") << ok + "/big" << ca << 4096 << 200 << "longer";
+        QTest::newRow("declared longer than allowed")
+            << ok + "/big" << ca << 4096 << 200 << "объявил";
+        QTest::newRow("endless body") << ok + "/endless" << ca << 1024 * 1024 << 200 << "длиннее";
+
+        QTest::newRow("a length beyond the limit")
+            << ok + "/huge" << ca << 1024 * 1024 << 200 << "50000000000";
     }
     void failures() {
         QFETCH(QString, url);
@@ -126,6 +135,61 @@ private slots:
         QVERIFY2(r.error.contains(errorPart, Qt::CaseInsensitive), qPrintable(r.error));
     }
 
+    // With a sink the body goes there as it comes and nothing of it is
+    // kept; a sink that takes nothing ends the request.
+    void intoASink() {
+        QTemporaryDir dir;
+        QFile file(dir.filePath("download"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        FetchOptions o = trusting();
+        o.sink = &file;
+        o.maxBytes = 1024 * 1024; // exactly the body's size is still allowed
+        FetchResult r = HttpsFetch::get(QUrl(m_server.baseUrl() + "/big"), o);
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QVERIFY(r.body.isEmpty());
+        QCOMPARE(r.bytes, qint64(1024 * 1024));
+        file.close();
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray written = file.readAll();
+        QCOMPARE(written.size(), 1024 * 1024);
+        QCOMPARE(written.at(123457), char((123457 * 7919) >> 3));
+        file.close();
+
+        QVERIFY(file.open(QIODevice::ReadOnly)); // cannot be written
+        r = HttpsFetch::get(QUrl(m_server.baseUrl() + "/big"), o);
+        QVERIFY(!r.ok);
+        QVERIFY2(r.error.contains("Не удаётся записать"), qPrintable(r.error));
+    }
+
+    // The declared length is refused before the body: with a body that never
+    // comes, only the header can have ended it.
+    void declaredLengthRefusedAtOnce() {
+        test::TestHttpsServer silent;
+        QString error;
+        QVERIFY2(silent.start(m_pki.serverCert, m_pki.serverKey, 0, &error), qPrintable(error));
+        silent.setRoute("/huge", {200, {}, 0, 0, true, 50'000'000'000, false});
+        FetchOptions o = trusting();
+        o.maxBytes = 1024 * 1024;
+        o.idleTimeoutMs = 0;
+        o.timeoutMs = 20000;
+        const FetchResult r = HttpsFetch::get(QUrl(silent.baseUrl() + "/huge"), o);
+        QVERIFY(!r.ok);
+        QVERIFY2(r.error.contains("объявил ответ в 50000000000 байт"), qPrintable(r.error));
+        QCOMPARE(r.bytes, qint64(0));
+    }
+
+    // A body that keeps coming, a byte at a time, ends at the total time.
+    void slowDripEndsAtTheTotalTime() {
+        FetchOptions o = trusting();
+        o.timeoutMs = 800;
+        o.idleTimeoutMs = 30000;
+        const FetchResult r = HttpsFetch::get(QUrl(m_server.baseUrl() + "/drip"), o);
+        QVERIFY(!r.ok);
+        QVERIFY2(r.error.contains("целиком за 0.8 с"), qPrintable(r.error));
+        QVERIFY(r.bytes > 0);
+        QVERIFY(r.bytes < 1000);
+    }
+
     // A server that stops sending runs into the limits.
     void limits() {
         FetchOptions idle = trusting();
@@ -133,14 +197,14 @@ private slots:
         idle.idleTimeoutMs = 300;
         FetchResult r = HttpsFetch::get(QUrl(m_server.baseUrl() + "/stall"), idle);
         QVERIFY(!r.ok);
-        QVERIFY2(r.error.contains("sent nothing"), qPrintable(r.error));
+        QVERIFY2(r.error.contains("ничего не передаёт"), qPrintable(r.error));
 
         FetchOptions total = trusting();
         total.timeoutMs = 300;
         total.idleTimeoutMs = 0;
         r = HttpsFetch::get(QUrl(m_server.baseUrl() + "/stall"), total);
         QVERIFY(!r.ok);
-        QVERIFY2(r.error.contains("within"), qPrintable(r.error));
+        QVERIFY2(r.error.contains("целиком за"), qPrintable(r.error));
     }
 
     // A second start abandons the first without a finished() for it.

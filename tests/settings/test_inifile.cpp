@@ -12,6 +12,9 @@
 
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace tovirel;
 
@@ -26,6 +29,33 @@ void writeAll(const QString &path, const QByteArray &data) {
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write(data);
+}
+
+struct stat statOf(const QString &path) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        st.st_ino = 0;
+    return st;
+}
+
+// The unprivileged account root hands files to in these tests.
+constexpr uid_t kNobody = 65534;
+constexpr gid_t kNogroup = 65534;
+
+// Runs body in a child process, as nobody when the test runs as root (root
+// writes into any folder, so a read-only one means nothing to it); the
+// child's exit status: 0 when body returned true.
+template <typename F> int inChild(F body) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::geteuid() == 0 && (::setgid(kNogroup) != 0 || ::setuid(kNobody) != 0))
+            ::_exit(3);
+        ::_exit(body() ? 0 : 1);
+    }
+    int status = 0;
+    if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
 }
 
 } // namespace
@@ -56,6 +86,15 @@ private slots:
     void centralSettingsPerReader();
     void unwritableFile();
     void failedWriteStopsSequenceAndKeepsEarlierKeys();
+    void utf8MarkedFile();
+    void ansiMissing_data();
+    void ansiMissing();
+    void textTheFileCannotHoldIsRefused();
+    void saveKeepsModeAndReplacesTheFile();
+    void rootSavingKeepsTheOwner();
+    void symlinkStaysALink();
+    void readOnlyFolder_data();
+    void readOnlyFolder();
 };
 
 void TestIniFile::firstRunFileByteForByte() {
@@ -334,6 +373,178 @@ void TestIniFile::failedWriteStopsSequenceAndKeepsEarlierKeys() {
     QVERIFY(disk.size() <= 60);
     QVERIFY(disk.endsWith("\r\n")); // whole keys only, never a torn line
     QVERIFY(!disk.contains("[Apteka]"));
+}
+
+void TestIniFile::utf8MarkedFile() {
+    // As Notepad saves it: the mark, then UTF-8.
+    const QByteArray mark = "\xEF\xBB\xBF";
+    const QByteArray kassa = QStringLiteral("C:\\Касса\\DB").toUtf8();
+    writeAll(path(), mark + "[DataBase]\r\nserver=127.0.0.9\r\ntempTransaction=" + kassa +
+                         "\r\n\r\n[Apteka]\r\nnumber=4\r\n");
+    IniFile ini(path());
+    QCOMPARE(ini.readString(keys::kDataBase, keys::kServer, {}), QStringLiteral("127.0.0.9"));
+    QCOMPARE(ini.readString(keys::kDataBase, keys::kTempTransaction, {}),
+             QStringLiteral("C:\\Касса\\DB"));
+    QCOMPARE(ini.readInteger(keys::kApteka, keys::kNumber, 0), 4);
+
+    // Writes find the first section and keep the file UTF-8 with its mark.
+    ini.writeString(keys::kDataBase, keys::kServer, QStringLiteral("127.0.0.8"));
+    ini.writeString(keys::kDataBase, keys::kLogTransaction, QStringLiteral("C:\\Логи"));
+    QCOMPARE(readAll(path()), mark + "[DataBase]\r\nserver=127.0.0.8\r\ntempTransaction=" + kassa +
+                                  "\r\nLogTransaction=" + QStringLiteral("C:\\Логи").toUtf8() +
+                                  "\r\n\r\n[Apteka]\r\nnumber=4\r\n");
+    // UTF-8 holds what Windows-1251 cannot.
+    QCOMPARE(ini.unstorable(QStringLiteral("Grüße")), QString());
+    ini.writeString(keys::kDataBase, keys::kDbUser, QStringLiteral("Grüße"));
+    QCOMPARE(ini.readString(keys::kDataBase, keys::kDbUser, {}), QStringLiteral("Grüße"));
+
+    // The mark alone: the first section goes after it.
+    writeAll(path(), mark);
+    ini.writeString(keys::kDataBase, keys::kDb, QStringLiteral("x"));
+    QCOMPARE(readAll(path()), mark + "[DataBase]\r\ndb=x\r\n");
+    QCOMPARE(ini.readString(keys::kDataBase, keys::kDb, {}), QStringLiteral("x"));
+}
+
+void TestIniFile::ansiMissing_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("missing");
+    QTest::newRow("Russian") << QStringLiteral("Пароль ёЁ") << QString();
+    QTest::newRow("code page's own signs") << QStringLiteral("€№«»—") << QString();
+    QTest::newRow("question mark itself") << QStringLiteral("a?b") << QString();
+    QTest::newRow("German") << QStringLiteral("Grüße") << QStringLiteral("üß");
+    QTest::newRow("each once") << QStringLiteral("äbä") << QStringLiteral("ä");
+    QTest::newRow("outside the BMP") << QStringLiteral("x😀y") << QStringLiteral("😀");
+    QTest::newRow("Chinese") << QStringLiteral("药房") << QStringLiteral("药房");
+}
+
+void TestIniFile::ansiMissing() {
+    QFETCH(QString, text);
+    QFETCH(QString, missing);
+    QCOMPARE(tovirel::ansiMissing(text), missing);
+    // Exactly the text that survives the code page is said to.
+    QCOMPARE(fromAnsi(toAnsi(text)) == text, missing.isEmpty());
+}
+
+void TestIniFile::textTheFileCannotHoldIsRefused() {
+    writeAll(path(), "[DataBase]\r\nLogTransaction=C:\\logs\r\n");
+    IniFile ini(path());
+    QCOMPARE(ini.unstorable(QStringLiteral("D:\\Kassé\\Logs")), QStringLiteral("é"));
+    try {
+        ini.writeString(keys::kDataBase, keys::kLogTransaction, QStringLiteral("D:\\Kassé\\Logs"));
+        QFAIL("the value was stored");
+    } catch (const IniEncodingError &e) {
+        QCOMPARE(e.text(), QStringLiteral("Знаки «é» нельзя сохранить в файле настроек "
+                                          "(кодировка Windows-1251)."));
+    }
+    QCOMPARE(readAll(path()), QByteArray("[DataBase]\r\nLogTransaction=C:\\logs\r\n"));
+    // Nor in a key's or a section's name.
+    QVERIFY_THROWS_EXCEPTION(
+        IniEncodingError, ini.writeString(QStringLiteral("Dätä"), keys::kDb, QStringLiteral("x")));
+    QVERIFY_THROWS_EXCEPTION(IniEncodingError,
+                             ini.writeInteger(keys::kApteka, QStringLiteral("nö"), 1));
+    QCOMPARE(readAll(path()), QByteArray("[DataBase]\r\nLogTransaction=C:\\logs\r\n"));
+}
+
+void TestIniFile::saveKeepsModeAndReplacesTheFile() {
+    writeAll(path(), "[DataBase]\r\ndb=old\r\n");
+    QVERIFY(::chmod(QFile::encodeName(path()).constData(), 0640) == 0);
+    const struct stat before = statOf(path());
+    IniFile ini(path());
+    ini.writeString(keys::kDataBase, keys::kDb, QStringLiteral("new"));
+    const struct stat after = statOf(path());
+    QCOMPARE(readAll(path()), QByteArray("[DataBase]\r\ndb=new\r\n"));
+    QCOMPARE(after.st_mode & 07777, mode_t(0640));
+    // A writable folder: a new file took the old one's place (the crash-safe
+    // way), and nothing else is left beside it.
+    QVERIFY(after.st_ino != before.st_ino);
+    QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("Config.ini")});
+}
+
+void TestIniFile::rootSavingKeepsTheOwner() {
+    if (::geteuid() != 0)
+        QSKIP("only root can hand a file to another account");
+    writeAll(path(), "[DataBase]\r\ndb=old\r\n");
+    QVERIFY(::chown(QFile::encodeName(path()).constData(), kNobody, kNogroup) == 0);
+    QVERIFY(::chmod(QFile::encodeName(path()).constData(), 0600) == 0);
+    IniFile ini(path());
+    ini.writeString(keys::kDataBase, keys::kDb, QStringLiteral("new"));
+    const struct stat after = statOf(path());
+    QCOMPARE(after.st_uid, kNobody);
+    QCOMPARE(after.st_gid, kNogroup);
+    QCOMPARE(after.st_mode & 07777, mode_t(0600));
+    // The owner can still read what root wrote.
+    QVERIFY(::chmod(QFile::encodeName(m_dir.path()).constData(), 0755) == 0);
+    QCOMPARE(inChild([this] {
+                 return IniFile(path()).readString(keys::kDataBase, keys::kDb, {}) == "new";
+             }),
+             0);
+    QVERIFY(::chmod(QFile::encodeName(m_dir.path()).constData(), 0700) == 0);
+}
+
+void TestIniFile::symlinkStaysALink() {
+    const QString real = path(QStringLiteral("shared.ini"));
+    writeAll(real, "[DataBase]\r\ndb=old\r\n");
+    QVERIFY(QFile::link(real, path()));
+    IniFile(path()).writeString(keys::kDataBase, keys::kDb, QStringLiteral("new"));
+    QVERIFY(QFileInfo(path()).isSymLink());
+    QCOMPARE(readAll(real), QByteArray("[DataBase]\r\ndb=new\r\n"));
+    QFile::remove(real);
+}
+
+void TestIniFile::readOnlyFolder_data() {
+    QTest::addColumn<qint64>("sizeLimit"); // 0: none
+    QTest::addColumn<bool>("written");
+    QTest::newRow("written in place") << qint64(0) << true;
+    // The file must grow past the limit: the failure comes before any old
+    // byte is overwritten.
+    QTest::newRow("full disk changes nothing") << qint64(40) << false;
+}
+
+void TestIniFile::readOnlyFolder() {
+    QFETCH(qint64, sizeLimit);
+    QFETCH(bool, written);
+    // A folder the writer may read but not change, holding a file it may write.
+    const QString folder = path(QStringLiteral("ro"));
+    QVERIFY(QDir().mkpath(folder));
+    const QString file = QDir(folder).filePath(QStringLiteral("Config.ini"));
+    const QByteArray before = "[DataBase]\r\ndb=old\r\nserver=127.0.0.9\r\n";
+    writeAll(file, before);
+    if (::geteuid() == 0)
+        QVERIFY(::chown(QFile::encodeName(file).constData(), kNobody, kNogroup) == 0);
+    QVERIFY(::chmod(QFile::encodeName(file).constData(), 0644) == 0);
+    QVERIFY(::chmod(QFile::encodeName(m_dir.path()).constData(), 0755) == 0);
+    QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0555) == 0);
+    const ino_t inode = statOf(file).st_ino;
+
+    const int status = inChild([&] {
+        if (sizeLimit > 0) {
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{rlim_t(sizeLimit), rlim_t(sizeLimit)};
+            if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+                return false;
+        }
+        try {
+            IniFile ini(file);
+            ini.writeString(keys::kDataBase, keys::kDb, QStringLiteral("tovirel"));
+            ini.writeString(keys::kApteka, keys::kNumber, QStringLiteral("12"));
+            return true;
+        } catch (const IniWriteError &) {
+            return false;
+        }
+    });
+    QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0755) == 0);
+    QVERIFY(::chmod(QFile::encodeName(m_dir.path()).constData(), 0700) == 0);
+    QCOMPARE(status, written ? 0 : 1);
+    QCOMPARE(readAll(file), written ? QByteArray("[DataBase]\r\ndb=tovirel\r\nserver=127.0.0.9\r\n"
+                                                 "\r\n[Apteka]\r\nnumber=12\r\n")
+                                    : before);
+    QCOMPARE(statOf(file).st_ino, inode);
+    if (::geteuid() == 0)
+        QCOMPARE(statOf(file).st_uid, kNobody);
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("Config.ini")});
+    QVERIFY(QDir(folder).removeRecursively());
 }
 
 QTEST_APPLESS_MAIN(TestIniFile)

@@ -170,7 +170,7 @@ private slots:
         QVERIFY(m_boxes.boxes.isEmpty());
     }
 
-    void unwritableConfigIsReportedAndTheRestSkipped() {
+    void unwritableConfigIsReportedAndStartUpGoesOnWithDefaults() {
         // A folder that does not exist cannot take Config.ini, not even as root.
         const QString missing = QDir(dir()).filePath("no/such/folder");
         auto p = start(missing);
@@ -181,14 +181,23 @@ private slots:
         QVERIFY2(m_boxes.boxes[0].text.startsWith("Unable to write to "),
                  qPrintable(m_boxes.boxes[0].text));
         QVERIFY(m_boxes.boxes[0].text.contains("Config.ini"));
-        QVERIFY(!m_platform->pointerWatchRunning());
-        QVERIFY(!f->trunThread);
+        QVERIFY(!QFile::exists(QDir(missing).filePath("Config.ini")));
+        // The rest of start-up ran on the first-run values.
+        QVERIFY(m_platform->pointerWatchRunning());
+        const QSqlDatabase db = f->FDConnection1->database();
+        QCOMPARE(db.hostName(), keys::defaultServerA());
+        QCOMPARE(db.databaseName(), "tovirel");
+        QCOMPARE(db.userName(), "analog");
+        QCOMPARE(db.password(), keys::defaultPassword());
         QCOMPARE(f->session().AptNumber(), "0");
-        // The program keeps running: every window was created, no end requested.
+        QCOMPARE(f->session().srok(), 180);
+        QVERIFY(f->trunThread);
+        QVERIFY(f->trunThread->isRunning() || f->trunThread->isFinished());
+        QCOMPARE(f->Timer4->interval(), 600000);
+        f->Timer4Timer();
+        // The other windows followed; the program keeps running.
         QVERIFY(!Application::instance()->terminated());
-        QVERIFY(p->mnnForm);
-        QVERIFY(f->Timer4->isActive());
-        f->Timer4Timer(); // no loader to wake, no crash
+        QVERIFY(p->configForm && p->mnnForm);
         f->show();
         QVERIFY(f->isVisible());
     }

@@ -1,6 +1,9 @@
 // The updater's window against a real HTTPS server on loopback, in a real
 // folder, with stand-in main programs (shell scripts that record their
 // start). Message boxes are captured instead of shown.
+#include "net/HttpsFetch.h"
+#include "ui/MessageBoxes.h"
+#include "ReadOnlyFolder.h"
 #include "TestHttpsServer.h"
 #include "TestPki.h"
 #include "Unit2.h"
@@ -18,6 +21,8 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <optional>
+
 using namespace tovirel;
 
 using State = QMap<QString, QByteArray>;
@@ -29,9 +34,15 @@ const QString kBak = kMainExecutableName + QStringLiteral(".bak");
 const QString kUp = kMainExecutableName + QStringLiteral(".up");
 const QByteArray kDirMark = "<directory>";
 
-// A main program that only notes that it was started, and which one.
+// A main program that only notes that it was started, and which one. The
+// note goes beside the program folder, so that the folder itself shows only
+// what the updater did (and the note can be written when the folder cannot).
 QByteArray standIn(const char *version) {
-    return QByteArray("#!/bin/sh\necho ") + version + " >> \"$(dirname \"$0\")/started.log\"\n";
+    return QByteArray("#!/bin/sh\necho ") + version + " >> \"$(dirname \"$0\").started.log\"\n";
+}
+
+QString startedLog(const QString &folder) {
+    return folder + QStringLiteral(".started.log");
 }
 
 State snapshot(const QString &folder) {
@@ -79,7 +90,8 @@ class TestUpdater : public QObject {
     }
 
     // A program folder with the stand-in main program v1 and Config.ini.
-    QString folder(const QString &server, bool withCa = true, bool withKey = true) {
+    QString folder(const QString &server, bool withCa = true, bool withKey = true,
+                   const QByteArray &settings = QByteArray()) {
         auto *dir = new QTemporaryDir;
         m_folders << dir;
         QFile exe(dir->filePath(kExe));
@@ -91,8 +103,8 @@ class TestUpdater : public QObject {
         QFile ini(dir->filePath("Config.ini"));
         ini.open(QIODevice::WriteOnly);
         ini.write("[DataBase]\r\nserver=127.0.0.2\r\n[Update]\r\nserver=" + server.toUtf8() +
-                  "\r\n" + (withCa ? "caFile=chain.pem\r\n" : "") +
-                  "publicKey=" + (withKey ? m_publicKey.toUtf8() : QByteArray()) + "\r\n");
+                  "\r\n" + (withCa ? "caFile=chain.pem\r\n" : "") + "publicKey=" +
+                  (withKey ? m_publicKey.toUtf8() : QByteArray()) + "\r\n" + settings);
         return dir->path();
     }
 
@@ -131,7 +143,11 @@ private slots:
         m_closedPort = probe.serverPort();
         probe.close();
     }
-    void cleanupTestCase() { qDeleteAll(m_folders); }
+    void cleanupTestCase() {
+        for (QTemporaryDir *dir : m_folders)
+            QFile::remove(startedLog(dir->path()));
+        qDeleteAll(m_folders);
+    }
 
     void window() {
         CapturingMessageBoxes boxes;
@@ -164,7 +180,7 @@ private slots:
         QVERIFY(runUpdater(dir, boxes, &visible, &bar));
         QVERIFY(boxes.boxes.isEmpty());
         QVERIFY(!visible);
-        QTRY_COMPARE(readFile(QDir(dir).filePath("started.log")), QByteArray("v2\n"));
+        QTRY_COMPARE(readFile(startedLog(dir)), QByteArray("v2\n"));
         const State after = snapshot(dir);
         QCOMPARE(after.value(kExe), v2);
         QCOMPARE(after.value(kBak), standIn("v1"));
@@ -190,15 +206,14 @@ private slots:
             const QByteArray exe = standIn(version);
             publish(m_server, "/twice", exe, sign(exe, m_pki.signingKey));
             QVERIFY(runUpdater(dir, boxes, &visible));
-            QTRY_VERIFY(
-                readFile(QDir(dir).filePath("started.log")).endsWith(version + QByteArray("\n")));
+            QTRY_VERIFY(readFile(startedLog(dir)).endsWith(version + QByteArray("\n")));
         }
         QVERIFY(boxes.boxes.isEmpty());
         const State after = snapshot(dir);
         QCOMPARE(after.value(kExe), standIn("v3"));
         QCOMPARE(after.value(kBak), standIn("v2"));
-        QCOMPARE(after.keys(), QStringList({"Config.ini", kExe, kBak, "chain.pem", "started.log"}));
-        QCOMPARE(readFile(QDir(dir).filePath("started.log")), QByteArray("v2\nv3\n"));
+        QCOMPARE(after.keys(), QStringList({"Config.ini", kExe, kBak, "chain.pem"}));
+        QCOMPARE(readFile(startedLog(dir)), QByteArray("v2\nv3\n"));
     }
 
     // A directory where the backup should go: the old program stays and is
@@ -212,65 +227,94 @@ private slots:
         bool visible = true;
         QVERIFY(runUpdater(dir, boxes, &visible));
         QVERIFY(boxes.boxes.isEmpty());
-        QTRY_COMPARE(readFile(QDir(dir).filePath("started.log")), QByteArray("v1\n"));
+        QTRY_COMPARE(readFile(startedLog(dir)), QByteArray("v1\n"));
         const State after = snapshot(dir);
         QCOMPARE(after.value(kExe), standIn("v1"));
         QCOMPARE(after.value(kBak), kDirMark);
         QVERIFY(!after.contains(kUp));
     }
 
-    // Every failed or unverified download: an error box, the folder as it
-    // was, nothing started, the window left open.
+    // Every failed, unverified or unwritable download: the folder as it was,
+    // the old program started again, an error box that says so, the window
+    // left open. The limits are set small in Config.ini so that the cases
+    // end quickly.
     void failedDownloads_data() {
         QTest::addColumn<QString>("server");
         QTest::addColumn<QString>("prefix");
         QTest::addColumn<QByteArray>("published");
+        QTest::addColumn<QString>("shape");
         QTest::addColumn<QByteArray>("signedContent");
         QTest::addColumn<QString>("signer");
         QTest::addColumn<bool>("withCa");
         QTest::addColumn<bool>("withKey");
+        QTest::addColumn<QByteArray>("settings");
+        QTest::addColumn<bool>("readOnly");
         QTest::addColumn<QString>("errorPart");
         const QByteArray v2 = standIn("v2");
         const QString good = m_server.baseUrl();
         const QString key = m_pki.signingKey;
+        const QByteArray limits = "maxDownloadSize=1048576\r\ndownloadTimeout=1500\r\n";
         QTest::newRow("server unreachable")
-            << QStringLiteral("https://127.0.0.1:%1").arg(m_closedPort) << "/a" << v2 << v2 << key
-            << true << true << "refused";
-        QTest::newRow("executable 404")
-            << good << "/b" << QByteArray() << v2 << key << true << true << "404";
+            << QStringLiteral("https://127.0.0.1:%1").arg(m_closedPort) << "/a" << v2 << "" << v2
+            << key << true << true << QByteArray() << false << "refused";
+        QTest::newRow("executable 404") << good << "/b" << QByteArray() << "" << v2 << key << true
+                                        << true << QByteArray() << false << "404";
         QTest::newRow("certificate for another host")
-            << m_wrongHost.baseUrl() << "/c" << v2 << v2 << key << true << true << "host name";
-        QTest::newRow("CA not trusted")
-            << good << "/d" << v2 << v2 << key << false << true << "certificate";
+            << m_wrongHost.baseUrl() << "/c" << v2 << "" << v2 << key << true << true
+            << QByteArray() << false << "host name";
+        QTest::newRow("CA not trusted") << good << "/d" << v2 << "" << v2 << key << false << true
+                                        << QByteArray() << false << "certificate";
         QTest::newRow("tampered download")
-            << good << "/e" << standIn("v2 evil") << v2 << key << true << true << "does not match";
-        QTest::newRow("signed by another key") << good << "/f" << v2 << v2 << m_pki.otherSigningKey
-                                               << true << true << "does not match";
-        QTest::newRow("signature missing")
-            << good << "/g" << v2 << QByteArray() << key << true << true << "signature";
-        QTest::newRow("signature malformed") << good << "/h" << v2 << QByteArray("<html>")
-                                             << QString() << true << true << "malformed";
-        QTest::newRow("no public key")
-            << good << "/i" << v2 << v2 << key << true << false << "update key";
+            << good << "/e" << standIn("v2 evil") << "" << v2 << key << true << true << QByteArray()
+            << false << "не совпадает";
+        QTest::newRow("signed by another key")
+            << good << "/f" << v2 << "" << v2 << m_pki.otherSigningKey << true << true
+            << QByteArray() << false << "не совпадает";
+        QTest::newRow("signature missing") << good << "/g" << v2 << "" << QByteArray() << key
+                                           << true << true << QByteArray() << false << "подпись";
+        QTest::newRow("signature malformed")
+            << good << "/h" << v2 << "" << QByteArray("<html>") << QString() << true << true
+            << QByteArray() << false << "неверный вид";
+        QTest::newRow("no public key") << good << "/i" << v2 << "" << v2 << key << true << false
+                                       << QByteArray() << false << "ключ проверки";
+        QTest::newRow("endless body") << good << "/j" << v2 << "endless" << v2 << key << true
+                                      << true << limits << false << "длиннее 1048576 байт";
+        QTest::newRow("huge Content-Length")
+            << good << "/k" << v2 << "huge" << v2 << key << true << true << limits << false
+            << "объявил ответ в 50000000000 байт";
+        QTest::newRow("slow drip") << good << "/l" << v2 << "drip" << v2 << key << true << true
+                                   << limits << false << "целиком за 1.5 с";
+        QTest::newRow("folder not writable") << good << "/m" << v2 << "" << v2 << key << true
+                                             << true << limits << true << "Не удаётся записать";
     }
     void failedDownloads() {
         QFETCH(QString, server);
         QFETCH(QString, prefix);
         QFETCH(QByteArray, published);
+        QFETCH(QString, shape);
         QFETCH(QByteArray, signedContent);
         QFETCH(QString, signer);
         QFETCH(bool, withCa);
         QFETCH(bool, withKey);
+        QFETCH(QByteArray, settings);
+        QFETCH(bool, readOnly);
         QFETCH(QString, errorPart);
+        test::TestHttpsServer::Route exe{200, published, 0, 0, false};
+        if (shape == "endless")
+            exe = {200, {}, 0, 0, false, -2, true};
+        else if (shape == "huge")
+            exe = {200, {}, 0, 0, false, 50'000'000'000, true};
+        else if (shape == "drip") // a byte in 100 ms: 100 s for the whole
+            exe = {200, published + QByteArray(1000, '#'), 1, 100, false};
         for (test::TestHttpsServer *s : {&m_server, &m_wrongHost}) {
             if (!published.isEmpty())
-                s->setRoute(prefix + kExecutablePath, {200, published, 0, 0, false});
+                s->setRoute(prefix + kExecutablePath, exe);
             if (!signedContent.isEmpty())
                 s->setRoute(prefix + kExecutablePath + ".sig",
                             {200, signer.isEmpty() ? signedContent : sign(signedContent, signer), 0,
                              0, false});
         }
-        const QString dir = folder(server + prefix, withCa, withKey);
+        const QString dir = folder(server + prefix, withCa, withKey, settings);
         QFile stale(QDir(dir).filePath(kBak));
         QVERIFY(stale.open(QIODevice::WriteOnly));
         stale.write(standIn("v0"));
@@ -279,14 +323,38 @@ private slots:
 
         CapturingMessageBoxes boxes;
         bool visible = false;
-        QVERIFY(!runUpdater(dir, boxes, &visible));
+        {
+            std::optional<test::ReadOnlyFolder> locked;
+            if (readOnly) {
+                locked.emplace(dir);
+                QVERIFY(!locked->writable());
+            }
+            QVERIFY(!runUpdater(dir, boxes, &visible));
+        }
         QVERIFY(visible);
         QCOMPARE(boxes.boxes.size(), 1);
         QCOMPARE(boxes.boxes.first().icon, MessageBoxes::Icon::Error);
-        QVERIFY2(boxes.boxes.first().text.contains(errorPart, Qt::CaseInsensitive),
-                 qPrintable(boxes.boxes.first().text));
-        QTest::qWait(300); // room for a wrongly started program to show itself
+        const QString text = boxes.boxes.first().text;
+        QVERIFY2(text.contains(errorPart, Qt::CaseInsensitive), qPrintable(text));
+        QVERIFY2(text.endsWith("Прежняя программа запущена снова."), qPrintable(text));
+        QTRY_COMPARE(readFile(startedLog(dir)), QByteArray("v1\n"));
+        QTest::qWait(300); // room for a second start to show itself
+        QCOMPARE(readFile(startedLog(dir)), QByteArray("v1\n"));
         QCOMPARE(snapshot(dir), before);
+    }
+
+    // Where nothing is left to start, the box does not claim a restart.
+    void failureWithoutAProgramToStart() {
+        const QString dir = folder(m_server.baseUrl() + "/none");
+        QVERIFY(QFile::remove(QDir(dir).filePath(kExe)));
+        CapturingMessageBoxes boxes;
+        bool visible = false;
+        QVERIFY(!runUpdater(dir, boxes, &visible));
+        QCOMPARE(boxes.boxes.size(), 1);
+        QVERIFY(boxes.boxes.first().text.contains("404"));
+        QVERIFY(!boxes.boxes.first().text.contains("запущена"));
+        QVERIFY(!QFile::exists(startedLog(dir)));
+        QVERIFY(!QFile::exists(QDir(dir).filePath(kExe)));
     }
 };
 

@@ -5,16 +5,20 @@
 //       OUT (FILE.sig when OUT is left out; "-" for standard output)
 //   tovirel-signfile pubkey KEY.pem
 //       prints the public key in the form of the Update/publicKey setting
+//   tovirel-signfile --help | --version
 //
 // KEY.pem is an Ed25519 private key in PEM, e.g. from
 // `openssl genpkey -algorithm ed25519 -out KEY.pem`. It belongs on the
 // release machine only.
+
+#include "settings/BuildConfig.h"
 
 #include <openssl/err.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -32,9 +36,16 @@ struct MdCtxFree {
 };
 using Pkey = std::unique_ptr<EVP_PKEY, PkeyFree>;
 
+const char kUsage[] = "usage: tovirel-signfile sign KEY.pem FILE [OUT|-]\n"
+                      "           writes FILE's detached signature to OUT (FILE.sig by\n"
+                      "           default, - for standard output)\n"
+                      "       tovirel-signfile pubkey KEY.pem\n"
+                      "           prints the public key for [Update] publicKey\n"
+                      "       tovirel-signfile --help | --version\n"
+                      "Exit status: 0 done, 1 failed, 2 wrong arguments.\n";
+
 int usage() {
-    std::cerr << "usage: tovirel-signfile sign KEY.pem FILE [OUT|-]\n"
-                 "       tovirel-signfile pubkey KEY.pem\n";
+    std::cerr << kUsage;
     return 2;
 }
 
@@ -49,12 +60,28 @@ int fail(const std::string &what) {
     return 1;
 }
 
+// Only a regular file: reading a folder or a device through a stream
+// throws, or never ends.
 bool readFile(const std::string &name, std::vector<unsigned char> *data) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(name, ec))
+        return false;
     std::ifstream in(name, std::ios::binary);
     if (!in)
         return false;
-    data->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    try {
+        data->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    } catch (const std::exception &) {
+        return false;
+    }
     return !in.bad();
+}
+
+// Whether writing to out would overwrite one of the inputs (the release file
+// itself, or the private key), whatever names or links lead there.
+bool sameFile(const std::string &out, const std::string &input) {
+    std::error_code ec;
+    return std::filesystem::equivalent(out, input, ec) && !ec;
 }
 
 Pkey readPrivateKey(const std::string &name) {
@@ -109,6 +136,8 @@ int sign(const std::string &keyFile, const std::string &dataFile, std::string ou
     }
     if (out.empty())
         out = dataFile + ".sig";
+    if (sameFile(out, dataFile) || sameFile(out, keyFile))
+        return fail("refusing to write the signature over " + out + ", an input of the signing");
     std::ofstream file(out, std::ios::binary | std::ios::trunc);
     file << line;
     file.close();
@@ -119,6 +148,14 @@ int sign(const std::string &keyFile, const std::string &dataFile, std::string ou
 
 int main(int argc, char **argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+        std::cout << kUsage;
+        return std::cout.flush() ? 0 : 1;
+    }
+    if (args.size() == 1 && args[0] == "--version") {
+        std::cout << "tovirel-signfile " << tovirel::build::kVersion << '\n';
+        return std::cout.flush() ? 0 : 1;
+    }
     if (args.size() == 2 && args[0] == "pubkey")
         return printPublicKey(args[1]);
     if ((args.size() == 3 || args.size() == 4) && args[0] == "sign")

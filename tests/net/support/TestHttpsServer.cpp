@@ -119,12 +119,31 @@ void TestHttpsServer::answer(QSslSocket *socket, const QString &path) {
     if (route.status != 200 && route.body.isEmpty())
         route.body = reasonPhrase(route.status) + '\n';
 
+    QByteArray length;
+    if (route.declaredLength == -1)
+        length = "\r\nContent-Length: " + QByteArray::number(route.body.size());
+    else if (route.declaredLength >= 0)
+        length = "\r\nContent-Length: " + QByteArray::number(route.declaredLength);
     socket->write("HTTP/1.1 " + QByteArray::number(route.status) + ' ' +
                   reasonPhrase(route.status) + "\r\nContent-Type: application/octet-stream" +
-                  "\r\nContent-Length: " + QByteArray::number(route.body.size()) +
-                  "\r\nConnection: close\r\n\r\n");
+                  length + "\r\nConnection: close\r\n\r\n");
     if (route.stall)
         return; // the client's limit ends it
+    if (route.endless) {
+        // Topped up while little is waiting, so that the server's own memory
+        // stays small however long the client goes on reading.
+        auto *timer = new QTimer(socket);
+        const QPointer<QSslSocket> guard(socket);
+        connect(timer, &QTimer::timeout, socket, [guard] {
+            static const QByteArray block(64 * 1024, 'E');
+            if (!guard || guard->state() != QAbstractSocket::ConnectedState)
+                return;
+            while (guard->bytesToWrite() + guard->encryptedBytesToWrite() < 512 * 1024)
+                guard->write(block);
+        });
+        timer->start(1);
+        return;
+    }
     if (route.chunkBytes <= 0 || route.chunkBytes >= route.body.size()) {
         socket->write(route.body);
         socket->disconnectFromHost();

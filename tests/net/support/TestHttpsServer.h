@@ -11,8 +11,9 @@ namespace tovirel::test {
 
 // A small HTTPS/1.1 server on 127.0.0.1 for tests: answers GET requests from
 // a table of paths (and optionally from files under a folder), one request
-// per connection, always with a Content-Length. A route can trickle its body
-// to make a slow download, or stall so that a client runs into its limit.
+// per connection, with a Content-Length unless told otherwise. A route can
+// trickle its body to make a slow download, stall so that a client runs into
+// its limit, announce a length it never sends, or never end.
 class TestHttpsServer : public QObject {
     Q_OBJECT
 public:
@@ -22,6 +23,12 @@ public:
         int chunkBytes = 0;      // 0: the whole body at once
         int chunkIntervalMs = 0; // pause between chunks
         bool stall = false;      // send the headers, then nothing
+        // The Content-Length sent: -1 the body's own, -2 none (the body
+        // ends when the connection closes).
+        qint64 declaredLength = -1;
+        // After the headers, body bytes without end, as fast as the client
+        // takes them (body and chunks are not used).
+        bool endless = false;
     };
 
     explicit TestHttpsServer(QObject *parent = nullptr);
