@@ -53,6 +53,11 @@ inline QString averageCheque() {
 inline QString lastChequeOfTill() {
     return joined(loader::sql::lastCheque());
 }
+
+// The loader's look-up of which of a log's cheques this till has uploaded.
+inline QString uploadedChequesOfTill() {
+    return joined(loader::sql::uploadedCheques(2));
+}
 // The loader's scratch table on the central server.
 inline QString createTmpCheques() {
     return joined(loader::sql::createTmpCheques());

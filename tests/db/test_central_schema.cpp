@@ -176,10 +176,7 @@ void TestCentralSchema::loaderRowsCopyIntoCheques() {
     QList<QSqlRecord> rows;
     QVERIFY2(m_db.select(st::bind(st::resolvedPositions() +
                                       QStringLiteral(" order by c.TrunsuctionNum"),
-                                  {{QStringLiteral("apt"), QStringLiteral("12")},
-                                   {QStringLiteral("TrunsuctionNum"), QStringLiteral("0")},
-                                   {QStringLiteral("kassa_num"), QStringLiteral("1")}},
-                                  {QStringLiteral("TrunsuctionNum")}),
+                                  {{QStringLiteral("apt"), QStringLiteral("12")}}),
                          &rows),
              qPrintable(m_db.errorString()));
     QCOMPARE(rows.size(), 2);
