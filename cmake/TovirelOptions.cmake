@@ -16,6 +16,8 @@ set(TOVIREL_UPDATE_PUBLIC_KEY "" CACHE STRING
 
 set(TOVIREL_DEFAULT_DBPASS "tuqvex" CACHE STRING
     "Central database password assumed when Config.ini has none")
+set(TOVIREL_DEFAULT_ACCOUNTING_PASSWORD "tuqvex" CACHE STRING
+    "Accounting database password assumed when Config.ini's [Accounting] has none")
 
 # The scrambler's constants. A stored password can only be read back by a
 # build that uses the same three values, so they never change once shipped.

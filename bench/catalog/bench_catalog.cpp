@@ -7,8 +7,8 @@
 // Needs the demo chain that scripts/bench loads (TOVIREL_BENCH_DATABASE and
 // the TOVIREL_TEST_MYSQL_* variables).
 #include "Harness.h"
-#include "database/CatalogStatements.h"
-#include "database/Connection.h"
+#include "windows/MainStatements.h"
+#include "database/CentralConnection.h"
 #include "database/LocalTime.h"
 #include "database/Query.h"
 #include "grid/DBGrid.h"
@@ -95,14 +95,14 @@ int main(int argc, char *argv[]) {
         std::fprintf(stderr, "run through scripts/bench: no demo chain database\n");
         return 1;
     }
-    const QString sql = db::statements::catalog().join(QLatin1Char('\n'));
+    const QString sql = windows::sql::catalog().join(QLatin1Char('\n'));
 
-    db::Connection connection;
+    db::CentralConnection connection;
     connection.setServer(host, port);
     connection.setDatabaseName(database);
     connection.setCredentials(user, password);
     db::Query catalog(&connection);
-    for (const QString &line : db::statements::catalog())
+    for (const QString &line : windows::sql::catalog())
         catalog.addSql(line);
 
     grid::DBGrid grid;

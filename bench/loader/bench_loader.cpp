@@ -7,7 +7,8 @@
 // demo chain in TOVIREL_BENCH_DATABASE; the rows it writes are removed again.
 
 #include "Harness.h"
-#include "database/Connection.h"
+#include "database/CentralConnection.h"
+#include "database/SqliteConnection.h"
 #include "database/LocalTime.h"
 #include "loader/LoadCycle.h"
 #include "loader/LogFiles.h"
@@ -132,14 +133,14 @@ int main(int argc, char **argv) {
         }
     }
 
-    QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("scratch"))
-        .setDatabaseName(dir.filePath(QStringLiteral("temp.sqlite")));
-    tovirel::db::Connection central;
+    tovirel::db::SqliteConnection scratch;
+    scratch.setFile(dir.filePath(QStringLiteral("temp.sqlite")));
+    tovirel::db::CentralConnection central;
     central.setServer(s.host, s.port);
     central.setDatabaseName(s.database);
     central.setCredentials(s.user, s.password);
     tovirel::loader::LoadCycle cycle({apt, kTill, dir.filePath(QStringLiteral("logs")), dir.path()},
-                                     QStringLiteral("scratch"), central);
+                                     scratch, central);
 
     // The baseline's input: the rows our cycle wrote, dumped once.
     const auto ours = [&] {

@@ -1,35 +1,23 @@
 #include "database/Connection.h"
 
 #include "database/Query.h"
-#include "settings/CentralSettings.h"
 
 #include <QAtomicInteger>
 #include <QSqlError>
-#include <QSqlQuery>
 
 namespace tovirel::db {
 namespace {
 
-constexpr int kDefaultConnectTimeoutS = 10;
-
-QString nextConnectionName() {
+QString nextConnectionName(const QString &kind) {
     static QAtomicInteger<quint64> counter;
-    return QStringLiteral("tovirel-central-%1").arg(counter.fetchAndAddRelaxed(1) + 1);
-}
-
-QString textOf(const QSqlError &e) {
-    return e.databaseText().isEmpty() ? e.text() : e.databaseText();
+    return QStringLiteral("tovirel-%1-%2").arg(kind).arg(counter.fetchAndAddRelaxed(1) + 1);
 }
 
 } // namespace
 
-Connection::Connection(QObject *parent) : QObject(parent), m_name(nextConnectionName()) {
-    QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), m_name);
-    setConnectTimeoutS(kDefaultConnectTimeoutS);
-}
-
-void Connection::setConnectTimeoutS(int seconds) {
-    database().setConnectOptions(QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=%1").arg(seconds));
+Connection::Connection(const QString &driver, const QString &kind, QObject *parent)
+    : QObject(parent), m_name(nextConnectionName(kind)) {
+    QSqlDatabase::addDatabase(driver, m_name);
 }
 
 Connection::~Connection() {
@@ -44,52 +32,16 @@ Connection::~Connection() {
     QSqlDatabase::removeDatabase(m_name);
 }
 
+QString Connection::textOf(const QSqlError &e) {
+    return e.databaseText().isEmpty() ? e.text() : e.databaseText();
+}
+
 QSqlDatabase Connection::database() const {
     return QSqlDatabase::database(m_name, false);
 }
 
-void Connection::setSettings(const CentralSettings &settings) {
-    setServer(settings.server, settings.port);
-    setDatabaseName(settings.database);
-    setCredentials(settings.user, settings.password);
-}
-
-void Connection::setServer(const QString &host, int port) {
-    QSqlDatabase db = database();
-    db.setHostName(host);
-    db.setPort(port);
-}
-
-void Connection::setDatabaseName(const QString &name) {
-    database().setDatabaseName(name);
-}
-
-void Connection::setCredentials(const QString &user, const QString &password) {
-    QSqlDatabase db = database();
-    db.setUserName(user);
-    db.setPassword(password);
-}
-
 bool Connection::isOpen() const {
     return database().isOpen();
-}
-
-QString Connection::sessionModeStatement() {
-    // Comma-framed so that each name is replaced only as a whole entry.
-    return QStringLiteral("SET SESSION sql_mode = TRIM(BOTH ',' FROM "
-                          "REPLACE(REPLACE(REPLACE(CONCAT(',', @@SESSION.sql_mode, ','), "
-                          "',ANSI,', ','), ',ANSI_QUOTES,', ','), ',ONLY_FULL_GROUP_BY,', ','))");
-}
-
-void Connection::applySession() {
-    QSqlQuery q(database());
-    if (!q.exec(sessionModeStatement())) {
-        const DbError e(DbError::Connect, textOf(q.lastError()));
-        q.finish();
-        database().close();
-        emit error(e);
-        throw e;
-    }
 }
 
 void Connection::openLink() {
@@ -100,7 +52,13 @@ void Connection::openLink() {
         emit error(e);
         throw e;
     }
-    applySession();
+    try {
+        setUpSession();
+    } catch (const DbError &e) {
+        database().close();
+        emit error(e);
+        throw;
+    }
     m_idle.restart();
 }
 
@@ -110,29 +68,7 @@ void Connection::open() {
 }
 
 void Connection::ensureOpen() {
-    if (!isOpen()) {
-        openLink();
-        return;
-    }
-    if (!m_idle.isValid() || m_idle.elapsed() < m_idleCheckMs)
-        return;
-    QSqlQuery probe(database());
-    if (probe.exec(QStringLiteral("DO 1"))) {
-        m_idle.restart();
-        return;
-    }
-    const QSqlError err = probe.lastError();
-    probe.finish();
-    if (!isLinkLost(err))
-        return; // the statement itself will report whatever is wrong
-    database().close();
-    try {
-        openLink();
-    } catch (const DbError &) {
-        emit lost();
-        throw;
-    }
-    emit recovered();
+    open();
 }
 
 void Connection::close() {
@@ -150,23 +86,6 @@ void Connection::close() {
     m_closing = false;
     if (wasOpen)
         emit afterDisconnect();
-}
-
-bool Connection::isLinkLost(const QSqlError &error) {
-    bool ok = false;
-    const int code = error.nativeErrorCode().toInt(&ok);
-    if (!ok)
-        return false;
-    switch (code) {
-    case 2006: // server has gone away
-    case 2013: // lost connection during query
-    case 2055: // lost connection (extended)
-    case 1927: // connection was killed (MariaDB)
-    case 4031: // disconnected for inactivity (MySQL 8)
-        return true;
-    default:
-        return false;
-    }
 }
 
 bool Connection::noteStatementError(const QSqlError &err) {
@@ -205,18 +124,6 @@ void Connection::rollback() {
     QSqlDatabase db = database();
     if (db.isOpen() && !db.rollback())
         noteStatementError(db.lastError());
-}
-
-qint64 Connection::sessionId() {
-    if (!isOpen())
-        return 0;
-    QSqlQuery q(database());
-    if (!q.exec(QStringLiteral("SELECT CONNECTION_ID()")) || !q.next()) {
-        noteStatementError(q.lastError());
-        return 0;
-    }
-    m_idle.restart();
-    return q.value(0).toLongLong();
 }
 
 void Connection::attach(Query *query) {

@@ -8,78 +8,43 @@
 #include <QSqlDatabase>
 #include <QString>
 
-namespace tovirel {
-struct CentralSettings;
-}
-
 namespace tovirel::db {
 
 class Query;
 
-// One connection to the central MySQL/MariaDB server.
+// What every connection shares, whatever its driver: the Qt handle under a
+// name of its own, the queries that run on it, opening on first use, the
+// transaction calls and the signals. The central server, the SQLite files
+// and the accounting database each have a kind of their own below it, which
+// adds the settings and the session rules of that database; Query works
+// over any of them.
 //
-// The main window owns one that every window shares; a worker thread makes
-// its own. A Connection belongs to the thread that created it and is used
-// by that thread alone (the Qt SQL rule); create it, its queries and call
-// every method on that thread.
-//
-// It opens on first use (Query::open/execSql call ensureOpen) and stays open
-// until close(). Each new session gets UTF-8 and an SQL mode in which double
-// quotes mean string literals and grouped selects may name ungrouped
-// columns, on MySQL 8 as on MariaDB. The client library's own silent
-// reconnect is not used, since it would start a session without that mode
-// (and without its temporary tables): a link that dropped while idle is
-// found by a cheap probe before the next statement and opened again with the
-// mode set; a link that drops during a statement fails that statement, is
-// reported by lost(), and is opened again by the next use. No statement is
-// ever sent twice.
+// A Connection belongs to the thread that created it and is used by that
+// thread alone (the Qt SQL rule); create it, its queries and call every
+// method on that thread.
 //
 // close() closes every Query on this connection, then the link.
 class Connection : public QObject {
     Q_OBJECT
 public:
-    explicit Connection(QObject *parent = nullptr);
     ~Connection() override;
     Connection(const Connection &) = delete;
     Connection &operator=(const Connection &) = delete;
 
-    // Server, port, database, user and password; takes effect at the next open.
-    void setSettings(const CentralSettings &settings);
-    void setServer(const QString &host, int port);
-    void setDatabaseName(const QString &name);
-    void setCredentials(const QString &user, const QString &password);
-
-    // Connects if not connected. Throws DbError(Connect) with the server's text.
+    // Connects if not connected. Throws DbError(Connect) with the driver's text.
     void open();
-    // Opens when closed; before reusing a link idle for idleCheckMs() or
-    // longer, probes it and opens it again when the server has dropped it.
-    void ensureOpen();
+    // What Query calls before every statement: opens when closed; a kind may
+    // also check that an open link still answers.
+    virtual void ensureOpen();
     // Closes every query on this connection, then the link; emits
     // afterDisconnect() when a link was open. Safe to call when closed.
     void close();
     bool isOpen() const;
 
-    // For a worker's all-or-nothing upload. Throw DbError(Execute).
+    // For a worker's all-or-nothing work. Throw DbError(Execute).
     void transaction();
     void commit();
     void rollback(); // never throws; a lost link has rolled back by itself
-
-    // The server's id of the current session (0 when closed); a new id means
-    // a new session.
-    qint64 sessionId();
-
-    // How long opening waits for the server to answer (seconds, 10 unless
-    // set): a server that is down or unreachable must not hold the window
-    // for the system's own minutes-long TCP time-out.
-    void setConnectTimeoutS(int seconds);
-
-    // 5000 ms unless set; 0 probes before every statement.
-    int idleCheckMs() const { return m_idleCheckMs; }
-    void setIdleCheckMs(int ms) { m_idleCheckMs = ms; }
-
-    // The statement that sets a new session's SQL mode: the server's own mode
-    // without ANSI_QUOTES, ONLY_FULL_GROUP_BY and ANSI (which implies both).
-    static QString sessionModeStatement();
 
     // For Query: the Qt handle, valid on this thread only.
     QSqlDatabase database() const;
@@ -87,6 +52,13 @@ public:
     // gone, closes the link and emits error() and lost(). True when it did.
     bool noteStatementError(const QSqlError &error);
     void noteStatementDone() { m_idle.restart(); }
+
+    // For Query: the most placeholders one statement may carry on this driver.
+    int maxPlaceholders() const { return m_maxPlaceholders; }
+    // For Query: the driver pads texts (fixed-width columns) and garbles the
+    // names of non-ASCII columns; texts lose their trailing blanks, names end
+    // at their first NUL.
+    bool mendsDriverTexts() const { return m_mendsTexts; }
 
 signals:
     // A failure of the connection itself: connecting failed, or the link was lost.
@@ -98,18 +70,34 @@ signals:
     // After close() closed an open link.
     void afterDisconnect();
 
+protected:
+    // driver: the Qt driver ("QMYSQL", "QSQLITE", "QODBC"); kind names the
+    // handle in Qt's list, for a reader of a debugger.
+    Connection(const QString &driver, const QString &kind, QObject *parent);
+
+    // Opens the link and sets the session up; on a failure closes it, emits
+    // error() and throws DbError(Connect).
+    void openLink();
+    // The session's own set-up after the link opened; throws DbError(Connect).
+    virtual void setUpSession() {}
+    // Whether a failed statement's error means the link is gone.
+    virtual bool isLinkLost(const QSqlError &) const { return false; }
+
+    void setMaxPlaceholders(int n) { m_maxPlaceholders = n; }
+    void setMendsDriverTexts(bool on) { m_mendsTexts = on; }
+    static QString textOf(const QSqlError &error);
+
+    QElapsedTimer m_idle; // since the last statement that went through
+
 private:
     friend class Query;
     void attach(Query *query);
     void detach(Query *query);
-    void openLink();
-    void applySession();
-    static bool isLinkLost(const QSqlError &error);
 
     QString m_name;
     QList<Query *> m_queries;
-    QElapsedTimer m_idle;
-    int m_idleCheckMs = 5000;
+    int m_maxPlaceholders = 999;
+    bool m_mendsTexts = false;
     bool m_closing = false;
 };
 

@@ -17,6 +17,24 @@ QString textOf(const QSqlError &e) {
     return e.databaseText().isEmpty() ? e.text() : e.databaseText();
 }
 
+// For a connection that mends its driver's texts: a name up to its first
+// NUL, a text without its trailing blanks (leading ones stay).
+QString mendedName(QString name) {
+    if (const qsizetype nul = name.indexOf(QChar(u'\0')); nul >= 0)
+        name.truncate(nul);
+    return name;
+}
+void chopTrailingBlanks(QVariant &v) {
+    if (v.typeId() != QMetaType::QString)
+        return;
+    const QString s = v.toString();
+    qsizetype n = s.size();
+    while (n > 0 && s[n - 1] == QLatin1Char(' '))
+        --n;
+    if (n != s.size())
+        v = QVariant(s.left(n));
+}
+
 // A text value is never NULL: Qt would send a null QString as NULL, where
 // the statements mean an empty text. Only an invalid QVariant is NULL.
 QVariant normalised(const QVariant &v) {
@@ -24,9 +42,6 @@ QVariant normalised(const QVariant &v) {
         return QVariant(QStringLiteral(""));
     return v;
 }
-
-// The server refuses more placeholders than this in one statement.
-constexpr int kMaxPlaceholders = 65535;
 
 } // namespace
 
@@ -140,11 +155,12 @@ void Query::open() {
         QSqlQuery q(m_connection->database());
         q.setForwardOnly(true);
         runParsed(q);
+        const bool mend = m_connection->mendsDriverTexts();
         const QSqlRecord rec = q.record();
         const int columns = rec.count();
         fields.reserve(columns);
         for (int c = 0; c < columns; ++c)
-            fields.append(rec.fieldName(c));
+            fields.append(mend ? mendedName(rec.fieldName(c)) : rec.fieldName(c));
         if (const int n = q.size(); n > 0)
             cells.reserve(std::size_t(n) * std::size_t(columns));
         while (q.next()) {
@@ -152,7 +168,13 @@ void Query::open() {
                 // A NULL is kept as an invalid value: as text it is empty, as
                 // a number 0, and isNull() still tells it apart.
                 QVariant v = q.value(c);
-                cells.push_back(v.isNull() ? QVariant() : std::move(v));
+                if (v.isNull()) {
+                    cells.emplace_back();
+                    continue;
+                }
+                if (mend)
+                    chopTrailingBlanks(v);
+                cells.push_back(std::move(v));
             }
             ++rows;
         }
@@ -210,7 +232,7 @@ qint64 Query::execBatch(const std::vector<QVariantList> &rows, int rowsPerStatem
     QString head, tuple, tail;
     if (!m_parsed.placeholders.isEmpty() && splitValuesTuple(m_parsed.text, &head, &tuple, &tail)) {
         const int perRow = int(m_parsed.placeholders.size());
-        const int chunk = std::max(1, std::min(rowsPerStatement, kMaxPlaceholders / perRow));
+        const int chunk = std::max(1, std::min(rowsPerStatement, m_connection->maxPlaceholders() / perRow));
         QSqlQuery full(db); // the statement for whole chunks, prepared once
         int fullPrepared = 0;
         for (std::size_t start = 0; start < rows.size(); start += std::size_t(chunk)) {

@@ -1,7 +1,8 @@
 #include "loader/LoadCycle.h"
 
-#include "database/Connection.h"
+#include "database/CentralConnection.h"
 #include "database/Query.h"
+#include "database/SqliteConnection.h"
 #include "loader/LoaderStatements.h"
 #include "loader/LogCheques.h"
 #include "loader/LogFiles.h"
@@ -122,8 +123,9 @@ struct LoadCycle::Candidate {
     QDate day;
 };
 
-LoadCycle::LoadCycle(LoaderConfig config, QString scratchConnection, db::Connection &central)
-    : m_config(std::move(config)), m_scratch(std::move(scratchConnection)), m_central(central) {}
+LoadCycle::LoadCycle(LoaderConfig config, db::SqliteConnection &scratch,
+                     db::CentralConnection &central)
+    : m_config(std::move(config)), m_scratch(scratch), m_central(central) {}
 
 void LoadCycle::note(CycleOutcome &out, const QString &text) {
     if (m_reported.contains(text))
@@ -143,7 +145,7 @@ CycleOutcome LoadCycle::run(const QDateTime &now, const std::function<bool()> &s
     if (!dir.exists(logFileName(today)) && (earlier.isEmpty() || earlier.last() < oldest))
         return out; // nothing to read: the central database is left alone
 
-    QSqlDatabase bd = QSqlDatabase::database(m_scratch, false);
+    QSqlDatabase bd = m_scratch.database();
     bool inTransaction = false;
     try {
         if (!bd.isOpen() && !bd.open())

@@ -12,7 +12,8 @@
 class QSqlDatabase;
 
 namespace tovirel::db {
-class Connection;
+class CentralConnection;
+class SqliteConnection;
 }
 
 namespace tovirel::loader {
@@ -61,11 +62,11 @@ struct CycleOutcome {
 // cheque that cannot be uploaded is held back and reported, and the others
 // go on without it.
 //
-// Works on the local scratch database (a QSQLITE connection added by name)
-// and on the central connection, both of the calling thread.
+// Works on the local scratch database and on the central connection, both of
+// the calling thread.
 class LoadCycle {
 public:
-    LoadCycle(LoaderConfig config, QString scratchConnection, db::Connection &central);
+    LoadCycle(LoaderConfig config, db::SqliteConnection &scratch, db::CentralConnection &central);
 
     // now: the workstation's local time; stopRequested is polled between
     // cheques (the cheques staged so far are still uploaded).
@@ -93,8 +94,8 @@ private:
                const std::function<bool()> &stopRequested);
 
     LoaderConfig m_config;
-    QString m_scratch;
-    db::Connection &m_central;
+    db::SqliteConnection &m_scratch;
+    db::CentralConnection &m_central;
     QSet<QString> m_reported; // every report this object has handed out
 };
 

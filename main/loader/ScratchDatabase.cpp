@@ -1,5 +1,7 @@
 #include "loader/ScratchDatabase.h"
 
+#include "database/SqliteConnection.h"
+
 #include <QDir>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -13,9 +15,10 @@ const QString kInMemory = QStringLiteral(":memory:");
 
 // Opens db on file and proves it can be read and written: SQLite opens a
 // damaged file, or a read-only one, without a word until the first statement.
-bool tryOpen(QSqlDatabase &db, const QString &file, QString *error) {
-    db.close();
-    db.setDatabaseName(file);
+bool tryOpen(db::SqliteConnection &scratch, const QString &file, QString *error) {
+    scratch.close();
+    scratch.setFile(file);
+    QSqlDatabase db = scratch.database();
     if (!db.open()) {
         *error = db.lastError().text();
         return false;
@@ -32,9 +35,8 @@ bool tryOpen(QSqlDatabase &db, const QString &file, QString *error) {
 
 } // namespace
 
-ScratchOpening openScratch(const QString &connectionName, const QString &preferredFile,
+ScratchOpening openScratch(db::SqliteConnection &db, const QString &preferredFile,
                            const QString &dataFolder) {
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
     QString error;
     if (tryOpen(db, preferredFile, &error))
         return {preferredFile, QString()};

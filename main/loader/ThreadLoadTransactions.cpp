@@ -1,24 +1,18 @@
 #include "loader/ThreadLoadTransactions.h"
 
-#include "database/Connection.h"
+#include "database/CentralConnection.h"
+#include "database/SqliteConnection.h"
 #include "loader/LoadCycle.h"
 #include "loader/ScratchDatabase.h"
 #include "settings/IniFile.h"
 #include "settings/Keys.h"
 
-#include <QAtomicInteger>
 #include <QDir>
 #include <QFileInfo>
 #include <QMutexLocker>
-#include <QSqlDatabase>
 #include <QStandardPaths>
 
 namespace {
-
-QString uniqueSuffix() {
-    static QAtomicInteger<quint64> counter;
-    return QString::number(counter.fetchAndAddRelaxed(1) + 1);
-}
 
 // One box for what a cycle held back, however much it is.
 QString heldBackText(const QStringList &reports) {
@@ -106,42 +100,34 @@ void TThreadLoadTransactions::run() {
     if (!m_intervalReport.isEmpty())
         emit errorMessage(m_intervalReport);
 
-    const QString scratchName = QStringLiteral("tovirel-loader-scratch-") + uniqueSuffix();
-    {
-        const auto scratch = tovirel::loader::openScratch(
-            scratchName, m_scratchFile,
-            QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation));
-        if (!scratch.report.isEmpty())
-            emit errorMessage(scratch.report);
-        QSqlDatabase bd = QSqlDatabase::database(scratchName, false);
+    tovirel::db::SqliteConnection bd;
+    const auto scratch = tovirel::loader::openScratch(
+        bd, m_scratchFile, QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation));
+    if (!scratch.report.isEmpty())
+        emit errorMessage(scratch.report);
 
-        // The loader's own central connection. Time limits keep a dead
-        // network from holding the loader, and with it the program's exit,
-        // for good.
-        tovirel::db::Connection bdMy;
-        bdMy.setSettings(m_central);
-        bdMy.database().setConnectOptions(QStringLiteral(
-            "MYSQL_OPT_CONNECT_TIMEOUT=15;MYSQL_OPT_READ_TIMEOUT=120;MYSQL_OPT_WRITE_TIMEOUT=120"));
+    // The loader's own central connection. Time limits keep a dead network
+    // from holding the loader, and with it the program's exit, for good.
+    tovirel::db::CentralConnection bdMy;
+    bdMy.setSettings(m_central);
+    bdMy.setTimeouts(15, 120, 120);
 
-        tovirel::loader::LoadCycle cycle({apt, kassa_num, path, m_programFolder}, scratchName,
-                                         bdMy);
-        const auto stopRequested = [this] {
-            QMutexLocker lock(&m_mutex);
-            return m_stopRequested;
-        };
-        while (waitForWakeUp()) {
-            const auto outcome = cycle.run(QDateTime::currentDateTime(), stopRequested);
-            const bool ok = outcome.status != tovirel::loader::CycleOutcome::Failed;
-            if (!outcome.reports.isEmpty())
-                emit errorMessage(heldBackText(outcome.reports));
-            if (outcome.status == tovirel::loader::CycleOutcome::Uploaded)
-                m_lastShown.clear();
-            else if (!ok)
-                report(outcome.errorText);
-            emit cycleFinished(ok);
-        }
-        bd.close();
-        bdMy.close();
+    tovirel::loader::LoadCycle cycle({apt, kassa_num, path, m_programFolder}, bd, bdMy);
+    const auto stopRequested = [this] {
+        QMutexLocker lock(&m_mutex);
+        return m_stopRequested;
+    };
+    while (waitForWakeUp()) {
+        const auto outcome = cycle.run(QDateTime::currentDateTime(), stopRequested);
+        const bool ok = outcome.status != tovirel::loader::CycleOutcome::Failed;
+        if (!outcome.reports.isEmpty())
+            emit errorMessage(heldBackText(outcome.reports));
+        if (outcome.status == tovirel::loader::CycleOutcome::Uploaded)
+            m_lastShown.clear();
+        else if (!ok)
+            report(outcome.errorText);
+        emit cycleFinished(ok);
     }
-    QSqlDatabase::removeDatabase(scratchName);
+    bd.close();
+    bdMy.close();
 }

@@ -6,6 +6,7 @@
 #include "settings/BuildConfig.h"
 
 #include <QLatin1StringView>
+#include <QString>
 
 namespace tovirel::keys {
 
@@ -51,6 +52,25 @@ inline QString defaultServerB() {
 }
 inline QString defaultPassword() {
     return QString::fromUtf8(build::kDefaultDbPassword);
+}
+
+// The accounting database, section [Accounting] (AccountingSettings).
+inline constexpr QLatin1StringView kAccounting("Accounting");
+inline constexpr QLatin1StringView kAccDriver("driver");
+inline constexpr QLatin1StringView kAccServer("server");
+inline constexpr QLatin1StringView kAccDatabase("database");
+inline constexpr QLatin1StringView kAccUser("user");
+inline constexpr QLatin1StringView kAccPassword("password");
+inline constexpr QLatin1StringView kAccConnection("connection");
+
+inline constexpr QLatin1StringView kDefaultAccDatabase("Apteki");
+inline constexpr QLatin1StringView kDefaultAccUser("tovirel");
+
+inline QString defaultAccountingServer() {
+    return QString::fromLatin1(build::kDefaultAccountingServer);
+}
+inline QString defaultAccountingPassword() {
+    return QString::fromUtf8(build::kDefaultAccountingPassword);
 }
 
 } // namespace tovirel::keys

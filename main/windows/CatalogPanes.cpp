@@ -2,7 +2,7 @@
 
 #include "windows/Main.h"
 
-#include "database/CatalogStatements.h"
+#include "windows/MainStatements.h"
 #include "database/Connection.h"
 #include "database/DbError.h"
 #include "database/Query.h"
@@ -186,7 +186,7 @@ bool TCatalogPanes::OpenCatalog() {
 
 void TCatalogPanes::LoadCatalog() {
     FDQuery1->clearSql();
-    for (const QString &line : db::statements::catalog())
+    for (const QString &line : windows::sql::catalog())
         FDQuery1->addSql(line);
     FDQuery1->open();
 }
@@ -195,7 +195,7 @@ void TCatalogPanes::GetNomenklatura() {
     if (FDQuery1->isEmpty() || FDQuery1->text(QStringLiteral("code")).isEmpty())
         return;
     FDQueryNomenklatura->clearSql();
-    for (const QString &line : db::statements::nomenklatura())
+    for (const QString &line : windows::sql::nomenklatura())
         FDQueryNomenklatura->addSql(line);
     FDQueryNomenklatura->setParam(QStringLiteral("apt_number"), m_session.AptNumber());
     FDQueryNomenklatura->setParam(QStringLiteral("code"), FDQuery1->text(QStringLiteral("code")));

@@ -3,7 +3,7 @@
 #include "windows/CatalogPanes.h"
 #include "windows/Main.h"
 
-#include "database/Connection.h"
+#include "database/CentralConnection.h"
 #include "database/Query.h"
 #include "grid/LookupCombo.h"
 #include "loader/ThreadLoadTransactions.h"

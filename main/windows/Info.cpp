@@ -102,7 +102,7 @@ void TInfoForm::FindinAnotherApt(const QString &code) {
         return;
     db::Query *q = m_windows.anotherApt->AnotherAptQuery;
     q->clearSql();
-    for (const QString &line : statements::findInAnotherApt())
+    for (const QString &line : windows::sql::otherPharmacies())
         q->addSql(line);
     q->setParam(QStringLiteral("code"), code);
     q->setParam(QStringLiteral("apt"), m_windows.mainForm->session().AptNumber());

@@ -1,16 +1,16 @@
 #pragma once
 
+// The detailed information window's statements on the central database,
+// line by line (see MainStatements.h).
+
 #include <QStringList>
 
-namespace tovirel::statements {
+namespace tovirel::windows::sql {
 
-// Every batch of a product in the other pharmacies, zero and negative
-// balances included: first the pharmacies of the own group of nearby
-// pharmacies, then those whose name starts like the own one, then the rest
-// (pharmacies missing from apteki among them), each group by name.
-// Parameters, all text: code, apt (the own number, used twice), apt_name
-// (a LIKE pattern).
-inline QStringList findInAnotherApt() {
+// A product's batches in every other pharmacy: the own group first, then the
+// pharmacies whose name begins like the own one, then the rest, each by name.
+// Parameters: code, apt, apt_name (a LIKE pattern), all text.
+inline QStringList otherPharmacies() {
     return {
         QStringLiteral("select p.name as Наименование,a.name as Аптека,s.balance as \"Ост.\","
                        "s.price as Цена,a.nearest,a.phone as \"Тел.\" from stock s "),
@@ -26,4 +26,4 @@ inline QStringList findInAnotherApt() {
     };
 }
 
-} // namespace tovirel::statements
+} // namespace tovirel::windows::sql

@@ -6,7 +6,7 @@
 #include "windows/PrepInfoPanel.h"
 #include "windows/Sales.h"
 
-#include "database/Connection.h"
+#include "database/CentralConnection.h"
 #include "loader/ThreadLoadTransactions.h"
 #include "net/UpdateCheck.h"
 #include "net/UpdateSettings.h"
@@ -96,7 +96,7 @@ void TMainForm::createComponents() {
     layout()->activate();
     column->activate();
 
-    FDConnection1 = new db::Connection(this);
+    FDConnection1 = new db::CentralConnection(this);
     connect(FDConnection1, &db::Connection::error, this, [this] { FDConnection1Error(); });
     connect(FDConnection1, &db::Connection::lost, this, &TMainForm::FDConnection1Lost);
     connect(FDConnection1, &db::Connection::afterDisconnect, this,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "database/CentralConnection.h"
 #include "grid/DBGrid.h"
 #include "settings/IniFile.h"
 #include "windows/CatalogPanes.h"
@@ -25,9 +26,6 @@ class TThreadLoadTransactions;
 namespace tovirel {
 class Platform;
 class Session;
-namespace db {
-class Connection;
-}
 } // namespace tovirel
 
 // The main window's remembered top-left corner; x is -1 until the first showing.
@@ -70,7 +68,7 @@ public:
     TThreadLoadTransactions *trunThread = nullptr;
 
     // Components.
-    tovirel::db::Connection *FDConnection1 = nullptr;
+    tovirel::db::CentralConnection *FDConnection1 = nullptr;
     QGroupBox *CatalogBox = nullptr;
     QGroupBox *NomenklaturaBox = nullptr;
     QGroupBox *PrepInfoBox = nullptr;

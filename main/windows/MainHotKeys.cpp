@@ -4,7 +4,7 @@
 
 #include "windows/CatalogPanes.h"
 
-#include "database/Connection.h"
+#include "database/CentralConnection.h"
 #include "grid/DBGrid.h"
 #include "platform/Platform.h"
 #include "ui/Look.h"

@@ -16,17 +16,19 @@ QT=$(pkg-config --variable=includedir Qt6Core 2>/dev/null || true)
 [ -n "$QT" ] && [ -d "$QT/QtCore" ] || QT=/usr/include/x86_64-linux-gnu/qt6
 [ -d "$QT/QtCore" ] || { echo "error: Qt 6 headers not found" >&2; exit 1; }
 
+# The generated build settings (settings/BuildConfig.h) come from the dev
+# tree, which scripts/test builds before this check.
 FLAGS=(-std=c++20 -fsyntax-only -Wall -Wextra -Wpedantic -Wshadow -Werror
        -DUNICODE -D_UNICODE
        -isystem "$QT" -isystem "$QT/QtCore" -isystem "$QT/QtGui" -isystem "$QT/QtWidgets"
        -isystem "$QT/QtSql"
-       -I"$ROOT/main" -I"$ROOT/update")
+       -I"$ROOT/main" -I"$ROOT/update" -I"$ROOT/build/dev/generated")
 
 # Every Windows-only source, and the shared ones with a Windows branch.
 FILES=("$ROOT"/main/platform/win/*.cpp "$ROOT/update/QuitWindow_win.cpp"
        "$ROOT/main/settings/AnsiCodec.cpp" "$ROOT/main/settings/FileStore.cpp"
        "$ROOT/main/windows/MainHotKeys.cpp"
-       "$ROOT/main/database/LocalTime.cpp")
+       "$ROOT/main/database/LocalTime.cpp" "$ROOT/main/settings/AccountingSettings.cpp")
 
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT

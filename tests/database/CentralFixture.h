@@ -1,9 +1,9 @@
 // A scratch central database with the application's account, and a
-// Connection to it as the program makes one.
+// central connection to it as the program makes one.
 #pragma once
 
 #include "TestMysql.h"
-#include "database/Connection.h"
+#include "database/CentralConnection.h"
 #include "settings/CentralSettings.h"
 
 #include <QTest>
@@ -27,7 +27,7 @@ struct CentralFixture {
         s.password = password;
         return s;
     }
-    void configure(db::Connection &c) const { c.setSettings(settings()); }
+    void configure(db::CentralConnection &c) const { c.setSettings(settings()); }
     // Ends a session from outside, as a server restart or a timeout would.
     bool kill(qint64 sessionId) {
         return mysql.exec(QStringLiteral("KILL CONNECTION %1").arg(sessionId));

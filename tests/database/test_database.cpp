@@ -1,6 +1,6 @@
 // The central connection and the query over it, on the private MariaDB.
 #include "CentralFixture.h"
-#include "database/CatalogStatements.h"
+#include "windows/MainStatements.h"
 #include "database/Query.h"
 
 #include <QSignalSpy>
@@ -16,6 +16,7 @@
 using namespace tovirel;
 using namespace tovirel::db;
 using tovirel::test::CentralFixture;
+namespace statements = tovirel::windows::sql;
 
 namespace {
 
@@ -70,7 +71,7 @@ void TestDatabase::initTestCase() {
 }
 
 void TestDatabase::nomenclatureRows() {
-    Connection c;
+    CentralConnection c;
     f.configure(c);
     Query q(&c);
     struct Case {
@@ -97,7 +98,7 @@ void TestDatabase::nomenclatureRows() {
 }
 
 void TestDatabase::parametersByName() {
-    Connection c;
+    CentralConnection c;
     f.configure(c);
     Query q(&c);
     // Bound under other letter cases, one name twice, the text "12" against
@@ -129,7 +130,7 @@ void TestDatabase::parametersByName() {
 }
 
 void TestDatabase::utf8RoundTrip() {
-    Connection c;
+    CentralConnection c;
     f.configure(c);
     Query q(&c);
     // A Cyrillic parameter finds a Cyrillic row; literals arrive intact.
@@ -143,7 +144,7 @@ void TestDatabase::utf8RoundTrip() {
 }
 
 void TestDatabase::statementError() {
-    Connection c;
+    CentralConnection c;
     f.configure(c);
     Query shown(&c), failing(&c);
     setLines(shown, statements::catalog());
@@ -170,7 +171,7 @@ void TestDatabase::statementError() {
 }
 
 void TestDatabase::connectError() {
-    Connection c;
+    CentralConnection c;
     f.configure(c);
     c.setCredentials(f.user, QStringLiteral("wrong"));
     QSignalSpy errors(&c, &Connection::error);
@@ -208,7 +209,7 @@ void TestDatabase::connectGivesUpOnASilentServer() {
     socklen_t len = sizeof addr;
     QCOMPARE(::getsockname(listener, reinterpret_cast<sockaddr *>(&addr), &len), 0);
 
-    Connection c;
+    CentralConnection c;
     f.configure(c);
     c.setServer(QStringLiteral("127.0.0.1"), ntohs(addr.sin_port));
     c.setConnectTimeoutS(1);
@@ -225,7 +226,7 @@ void TestDatabase::connectGivesUpOnASilentServer() {
 }
 
 void TestDatabase::closeClosesEveryQuery() {
-    Connection c;
+    CentralConnection c;
     f.configure(c);
     // Queries of different windows: different owners, one connection.
     QObject windowA, windowB;
@@ -261,7 +262,7 @@ void TestDatabase::closeClosesEveryQuery() {
 }
 
 void TestDatabase::linkLostDuringStatement() {
-    Connection c;
+    CentralConnection c;
     f.configure(c);
     c.setIdleCheckMs(3600 * 1000); // no probe: the statement meets the dead link
     QSignalSpy lost(&c, &Connection::lost);
@@ -283,7 +284,7 @@ void TestDatabase::linkLostDuringStatement() {
 }
 
 void TestDatabase::idleLinkOpenedAgain() {
-    Connection c;
+    CentralConnection c;
     f.configure(c);
     c.setIdleCheckMs(0);
     QSignalSpy recovered(&c, &Connection::recovered);
@@ -302,7 +303,7 @@ void TestDatabase::idleLinkOpenedAgain() {
 }
 
 void TestDatabase::sortAndLocate() {
-    Connection c;
+    CentralConnection c;
     f.configure(c);
     Query q(&c);
     setLines(q, statements::catalog());
@@ -339,7 +340,7 @@ void TestDatabase::sortAndLocate() {
 }
 
 void TestDatabase::sortKeepsServerOrder() {
-    Connection c;
+    CentralConnection c;
     f.configure(c);
     Query q(&c);
     const QString name = QStringLiteral("Наименование");
@@ -370,7 +371,7 @@ void TestDatabase::sortKeepsServerOrder() {
 }
 
 void TestDatabase::batchInsert() {
-    Connection c;
+    CentralConnection c;
     f.configure(c);
     Query insert(&c), check(&c);
     insert.clearSql();
@@ -421,7 +422,7 @@ void TestDatabase::batchInsert() {
 }
 
 void TestDatabase::batchFallsBackRowByRow() {
-    Connection c;
+    CentralConnection c;
     f.configure(c);
     c.setCredentials(f.mysql.server().user, f.mysql.server().password); // may insert anywhere
     Query q(&c);
@@ -439,7 +440,7 @@ void TestDatabase::workerThread() {
     int count = -1;
     std::thread worker([&] {
         try {
-            Connection c;
+            CentralConnection c;
             f.configure(c);
             c.transaction();
             Query q(&c);

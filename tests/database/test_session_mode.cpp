@@ -54,7 +54,7 @@ void TestSessionMode::modeHoldsAfterReconnect() {
         QVERIFY(!raw.exec(kProbe));
     }
 
-    Connection c;
+    CentralConnection c;
     f.configure(c);
     c.setIdleCheckMs(0);
     Query q(&c);

@@ -160,19 +160,7 @@ void TestCentralSchema::loaderRowsCopyIntoCheques() {
     // The loader's scratch table (utf8, on its own connection) feeds the
     // permanent one column by column; its join to stock has to work across
     // the two character sets.
-    const QString create = st::joined({
-        QStringLiteral("CREATE TEMPORARY TABLE `tmp_cheques` ( "),
-        QStringLiteral("`TrunsuctionNum` bigint NOT NULL, "),
-        QStringLiteral("`Code` varchar(15) DEFAULT NULL, "),
-        QStringLiteral("`Price` float DEFAULT NULL, "),
-        QStringLiteral("`positionCount` int DEFAULT NULL, "),
-        QStringLiteral("`ChequeNum` bigint DEFAULT NULL, "),
-        QStringLiteral(" `apt` varchar(15) DEFAULT NULL, "),
-        QStringLiteral(" `Code_nomenklatura` varchar(15) DEFAULT NULL, "),
-        QStringLiteral("`DateTimeTrun` datetime DEFAULT NULL, "),
-        QStringLiteral(" `kassa_num` int DEFAULT NULL"),
-        QStringLiteral(") ENGINE=InnoDB DEFAULT CHARSET=utf8;"),
-    });
+    const QString create = st::createTmpCheques();
     QVERIFY2(m_db.exec(QStringLiteral(
                  "insert into products (code, name) values ('00000077', 'Анальгин таб. 500мг "
                  "№10')")),
@@ -186,16 +174,8 @@ void TestCentralSchema::loaderRowsCopyIntoCheques() {
                                       "'12', '', '2024-03-05 10:00:00', 1)")),
              qPrintable(m_db.errorString()));
     QList<QSqlRecord> rows;
-    QVERIFY2(m_db.select(st::bind(st::joined({
-                                      QStringLiteral("select p.code as code_nomeklatura,"
-                                                     "c.TrunsuctionNum,c.code,c.price,"
-                                                     "c.positionCount,c.ChequeNum,"
-                                                     "c.DateTimeTrun "),
-                                      QStringLiteral("from tmp_cheques c "),
-                                      QStringLiteral("left join stock s on s.code_part = c.Code "
-                                                     "and s.apt_number = :apt "),
-                                      QStringLiteral("left join products p on p.code = s.code"),
-                                  }) + QStringLiteral(" order by c.TrunsuctionNum"),
+    QVERIFY2(m_db.select(st::bind(st::resolvedPositions() +
+                                      QStringLiteral(" order by c.TrunsuctionNum"),
                                   {{QStringLiteral("apt"), QStringLiteral("12")}}),
                          &rows),
              qPrintable(m_db.errorString()));
@@ -249,9 +229,7 @@ void TestCentralSchema::textParametersMatchNumericColumns() {
 }
 
 void TestCentralSchema::wishListInsertNamesThreeColumns() {
-    QVERIFY2(m_db.exec(st::bind(st::joined({QStringLiteral("insert into rejection(code,apt,"
-                                                           "add_date) "),
-                                            QStringLiteral("values (:code,:apt,:add_date)")}),
+    QVERIFY2(m_db.exec(st::bind(st::addRejection(),
                                 {{QStringLiteral("code"), QStringLiteral("00000002")},
                                  {QStringLiteral("apt"), QStringLiteral("12")},
                                  {QStringLiteral("add_date"), QStringLiteral("2024-03-05")}})),

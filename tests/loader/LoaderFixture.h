@@ -2,7 +2,8 @@
 // with its scratch database, and one load cycle on a central connection.
 #pragma once
 
-#include "database/Connection.h"
+#include "database/CentralConnection.h"
+#include "database/SqliteConnection.h"
 #include "loader/LoadCycle.h"
 #include "loader/LogFiles.h"
 #include "settings/AnsiCodec.h"
@@ -59,21 +60,19 @@ inline QString closingLine(qint64 trun, const QDateTime &t, qint64 cheque, const
 // one pharmacy and till on its own central connection.
 class CycleFixture {
 public:
-    CycleFixture() : m_scratchName(QStringLiteral("loader-test-scratch-%1").arg(++counter())) {}
     ~CycleFixture() {
         m_cycle.reset();
         m_central.reset();
-        QSqlDatabase::database(m_scratchName, false).close();
-        QSqlDatabase::removeDatabase(m_scratchName);
+        m_scratch.reset();
     }
 
     bool init(const QString &host, int port, const QString &database, const QString &user,
               const QString &password, const QString &apt, const QString &kassa) {
         if (!m_dir.isValid() || !QDir(m_dir.path()).mkdir(QStringLiteral("logs")))
             return false;
-        QSqlDatabase bd = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_scratchName);
-        bd.setDatabaseName(m_dir.filePath(QStringLiteral("temp.sqlite")));
-        m_central = std::make_unique<db::Connection>();
+        m_scratch = std::make_unique<db::SqliteConnection>();
+        m_scratch->setFile(m_dir.filePath(QStringLiteral("temp.sqlite")));
+        m_central = std::make_unique<db::CentralConnection>();
         m_central->setServer(host, port);
         m_central->setDatabaseName(database);
         m_central->setCredentials(user, password);
@@ -86,7 +85,7 @@ public:
     // programFolder().
     void configure(const QString &folder) {
         m_cycle = std::make_unique<tovirel::loader::LoadCycle>(
-            tovirel::loader::LoaderConfig{m_apt, m_kassa, folder, programFolder()}, m_scratchName,
+            tovirel::loader::LoaderConfig{m_apt, m_kassa, folder, programFolder()}, *m_scratch,
             *m_central);
     }
 
@@ -95,7 +94,7 @@ public:
     QString logPath(const QDate &day) const {
         return QDir(logFolder()).filePath(tovirel::loader::logFileName(day));
     }
-    db::Connection &central() { return *m_central; }
+    db::CentralConnection &central() { return *m_central; }
 
     // Writes the day's log in the till's code page, CR LF after every line;
     // `unfinished` is appended without a line end, as the till leaves a line
@@ -126,15 +125,11 @@ public:
     static QByteArray toCp1251(const QString &s) { return tovirel::toAnsi(s); }
 
 private:
-    static int &counter() {
-        static int n = 0;
-        return n;
-    }
     QTemporaryDir m_dir;
-    QString m_scratchName;
+    std::unique_ptr<db::SqliteConnection> m_scratch;
     QString m_apt;
     QString m_kassa;
-    std::unique_ptr<db::Connection> m_central;
+    std::unique_ptr<db::CentralConnection> m_central;
     std::unique_ptr<tovirel::loader::LoadCycle> m_cycle;
 };
 

@@ -1,7 +1,7 @@
 // The program's start-up, showing, menus and shutdown, offscreen with the
 // fake platform; the message boxes are captured instead of shown.
 #include "app/Program.h"
-#include "database/Connection.h"
+#include "database/CentralConnection.h"
 #include "loader/ThreadLoadTransactions.h"
 #include "platform/fake/FakePlatform.h"
 #include "settings/IniFile.h"

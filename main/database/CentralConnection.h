@@ -1,0 +1,70 @@
+#pragma once
+
+#include "database/Connection.h"
+
+namespace tovirel {
+struct CentralSettings;
+}
+
+namespace tovirel::db {
+
+// One connection to the central MySQL/MariaDB server.
+//
+// The main window owns one that every window shares; a worker thread makes
+// its own.
+//
+// It opens on first use (Query::open/execSql call ensureOpen) and stays open
+// until close(). Each new session gets UTF-8 and an SQL mode in which double
+// quotes mean string literals and grouped selects may name ungrouped
+// columns, on MySQL 8 as on MariaDB. The client library's own silent
+// reconnect is not used, since it would start a session without that mode
+// (and without its temporary tables): a link that dropped while idle is
+// found by a cheap probe before the next statement and opened again with the
+// mode set; a link that drops during a statement fails that statement, is
+// reported by lost(), and is opened again by the next use. No statement is
+// ever sent twice.
+class CentralConnection : public Connection {
+    Q_OBJECT
+public:
+    explicit CentralConnection(QObject *parent = nullptr);
+
+    // Server, port, database, user and password; takes effect at the next open.
+    void setSettings(const CentralSettings &settings);
+    void setServer(const QString &host, int port);
+    void setDatabaseName(const QString &name);
+    void setCredentials(const QString &user, const QString &password);
+
+    // Opens when closed; before reusing a link idle for idleCheckMs() or
+    // longer, probes it and opens it again when the server has dropped it.
+    void ensureOpen() override;
+
+    // The server's id of the current session (0 when closed); a new id means
+    // a new session.
+    qint64 sessionId();
+
+    // How long opening waits for the server to answer (seconds, 10 unless
+    // set): a server that is down or unreachable must not hold the window
+    // for the system's own minutes-long TCP time-out.
+    void setConnectTimeoutS(int seconds);
+    // The connect time-out and how long one read or write on the link may
+    // wait (seconds; 0: the client's own, which is none), for a worker that
+    // must not hang on a dead network. Take effect at the next open.
+    void setTimeouts(int connectS, int readS, int writeS);
+
+    // 5000 ms unless set; 0 probes before every statement.
+    int idleCheckMs() const { return m_idleCheckMs; }
+    void setIdleCheckMs(int ms) { m_idleCheckMs = ms; }
+
+    // The statement that sets a new session's SQL mode: the server's own mode
+    // without ANSI_QUOTES, ONLY_FULL_GROUP_BY and ANSI (which implies both).
+    static QString sessionModeStatement();
+
+protected:
+    void setUpSession() override;
+    bool isLinkLost(const QSqlError &error) const override;
+
+private:
+    int m_idleCheckMs = 5000;
+};
+
+} // namespace tovirel::db
