@@ -311,6 +311,12 @@ private slots:
         QVERIFY(footerHas(g, 3, kYellow));
         QVERIFY(footerHas(g, 4, QColor(0xFF, 0, 0)));
         QVERIFY(!footerHas(g, 2, kYellow));
+        // A column moved by the user takes its footer along.
+        g->horizontalHeader()->moveSection(3, 0);
+        QVERIFY(footerHas(g, 3, kYellow));
+        QVERIFY(!footerHas(g, 0, kYellow));
+        g->horizontalHeader()->moveSection(0, 3);
+        QVERIFY(!footerHas(g, 0, kYellow));
         saveShot(sales, QStringLiteral("sales-by-batch.png"));
     }
 
