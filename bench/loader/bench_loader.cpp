@@ -138,7 +138,7 @@ int main(int argc, char **argv) {
     central.setServer(s.host, s.port);
     central.setDatabaseName(s.database);
     central.setCredentials(s.user, s.password);
-    tovirel::loader::LoadCycle cycle({apt, kTill, dir.filePath(QStringLiteral("logs"))},
+    tovirel::loader::LoadCycle cycle({apt, kTill, dir.filePath(QStringLiteral("logs")), dir.path()},
                                      QStringLiteral("scratch"), central);
 
     // The baseline's input: the rows our cycle wrote, dumped once.

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QDateTime>
+#include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
 
 #include <functional>
@@ -16,12 +18,16 @@ class Connection;
 namespace tovirel::loader {
 
 struct LogContent;
+struct LogCheque;
 
 // What one load cycle needs to know about this workstation.
 struct LoaderConfig {
     QString apt;       // this pharmacy's number, as text
     QString kassaNum;  // this till's number, as text
     QString logFolder; // the till's log folder; empty: none configured
+    // Where a relative log folder is taken from (the program's folder, where
+    // Config.ini is); empty: the working folder.
+    QString programFolder;
 };
 
 struct CycleOutcome {
@@ -31,16 +37,29 @@ struct CycleOutcome {
         Failed,   // nothing of the cycle was kept; errorText says why (empty: a local failure)
     };
     Status status = NoLog;
-    QString errorText; // user-visible text of a central failure
-    int cheques = 0;   // cheques committed to ChequeList
-    int positions = 0; // rows committed to cheques
-    int skippedLines = 0;
+    QString errorText;    // user-visible text of the failure
+    int cheques = 0;      // cheques committed to ChequeList
+    int positions = 0;    // rows committed to cheques
+    int skippedLines = 0; // lines of the logs read that could not be read
+    int heldBack = 0;     // closed cheques not uploaded: a line that does not
+                          // read, a value too large, a time in the future
+    // What this cycle found that cannot be uploaded and no earlier cycle of
+    // this object has reported: one text per problem, naming the log file,
+    // the line and the reason.
+    QStringList reports;
 };
 
 // One upload of the till's logs into the central database, all or nothing:
 // the cheques of a cycle and their positions are committed together, and a
 // failed cycle leaves the central tables as they were, so that the next cycle
 // sends the same cheques again.
+//
+// What is new is decided by identity: a closed cheque of the logs is uploaded
+// when this pharmacy's till has no ChequeList row with its number and closing
+// time. The last uploaded cheque only says from which day's log reading
+// starts (never after today, never further back than the logs are kept). A
+// cheque that cannot be uploaded is held back and reported, and the others
+// go on without it.
 //
 // Works on the local scratch database (a QSQLITE connection added by name)
 // and on the central connection, both of the calling thread.
@@ -56,17 +75,27 @@ public:
 
     // Rows per multi-row INSERT.
     static constexpr int kRowsPerStatement = 1000;
+    // How far past the present a closing time may lie before it counts as a
+    // clock glitch.
+    static constexpr int kFutureToleranceS = 600;
 
 private:
-    // Loads one day's log into the scratch table and stages its cheques after
-    // the threshold; true when a stop was requested between two cheques.
-    bool stageDay(QSqlDatabase &bd, const LogContent &log, const QString &threshold,
-                  std::vector<QVariantList> &staged, std::vector<QVariantList> &closed,
-                  const std::function<bool()> &stopRequested);
+    struct Candidate;
+    void note(CycleOutcome &out, const QString &text);
+    // The cheques closed at these times that this till has uploaded
+    // already, as "number|time".
+    QSet<QString> uploaded(const QStringList &times);
+    // Stages the positions of the new cheques and sums them per product;
+    // fills the rows for tmp_cheques and ChequeList. Stops between two
+    // cheques when a stop is requested.
+    void stage(QSqlDatabase &bd, const std::vector<Candidate> &fresh, CycleOutcome &out,
+               std::vector<QVariantList> &staged, std::vector<QVariantList> &closed,
+               const std::function<bool()> &stopRequested);
 
     LoaderConfig m_config;
     QString m_scratch;
     db::Connection &m_central;
+    QSet<QString> m_reported; // every report this object has handed out
 };
 
 } // namespace tovirel::loader

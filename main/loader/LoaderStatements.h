@@ -12,50 +12,65 @@ inline QString joined(const QStringList &lines) {
     return lines.join(QLatin1Char('\n'));
 }
 
-// Local scratch database "temp.sqlite".
+// Local scratch database "temp.sqlite". It holds the product lines of the
+// cycle's new cheques; ChequeSeq is the cheque's place among them, since a
+// cheque number may stand for several cheques (days, shifts).
 inline QString dropTemp() {
     return QStringLiteral("drop table if exists temp;");
 }
 inline QString createTemp() {
     return QStringLiteral("create table temp (TrunNum integer, DateTimeTrun DateTime, ChequeNum "
                           "integer, TrunType integer,code VARCHAR,price float,positionCount "
-                          "integer,ChequeSum float);");
+                          "integer,ChequeSum float,ChequeSeq integer);");
 }
-// Without it every cheque's look-up scans the whole day.
+// The positions query reads the table in this order, without a sort.
 inline QString indexTemp() {
-    return QStringLiteral("create index temp_cheque on temp (ChequeNum);");
+    return QStringLiteral("create index temp_cheque on temp (ChequeSeq, code);");
 }
 inline QString insertTemp() {
-    return QStringLiteral("insert into temp values (:p1, :p2, :p3,:p4, :p5,:p6, :p7,:p8)");
+    return QStringLiteral("insert into temp values (:p1, :p2, :p3,:p4, :p5,:p6, :p7,:p8,:p9)");
 }
-inline QString closedCheques() {
-    return QStringLiteral("select ChequeNum,DateTimeTrun,ChequeSum from temp where TrunType = 55 "
-                          "and DateTimeTrun > :DateTimeTrun");
-}
+// Per cheque, one row per product code whose quantities do not add up to 0.
 inline QString chequePositions() {
     return joined({
-        QStringLiteral("select TrunNum,DateTimeTrun,TrunType,code,Price,positionCount, "
+        QStringLiteral("select ChequeSeq,TrunNum,DateTimeTrun,TrunType,code,Price,positionCount, "
                        "sum(positionCount) as GG from temp "),
-        QStringLiteral("where ChequeNum = :ChequeNum and (TrunType = 11 or TrunType=12) "),
-        QStringLiteral("group by code "),
-        QStringLiteral("having GG<>0"),
+        QStringLiteral("where TrunType = 11 or TrunType=12 "),
+        QStringLiteral("group by ChequeSeq, code "),
+        QStringLiteral("having GG<>0 "),
+        QStringLiteral("order by ChequeSeq"),
     });
 }
 
 // Central database, on the loader's own connection.
 //
-// The last uploaded cheque is this pharmacy's and this till's: another
-// pharmacy's till with the same number must not move the threshold, nor lend
-// its transaction numbers through a cheque of the same number.
+// The columns named are ChequeList's alone: a chain's cheques table names its
+// till column as it likes.
+//
+// The last uploaded cheque of this pharmacy's till (another pharmacy's till
+// with the same number is not ours) says from which day's log reading
+// starts. One stamped later than :latest is a clock glitch, not the last.
 inline QStringList lastCheque() {
     return {
-        QStringLiteral("select c.DateTimeCheque as lastTime, c.num,c2.TrunsuctionNum "),
+        QStringLiteral("select c.DateTimeCheque as lastTime, c.num "),
         QStringLiteral("from ChequeList c "),
-        QStringLiteral("left join cheques c2 on c2.ChequeNum = c.num and c2.apt = c.apt and "
-                       "c2.kassa_num = c.kassa_num "),
-        QStringLiteral("where c.kassa_num = :kassa_num and c.apt = :apt "),
+        QStringLiteral("where c.kassa_num = :kassa_num and c.apt = :apt and "
+                       "c.DateTimeCheque <= :latest "),
         QStringLiteral("order by lastTime DESC "),
         QStringLiteral("limit 1"),
+    };
+}
+// Which of the log's closed cheques this till has uploaded already: a
+// cheque is its number and closing time, read back as the text it was
+// written from. times: the number of :t1 … :tN.
+inline QStringList uploadedCheques(int times) {
+    QString in;
+    for (int i = 1; i <= times; ++i)
+        in += (i > 1 ? QStringLiteral(",:t") : QStringLiteral(":t")) + QString::number(i);
+    return {
+        QStringLiteral("select num,cast(DateTimeCheque as char) as closed from ChequeList "),
+        QStringLiteral("where apt = :apt and kassa_num = :kassa_num and DateTimeCheque in (") + in +
+            QStringLiteral(")"),
     };
 }
 inline QStringList createTmpCheques() {
@@ -80,14 +95,14 @@ inline QStringList insertTmpCheques() {
 inline QStringList insertChequeList() {
     return {QStringLiteral("insert into ChequeList values (:p1, :p2, :p3,:p4,:p5)")};
 }
+// tmp_cheques holds the positions of this cycle's new cheques and nothing else.
 inline QStringList resolvedPositions() {
     return {
         QStringLiteral("select p.code as code_nomeklatura,c.TrunsuctionNum,c.code,c.price,"
                        "c.positionCount,c.ChequeNum,c.DateTimeTrun "),
         QStringLiteral("from tmp_cheques c "),
         QStringLiteral("left join stock s on s.code_part = c.Code and s.apt_number = :apt "),
-        QStringLiteral("left join products p on p.code = s.code "),
-        QStringLiteral("where c.TrunsuctionNum>:TrunsuctionNum and kassa_num = :kassa_num"),
+        QStringLiteral("left join products p on p.code = s.code"),
     };
 }
 inline QStringList insertCheques() {

@@ -33,6 +33,68 @@ bool toReal(const QString &s, double *out) {
     return ok && std::isfinite(*out);
 }
 
+// Prices and sums go into float columns.
+bool fitsFloat(double v) {
+    return std::fabs(v) <= double(std::numeric_limits<float>::max());
+}
+
+// A field as the user is shown it: control characters as "?", long ones cut.
+QString shown(const QString &field) {
+    QString s = field.left(40);
+    for (QChar &c : s)
+        if (c.unicode() < 32)
+            c = QLatin1Char('?');
+    if (field.size() > s.size())
+        s += QChar(0x2026);
+    return QStringLiteral("«%1»").arg(s);
+}
+
+void setReason(QString *reason, const QString &text) {
+    if (reason)
+        *reason = text;
+}
+
+// A byte string that reads as UTF-8 and has at least one byte beyond ASCII:
+// text in the till's 8-bit code page practically never does (its letters
+// are lead bytes, one after another).
+bool looksLikeUtf8(const QByteArray &bytes) {
+    const auto *p = reinterpret_cast<const unsigned char *>(bytes.constData());
+    const qsizetype n = bytes.size();
+    bool beyondAscii = false;
+    for (qsizetype i = 0; i < n;) {
+        const unsigned char c = p[i];
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        beyondAscii = true;
+        int more = 0;
+        unsigned min = 0;
+        if (c >= 0xC2 && c <= 0xDF) {
+            more = 1;
+            min = 0x80;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            more = 2;
+            min = 0x800;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            more = 3;
+            min = 0x10000;
+        } else {
+            return false;
+        }
+        unsigned cp = c & (0x3F >> more);
+        for (int k = 1; k <= more; ++k) {
+            if (i + k >= n || (p[i + k] & 0xC0) != 0x80)
+                return false;
+            cp = (cp << 6) | (p[i + k] & 0x3F);
+        }
+        if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+            return false;
+        i += more + 1;
+    }
+    return beyondAscii;
+}
+
 // "d.m.yyyy" and "h:m:s" to the scratch table's sortable text; built from the
 // numbers, since a general date parser is far slower than the log is long.
 bool readParts(QStringView s, QChar sep, int (&parts)[3]) {
@@ -161,24 +223,64 @@ std::optional<int> roundQuantity(double value) {
     return int(r);
 }
 
-std::optional<LogRow> parseLogFields(const QStringList &f) {
-    if (f.size() < 12)
+std::optional<LogRow> parseLogFields(const QStringList &f, QString *reason) {
+    if (f.size() < 12) {
+        setReason(reason, QStringLiteral("в строке %1 полей, нужно не меньше 12").arg(f.size()));
         return std::nullopt;
+    }
     LogRow row;
     qint64 type = 0;
     double quantity = 0;
-    if (!toInt64(f[0], &row.trunNum) || !dateTimeText(f[1], f[2], &row.dateTime) ||
-        !toInt64(f[3], &type) || !toInt64(f[5], &row.chequeNum) || !toReal(f[9], &row.price) ||
-        !toReal(f[10], &quantity) || !toReal(f[11], &row.chequeSum))
+    if (!toInt64(f[0], &row.trunNum)) {
+        setReason(reason, QStringLiteral("номер транзакции %1 не целое число").arg(shown(f[0])));
         return std::nullopt;
-    if (type < std::numeric_limits<int>::min() || type > std::numeric_limits<int>::max())
+    }
+    if (!dateTimeText(f[1], f[2], &row.dateTime)) {
+        setReason(reason,
+                  QStringLiteral("дата и время %1 не читаются").arg(shown(f[1] + u' ' + f[2])));
         return std::nullopt;
-    const auto count = roundQuantity(quantity);
-    if (!count)
+    }
+    if (!toInt64(f[3], &type) || type < std::numeric_limits<int>::min() ||
+        type > std::numeric_limits<int>::max()) {
+        setReason(reason, QStringLiteral("тип транзакции %1 не целое число").arg(shown(f[3])));
         return std::nullopt;
+    }
+    if (!toInt64(f[5], &row.chequeNum)) {
+        setReason(reason, QStringLiteral("номер чека %1 не целое число").arg(shown(f[5])));
+        return std::nullopt;
+    }
+    if (!toReal(f[9], &row.price)) {
+        setReason(reason, QStringLiteral("цена %1 не число").arg(shown(f[9])));
+        return std::nullopt;
+    }
+    if (!fitsFloat(row.price)) {
+        setReason(reason, QStringLiteral("цена %1 вне допустимого диапазона").arg(shown(f[9])));
+        return std::nullopt;
+    }
+    const auto count = toReal(f[10], &quantity) ? roundQuantity(quantity) : std::nullopt;
+    if (!count) {
+        setReason(reason, QStringLiteral("количество %1 не число").arg(shown(f[10])));
+        return std::nullopt;
+    }
+    if (!toReal(f[11], &row.chequeSum)) {
+        setReason(reason, QStringLiteral("сумма чека %1 не число").arg(shown(f[11])));
+        return std::nullopt;
+    }
+    if (!fitsFloat(row.chequeSum)) {
+        setReason(reason,
+                  QStringLiteral("сумма чека %1 вне допустимого диапазона").arg(shown(f[11])));
+        return std::nullopt;
+    }
     row.trunType = int(type);
     row.positionCount = *count;
     row.code = f[7];
+    if ((row.trunType == kProductLine || row.trunType == kReturnLine) &&
+        row.code.size() > kCodeWidth) {
+        setReason(reason, QStringLiteral("код товара %1 длиннее %2 символов")
+                              .arg(shown(row.code))
+                              .arg(kCodeWidth));
+        return std::nullopt;
+    }
     return row;
 }
 
@@ -191,33 +293,94 @@ QString decodeLogText(const QByteArray &bytes) {
         QStringDecoder decoder(*bom); // drops the byte-order mark
         return decoder.decode(bytes);
     }
+    if (looksLikeUtf8(bytes))
+        return QString::fromUtf8(bytes);
     return fromAnsi(bytes);
 }
 
-LogContent parseLogFile(const QByteArray &bytes) {
+namespace {
+
+bool usedType(qint64 type) {
+    return type == kProductLine || type == kReturnLine || type == kClosingLine;
+}
+
+// One line of the log into content: a row, a bad line, or nothing (blank, or
+// a transaction of a kind the upload does not use).
+void readLine(QStringView text, int lineNo, LogContent &content) {
+    const QStringList fields = splitLogLine(text);
+    if (fields.isEmpty())
+        return;
+    qint64 type = 0;
+    const bool typeKnown = fields.size() > 3 && toInt64(fields[3], &type);
+    if (typeKnown && !usedType(type))
+        return;
+    BadLine bad;
+    if (auto row = parseLogFields(fields, &bad.reason)) {
+        row->line = lineNo;
+        content.rows.push_back(std::move(*row));
+        return;
+    }
+    bad.line = lineNo;
+    qint64 cheque = 0;
+    if (fields.size() > 5 && toInt64(fields[5], &cheque))
+        bad.chequeNum = cheque;
+    bad.closing = typeKnown && type == kClosingLine;
+    content.badLines.push_back(std::move(bad));
+}
+
+// NUL bytes stand where the till's writes were lost (a power cut): what
+// comes before the last of them is damaged, what follows is a line of its
+// own that the till wrote afterwards.
+void readDamagedLine(QStringView line, int lineNo, LogContent &content) {
+    const qsizetype last = line.lastIndexOf(QChar(0));
+    QString damaged = line.left(last + 1).toString();
+    damaged.remove(QChar(0));
+    BadLine bad;
+    bad.line = lineNo;
+    bad.reason = QStringLiteral("нулевые байты: часть журнала потеряна (например, при "
+                                "отключении питания)");
+    const QStringList fields = splitLogLine(damaged);
+    qint64 type = 0;
+    qint64 cheque = 0;
+    if (fields.size() > 5 && toInt64(fields[3], &type) && usedType(type) &&
+        toInt64(fields[5], &cheque)) {
+        bad.chequeNum = cheque;
+        bad.closing = type == kClosingLine;
+    }
+    content.badLines.push_back(std::move(bad));
+    readLine(line.mid(last + 1), lineNo, content);
+}
+
+} // namespace
+
+LogContent parseLogFile(const QByteArray &bytes, bool holdBackTail) {
     LogContent content;
     const QString text = decodeLogText(bytes);
     QStringView rest(text);
     content.rows.reserve(std::size_t(bytes.size() / 80 + 1));
+    int lineNo = 0;
     while (!rest.isEmpty()) {
-        const qsizetype eol = rest.indexOf(QLatin1Char('\n'));
+        qsizetype eol = rest.indexOf(QLatin1Char('\n'));
         if (eol < 0) {
-            // Still being written: its fields may be cut short (a sum of
-            // "12.3" for "12.35"), so it waits for its line end.
-            content.heldBackTail = !rest.trimmed().isEmpty();
-            break;
+            if (holdBackTail) {
+                // Still being written: its fields may be cut short (a sum of
+                // "12.3" for "12.35"), so it waits for its line end.
+                content.heldBackTail = !rest.trimmed().isEmpty();
+                break;
+            }
+            eol = rest.size(); // a finished day: the till will not come back to it
         }
+        ++lineNo;
         QStringView line = rest.left(eol);
-        rest = rest.mid(eol + 1);
+        rest = rest.mid(std::min(eol + 1, rest.size()));
         if (line.endsWith(QLatin1Char('\r')))
             line.chop(1); // CR LF ends a line as LF does
-        if (line.trimmed().isEmpty())
-            continue;
-        if (auto row = parseLogLine(line))
-            content.rows.push_back(std::move(*row));
+        if (line.contains(QChar(0)))
+            readDamagedLine(line, lineNo, content);
         else
-            ++content.skippedLines;
+            readLine(line, lineNo, content);
     }
+    content.skippedLines = int(content.badLines.size());
     return content;
 }
 

@@ -16,6 +16,14 @@ namespace tovirel::loader {
 // for one; a ";" that ends the line adds an empty last field.
 QStringList splitLogLine(QStringView line);
 
+// The transaction types the upload uses: product lines and the closing line.
+inline constexpr int kProductLine = 11;
+inline constexpr int kReturnLine = 12;
+inline constexpr int kClosingLine = 55;
+
+// The widest product code the central tables take (varchar(15)).
+inline constexpr int kCodeWidth = 15;
+
 // The fields of a line that the upload uses, already converted.
 struct LogRow {
     qint64 trunNum = 0;
@@ -26,26 +34,40 @@ struct LogRow {
     double price = 0;
     int positionCount = 0; // rounded to nearest, halves to even
     double chequeSum = 0;
+    int line = 0; // 1-based line number in its file
 };
 
 // Converts the fields of one line; nothing when a field is missing or does not
-// read as the number, date or time it should be.
-std::optional<LogRow> parseLogFields(const QStringList &fields);
+// read as the number, date or time it should be. With reason, says why.
+std::optional<LogRow> parseLogFields(const QStringList &fields, QString *reason = nullptr);
 std::optional<LogRow> parseLogLine(QStringView line);
 
 // Quantity rounding of the log: nearest integer, halves to even.
 std::optional<int> roundQuantity(double value);
 
-struct LogContent {
-    std::vector<LogRow> rows;
-    int skippedLines = 0;      // non-blank lines that did not parse
-    bool heldBackTail = false; // the last line had no line end yet
+// A line of a type the upload uses (or of no readable type) that cannot be
+// uploaded.
+struct BadLine {
+    int line = 0;
+    QString reason;                  // for the user
+    std::optional<qint64> chequeNum; // its cheque's number, when that reads
+    bool closing = false;            // it is the closing line of that cheque
 };
 
-// A whole log file as read from disk: 8-bit text in the system's code page
-// unless it starts with a byte-order mark. A last line without its line end
-// is still being written by the till and is left for the next cycle.
-LogContent parseLogFile(const QByteArray &bytes);
+struct LogContent {
+    std::vector<LogRow> rows;      // the lines of types 11, 12 and 55, in file order
+    std::vector<BadLine> badLines; // in file order
+    int skippedLines = 0;          // badLines.size()
+    bool heldBackTail = false;     // the last line had no line end yet
+};
+
+// A whole log file as read from disk: text with a byte-order mark as the mark
+// says, otherwise UTF-8 when it reads as UTF-8, otherwise 8-bit text in the
+// system's code page. Lines of other transaction types are passed over
+// whatever they hold. With holdBackTail (today's log, which the till is still
+// writing) a last line without its line end is left for the next cycle; a
+// finished day's last line counts as it stands.
+LogContent parseLogFile(const QByteArray &bytes, bool holdBackTail = true);
 QString decodeLogText(const QByteArray &bytes);
 
 } // namespace tovirel::loader

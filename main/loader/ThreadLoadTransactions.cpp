@@ -2,6 +2,7 @@
 
 #include "database/Connection.h"
 #include "loader/LoadCycle.h"
+#include "loader/ScratchDatabase.h"
 #include "settings/IniFile.h"
 #include "settings/Keys.h"
 
@@ -10,12 +11,24 @@
 #include <QFileInfo>
 #include <QMutexLocker>
 #include <QSqlDatabase>
+#include <QStandardPaths>
 
 namespace {
 
 QString uniqueSuffix() {
     static QAtomicInteger<quint64> counter;
     return QString::number(counter.fetchAndAddRelaxed(1) + 1);
+}
+
+// One box for what a cycle held back, however much it is.
+QString heldBackText(const QStringList &reports) {
+    constexpr int kShown = 20;
+    QString text = QStringLiteral("Из журнала кассы не выгружено:");
+    for (qsizetype i = 0; i < reports.size() && i < kShown; ++i)
+        text += QLatin1Char('\n') + reports[i];
+    if (reports.size() > kShown)
+        text += QStringLiteral("\n… и ещё %1").arg(reports.size() - kShown);
+    return text;
 }
 
 } // namespace
@@ -27,12 +40,22 @@ TThreadLoadTransactions::TThreadLoadTransactions(const QString &aptNum, const QS
     const IniFile ini(configFile);
     interval = ini.readInteger(keys::kDataBase, keys::kLoadTransactionInterval,
                                keys::kDefaultLoadTransactionInterval);
+    // 0 would have the owner's timer fire without pause and the loader hit
+    // the central server cycle after cycle; a negative one stops the timer.
+    if (interval < kMinInterval) {
+        m_intervalReport =
+            QStringLiteral("Период загрузки транзакций %1 мс меньше секунды; используется %2 мс")
+                .arg(interval)
+                .arg(keys::kDefaultLoadTransactionInterval);
+        interval = keys::kDefaultLoadTransactionInterval;
+    }
     path = ini.readString(keys::kDataBase, keys::kLogTransaction, QString());
     kassa_num = ini.readString(keys::kApteka, keys::kKassaNum, QStringLiteral("0"));
     m_central = CentralSettings::read(ini, keys::defaultServerB());
     // Beside Config.ini rather than in the working folder: nothing here
     // depends on, or changes, the process's working folder.
-    m_scratchFile = QFileInfo(configFile).absoluteDir().filePath(QStringLiteral("temp.sqlite"));
+    m_programFolder = QFileInfo(configFile).absolutePath();
+    m_scratchFile = QDir(m_programFolder).filePath(QStringLiteral("temp.sqlite"));
 }
 
 TThreadLoadTransactions::~TThreadLoadTransactions() {
@@ -80,11 +103,17 @@ void TThreadLoadTransactions::run() {
     if (kassa_num.isEmpty() || kassa_num == QLatin1String("0"))
         return;
 
+    if (!m_intervalReport.isEmpty())
+        emit errorMessage(m_intervalReport);
+
     const QString scratchName = QStringLiteral("tovirel-loader-scratch-") + uniqueSuffix();
     {
-        QSqlDatabase bd = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), scratchName);
-        bd.setDatabaseName(m_scratchFile);
-        bd.open(); // a failure shows up in the cycle, which then loads nothing
+        const auto scratch = tovirel::loader::openScratch(
+            scratchName, m_scratchFile,
+            QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation));
+        if (!scratch.report.isEmpty())
+            emit errorMessage(scratch.report);
+        QSqlDatabase bd = QSqlDatabase::database(scratchName, false);
 
         // The loader's own central connection. Time limits keep a dead
         // network from holding the loader, and with it the program's exit,
@@ -94,7 +123,8 @@ void TThreadLoadTransactions::run() {
         bdMy.database().setConnectOptions(QStringLiteral(
             "MYSQL_OPT_CONNECT_TIMEOUT=15;MYSQL_OPT_READ_TIMEOUT=120;MYSQL_OPT_WRITE_TIMEOUT=120"));
 
-        tovirel::loader::LoadCycle cycle({apt, kassa_num, path}, scratchName, bdMy);
+        tovirel::loader::LoadCycle cycle({apt, kassa_num, path, m_programFolder}, scratchName,
+                                         bdMy);
         const auto stopRequested = [this] {
             QMutexLocker lock(&m_mutex);
             return m_stopRequested;
@@ -102,6 +132,8 @@ void TThreadLoadTransactions::run() {
         while (waitForWakeUp()) {
             const auto outcome = cycle.run(QDateTime::currentDateTime(), stopRequested);
             const bool ok = outcome.status != tovirel::loader::CycleOutcome::Failed;
+            if (!outcome.reports.isEmpty())
+                emit errorMessage(heldBackText(outcome.reports));
             if (outcome.status == tovirel::loader::CycleOutcome::Uploaded)
                 m_lastShown.clear();
             else if (!ok)

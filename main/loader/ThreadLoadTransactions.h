@@ -16,19 +16,26 @@
 // The loader keeps running after a failed cycle: the failed cycle leaves the
 // central database as it was, and the next wake-up tries again. A failure is
 // reported once; while the same failure repeats it is not reported again
-// until a cycle has gone through.
+// until a cycle has gone through. Cheques held back (a line that does not
+// read, a time in the future) are reported once each, with their log file
+// and line; so are a loading period below a second (the default is used) and
+// a scratch database that could not be opened beside the program (another
+// one is used).
 class TThreadLoadTransactions : public QThread {
     Q_OBJECT
 
 public:
     // Reads the settings from configFile; the connections are opened later,
-    // on the loader's own thread. "temp.sqlite" lives beside configFile.
+    // on the loader's own thread. "temp.sqlite" lives beside configFile, and
+    // a relative log folder is taken from there too.
     TThreadLoadTransactions(const QString &aptNum, const QString &configFile,
                             QObject *parent = nullptr);
     ~TThreadLoadTransactions() override;
 
-    // Load period in milliseconds; the owner copies it into its timer.
+    // Load period in milliseconds; the owner copies it into its timer. One
+    // below kMinInterval is replaced by the default.
     int interval = 600000;
+    static constexpr int kMinInterval = 1000;
 
     // Wakes the loader if it is waiting for its next cycle; a call that comes
     // while a cycle runs is not remembered.
@@ -61,6 +68,8 @@ private:
     QString kassa_num;
     tovirel::CentralSettings m_central;
     QString m_scratchFile;
+    QString m_programFolder;
+    QString m_intervalReport; // the stored period that was replaced; empty: none
 
     QMutex m_mutex;
     QWaitCondition m_wake;

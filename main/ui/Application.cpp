@@ -1,5 +1,6 @@
 #include "ui/Application.h"
 
+#include "ui/Look.h"
 #include "ui/MessageBoxes.h"
 
 #include <QWidget>
@@ -8,7 +9,12 @@
 
 namespace tovirel {
 
-Application::Application(int &argc, char **argv) : QApplication(argc, argv) {}
+Application::Application(int &argc, char **argv) : QApplication(argc, argv) {
+    // Every window of both programs, the updater's too, and the desktop's
+    // entry under the same name.
+    setWindowIcon(programIcon());
+    setDesktopFileName(QStringLiteral("tovirel"));
+}
 
 Application *Application::instance() {
     return qobject_cast<Application *>(QCoreApplication::instance());

@@ -4,15 +4,23 @@
 #include <QFile>
 #include <QFontDatabase>
 #include <QKeyEvent>
-#include <QPainter>
-#include <QPixmap>
 #include <QWidget>
+
+// The icon's resource lives in this static library; a reference to its
+// initialiser keeps the linker from dropping it. It has to be declared
+// outside any namespace.
+static void initProgramIconResource() {
+    Q_INIT_RESOURCE(programicon);
+}
 
 namespace tovirel {
 
 namespace {
 
 const QString kTahoma = QStringLiteral("Tahoma");
+
+// The sizes rendered from the drawing (scripts/icons).
+constexpr int kProgramIconSizes[] = {16, 22, 24, 32, 48, 64, 128, 256};
 
 QString resolveFamily() {
     if (QFontDatabase::families().contains(kTahoma, Qt::CaseInsensitive))
@@ -40,25 +48,13 @@ QFont windowFont() {
 }
 
 QIcon programIcon() {
-    // A green pharmacy cross; drawn rather than shipped so that no image
-    // format plug-in is needed.
+    // The drawing is main/ui/icons/tovirel.svg, rendered into PNG sizes when
+    // it changes (scripts/icons), so that no SVG support is needed at run
+    // time; PNG is read by Qt's own image code, without a plug-in.
+    initProgramIconResource();
     QIcon icon;
-    for (int size : {16, 22, 24, 32, 48, 64}) {
-        QPixmap pixmap(size, size);
-        pixmap.fill(Qt::transparent);
-        QPainter p(&pixmap);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(0xFF, 0xFF, 0xFF));
-        p.drawRoundedRect(QRectF(0, 0, size, size), size / 6.0, size / 6.0);
-        p.setBrush(QColor(0x00, 0x8C, 0x3A));
-        const qreal arm = size / 3.0;
-        const qreal m = size / 10.0;
-        p.drawRect(QRectF(arm, m, arm, size - 2 * m));
-        p.drawRect(QRectF(m, arm, size - 2 * m, arm));
-        p.end();
-        icon.addPixmap(pixmap);
-    }
+    for (int size : kProgramIconSizes)
+        icon.addFile(QStringLiteral(":/tovirel/icons/tovirel-%1.png").arg(size), QSize(size, size));
     return icon;
 }
 

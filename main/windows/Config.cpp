@@ -6,6 +6,7 @@
 #include "database/Connection.h"
 #include "database/Query.h"
 #include "grid/LookupCombo.h"
+#include "loader/ThreadLoadTransactions.h"
 #include "looks/Looks.h"
 #include "platform/Platform.h"
 #include "settings/AnsiCodec.h"
@@ -313,6 +314,15 @@ void TConfigForm::FormShow() {
 
 void TConfigForm::Button1Click() {
     using namespace keys;
+    // Below a second the loader would hit the central server without pause;
+    // nothing is saved or applied, and the dialog stays open.
+    if (int period = 0; parseIniInteger(IntLogTran->text().trimmed(), &period) &&
+                        period < TThreadLoadTransactions::kMinInterval) {
+        messageBoxes().error(this, QStringLiteral("Интервал загрузки транзакций не может быть "
+                                                  "меньше %1 мс (одной секунды)")
+                                       .arg(TThreadLoadTransactions::kMinInterval));
+        return;
+    }
     const bool complete = !bdEdit->text().isEmpty() && !UserEdit->text().isEmpty() &&
                           !PassEdit->text().isEmpty() && !ServerEdit->text().isEmpty() &&
                           !PortEdit->text().isEmpty() && !AptNumberEdit->text().isEmpty();

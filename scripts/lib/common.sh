@@ -19,7 +19,14 @@ TOVIREL_PACKAGES=(
   fonts-dejavu-core tzdata qt6-translations-l10n
   openbox trayer fonts-wine
   g++-mingw-w64-x86-64-posix
+  librsvg2-bin desktop-file-utils dpkg-dev
 )
+
+# The sizes of the program's icon (scripts/icons): the notification area's
+# and the windows' (16 to 64) and the desktop's theme folders (up to 256).
+TOVIREL_ICON_SIZES="16 22 24 32 48 64 128 256"
+# The frames of the Windows executable's icon.
+TOVIREL_ICO_SIZES="16 24 32 48 256"
 
 mkdir -p "$TOVIREL_ROOT/build"
 

@@ -322,6 +322,38 @@ private slots:
 
     // A text that is no integer stops the save at its key: what came before
     // is written, nothing after, and the dialog stays open.
+    void aLoadingPeriodBelowASecondIsRefused_data() {
+        QTest::addColumn<QString>("period");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("0") << "0" << true;
+        QTest::newRow("1") << "1" << true;
+        QTest::newRow("999") << "999" << true;
+        QTest::newRow("negative") << "-600000" << true;
+        QTest::newRow("a second") << "1000" << false;
+    }
+    void aLoadingPeriodBelowASecondIsRefused() {
+        QFETCH(QString, period);
+        QFETCH(bool, refused);
+        start();
+        form->show();
+        const QString before = readAll(ini());
+        form->AptNumberEdit->setText(QStringLiteral("13"));
+        form->IntLogTran->setText(period);
+        form->Button1->click();
+        if (refused) {
+            // Nothing saved or applied; the dialog stays for the user to fix it.
+            QCOMPARE(boxes(), QStringLiteral("Интервал загрузки транзакций не может быть меньше "
+                                             "1000 мс (одной секунды)"));
+            QCOMPARE(readAll(ini()), before);
+            QCOMPARE(main->session().AptNumber(), QStringLiteral("12"));
+            QVERIFY(form->isVisible());
+        } else {
+            QVERIFY2(m_boxes.boxes.isEmpty(), qPrintable(boxes()));
+            QCOMPARE(stored("DataBase", "loadTransactionInterval"), period);
+            QVERIFY(!form->isVisible());
+        }
+    }
+
     void aBadIntegerStopsTheSaveAtThatKey_data() {
         QTest::addColumn<QString>("field");
         QTest::addColumn<QStringList>("written");

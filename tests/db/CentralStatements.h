@@ -105,12 +105,21 @@ inline QString averageCheque() {
 // The loader's look-up of the last cheque uploaded by this pharmacy's till.
 inline QString lastChequeOfTill() {
     return joined({
-        QStringLiteral("select c.DateTimeCheque as lastTime, c.num,c2.TrunsuctionNum "),
+        QStringLiteral("select c.DateTimeCheque as lastTime, c.num "),
         QStringLiteral("from ChequeList c "),
-        QStringLiteral("left join cheques c2 on c2.ChequeNum = c.num "),
-        QStringLiteral("where c.kassa_num = :kassa_num and c.apt = :apt "),
+        QStringLiteral("where c.kassa_num = :kassa_num and c.apt = :apt and "
+                       "c.DateTimeCheque <= :latest "),
         QStringLiteral("order by lastTime DESC "),
         QStringLiteral("limit 1"),
+    });
+}
+
+// The loader's look-up of which of a log's cheques this till has uploaded.
+inline QString uploadedChequesOfTill() {
+    return joined({
+        QStringLiteral("select num,cast(DateTimeCheque as char) as closed from ChequeList "),
+        QStringLiteral("where apt = :apt and kassa_num = :kassa_num and DateTimeCheque in "
+                       "(:t1,:t2)"),
     });
 }
 

@@ -194,14 +194,9 @@ void TestCentralSchema::loaderRowsCopyIntoCheques() {
                                       QStringLiteral("from tmp_cheques c "),
                                       QStringLiteral("left join stock s on s.code_part = c.Code "
                                                      "and s.apt_number = :apt "),
-                                      QStringLiteral("left join products p on p.code = s.code "),
-                                      QStringLiteral("where c.TrunsuctionNum>:TrunsuctionNum and "
-                                                     "kassa_num = :kassa_num"),
+                                      QStringLiteral("left join products p on p.code = s.code"),
                                   }) + QStringLiteral(" order by c.TrunsuctionNum"),
-                                  {{QStringLiteral("apt"), QStringLiteral("12")},
-                                   {QStringLiteral("TrunsuctionNum"), QStringLiteral("0")},
-                                   {QStringLiteral("kassa_num"), QStringLiteral("1")}},
-                                  {QStringLiteral("TrunsuctionNum")}),
+                                  {{QStringLiteral("apt"), QStringLiteral("12")}}),
                          &rows),
              qPrintable(m_db.errorString()));
     QCOMPARE(rows.size(), 2);

@@ -303,9 +303,18 @@ void TestDemoChain::lookUpsUseIndexes_data() {
                                           {QStringLiteral("EndDate"), today.toString(Qt::ISODate)}})
         << "ChequeList=chequelist_apt_time";
     QTest::newRow("last cheque of a till")
-        << st::bind(st::lastChequeOfTill(), {{QStringLiteral("kassa_num"), QStringLiteral("1")},
-                                             {QStringLiteral("apt"), QStringLiteral("1")}})
-        << "c=chequelist_till_time c2=cheques_cheque";
+        << st::bind(st::lastChequeOfTill(),
+                    {{QStringLiteral("kassa_num"), QStringLiteral("1")},
+                     {QStringLiteral("apt"), QStringLiteral("1")},
+                     {QStringLiteral("latest"), last + QStringLiteral(" 23:59:59")}})
+        << "c=chequelist_till_time";
+    QTest::newRow("cheques of a log already uploaded")
+        << st::bind(st::uploadedChequesOfTill(),
+                    {{QStringLiteral("kassa_num"), QStringLiteral("1")},
+                     {QStringLiteral("apt"), QStringLiteral("1")},
+                     {QStringLiteral("t1"), last + QStringLiteral(" 10:00:00")},
+                     {QStringLiteral("t2"), last + QStringLiteral(" 10:00:05")}})
+        << "ChequeList=chequelist_apt_time"; // either key reads only those times
 }
 
 void TestDemoChain::lookUpsUseIndexes() {

@@ -6,6 +6,7 @@
 #include "loader/LoadCycle.h"
 #include "loader/LogFiles.h"
 #include "settings/AnsiCodec.h"
+#include "TestMysql.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -19,6 +20,18 @@
 #include <memory>
 
 namespace tovirel::test::loader {
+
+// The loader tests' central database: the reference schema with the ninth
+// column of cheques under another name, as a chain's own table may have it.
+// No statement of the loader names that column, so none may depend on its
+// name; one that does fails every test here.
+inline const QString kChainTillColumn = QStringLiteral("KassaNumber");
+inline QString chainTillColumnStatement() {
+    return QStringLiteral("ALTER TABLE cheques RENAME COLUMN kassa_num TO ") + kChainTillColumn;
+}
+inline bool createChainSchema(TestMysql &m, const QString &tag) {
+    return m.create(tag) && m.exec(chainTillColumnStatement());
+}
 
 // Log lines as the till writes them; the fields the loader ignores hold
 // whatever the till puts there.
@@ -64,11 +77,20 @@ public:
         m_central->setServer(host, port);
         m_central->setDatabaseName(database);
         m_central->setCredentials(user, password);
-        m_cycle = std::make_unique<tovirel::loader::LoadCycle>(
-            tovirel::loader::LoaderConfig{apt, kassa, logFolder()}, m_scratchName, *m_central);
+        m_apt = apt;
+        m_kassa = kassa;
+        configure(logFolder());
         return true;
     }
+    // A cycle with another log folder setting, relative ones taken from
+    // programFolder().
+    void configure(const QString &folder) {
+        m_cycle = std::make_unique<tovirel::loader::LoadCycle>(
+            tovirel::loader::LoaderConfig{m_apt, m_kassa, folder, programFolder()}, m_scratchName,
+            *m_central);
+    }
 
+    QString programFolder() const { return m_dir.path(); }
     QString logFolder() const { return m_dir.filePath(QStringLiteral("logs")); }
     QString logPath(const QDate &day) const {
         return QDir(logFolder()).filePath(tovirel::loader::logFileName(day));
@@ -79,14 +101,17 @@ public:
     // `unfinished` is appended without a line end, as the till leaves a line
     // it is still writing.
     bool writeLog(const QDate &day, const QStringList &lines, const QString &unfinished = {}) {
+        return writeLogBytes(day, cp1251Log(lines, unfinished));
+    }
+    bool writeLogBytes(const QDate &day, const QByteArray &bytes) {
         QFile f(logPath(day));
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            return false;
+        return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+    }
+    static QByteArray cp1251Log(const QStringList &lines, const QString &unfinished = {}) {
         QByteArray bytes;
         for (const QString &l : lines)
             bytes += toCp1251(l) + "\r\n";
-        bytes += toCp1251(unfinished);
-        return f.write(bytes) == bytes.size();
+        return bytes + toCp1251(unfinished);
     }
     bool appendLog(const QDate &day, const QByteArray &bytes) {
         QFile f(logPath(day));
@@ -107,6 +132,8 @@ private:
     }
     QTemporaryDir m_dir;
     QString m_scratchName;
+    QString m_apt;
+    QString m_kassa;
     std::unique_ptr<db::Connection> m_central;
     std::unique_ptr<tovirel::loader::LoadCycle> m_cycle;
 };

@@ -1,5 +1,6 @@
 // One load cycle against the real MariaDB server: what reaches ChequeList and
-// cheques, from which logs, after which threshold.
+// cheques, from which logs; what is held back and reported. The central
+// database has a chain's own name for the till column of cheques.
 
 #include "LoaderFixture.h"
 #include "TestMysql.h"
@@ -23,6 +24,21 @@ QDateTime today(const char *time) {
 }
 
 const QChar GS(0x1D);
+
+QByteArray log(const QStringList &lines, const QString &unfinished = {}) {
+    return CycleFixture::cp1251Log(lines, unfinished);
+}
+
+// A cheque of one product in plain ASCII, which leaves a log's encoding as it is.
+QByteArray asciiCheque(qint64 trun, const QDateTime &closed, qint64 cheque) {
+    return QStringLiteral("%1;%2;11;1;%3;0;'B1';x;10;1;0\r\n%4;%5;55;1;%3;0;;;0;0;10\r\n")
+        .arg(trun)
+        .arg(logStamp(closed.addSecs(-1)))
+        .arg(cheque)
+        .arg(trun + 1)
+        .arg(logStamp(closed))
+        .toLatin1();
+}
 
 } // namespace
 
@@ -84,7 +100,7 @@ class TestLoadCycle : public QObject {
 private slots:
     void init() {
         m = std::make_unique<TestMysql>();
-        QVERIFY2(m->create(QStringLiteral("loader")), qPrintable(m->errorString()));
+        QVERIFY2(createChainSchema(*m, QStringLiteral("loader")), qPrintable(m->errorString()));
         QVERIFY(given(QStringLiteral(
             "insert into apteki values (12,'Самара, ул. Ленина 12','',''),"
             "(13,'Тольятти, пр. Мира 3','','');"
@@ -178,24 +194,52 @@ private slots:
         QCOMPARE(cheques().size(), 1);
     }
 
-    void chequeInTheSameSecondAsTheLastUploadedIsNotUploaded() {
+    void aChainsOwnNameForTheTillColumnOfCheques() {
+        // The ninth column of cheques is named as the chain named it; the
+        // loader's statements name it nowhere, whatever the rows.
+        QCOMPARE(m->scalar("select column_name from information_schema.columns where "
+                           "table_schema = database() and table_name = 'cheques' and "
+                           "ordinal_position = 9")
+                     .toString(),
+                 kChainTillColumn);
+        QVERIFY(
+            given("insert into ChequeList values (1,'2024-05-15 09:00:05',10,'12',3);"
+                  "insert into cheques values (1,'B1',10,1,1,'12','P1','2024-05-15 09:00:05',3);"));
+        QVERIFY(f->writeLog(kToday, {productLine(1, today("09:00:01"), 1, "B1", "10", "1"),
+                                     closingLine(2, today("09:00:05"), 1, "10"),
+                                     productLine(3, today("09:10:01"), 2, "B2", "1", "1"),
+                                     closingLine(4, today("09:10:05"), 2, "1")}));
+        const CycleOutcome out = f->run(today("10:00:00"));
+        QCOMPARE(out.errorText, QString());
+        QCOMPARE(out.status, CycleOutcome::Uploaded);
+        QCOMPARE(cheques(), (QStringList{"1|B1|10.00|1|1|12|P1|2024-05-15 09:00:05|3",
+                                         "3|B2|1.00|1|2|12|P2|2024-05-15 09:10:05|3"}));
+    }
+
+    void aChequeIsNewByItsNumberAndTimeNotByATimeThreshold() {
+        // Cheque 9 is uploaded; cheque 10 closed in the same second is
+        // another cheque, and so is the earlier one, 8.
         QVERIFY(
             given("insert into ChequeList values (9,'2024-05-15 09:00:00',5,'12',3);"
                   "insert into cheques values (50,'B1',5,1,9,'12','P1','2024-05-15 09:00:00',3);"));
         QVERIFY(f->writeLog(kToday, {
+                                        productLine(47, today("08:30:00"), 8, "B2", "1", "1"),
+                                        closingLine(48, today("08:30:01"), 8, "1"),
+                                        productLine(49, today("08:59:59"), 9, "B1", "5", "1"),
                                         productLine(51, today("08:59:59"), 10, "B1", "10", "1"),
+                                        closingLine(50, today("09:00:00"), 9, "5"),
                                         closingLine(52, today("09:00:00"), 10, "10"),
-                                        productLine(53, today("09:00:00"), 11, "B2", "1", "1"),
-                                        closingLine(54, today("09:00:01"), 11, "1"),
                                     }));
         const CycleOutcome out = f->run(today("09:05:00"));
         QCOMPARE(out.status, CycleOutcome::Uploaded);
-        QCOMPARE(chequeList(), (QStringList{"9|2024-05-15 09:00:00|5.00|12|3",
-                                            "11|2024-05-15 09:00:01|1.00|12|3"}));
-        QCOMPARE(cheques().size(), 2);
+        QCOMPARE(out.cheques, 2);
+        QCOMPARE(chequeList(),
+                 (QStringList{"8|2024-05-15 08:30:01|1.00|12|3", "9|2024-05-15 09:00:00|5.00|12|3",
+                              "10|2024-05-15 09:00:00|10.00|12|3"}));
+        QCOMPARE(cheques().size(), 3);
     }
 
-    void withoutEarlierChequesOnlyTodaysSinceMidnight() {
+    void withoutEarlierChequesOnlyTodaysLogIsRead() {
         // Yesterday's log stays unread: this till never uploaded anything.
         QVERIFY(
             f->writeLog(kYesterday, {productLine(1, at(kYesterday, "20:00:00"), 1, "B1", "10", "1"),
@@ -209,8 +253,10 @@ private slots:
                                     closingLine(6, today("00:00:01"), 3, "1"),
                                 }));
         QCOMPARE(f->run(today("08:00:00")).status, CycleOutcome::Uploaded);
-        QCOMPARE(chequeList(), QStringList{"3|2024-05-15 00:00:01|1.00|12|3"});
-        QCOMPARE(cheques(), QStringList{"5|B2|1.00|1|3|12|P2|2024-05-15 00:00:01|3"});
+        QCOMPARE(chequeList(), (QStringList{"2|2024-05-14 23:59:59|10.00|12|3",
+                                            "3|2024-05-15 00:00:01|1.00|12|3"}));
+        QCOMPARE(cheques(), (QStringList{"3|B1|10.00|1|2|12|P1|2024-05-14 23:59:59|3",
+                                         "5|B2|1.00|1|3|12|P2|2024-05-15 00:00:01|3"}));
     }
 
     void sameNumberedTillOfAnotherPharmacyHidesNothing() {
@@ -260,28 +306,282 @@ private slots:
                             }));
     }
 
-    void halfWrittenLastLineWaitsAndAGarbageLineIsSkipped() {
+    void todaysHalfWrittenLastLineWaitsAndAGarbageLineIsReportedOnce() {
         const QString tail = closingLine(6, today("09:10:01"), 2, "12.35");
         QVERIFY(f->writeLog(kToday,
                             {
                                 productLine(1, today("09:00:01"), 1, "B1", "10", "1"),
-                                "\x01 ;;'unterminated garbage",
                                 closingLine(2, today("09:00:05"), 1, "10"),
+                                "\x01 ;;'unterminated garbage",
                                 productLine(5, today("09:10:00"), 2, "B2", "12.35", "1"),
                             },
                             tail.left(tail.size() - 1))); // the till has written "12.3" so far
         CycleOutcome out = f->run(today("09:10:02"));
         QCOMPARE(out.status, CycleOutcome::Uploaded);
         QCOMPARE(out.skippedLines, 1);
+        // Between two cheques: it spoils neither.
+        QCOMPARE(out.reports, QStringList{"20240515.log, строка 3: не прочитана: в строке 3 "
+                                          "полей, нужно не меньше 12"});
         QCOMPARE(chequeList(), QStringList{"1|2024-05-15 09:00:05|10.00|12|3"});
 
         QVERIFY(f->appendLog(kToday, "5\r\n"));
         out = f->run(today("09:20:00"));
         QCOMPARE(out.status, CycleOutcome::Uploaded);
         QCOMPARE(out.cheques, 1);
+        QCOMPARE(out.reports, QStringList());
         QCOMPARE(chequeList(), (QStringList{"1|2024-05-15 09:00:05|10.00|12|3",
                                             "2|2024-05-15 09:10:01|12.35|12|3"}));
         QCOMPARE(cheques().size(), 2);
+    }
+
+    // Irregular input from real tills: every cheque lands once with all of its
+    // positions, or is held back and reported once, and later cheques go on.
+    void irregularTillInput_data() {
+        QTest::addColumn<QString>("central");
+        QTest::addColumn<QByteArray>("yesterdayLog");
+        QTest::addColumn<QByteArray>("todayLog");
+        QTest::addColumn<QString>("now");
+        QTest::addColumn<QStringList>("chequeListRows");
+        QTest::addColumn<QStringList>("chequesRows");
+        QTest::addColumn<QStringList>("reports");
+        const auto y = [](const char *time) { return at(kYesterday, time); };
+        const QDateTime future(QDate(2099, 12, 31), QTime(23, 59, 59));
+
+        QTest::newRow("transaction numbers reset during the day")
+            << "insert into ChequeList values (1,'2024-05-15 09:00:05',10,'12',3);"
+               "insert into cheques values (500,'B1',10,1,1,'12','P1','2024-05-15 09:00:05',3);"
+            << QByteArray()
+            << log({productLine(500, today("09:00:01"), 1, "B1", "10", "1"),
+                    closingLine(501, today("09:00:05"), 1, "10"),
+                    productLine(1, today("09:30:00"), 2, "B2", "1.25", "2"),
+                    closingLine(2, today("09:30:01"), 2, "2.50")})
+            << "10:00:00"
+            << QStringList{"1|2024-05-15 09:00:05|10.00|12|3", "2|2024-05-15 09:30:01|2.50|12|3"}
+            << QStringList{"500|B1|10.00|1|1|12|P1|2024-05-15 09:00:05|3",
+                           "1|B2|1.25|2|2|12|P2|2024-05-15 09:30:01|3"}
+            << QStringList();
+        QTest::newRow("transaction numbers start again every day")
+            << "insert into ChequeList values (7,'2024-05-14 20:00:00',10,'12',3);"
+               "insert into cheques values (9000,'B1',10,1,7,'12','P1','2024-05-14 20:00:00',3);"
+            << log({productLine(9000, y("19:59:59"), 7, "B1", "10", "1"),
+                    closingLine(9001, y("20:00:00"), 7, "10")})
+            << log({productLine(1, today("08:00:00"), 1, "B2", "1", "1"),
+                    closingLine(2, today("08:00:01"), 1, "1")})
+            << "08:10:00"
+            << QStringList{"7|2024-05-14 20:00:00|10.00|12|3", "1|2024-05-15 08:00:01|1.00|12|3"}
+            << QStringList{"9000|B1|10.00|1|7|12|P1|2024-05-14 20:00:00|3",
+                           "1|B2|1.00|1|1|12|P2|2024-05-15 08:00:01|3"}
+            << QStringList();
+        QTest::newRow("a second shift numbers its cheques from 1 again")
+            << QString() << QByteArray()
+            << log({productLine(1, today("09:00:00"), 1, "B1", "10", "1"),
+                    closingLine(2, today("09:00:01"), 1, "10"),
+                    productLine(3, today("15:00:00"), 1, "B2", "1.25", "2"),
+                    closingLine(4, today("15:00:01"), 1, "2.50")})
+            << "16:00:00"
+            << QStringList{"1|2024-05-15 09:00:01|10.00|12|3", "1|2024-05-15 15:00:01|2.50|12|3"}
+            << QStringList{"1|B1|10.00|1|1|12|P1|2024-05-15 09:00:01|3",
+                           "3|B2|1.25|2|1|12|P2|2024-05-15 15:00:01|3"}
+            << QStringList();
+        QTest::newRow("the clock set back an hour")
+            << "insert into ChequeList values (5,'2024-05-15 10:00:00',10,'12',3);"
+               "insert into cheques values (50,'B1',10,1,5,'12','P1','2024-05-15 10:00:00',3);"
+            << QByteArray()
+            << log({productLine(50, today("09:59:59"), 5, "B1", "10", "1"),
+                    closingLine(51, today("10:00:00"), 5, "10"),
+                    productLine(52, today("09:10:00"), 6, "B2", "1", "1"),
+                    closingLine(53, today("09:10:01"), 6, "1")})
+            << "09:20:00"
+            << QStringList{"6|2024-05-15 09:10:01|1.00|12|3", "5|2024-05-15 10:00:00|10.00|12|3"}
+            << QStringList{"52|B2|1.00|1|6|12|P2|2024-05-15 09:10:01|3",
+                           "50|B1|10.00|1|5|12|P1|2024-05-15 10:00:00|3"}
+            << QStringList();
+        QTest::newRow("a cheque dated in the future")
+            << QString() << QByteArray()
+            << log({productLine(1, today("09:00:00"), 1, "B1", "10", "1"),
+                    closingLine(2, today("09:00:01"), 1, "10"),
+                    productLine(3, future.addSecs(-1), 2, "B2", "1", "1"),
+                    closingLine(4, future, 2, "1"),
+                    productLine(5, today("09:20:00"), 3, "B2", "1", "1"),
+                    closingLine(6, today("09:20:01"), 3, "1")})
+            << "12:00:00"
+            << QStringList{"1|2024-05-15 09:00:01|10.00|12|3", "3|2024-05-15 09:20:01|1.00|12|3"}
+            << QStringList{"1|B1|10.00|1|1|12|P1|2024-05-15 09:00:01|3",
+                           "5|B2|1.00|1|3|12|P2|2024-05-15 09:20:01|3"}
+            << QStringList{"20240515.log, строка 4: чек № 2 от 31.12.2099 23:59:59 не выгружен: "
+                           "время закрытия позже текущего"};
+        QTest::newRow("a price written with a comma")
+            << QString() << QByteArray()
+            << log({productLine(1, today("09:00:00"), 1, "B1", "10", "1"),
+                    productLine(2, today("09:00:01"), 1, "B2", "260,00", "1"),
+                    closingLine(3, today("09:00:05"), 1, "270"),
+                    productLine(4, today("09:10:00"), 2, "B2", "1", "1"),
+                    closingLine(5, today("09:10:01"), 2, "1")})
+            << "12:00:00" << QStringList{"2|2024-05-15 09:10:01|1.00|12|3"}
+            << QStringList{"4|B2|1.00|1|2|12|P2|2024-05-15 09:10:01|3"}
+            << QStringList{"20240515.log, строка 3: чек № 1 от 15.05.2024 09:00:05 не выгружен: "
+                           "строка 2: цена «260,00» не число"};
+        QTest::newRow("a cheque that an earlier version uploaded without such a line")
+            << "insert into ChequeList values (1,'2024-05-15 09:00:05',270,'12',3);"
+               "insert into cheques values (1,'B1',10,1,1,'12','P1','2024-05-15 09:00:05',3);"
+            << QByteArray()
+            << log({productLine(1, today("09:00:00"), 1, "B1", "10", "1"),
+                    productLine(2, today("09:00:01"), 1, "B2", "260,00", "1"),
+                    closingLine(3, today("09:00:05"), 1, "270")})
+            << "12:00:00" << QStringList{"1|2024-05-15 09:00:05|270.00|12|3"}
+            << QStringList{"1|B1|10.00|1|1|12|P1|2024-05-15 09:00:05|3"} << QStringList();
+        const QString lost = QStringLiteral("нулевые байты: часть журнала потеряна (например, при "
+                                            "отключении питания)");
+        QTest::newRow("NUL bytes after a power cut")
+            << QString() << QByteArray()
+            << log({productLine(1, today("09:00:00"), 1, "B1", "10", "1")}) + QByteArray(16, '\0') +
+                   "\r\n" +
+                   log({closingLine(2, today("09:05:00"), 1, "10"),
+                        productLine(3, today("09:10:00"), 2, "B2", "1", "1"),
+                        closingLine(4, today("09:10:01"), 2, "1")}) +
+                   QByteArray(8, '\0') +
+                   log({productLine(5, today("09:20:00"), 3, "B1", "10", "2"),
+                        closingLine(6, today("09:20:01"), 3, "20")})
+            << "12:00:00"
+            << QStringList{"2|2024-05-15 09:10:01|1.00|12|3", "3|2024-05-15 09:20:01|20.00|12|3"}
+            << QStringList{"3|B2|1.00|1|2|12|P2|2024-05-15 09:10:01|3",
+                           "5|B1|10.00|2|3|12|P1|2024-05-15 09:20:01|3"}
+            << QStringList{"20240515.log, строка 3: чек № 1 от 15.05.2024 09:05:00 не выгружен: "
+                           "строка 2: " +
+                               lost,
+                           "20240515.log, строка 6: не прочитана: " + lost};
+        QTest::newRow("a product code longer than its column")
+            << QString() << QByteArray()
+            << log({productLine(1, today("09:00:00"), 1, "46070010012345678", "10", "1"),
+                    closingLine(2, today("09:00:01"), 1, "10"),
+                    productLine(3, today("09:10:00"), 2, "B2", "1", "1"),
+                    closingLine(4, today("09:10:01"), 2, "1")})
+            << "12:00:00" << QStringList{"2|2024-05-15 09:10:01|1.00|12|3"}
+            << QStringList{"3|B2|1.00|1|2|12|P2|2024-05-15 09:10:01|3"}
+            << QStringList{"20240515.log, строка 2: чек № 1 от 15.05.2024 09:00:01 не выгружен: "
+                           "строка 1: код товара «46070010012345678» длиннее 15 символов"};
+        QTest::newRow("a product's quantities adding up beyond its column")
+            << QString() << QByteArray()
+            << log({productLine(1, today("09:00:00"), 1, "B1", "10", "2000000000"),
+                    productLine(2, today("09:00:00"), 1, "B1", "10", "2000000000"),
+                    closingLine(3, today("09:00:01"), 1, "10"),
+                    productLine(4, today("09:10:00"), 2, "B2", "1", "1"),
+                    closingLine(5, today("09:10:01"), 2, "1")})
+            << "12:00:00" << QStringList{"2|2024-05-15 09:10:01|1.00|12|3"}
+            << QStringList{"4|B2|1.00|1|2|12|P2|2024-05-15 09:10:01|3"}
+            << QStringList{"20240515.log, строка 3: чек № 1 от 15.05.2024 09:00:01 не выгружен: "
+                           "количество товара «B1» вне допустимого диапазона"};
+        QTest::newRow("a log in UTF-8 without a byte-order mark")
+            << "insert into products (code, name) values ('P4','Парацетамол');"
+               "insert into stock (apt_number, code_part, code) values (12,'Парацетамол','P4');"
+            << QByteArray()
+            << (productLine(1, today("09:00:00"), 1, "Парацетамол", "5", "1") + "\r\n" +
+                closingLine(2, today("09:00:01"), 1, "5") + "\r\n")
+                   .toUtf8()
+            << "12:00:00" << QStringList{"1|2024-05-15 09:00:01|5.00|12|3"}
+            << QStringList{"1|Парацетамол|5.00|1|1|12|P4|2024-05-15 09:00:01|3"} << QStringList();
+        QTest::newRow("a finished day's last line without its line end")
+            << "insert into ChequeList values (7,'2024-05-14 20:00:00',10,'12',3);"
+               "insert into cheques values (70,'B1',10,1,7,'12','P1','2024-05-14 20:00:00',3);"
+            << log({productLine(70, y("19:59:59"), 7, "B1", "10", "1"),
+                    closingLine(71, y("20:00:00"), 7, "10"),
+                    productLine(72, y("20:59:59"), 8, "B2", "1", "3")},
+                   closingLine(73, y("21:00:00"), 8, "3"))
+            << log({productLine(74, today("08:00:00"), 1, "B1", "10", "1"),
+                    closingLine(75, today("08:00:01"), 1, "10")})
+            << "08:10:00"
+            << QStringList{"7|2024-05-14 20:00:00|10.00|12|3", "8|2024-05-14 21:00:00|3.00|12|3",
+                           "1|2024-05-15 08:00:01|10.00|12|3"}
+            << QStringList{"70|B1|10.00|1|7|12|P1|2024-05-14 20:00:00|3",
+                           "72|B2|1.00|3|8|12|P2|2024-05-14 21:00:00|3",
+                           "74|B1|10.00|1|1|12|P1|2024-05-15 08:00:01|3"}
+            << QStringList();
+    }
+    void irregularTillInput() {
+        QFETCH(QString, central);
+        QFETCH(QByteArray, yesterdayLog);
+        QFETCH(QByteArray, todayLog);
+        QFETCH(QString, now);
+        QFETCH(QStringList, chequeListRows);
+        QFETCH(QStringList, chequesRows);
+        QFETCH(QStringList, reports);
+        if (!central.isEmpty())
+            QVERIFY(given(central));
+        if (!yesterdayLog.isEmpty())
+            QVERIFY(f->writeLogBytes(kYesterday, yesterdayLog));
+        QVERIFY(f->writeLogBytes(kToday, todayLog));
+        const QDateTime first = today(qPrintable(now));
+
+        CycleOutcome out = f->run(first);
+        QCOMPARE(out.errorText, QString());
+        QCOMPARE(out.status, CycleOutcome::Uploaded);
+        QCOMPARE(chequeList(), chequeListRows);
+        QCOMPARE(cheques(), chequesRows);
+        QCOMPARE(out.reports, reports);
+
+        // The next cycle doubles nothing, says nothing again, and uploads
+        // what the till closed since.
+        QVERIFY(f->appendLog(kToday, asciiCheque(9900, first.addSecs(300), 900)));
+        out = f->run(first.addSecs(600));
+        QCOMPARE(out.errorText, QString());
+        QCOMPARE(out.status, CycleOutcome::Uploaded);
+        QCOMPARE(out.reports, QStringList());
+        QCOMPARE(out.cheques, 1);
+        QCOMPARE(out.positions, 1);
+        QStringList rows = chequeList();
+        QStringList expected = chequeListRows;
+        expected << QStringLiteral("900|%1|10.00|12|3")
+                        .arg(first.addSecs(300).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
+        rows.sort();
+        expected.sort();
+        QCOMPARE(rows, expected);
+        QCOMPARE(cheques().size(), chequesRows.size() + 1);
+    }
+
+    void aRelativeLogFolderIsTheProgramsAndOnlyDayLogsAreCleanedUp() {
+        // The working folder has a "logs" of its own, with another cheque and
+        // old logs: none of it is the till's.
+        QTemporaryDir elsewhere;
+        QVERIFY(QDir(elsewhere.path()).mkdir(QStringLiteral("logs")));
+        const QDateTime old = at(kToday.addDays(-9), "12:00:00");
+        const auto oldFile = [&](const QString &path) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("x\r\n");
+            file.flush();
+            QVERIFY(file.setFileTime(old, QFileDevice::FileModificationTime));
+        };
+        const QDir theirs(elsewhere.filePath(QStringLiteral("logs")));
+        const QDir ours(f->logFolder());
+        for (const QString &name : {QStringLiteral("20240501.log"), QStringLiteral("settings.log"),
+                                    QStringLiteral("kkm_0001.log"), QStringLiteral("abcdefgh.log"),
+                                    QStringLiteral("20240230.log")}) {
+            oldFile(theirs.filePath(name));
+            oldFile(ours.filePath(name));
+        }
+        QFile decoy(theirs.filePath(tovirel::loader::logFileName(kToday)));
+        QVERIFY(decoy.open(QIODevice::WriteOnly));
+        decoy.write(log({productLine(1, today("09:00:00"), 77, "B1", "10", "1"),
+                         closingLine(2, today("09:00:01"), 77, "10")}));
+        decoy.close();
+        QVERIFY(f->writeLog(kToday, {productLine(1, today("09:00:00"), 1, "B2", "1", "1"),
+                                     closingLine(2, today("09:00:01"), 1, "1")}));
+
+        const QString saved = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(elsewhere.path()));
+        f->configure(QStringLiteral("logs"));
+        const CycleOutcome out = f->run(today("10:00:00"));
+        QDir::setCurrent(saved);
+        QCOMPARE(out.status, CycleOutcome::Uploaded);
+        QCOMPARE(chequeList(), QStringList{"1|2024-05-15 09:00:01|1.00|12|3"});
+        // Of the program's folder: only the old day log goes.
+        QVERIFY(!ours.exists(QStringLiteral("20240501.log")));
+        for (const char *name : {"settings.log", "kkm_0001.log", "abcdefgh.log", "20240230.log"})
+            QVERIFY2(ours.exists(QLatin1String(name)), name);
+        // The working folder is not touched.
+        for (const char *name :
+             {"20240501.log", "settings.log", "kkm_0001.log", "abcdefgh.log", "20240230.log"})
+            QVERIFY2(theirs.exists(QLatin1String(name)), name);
     }
 
     void noLogTouchesNothingAndCleansUp() {

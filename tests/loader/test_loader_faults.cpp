@@ -96,15 +96,18 @@ QStringList schemaStatements() {
     for (const QString &s : text.split(QLatin1Char(';')))
         if (!s.trimmed().isEmpty())
             out << s.trimmed();
+    out << chainTillColumnStatement(); // the loader tests' schema, as the others have it
     return out;
 }
 
-// One cheque a minute from 08:00, each with `positions` lines.
+// One cheque every ten seconds from midnight, each with `positions` lines:
+// all of them closed before the cycles run (from 12:00), since a cheque
+// stamped later than the present is held back.
 QStringList busyLog(int cheques, int positions, int markedCheque, const QString &markedCode) {
     QStringList lines;
     qint64 trun = 1;
     for (int c = 1; c <= cheques; ++c) {
-        const QDateTime t = QDateTime(kToday, QTime(8, 0)).addSecs(c * 20);
+        const QDateTime t = QDateTime(kToday, QTime(0, 0)).addSecs(c * 10);
         for (int p = 0; p < positions; ++p)
             lines << productLine(trun++, t, c,
                                  c == markedCheque && p == 0 ? markedCode

@@ -1,5 +1,7 @@
 // The loader thread as its owner drives it: settings from Config.ini, the
-// wake-up, the stop, and a failure shown once while it repeats.
+// wake-up, the stop, a failure shown once while it repeats, a loading period
+// below a second and a scratch database that cannot be opened beside the
+// program.
 
 #include "LoaderFixture.h"
 #include "TestMysql.h"
@@ -9,6 +11,7 @@
 #include "settings/Keys.h"
 #include "settings/Scrambler.h"
 
+#include <QStandardPaths>
 #include <QTest>
 
 using namespace tovirel::test;
@@ -33,7 +36,7 @@ class TestLoaderThread : public QObject {
     QString configFile() const { return dir->filePath(QStringLiteral("Config.ini")); }
     QString logFolder() const { return dir->filePath(QStringLiteral("logs")); }
 
-    void writeConfig(const QString &kassa) {
+    void writeConfig(const QString &kassa, const QString &interval = QStringLiteral("1234")) {
         using namespace tovirel;
         IniFile ini(configFile());
         const MysqlServer &s = m->server();
@@ -44,7 +47,7 @@ class TestLoaderThread : public QObject {
         ini.writeString(keys::kDataBase, keys::kDbPass,
                         ScramblePassword(s.password, scramblerKey()));
         ini.writeString(keys::kDataBase, keys::kLogTransaction, logFolder());
-        ini.writeInteger(keys::kDataBase, keys::kLoadTransactionInterval, 1234);
+        ini.writeString(keys::kDataBase, keys::kLoadTransactionInterval, interval);
         if (!kassa.isNull())
             ini.writeString(keys::kApteka, keys::kKassaNum, kassa);
     }
@@ -60,10 +63,22 @@ class TestLoaderThread : public QObject {
         return m->scalar(QStringLiteral("select count(*) from ") + QLatin1String(table)).toInt();
     }
 
+    // The owner's timer: a tick only counts while the loader waits. The
+    // outcome of the cycle it set off; false when none ran.
+    static bool tick(TThreadLoadTransactions &t, const QList<bool> &cycles) {
+        const qsizetype before = cycles.size();
+        for (int i = 0; i < 200 && cycles.size() == before; ++i) {
+            t.MyResume();
+            QTest::qWait(25);
+        }
+        return cycles.size() > before && cycles.last();
+    }
+
 private slots:
     void init() {
         m = std::make_unique<TestMysql>();
-        QVERIFY2(m->create(QStringLiteral("loaderthread")), qPrintable(m->errorString()));
+        QVERIFY2(createChainSchema(*m, QStringLiteral("loaderthread")),
+                 qPrintable(m->errorString()));
         dir = std::make_unique<QTemporaryDir>();
         QVERIFY(QDir(dir->path()).mkdir(QStringLiteral("logs")));
     }
@@ -177,6 +192,148 @@ private slots:
         t.stop();
         QVERIFY(t.isFinished());
         t.MyResume(); // after the end: nothing happens
+    }
+
+    void heldBackChequesAreShownInOneBoxOnce() {
+        writeConfig(QStringLiteral("3"));
+        writeTodaysLog({"1;" + today("00:00:01") + ";11;1;1;0;'B1';x;260,00;1;0",
+                        "2;" + today("00:00:02") + ";55;1;1;0;;;0;0;260",
+                        "3;" + today("00:00:03") + ";11;1;2;0;'B2';x;1,00;1;0",
+                        "4;" + today("00:00:04") + ";55;1;2;0;;;0;0;1",
+                        "5;" + today("00:00:05") + ";11;1;3;0;'B1';x;10;1;0",
+                        "6;" + today("00:00:06") + ";55;1;3;0;;;0;0;10"});
+        TThreadLoadTransactions t(QStringLiteral("12"), configFile());
+        QStringList texts;
+        QList<bool> cycles;
+        connect(&t, &TThreadLoadTransactions::errorMessage, this,
+                [&](const QString &text) { texts << text; });
+        connect(&t, &TThreadLoadTransactions::cycleFinished, this, [&](bool ok) { cycles << ok; });
+        t.start(QThread::LowPriority);
+        QVERIFY(tick(t, cycles));
+        QVERIFY(tick(t, cycles));
+        t.stop();
+        const QString file = tovirel::loader::logFileName(QDate::currentDate());
+        const QString day = QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"));
+        QCOMPARE(texts, QStringList{QStringLiteral("Из журнала кассы не выгружено:\n"
+                                                   "%1, строка 2: чек № 1 от %2 00:00:02 не "
+                                                   "выгружен: строка 1: цена «260,00» не число\n"
+                                                   "%1, строка 4: чек № 2 от %2 00:00:04 не "
+                                                   "выгружен: строка 3: цена «1,00» не число")
+                                        .arg(file, day)});
+        QCOMPARE(count("ChequeList"), 1);
+        QCOMPARE(count("cheques"), 1);
+    }
+
+    void aStoredLoadingPeriodBelowASecondIsReplacedAndReportedOnce_data() {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<int>("interval");
+        QTest::addColumn<QStringList>("shown");
+        const auto replaced = [](const char *v) {
+            return QStringList{QStringLiteral("Период загрузки транзакций %1 мс меньше секунды; "
+                                              "используется 600000 мс")
+                                   .arg(QLatin1String(v))};
+        };
+        QTest::newRow("0") << "0" << 600000 << replaced("0");
+        QTest::newRow("1") << "1" << 600000 << replaced("1");
+        QTest::newRow("999") << "999" << 600000 << replaced("999");
+        QTest::newRow("negative") << "-5" << 600000 << replaced("-5");
+        QTest::newRow("a second") << "1000" << 1000 << QStringList();
+    }
+    void aStoredLoadingPeriodBelowASecondIsReplacedAndReportedOnce() {
+        QFETCH(QString, stored);
+        QFETCH(int, interval);
+        QFETCH(QStringList, shown);
+        writeConfig(QStringLiteral("3"), stored);
+        writeTodaysLog({"1;" + today("00:00:01") + ";11;1;1;0;'B1';x;10;1;0",
+                        "2;" + today("00:00:02") + ";55;1;1;0;;;0;0;10"});
+        TThreadLoadTransactions t(QStringLiteral("12"), configFile());
+        // The owner's timer takes this.
+        QCOMPARE(t.interval, interval);
+        QStringList texts;
+        QList<bool> cycles;
+        connect(&t, &TThreadLoadTransactions::errorMessage, this,
+                [&](const QString &text) { texts << text; });
+        connect(&t, &TThreadLoadTransactions::cycleFinished, this, [&](bool ok) { cycles << ok; });
+        t.start(QThread::LowPriority);
+        QVERIFY(tick(t, cycles));
+        QVERIFY(tick(t, cycles));
+        QCOMPARE(texts, shown);
+        QCOMPARE(count("ChequeList"), 1);
+        t.stop();
+    }
+
+    // A scratch database that cannot be opened beside the program: one in
+    // the user's data folder, or else in memory, and the user is told once.
+    void anUnusableScratchDatabaseFallsBackAndSaysSo_data() {
+        QTest::addColumn<bool>("damagedFile");
+        QTest::addColumn<bool>("dataFolderUsable");
+        QTest::newRow("a damaged temp.sqlite") << true << true;
+        QTest::newRow("temp.sqlite cannot be created, nor the data folder") << false << false;
+    }
+    void anUnusableScratchDatabaseFallsBackAndSaysSo() {
+        QFETCH(bool, damagedFile);
+        QFETCH(bool, dataFolderUsable);
+        writeConfig(QStringLiteral("3"));
+        writeTodaysLog({"1;" + today("00:00:01") + ";11;1;1;0;'B1';x;10;1;0",
+                        "2;" + today("00:00:02") + ";55;1;1;0;;;0;0;10"});
+        const QString scratch = dir->filePath(QStringLiteral("temp.sqlite"));
+        const QByteArray damage(4096, 'x');
+        if (damagedFile) {
+            QFile file(scratch);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(damage);
+        } else {
+            // What cannot be written for anybody, whoever runs the test.
+            QVERIFY(QDir(dir->path()).mkdir(QStringLiteral("temp.sqlite")));
+        }
+        // The user's data folder, or a file in its way.
+        const QString dataHome = dir->filePath(QStringLiteral("data"));
+        if (!dataFolderUsable) {
+            QFile blocker(dataHome);
+            QVERIFY(blocker.open(QIODevice::WriteOnly));
+        }
+        const QByteArray savedHome = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome));
+        const QString fallback = QDir::toNativeSeparators(
+            QDir(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation))
+                .filePath(QStringLiteral("temp.sqlite")));
+
+        QStringList texts;
+        QList<bool> cycles;
+        {
+            TThreadLoadTransactions t(QStringLiteral("12"), configFile());
+            connect(&t, &TThreadLoadTransactions::errorMessage, this,
+                    [&](const QString &text) { texts << text; });
+            connect(&t, &TThreadLoadTransactions::cycleFinished, this,
+                    [&](bool ok) { cycles << ok; });
+            t.start(QThread::LowPriority);
+            const bool first = tick(t, cycles);
+            const bool second = tick(t, cycles);
+            t.stop();
+            if (savedHome.isNull())
+                qunsetenv("XDG_DATA_HOME");
+            else
+                qputenv("XDG_DATA_HOME", savedHome);
+            QVERIFY(first);
+            QVERIFY(second);
+        }
+        QCOMPARE(count("ChequeList"), 1);
+        QCOMPARE(count("cheques"), 1);
+        QCOMPARE(texts.size(), 1);
+        QVERIFY2(texts[0].startsWith(QStringLiteral("Рабочая база %1 недоступна (")
+                                         .arg(QDir::toNativeSeparators(scratch))),
+                 qPrintable(texts[0]));
+        QVERIFY2(texts[0].endsWith(dataFolderUsable
+                                       ? QStringLiteral("; вместо неё используется ") + fallback
+                                       : QStringLiteral("; вместо неё используется база в памяти")),
+                 qPrintable(texts[0]));
+        QCOMPARE(QFile::exists(fallback), dataFolderUsable);
+        // The damaged file is left as it was.
+        if (damagedFile) {
+            QFile file(scratch);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), damage);
+        }
     }
 
     void stopEndsAWaitingLoaderPromptly() {

@@ -1,6 +1,7 @@
-// The till log's line splitting, field reading and file-level rules, and the
-// seven-day clean-up of the log folder.
+// The till log's line splitting, field reading and file-level rules, which
+// lines make a cheque, and the seven-day clean-up of the log folder.
 
+#include "loader/LogCheques.h"
 #include "loader/LogFiles.h"
 #include "loader/LogLine.h"
 
@@ -152,6 +153,137 @@ private slots:
         QCOMPARE(c.rows[2].chequeSum, 12.35);
     }
 
+    void aFinishedDaysLastLineCountsAsItStands() {
+        const QByteArray bytes = logLine("1;07.05.2024;09:05:03;11;1;318;0;C1;x;10;1;0") +
+                                 "2;07.05.2024;23:59:59;55;1;318;0;;x;0;0;10";
+        const LogContent c = parseLogFile(bytes, false);
+        QCOMPARE(c.rows.size(), 2u);
+        QVERIFY(!c.heldBackTail);
+        QCOMPARE(c.rows[1].trunType, 55);
+        QCOMPARE(c.rows[1].line, 2);
+    }
+
+    void linesOfOtherKindsArePassedOverWhateverTheyHold() {
+        const QByteArray bytes = logLine("1;07.05.2024;09:05:03;40;1;318;0;;x;260,00;;") +
+                                 logLine("2;07.05.2024;09:05:04;63;shift report") +
+                                 logLine("3;07.05.2024;09:05:05;11;1;318;0;C1;x;10;1;0");
+        const LogContent c = parseLogFile(bytes);
+        QCOMPARE(c.rows.size(), 1u);
+        QCOMPARE(c.rows[0].line, 3);
+        QCOMPARE(c.skippedLines, 0);
+    }
+
+    void reasonsNameTheFieldAndItsText_data() {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("reason");
+        const QString good = "1;07.05.2024;09:05:03;11;1;318;0;C1;x;125.40;1;0";
+        QTest::newRow("comma") << QString(good).replace("125.40", "260,00")
+                               << "цена «260,00» не число";
+        QTest::newRow("too few") << "1;07.05.2024;09:05:03;11"
+                                 << "в строке 4 полей, нужно не меньше 12";
+        QTest::newRow("date") << QString(good).replace("07.05.2024", "31.02.2024")
+                              << "дата и время «31.02.2024 09:05:03» не читаются";
+        QTest::newRow("code too long") << QString(good).replace(";C1;", ";'1234567890123456';")
+                                       << "код товара «1234567890123456» длиннее 15 символов";
+        QTest::newRow("price beyond a float")
+            << QString(good).replace("125.40", "1e39") << "цена «1e39» вне допустимого диапазона";
+    }
+    void reasonsNameTheFieldAndItsText() {
+        QFETCH(QString, line);
+        QFETCH(QString, reason);
+        const LogContent c = parseLogFile(line.toUtf8() + "\r\n");
+        QCOMPARE(c.rows.size(), 0u);
+        QCOMPARE(c.badLines.size(), 1u);
+        QCOMPARE(c.badLines[0].reason, reason);
+        QCOMPARE(c.badLines[0].line, 1);
+    }
+
+    // Which cheque a line that does not read spoils. Lines: "P n" a product
+    // line of cheque n, "C n" its closing line, "Bn" a bad line of cheque n,
+    // "B?" one whose cheque cannot be told; cells: the closed cheques by
+    // number, the spoilt ones, the lines reported on their own.
+    void badLinesSpoilTheirCheques_data() {
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<bool>("finished");
+        QTest::addColumn<QString>("closed");
+        QTest::addColumn<QString>("spoilt");
+        QTest::addColumn<QString>("unread");
+        QTest::newRow("its own cheque only")
+            << QStringList{"P 1", "P 2", "B1", "C 2", "C 1"} << false << "2"
+            << "1:3"
+            << "";
+        QTest::newRow("a number used again starts afresh")
+            << QStringList{"P 1", "B1", "C 1", "P 1", "C 1"} << false << "1"
+            << "1:2"
+            << "";
+        QTest::newRow("unknown cheque while one is open")
+            << QStringList{"P 1", "B?", "C 1", "P 2", "C 2"} << false << "2"
+            << "1:2"
+            << "";
+        QTest::newRow("unknown cheque between cheques")
+            << QStringList{"P 1", "C 1", "B?", "P 2", "C 2"} << false << "1 2"
+            << ""
+            << "3";
+        QTest::newRow("a cheque left open long ago is not under way")
+            << QStringList{"P 1", "P 2", "C 2", "B?", "P 3", "C 3"} << false << "2 3"
+            << ""
+            << "4";
+        QTest::newRow("a bad closing line")
+            << QStringList{"P 1", "B1C", "P 2", "C 2"} << false << "2"
+            << "1:2"
+            << "";
+        QTest::newRow("its cheque not closed yet today")
+            << QStringList{"P 1", "B1", "P 2", "C 2"} << false << "2"
+            << ""
+            << "";
+        QTest::newRow("its cheque never closed on a finished day")
+            << QStringList{"P 1", "B1", "P 2", "C 2"} << true << "2"
+            << ""
+            << "2";
+    }
+    void badLinesSpoilTheirCheques() {
+        QFETCH(QStringList, lines);
+        QFETCH(bool, finished);
+        QFETCH(QString, closed);
+        QFETCH(QString, spoilt);
+        QFETCH(QString, unread);
+        QByteArray bytes;
+        for (int i = 0; i < lines.size(); ++i) {
+            const QString &l = lines[i];
+            const QString cheque = l.mid(l.startsWith(QLatin1Char('B')) ? 1 : 2, 1);
+            if (l.startsWith(QLatin1String("P ")))
+                bytes += logLine(QStringLiteral("%1;07.05.2024;09:00:00;11;1;%2;0;C1;x;10;1;0")
+                                     .arg(i + 1)
+                                     .arg(cheque));
+            else if (l.startsWith(QLatin1String("C ")))
+                bytes += logLine(QStringLiteral("%1;07.05.2024;09:00:0%2;55;1;%3;0;;x;0;0;10")
+                                     .arg(i + 1)
+                                     .arg(i)
+                                     .arg(cheque));
+            else if (l == QLatin1String("B?"))
+                bytes += logLine(QStringLiteral("@@@ garbage"));
+            else
+                bytes += logLine(QStringLiteral("%1;07.05.2024;09:00:00;%2;1;%3;0;C1;x;1,5;1;0")
+                                     .arg(i + 1)
+                                     .arg(l.endsWith(QLatin1Char('C')) ? 55 : 11)
+                                     .arg(cheque));
+        }
+        const LogContent log = parseLogFile(bytes);
+        const DayCheques day = gatherCheques(log, finished);
+        QStringList got;
+        for (const LogCheque &c : day.closed)
+            got << QString::number(c.num);
+        QCOMPARE(got.join(' '), closed);
+        got.clear();
+        for (const SpoiltCheque &c : day.spoilt)
+            got << QStringLiteral("%1:%2").arg(c.num).arg(c.badLine);
+        QCOMPARE(got.join(' '), spoilt);
+        got.clear();
+        for (const BadLine &b : day.unread)
+            got << QString::number(b.line);
+        QCOMPARE(got.join(' '), unread);
+    }
+
     void fileSkipsAGarbageLineAndKeepsTheRest() {
         const QByteArray bytes = logLine("1;07.05.2024;09:05:03;11;1;318;0;C1;x;10;1;0") +
                                  "\x01\xff garbage;;\r\n\r\n" +
@@ -182,7 +314,9 @@ private slots:
         QByteArray cp1251 = QByteArray("1;07.05.2024;09:05:03;11;1;318;0;'") +
                             QByteArray("\xc0\xec\xef\xf3\xeb\xe0") + "';x;10;1;0\n";
         QByteArray utf8Bom = QByteArray("\xef\xbb\xbf") + line.toUtf8();
-        for (const QByteArray &bytes : {cp1251, utf8Bom}) {
+        // Without a mark, but only UTF-8 reads it whole.
+        QByteArray utf8 = line.toUtf8();
+        for (const QByteArray &bytes : {cp1251, utf8Bom, utf8}) {
             const LogContent c = parseLogFile(bytes);
             QCOMPARE(c.rows.size(), 1u);
             QCOMPARE(c.rows[0].code, QStringLiteral("Ампула"));
@@ -210,7 +344,12 @@ private slots:
             {"2024050.log", QDateTime(QDate(2024, 4, 1), QTime(12, 0)), false},   // 7 characters
             {"202405011.log", QDateTime(QDate(2024, 4, 1), QTime(12, 0)), false}, // 9 characters
             {"20240501.txt", QDateTime(QDate(2024, 4, 1), QTime(12, 0)), false},
-            {"abcdefgh.log", QDateTime(QDate(2024, 4, 1), QTime(12, 0)), true}, // any 8 characters
+            // Only the till's day logs: any other ".log" is not the loader's.
+            {"abcdefgh.log", QDateTime(QDate(2024, 4, 1), QTime(12, 0)), false},
+            {"settings.log", QDateTime(QDate(2024, 4, 1), QTime(12, 0)), false},
+            {"kkm_0001.log", QDateTime(QDate(2024, 4, 1), QTime(12, 0)), false},
+            {"20240230.log", QDateTime(QDate(2024, 4, 1), QTime(12, 0)), false}, // no such day
+            {"20240503.LOG", QDateTime(QDate(2024, 4, 1), QTime(12, 0)), true},
         };
         for (const Case &c : cases) {
             QFile f(dir.filePath(c.name));
@@ -253,6 +392,10 @@ private slots:
         QVERIFY(QDir(dir.path()).mkdir("logs/sub"));
         oldLog(dir.filePath("logs/sub/20200101.log"));
         oldLog(dir.filePath("logs/20200102.log"));
+        // A relative folder is the program's, not the working folder's.
+        QTemporaryDir program;
+        QCOMPARE(removeOldLogs("logs", now, program.path()), 0);
+        QVERIFY(QFile::exists(dir.filePath("logs/20200102.log")));
         QCOMPARE(removeOldLogs(dir.filePath("logs"), now), 1);
         QVERIFY(QFile::exists(dir.filePath("logs/sub/20200101.log")));
         QVERIFY(QFile::exists(dir.filePath("20200101.log")));

@@ -1,0 +1,54 @@
+#include "loader/ScratchDatabase.h"
+
+#include <QDir>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace tovirel::loader {
+
+namespace {
+
+const QString kInMemory = QStringLiteral(":memory:");
+
+// Opens db on file and proves it can be read and written: SQLite opens a
+// damaged file, or a read-only one, without a word until the first statement.
+bool tryOpen(QSqlDatabase &db, const QString &file, QString *error) {
+    db.close();
+    db.setDatabaseName(file);
+    if (!db.open()) {
+        *error = db.lastError().text();
+        return false;
+    }
+    QSqlQuery q(db);
+    if (q.exec(QStringLiteral("create table if not exists temp_probe (x integer)")) &&
+        q.exec(QStringLiteral("drop table temp_probe")))
+        return true;
+    *error = q.lastError().text();
+    q.finish();
+    db.close();
+    return false;
+}
+
+} // namespace
+
+ScratchOpening openScratch(const QString &connectionName, const QString &preferredFile,
+                           const QString &dataFolder) {
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
+    QString error;
+    if (tryOpen(db, preferredFile, &error))
+        return {preferredFile, QString()};
+    const QString why = QStringLiteral("Рабочая база %1 недоступна (%2)")
+                            .arg(QDir::toNativeSeparators(preferredFile), error);
+    if (!dataFolder.isEmpty() && QDir().mkpath(dataFolder)) {
+        const QString file = QDir(dataFolder).filePath(QStringLiteral("temp.sqlite"));
+        QString ignored;
+        if (tryOpen(db, file, &ignored))
+            return {file, why + QStringLiteral("; вместо неё используется %1")
+                                    .arg(QDir::toNativeSeparators(file))};
+    }
+    tryOpen(db, kInMemory, &error);
+    return {kInMemory, why + QStringLiteral("; вместо неё используется база в памяти")};
+}
+
+} // namespace tovirel::loader
