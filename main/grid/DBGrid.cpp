@@ -13,6 +13,8 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -41,6 +43,62 @@ public:
             draw(painter, option, index.row(), index.column(), params);
             painter->restore();
         }
+    }
+
+private:
+    DBGrid *m_grid;
+};
+
+// The footer row: one cell under each shown column, following the columns'
+// widths, order and horizontal scroll; the left part under the row
+// indicator stays blank.
+class FooterRow : public QWidget {
+public:
+    explicit FooterRow(DBGrid *grid) : QWidget(grid), m_grid(grid) {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        setAccessibleName(QStringLiteral("Итоги"));
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter p(this);
+        const QPalette &pal = m_grid->palette();
+        p.fillRect(rect(), pal.button());
+        const QColor line = QColor::fromRgb(static_cast<QRgb>(
+            m_grid->style()->styleHint(QStyle::SH_Table_GridLineColor, nullptr, m_grid)));
+        const QHeaderView *header = m_grid->horizontalHeader();
+        // Columns are placed as in the viewport, which starts this far right.
+        const int dx = m_grid->viewport()->geometry().left() - geometry().left();
+        for (int visual = 0; visual < header->count(); ++visual) {
+            const int column = header->logicalIndex(visual);
+            if (header->isSectionHidden(column))
+                continue;
+            const QRect cell(dx + header->sectionViewportPosition(column), 0,
+                             header->sectionSize(column), height());
+            if (cell.right() < dx || cell.left() > width())
+                continue;
+            p.save();
+            p.setClipRect(cell.intersected(QRect(dx, 0, width() - dx, height())));
+            const Footer f = m_grid->footer(column);
+            if (f.background.isValid())
+                p.fillRect(cell, f.background);
+            const QString text = m_grid->footerText(column);
+            if (!text.isEmpty()) {
+                QFont font = m_grid->font();
+                font.setBold(f.bold);
+                if (f.pointSize > 0)
+                    font.setPointSize(f.pointSize);
+                p.setFont(font);
+                p.setPen(f.color.isValid() ? f.color : pal.color(QPalette::ButtonText));
+                p.drawText(cell.adjusted(2, 0, -2, 0), int(f.alignment),
+                           QFontMetrics(font).elidedText(text, Qt::ElideRight, cell.width() - 4));
+            }
+            p.setPen(line);
+            p.drawLine(cell.topRight(), cell.bottomRight());
+            p.restore();
+        }
+        p.setPen(line);
+        p.drawLine(0, 0, width(), 0);
     }
 
 private:
@@ -171,6 +229,119 @@ DBGrid::DBGrid(QWidget *parent) : QTableView(parent), m_model(new DatasetModel(t
     connect(this, &QAbstractItemView::doubleClicked, this, &DBGrid::dblClick);
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &DBGrid::gridSelectionChanged);
+
+    m_footerRow = new FooterRow(this);
+    m_footerRow->hide();
+    // New rows, new sums; and the footer follows the columns.
+    connect(m_model, &QAbstractItemModel::modelReset, this, &DBGrid::recomputeFooters);
+    auto repaintFooter = [this] { m_footerRow->update(); };
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this, repaintFooter);
+    connect(horizontalHeader(), &QHeaderView::sectionMoved, this, repaintFooter);
+    connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, repaintFooter);
+}
+
+void DBGrid::setFooter(int index, const Footer &footer) {
+    if (index < 0 || index >= m_model->columnCount())
+        throw std::out_of_range("grid column index out of range");
+    m_footers.insert(index, footer);
+    recomputeFooters();
+}
+
+void DBGrid::clearFooters() {
+    m_footers.clear();
+    recomputeFooters();
+}
+
+bool DBGrid::footerShown() const {
+    return !m_footers.isEmpty() && m_model->rowCount() > 0;
+}
+
+QString DBGrid::formatNumber(double value, const QString &displayFormat) {
+    if (displayFormat.isEmpty())
+        return QString::number(value, 'g', 15);
+    const qsizetype point = displayFormat.indexOf(QLatin1Char('.'));
+    const int decimals = point < 0 ? 0 : int(displayFormat.size() - point - 1);
+    // Half a cent away from zero, as a till rounds, not the binary value's
+    // own rounding (2.675 would otherwise show as 2.67).
+    const double scale = std::pow(10.0, decimals);
+    double rounded = std::round(value * scale + (value >= 0 ? 1e-9 : -1e-9)) / scale;
+    if (rounded == 0)
+        rounded = 0; // no "-0.00"
+    return QString::number(rounded, 'f', decimals);
+}
+
+void DBGrid::recomputeFooters() {
+    m_footerTexts.clear();
+    const db::Query *q = dataset();
+    const int rows = m_model->rowCount();
+    for (auto it = m_footers.cbegin(); it != m_footers.cend(); ++it) {
+        const Footer &f = it.value();
+        switch (f.value) {
+        case Footer::Value::None:
+            break;
+        case Footer::Value::Text:
+            m_footerTexts.insert(it.key(), f.text);
+            break;
+        case Footer::Value::Sum:
+        case Footer::Value::Avg: {
+            double sum = 0;
+            int count = 0;
+            for (int r = 0; q && r < rows; ++r) {
+                const QVariant v = q->value(r, it.key());
+                bool ok = false;
+                const double d = v.isNull() ? 0 : v.toDouble(&ok);
+                if (ok) {
+                    sum += d;
+                    ++count;
+                }
+            }
+            const double shown = f.value == Footer::Value::Sum ? sum : count ? sum / count : 0;
+            m_footerTexts.insert(it.key(), formatNumber(shown, f.displayFormat));
+            break;
+        }
+        }
+    }
+    updateGeometries();
+    m_footerRow->update();
+}
+
+int DBGrid::footerHeight() const {
+    int height = verticalHeader()->defaultSectionSize();
+    for (const Footer &f : m_footers) {
+        QFont font = this->font();
+        font.setBold(f.bold);
+        if (f.pointSize > 0)
+            font.setPointSize(f.pointSize);
+        height = std::max(height, QFontMetrics(font).height() + 6);
+    }
+    return height;
+}
+
+// The row takes its height off the bottom of the viewport. The table view
+// sets the viewport's margins at every layout without a bottom one; the
+// resize that follows comes back here, so the margin is in place before the
+// view has finished (and its scroll range counts without the footer).
+void DBGrid::updateGeometries() {
+    QTableView::updateGeometries();
+    if (!m_footerRow) // still being built
+        return;
+    const int height = footerShown() ? footerHeight() : 0;
+    const QMargins m = viewportMargins();
+    if (m.bottom() != height)
+        setViewportMargins(m.left(), m.top(), m.right(), height);
+    if (!height) {
+        m_footerRow->hide();
+        return;
+    }
+    const QRect vp = viewport()->geometry();
+    const int left = verticalHeader()->isHidden() ? vp.left() : verticalHeader()->geometry().left();
+    if (!verticalHeader()->isHidden())
+        verticalHeader()->setGeometry(verticalHeader()->x(), vp.top(), verticalHeader()->width(),
+                                      vp.height());
+    m_footerRow->setGeometry(left, vp.bottom() + 1, vp.right() + 1 - left, height);
+    m_footerRow->show();
+    m_footerRow->raise();
+    m_footerRow->update();
 }
 
 void DBGrid::setDataset(db::Query *query) {

@@ -3,6 +3,7 @@
 #include "database/Query.h"
 
 #include <QColor>
+#include <QHash>
 #include <QPointer>
 #include <QSet>
 #include <QStyledItemDelegate>
@@ -23,6 +24,21 @@ struct CellParams {
 using GetCellParams = std::function<void(int row, int column, CellParams &params)>;
 // The text a cell shows for its value.
 using DisplayText = std::function<QString(const QVariant &value)>;
+
+// One column's cell of the footer row under the rows: a fixed text, or the
+// sum or the mean of the column's numeric values (NULLs and text that is no
+// number left out), in the footer's own font and colours.
+struct Footer {
+    enum class Value { None, Text, Sum, Avg };
+    Value value = Value::None;
+    QString text; // for Value::Text
+    Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter;
+    bool bold = false;
+    int pointSize = 0;     // 0: the grid's own
+    QColor color;          // invalid: the grid's own text colour
+    QColor background;     // invalid: the footer row's own
+    QString displayFormat; // "0.00": two decimals; empty: as the number reads
+};
 // Called after the grid has drawn a cell with its colours; draws over it.
 using DrawColumnCell = std::function<void(QPainter *painter, const QStyleOptionViewItem &option,
                                           int row, int column, const CellParams &params)>;
@@ -99,6 +115,19 @@ public:
     int widthFraction(double fraction) const;
     static int roundHalfEven(double value);
 
+    // The footer row: shown under the rows while at least one column has a
+    // footer and the dataset has rows; its sums and means follow the data.
+    // setFooter throws std::out_of_range like the layout above.
+    void setFooter(int index, const Footer &footer);
+    void clearFooters();
+    Footer footer(int index) const { return m_footers.value(index); }
+    // What the footer of a column shows now; empty without a footer.
+    QString footerText(int index) const { return m_footerTexts.value(index); }
+    bool footerShown() const;
+    QWidget *footerRow() const { return m_footerRow; }
+    // A number as a display format such as "0.00" writes it.
+    static QString formatNumber(double value, const QString &displayFormat);
+
     void showFindDialog();
     // Moves to the next row, after the current one, that has text in a shown
     // column containing text, without regard to case. False when none.
@@ -116,15 +145,21 @@ protected:
     void keyboardSearch(const QString &) override {}
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
     void changeEvent(QEvent *event) override;
+    void updateGeometries() override;
 
 private:
     void followDataset(int row);
+    void recomputeFooters();
+    int footerHeight() const;
 
     DatasetModel *m_model;
     DrawColumnCell m_draw;
     QSet<int> m_wrapped;
     int m_rowLines = 1;
     bool m_following = false;
+    QHash<int, Footer> m_footers;      // by the dataset's column index
+    QHash<int, QString> m_footerTexts; // what each shows, kept for painting
+    QWidget *m_footerRow = nullptr;
 };
 
 } // namespace tovirel::grid

@@ -1,8 +1,154 @@
 #include "windows/AverageCheque.h"
 
+#include "windows/Main.h"
+#include "windows/ReportFooter.h"
+#include "windows/SalesStatements.h"
+
+#include "database/Query.h"
+#include "platform/Platform.h"
+#include "settings/Session.h"
+#include "ui/Look.h"
+
+#include <QDate>
+#include <QDateEdit>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+using tovirel::grid::DBGrid;
+using tovirel::grid::Footer;
+
 TAverageChequeForm::TAverageChequeForm(tovirel::Windows &windows, QWidget *parent)
-    : QDialog(parent, Qt::Window), m_entry(windows.averageChequeForm, this) {
+    : QDialog(parent, Qt::Window | Qt::WindowStaysOnTopHint), m_windows(windows),
+      m_entry(windows.averageChequeForm, this) {
     tovirel::setUpWindow(this, QStringLiteral("AverageChequeForm"), QSize(593, 369));
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    GroupBox1 = new QGroupBox(QStringLiteral("Настройки"), this);
+    GroupBox1->setFixedHeight(73);
+    column->addWidget(GroupBox1);
+    auto label = [](QWidget *box, const QString &text, QPoint at) {
+        auto *l = new QLabel(text, box);
+        l->move(at);
+        l->adjustSize();
+        return l;
+    };
+    auto picker = [](QWidget *box, const QRect &geometry, const QString &name) {
+        auto *p = new QDateEdit(box);
+        p->setCalendarPopup(true);
+        p->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+        p->setGeometry(geometry);
+        p->setAccessibleName(name);
+        return p;
+    };
+    Label1 = label(GroupBox1, QStringLiteral("Начало периода"), {40, 17});
+    StartPeriod = picker(GroupBox1, {129, 11, 97, 21}, QStringLiteral("Начало периода"));
+    Label2 = label(GroupBox1, QStringLiteral("Конец периода"), {40, 41});
+    EndPeriod = picker(GroupBox1, {129, 38, 97, 21}, QStringLiteral("Конец периода"));
+
+    // The grid keeps its 230 pixels at the top; the box takes what is left.
+    GroupBox3 = new QGroupBox(this);
+    column->addWidget(GroupBox3, 1);
+    FDQuery1 = new tovirel::db::Query(windows.mainForm ? windows.mainForm->FDConnection1 : nullptr,
+                                      this);
+    AvgGrid = new DBGrid(GroupBox3);
+    AvgGrid->setObjectName(QStringLiteral("AvgGrid"));
+    AvgGrid->setAccessibleName(QStringLiteral("Средний чек"));
+    AvgGrid->setFixedHeight(230);
+    auto *gridLayout = new QVBoxLayout(GroupBox3);
+    gridLayout->setContentsMargins(0, 0, 0, 0);
+    gridLayout->addWidget(AvgGrid, 0, Qt::AlignTop);
+    AvgGrid->setDataset(FDQuery1);
+
+    GroupBox2 = new QGroupBox(this);
+    GroupBox2->setFixedHeight(49);
+    column->addWidget(GroupBox2);
+    Button1 = new QPushButton(QStringLiteral("Сформировать"), GroupBox2);
+    Button1->setGeometry(169, 16, 88, 25);
+    Button1->setAutoDefault(false);
+    Button2 = new QPushButton(QStringLiteral("Закрыть"), GroupBox2);
+    Button2->setGeometry(312, 16, 97, 25);
+    Button2->setAutoDefault(false);
+
+    connect(Button1, &QPushButton::clicked, this, &TAverageChequeForm::Button1Click);
+    connect(Button2, &QPushButton::clicked, this, &TAverageChequeForm::Button2Click);
+    connect(AvgGrid, &DBGrid::keyPress, this, &TAverageChequeForm::AvgGridKeyPress);
+    new tovirel::KeyPreview(this, [this](QKeyEvent *event) {
+        return event->key() == Qt::Key_Escape && FormKeyPress(QChar(27));
+    });
+
+    column->activate();
+    FormCreate();
 }
 
 TAverageChequeForm::~TAverageChequeForm() = default;
+
+void TAverageChequeForm::FormCreate() {
+    StartPeriod->setDate(QDate::currentDate());
+    EndPeriod->setDate(QDate::currentDate());
+}
+
+void TAverageChequeForm::setVisible(bool visible) {
+    const bool showing = visible && !isVisible();
+    if (showing)
+        FormShow();
+    QDialog::setVisible(visible);
+    if (showing && m_windows.mainForm)
+        m_windows.mainForm->platform().raiseWithoutActivation(this);
+}
+
+void TAverageChequeForm::FormShow() {
+    tovirel::moveFrame(this, QPoint(1, 1));
+}
+
+void TAverageChequeForm::Button1Click() {
+    FDQuery1->clearSql();
+    AvgGrid->clearFooters();
+    for (const QString &line : tovirel::windows::sql::averageCheque())
+        FDQuery1->addSql(line);
+    const QString apt = m_windows.mainForm ? m_windows.mainForm->session().AptNumber() : QString();
+    FDQuery1->setParam(QStringLiteral("Apt"), apt);
+    FDQuery1->setParam(QStringLiteral("StartDate"),
+                       StartPeriod->date().toString(QStringLiteral("yyyy-MM-dd")));
+    // The day after the last: the statement compares with "<".
+    FDQuery1->setParam(QStringLiteral("EndDate"),
+                       EndPeriod->date().addDays(1).toString(QStringLiteral("yyyy-MM-dd")));
+    if (tovirel::guarded(this, [this] { FDQuery1->open(); }, tovirel::db::DbError::Execute))
+        FormatAVG();
+}
+
+void TAverageChequeForm::Button2Click() {
+    close();
+}
+
+bool TAverageChequeForm::FormKeyPress(QChar key) {
+    if (key != QChar(27))
+        return false;
+    close();
+    return true;
+}
+
+void TAverageChequeForm::AvgGridKeyPress(QChar key) {
+    if (key == QChar(27))
+        close();
+}
+
+void TAverageChequeForm::FormatAVG() {
+    if (FDQuery1->isEmpty())
+        return;
+    try {
+        AvgGrid->setColumnWidthAt(0, AvgGrid->widthFraction(0.45));
+        AvgGrid->setColumnWidthAt(1, AvgGrid->widthFraction(0.45));
+        AvgGrid->setFooter(0, tovirel::reportTextFooter(
+                                  QStringLiteral("Средний чек за выбранный период")));
+        // The plain mean of the days shown, whatever their numbers of cheques.
+        AvgGrid->setFooter(1, tovirel::reportTotalFooter(Footer::Value::Avg));
+    } catch (...) {
+        // A layout that does not fit the result leaves the grid as it is.
+    }
+}

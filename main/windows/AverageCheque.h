@@ -1,18 +1,54 @@
 #pragma once
 
+#include "grid/DBGrid.h"
 #include "windows/Window.h"
 #include "windows/Windows.h"
 
 #include <QDialog>
 
-// The average cheque report; opened modally.
-// Created once, hidden, at start; closing it hides it.
+class QDateEdit;
+class QGroupBox;
+class QLabel;
+class QPushButton;
+
+namespace tovirel::db {
+class Query;
+}
+
+// The average cheque report: the mean cheque of each day of a period and,
+// under it, the mean of those days. Opened modally; created once, hidden,
+// at start; closing it hides it, and the last report stays in the grid.
 class TAverageChequeForm : public QDialog {
     Q_OBJECT
 public:
     explicit TAverageChequeForm(tovirel::Windows &windows, QWidget *parent = nullptr);
     ~TAverageChequeForm() override;
 
+    QGroupBox *GroupBox1 = nullptr; // Настройки
+    QLabel *Label1 = nullptr;
+    QDateEdit *StartPeriod = nullptr;
+    QLabel *Label2 = nullptr;
+    QDateEdit *EndPeriod = nullptr;
+    QGroupBox *GroupBox3 = nullptr;
+    tovirel::grid::DBGrid *AvgGrid = nullptr;
+    tovirel::db::Query *FDQuery1 = nullptr;
+    QGroupBox *GroupBox2 = nullptr;
+    QPushButton *Button1 = nullptr; // Сформировать
+    QPushButton *Button2 = nullptr; // Закрыть
+
+    void FormCreate();
+    void FormShow();
+    void Button1Click();
+    void Button2Click();
+    // True when the key was Escape and has been handled.
+    bool FormKeyPress(QChar key);
+    void AvgGridKeyPress(QChar key);
+    void FormatAVG();
+
+    // Showing runs FormShow first, as the window is about to appear.
+    void setVisible(bool visible) override;
+
 private:
+    tovirel::Windows &m_windows;
     tovirel::WindowEntry<TAverageChequeForm> m_entry;
 };

@@ -1,8 +1,250 @@
 #include "windows/Sales.h"
 
+#include "windows/Main.h"
+#include "windows/ReportFooter.h"
+#include "windows/SalesStatements.h"
+
+#include "database/Query.h"
+#include "loader/ThreadLoadTransactions.h"
+#include "logic/SalesRules.h"
+#include "platform/Platform.h"
+#include "settings/Session.h"
+#include "ui/Look.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QDate>
+#include <QDateEdit>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+using tovirel::grid::CellParams;
+using tovirel::grid::DBGrid;
+using tovirel::grid::Footer;
+
+namespace {
+
+const QString kProbableBalance = QStringLiteral("ВероятныйОстаток");
+// $3232DC, blue-green-red.
+const QColor kRunningOut(0xDC, 0x32, 0x32);
+
+QDateEdit *datePicker(QWidget *parent, const QRect &geometry) {
+    auto *picker = new QDateEdit(parent);
+    picker->setCalendarPopup(true);
+    picker->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+    picker->setGeometry(geometry);
+    return picker;
+}
+
+QLabel *label(QWidget *parent, const QString &text, QPoint at) {
+    auto *l = new QLabel(text, parent);
+    l->move(at);
+    l->adjustSize();
+    return l;
+}
+
+QPushButton *button(QWidget *parent, const QString &text, const QRect &geometry) {
+    auto *b = new QPushButton(text, parent);
+    b->setGeometry(geometry);
+    b->setAutoDefault(false);
+    return b;
+}
+
+// The loader's wake-up, which runs a load cycle now instead of at the next
+// tick of the loading period. The loader belongs to the main window; this is
+// the one place that knows how to reach it.
+void wakeLoader(tovirel::Windows &windows) {
+    if (windows.mainForm && windows.mainForm->trunThread)
+        windows.mainForm->trunThread->MyResume();
+}
+
+} // namespace
+
 TSalesForm::TSalesForm(tovirel::Windows &windows, QWidget *parent)
-    : QWidget(parent, Qt::Window), m_entry(windows.salesForm, this) {
+    : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint), m_windows(windows),
+      m_entry(windows.salesForm, this) {
     tovirel::setUpWindow(this, QStringLiteral("Продажи"), QSize(984, 500));
+    // Shown on top of the counter's other programs without taking the
+    // keyboard from them.
+    setAttribute(Qt::WA_ShowWithoutActivating);
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    GroupBox1 = new QGroupBox(QStringLiteral("Настройки"), this);
+    GroupBox1->setFixedHeight(72);
+    column->addWidget(GroupBox1);
+    Label1 = label(GroupBox1, QStringLiteral("Начало периода"), {40, 17});
+    StartPeriod = datePicker(GroupBox1, {129, 11, 97, 21});
+    StartPeriod->setAccessibleName(QStringLiteral("Начало периода"));
+    Label2 = label(GroupBox1, QStringLiteral("Конец периода"), {40, 41});
+    EndPeriod = datePicker(GroupBox1, {129, 38, 97, 21});
+    EndPeriod->setAccessibleName(QStringLiteral("Конец периода"));
+    CheckBox1 = new QCheckBox(QStringLiteral("Считать вероятный остаток"), GroupBox1);
+    CheckBox1->setGeometry(248, 16, 162, 17);
+    CheckBox1->setChecked(true);
+    RadioGroup1 = new QGroupBox(QStringLiteral("Группировка"), GroupBox1);
+    RadioGroup1->setGeometry(416, 7, 121, 52);
+    RadioGroup1Items = new QButtonGroup(this);
+    auto *byBatch = new QRadioButton(QStringLiteral("По партии"), RadioGroup1);
+    byBatch->setGeometry(8, 16, 110, 17);
+    auto *byProduct = new QRadioButton(QStringLiteral("По номенклатуре"), RadioGroup1);
+    byProduct->setGeometry(8, 33, 110, 17);
+    RadioGroup1Items->addButton(byBatch, 0);
+    RadioGroup1Items->addButton(byProduct, 1);
+    byBatch->setChecked(true);
+
+    GroupBox2 = new QGroupBox(this);
+    column->addWidget(GroupBox2, 1);
+    FDQuery1 = new tovirel::db::Query(windows.mainForm ? windows.mainForm->FDConnection1 : nullptr,
+                                      this);
+    SalesGrid = new DBGrid(GroupBox2);
+    SalesGrid->setObjectName(QStringLiteral("SalesGrid"));
+    SalesGrid->setAccessibleName(QStringLiteral("Продажи"));
+    auto *gridLayout = new QVBoxLayout(GroupBox2);
+    gridLayout->setContentsMargins(2, 2, 2, 2);
+    gridLayout->addWidget(SalesGrid);
+    SalesGrid->setDataset(FDQuery1);
+    SalesGrid->setGetCellParams(
+        [this](int row, int c, CellParams &p) { SalesGridGetCellParams(row, c, p); });
+
+    GroupBox3 = new QGroupBox(this);
+    GroupBox3->setFixedHeight(60);
+    column->addWidget(GroupBox3);
+    Button1 = button(GroupBox3, QStringLiteral("Сформировать"), {97, 16, 88, 25});
+    Button3 = button(GroupBox3, QStringLiteral("Загрузить новые"), {199, 16, 98, 25});
+    Button2 = button(GroupBox3, QStringLiteral("Закрыть"), {312, 16, 97, 25});
+
+    connect(CheckBox1, &QCheckBox::clicked, this, &TSalesForm::CheckBox1Click);
+    connect(Button1, &QPushButton::clicked, this, &TSalesForm::Button1Click);
+    connect(Button3, &QPushButton::clicked, this, &TSalesForm::Button3Click);
+    connect(Button2, &QPushButton::clicked, this, &TSalesForm::Button2Click);
+    new tovirel::KeyPreview(this, [this](QKeyEvent *event) {
+        return event->key() == Qt::Key_Escape && FormKeyPress(QChar(27));
+    });
+
+    column->activate();
+    FormCreate();
 }
 
 TSalesForm::~TSalesForm() = default;
+
+void TSalesForm::FormCreate() {
+    StartPeriod->setDate(QDate::currentDate());
+    EndPeriod->setDate(QDate::currentDate());
+    tovirel::moveFrame(this, QPoint(1, 1));
+}
+
+void TSalesForm::setVisible(bool visible) {
+    const bool showing = visible && !isVisible();
+    if (showing)
+        FormShow();
+    QWidget::setVisible(visible);
+    if (showing && m_windows.mainForm)
+        m_windows.mainForm->platform().raiseWithoutActivation(this);
+}
+
+void TSalesForm::FormShow() {
+    tovirel::moveFrame(this, QPoint(1, 1));
+    // The probable balance is today's sales against today's stock.
+    if (CheckBox1->isChecked()) {
+        StartPeriod->setDate(QDate::currentDate());
+        EndPeriod->setDate(QDate::currentDate());
+        StartPeriod->setEnabled(false);
+        EndPeriod->setEnabled(false);
+    }
+}
+
+void TSalesForm::CheckBox1Click() {
+    FDQuery1->close();
+    SalesGrid->clearFooters();
+    const bool probable = CheckBox1->isChecked();
+    if (probable) {
+        StartPeriod->setDate(QDate::currentDate());
+        EndPeriod->setDate(QDate::currentDate());
+    }
+    StartPeriod->setEnabled(!probable);
+    EndPeriod->setEnabled(!probable);
+    RadioGroup1->setEnabled(probable);
+}
+
+void TSalesForm::Button1Click() {
+    namespace st = tovirel::windows::sql;
+    const QStringList lines = !CheckBox1->isChecked()        ? st::salesLines()
+                              : RadioGroup1Items->checkedId() == 1 ? st::salesByProduct()
+                                                                   : st::salesByBatch();
+    FDQuery1->clearSql();
+    SalesGrid->clearFooters();
+    for (const QString &line : lines)
+        FDQuery1->addSql(line);
+    const QString apt = m_windows.mainForm ? m_windows.mainForm->session().AptNumber() : QString();
+    FDQuery1->setParam(QStringLiteral("Apt"), apt);
+    FDQuery1->setParam(QStringLiteral("StartDate"),
+                       StartPeriod->date().toString(QStringLiteral("yyyy-MM-dd")) +
+                           QStringLiteral(" 00:00:00"));
+    FDQuery1->setParam(QStringLiteral("EndDate"),
+                       EndPeriod->date().toString(QStringLiteral("yyyy-MM-dd")) +
+                           QStringLiteral(" 23:59:59"));
+    if (tovirel::guarded(this, [this] { FDQuery1->open(); }, tovirel::db::DbError::Execute))
+        FormatAnalog();
+}
+
+void TSalesForm::Button3Click() {
+    wakeLoader(m_windows);
+}
+
+void TSalesForm::Button2Click() {
+    close();
+}
+
+bool TSalesForm::FormKeyPress(QChar key) {
+    if (key != QChar(27))
+        return false;
+    close();
+    return true;
+}
+
+void TSalesForm::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    FormResize();
+}
+
+void TSalesForm::FormResize() {
+    FormatAnalog();
+}
+
+void TSalesForm::FormatAnalog() {
+    if (FDQuery1->isEmpty())
+        return;
+    try {
+        static const double probable[] = {0.25, 0.26, 0.05, 0.08, 0.10, 0.06, 0.12};
+        static const double lines[] = {0.35, 0.35, 0.05, 0.05, 0.05, 0.05};
+        if (CheckBox1->isChecked()) {
+            for (int i = 0; i < 7; ++i)
+                SalesGrid->setColumnWidthAt(i, SalesGrid->widthFraction(probable[i]));
+        } else {
+            for (int i = 0; i < 6; ++i)
+                SalesGrid->setColumnWidthAt(i, SalesGrid->widthFraction(lines[i]));
+        }
+        SalesGrid->setFooter(2, tovirel::reportTextFooter(QStringLiteral("Итого:")));
+        SalesGrid->setFooter(3, tovirel::reportTotalFooter(Footer::Value::Sum));
+        SalesGrid->setFooter(4, tovirel::reportTotalFooter(Footer::Value::Sum));
+    } catch (...) {
+        // A layout that does not fit the result leaves the grid as it is.
+    }
+}
+
+void TSalesForm::SalesGridGetCellParams(int row, int, CellParams &params) {
+    if (!CheckBox1->isChecked() || !FDQuery1->isOpen())
+        return;
+    const int column = FDQuery1->fieldIndex(kProbableBalance);
+    if (column < 0)
+        return;
+    if (tovirel::logic::aboutToRunOut(FDQuery1->value(row, column)))
+        params.background = kRunningOut;
+}

@@ -1,18 +1,68 @@
 #pragma once
 
+#include "grid/DBGrid.h"
 #include "windows/Window.h"
 #include "windows/Windows.h"
 
 #include <QWidget>
 
-// The sales report.
-// Created once, hidden, at start; closing it hides it.
+class QButtonGroup;
+class QCheckBox;
+class QDateEdit;
+class QGroupBox;
+class QLabel;
+class QPushButton;
+class QResizeEvent;
+
+namespace tovirel::db {
+class Query;
+}
+
+// The sales report: this pharmacy's cheque lines of a period, by default
+// today's summed per batch against the stock, with the batches about to run
+// out marked. Created once, hidden, at start; closing it hides it, and the
+// last report stays in the grid until the next one is built.
 class TSalesForm : public QWidget {
     Q_OBJECT
 public:
     explicit TSalesForm(tovirel::Windows &windows, QWidget *parent = nullptr);
     ~TSalesForm() override;
 
+    QGroupBox *GroupBox1 = nullptr; // Настройки
+    QLabel *Label1 = nullptr;
+    QDateEdit *StartPeriod = nullptr;
+    QLabel *Label2 = nullptr;
+    QDateEdit *EndPeriod = nullptr;
+    QCheckBox *CheckBox1 = nullptr; // Считать вероятный остаток
+    QGroupBox *RadioGroup1 = nullptr;
+    QButtonGroup *RadioGroup1Items = nullptr; // 0 По партии, 1 По номенклатуре
+    QGroupBox *GroupBox2 = nullptr;
+    tovirel::grid::DBGrid *SalesGrid = nullptr;
+    tovirel::db::Query *FDQuery1 = nullptr;
+    QGroupBox *GroupBox3 = nullptr;
+    QPushButton *Button1 = nullptr; // Сформировать
+    QPushButton *Button3 = nullptr; // Загрузить новые
+    QPushButton *Button2 = nullptr; // Закрыть
+
+    void FormCreate();
+    void FormShow();
+    void CheckBox1Click();
+    void Button1Click();
+    void Button3Click();
+    void Button2Click();
+    // True when the key was Escape and has been handled.
+    bool FormKeyPress(QChar key);
+    void FormResize();
+    void SalesGridGetCellParams(int row, int column, tovirel::grid::CellParams &params);
+    void FormatAnalog();
+
+    // Showing runs FormShow first, as the window is about to appear.
+    void setVisible(bool visible) override;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
+    tovirel::Windows &m_windows;
     tovirel::WindowEntry<TSalesForm> m_entry;
 };

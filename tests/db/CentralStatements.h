@@ -7,7 +7,6 @@
 
 #include "TestMysql.h"
 #include "loader/LoaderStatements.h"
-#include "windows/AverageChequeStatements.h"
 #include "windows/InfoStatements.h"
 #include "windows/MainStatements.h"
 #include "windows/SalesStatements.h"
@@ -44,7 +43,7 @@ inline QString innProducts() {
     return joined(windows::sql::innProducts());
 }
 inline QString salesByLine() {
-    return joined(windows::sql::salesByLine());
+    return joined(windows::sql::salesLines());
 }
 inline QString averageCheque() {
     return joined(windows::sql::averageCheque());

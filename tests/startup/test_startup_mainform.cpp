@@ -299,8 +299,12 @@ private slots:
         f->N9->trigger();
         QCOMPARE(modal, p->averageChequeForm.get());
         QVERIFY(!p->averageChequeForm->isVisible());
+        // Both reports come up on top.
+        QVERIFY(m_platform->raised.contains(p->salesForm.get()));
+        QVERIFY(m_platform->raised.contains(p->averageChequeForm.get()));
 
         // "Показать": shown by its own rules (first showing at 3, 3) and raised.
+        m_platform->raised.clear();
         f->N5->trigger();
         QVERIFY(f->isVisible());
         QCOMPARE(f->pos(), QPoint(3, 3));

@@ -1,0 +1,583 @@
+// The sales and average cheque reports of the running program against the
+// private MariaDB, offscreen with the fake platform. The cheques come from
+// till logs through the real loader (the program's own thread, woken by
+// "Загрузить новые", and single cycles at pinned days), with small hand-made
+// rows where a case needs a stamp the loader would never write (exact
+// midnights, another pharmacy). Message boxes are captured.
+#include "CentralFixture.h"
+#include "LoaderFixture.h"
+#include "app/Program.h"
+#include "loader/ThreadLoadTransactions.h"
+#include "platform/fake/FakePlatform.h"
+#include "settings/IniFile.h"
+#include "settings/Scrambler.h"
+#include "ui/MessageBoxes.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <cmath>
+
+using namespace tovirel;
+using tovirel::test::CentralFixture;
+using tovirel::test::loader::closingLine;
+using tovirel::test::loader::CycleFixture;
+using tovirel::test::loader::productLine;
+
+namespace {
+
+const QColor kRunningOut(0xDC, 0x32, 0x32);
+const QColor kYellow(0xFF, 0xFF, 0x00);
+
+// Pharmacy 12 is ours, 13 another. Анальгин has two batches here.
+const char *kFixture = R"(
+insert into apteki values (12,'Самара, ул. Ленина 12','',''),(13,'Тольятти, пр. Мира 3','','');
+insert into products (code,name) values ('P1','Анальгин'),('P2','Бинт'),('P3','Цитрамон');
+insert into stock (apt_number,code_part,code,price,balance,Manufacturer) values
+ (12,'B1','P1',10,5,'Фармстандарт'),
+ (12,'B4','P1',12,1,'Фармстандарт'),
+ (12,'B2','P2',2.5,2,'Навтекс'),
+ (13,'B1','P1',11,40,'Фармстандарт'),
+ (13,'B3','P3',7,9,'Татхимфарм');
+)";
+
+QString stamp(const QDateTime &t) {
+    return t.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+}
+
+// The width a layout gives a fraction of the grid: to the nearest pixel,
+// halves to even.
+int fraction(const grid::DBGrid *g, double f) {
+    return int(std::nearbyint(f * g->width()));
+}
+
+} // namespace
+
+class TestReports : public QObject {
+    Q_OBJECT
+
+    CentralFixture f;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<FakePlatform> m_platform;
+    CapturingMessageBoxes m_boxes;
+    std::unique_ptr<Program> m_program;
+    TSalesForm *sales = nullptr;
+    TAverageChequeForm *avg = nullptr;
+    QDate m_today;
+
+    QString logFolder() const { return QDir(m_dir->path()).filePath(QStringLiteral("logs")); }
+
+    void writeConfig() {
+        IniFile ini(QDir(m_dir->path()).filePath(QStringLiteral("Config.ini")));
+        const CentralSettings s = f.settings();
+        ini.writeString("DataBase", "dbo", "MySQL1");
+        ini.writeString("DataBase", "server", s.server);
+        ini.writeString("DataBase", "port", QString::number(s.port));
+        ini.writeString("DataBase", "db", s.database);
+        ini.writeString("DataBase", "dbuser", s.user);
+        ini.writeString("DataBase", "dbpass", ScramblePassword(s.password, scramblerKey()));
+        ini.writeString("DataBase", "LogTransaction", logFolder());
+        // An hour: within a test only "Загрузить новые" wakes the loader.
+        ini.writeString("DataBase", "loadTransactionInterval", "3600000");
+        ini.writeString("Apteka", "number", "12");
+        ini.writeString("Apteka", "kassa_num", "3");
+        ini.writeString("Conf", "mouseHook", "0");
+    }
+
+    bool given(const QString &sql) {
+        if (f.mysql.runScript(sql))
+            return true;
+        qWarning("%s", qPrintable(f.mysql.errorString()));
+        return false;
+    }
+    // A sold line written by hand: batch, quantity, pharmacy, time.
+    bool soldLine(const QString &batch, int count, const QString &apt, const QDateTime &t,
+                  const QString &product = QStringLiteral("P1")) {
+        return given(QStringLiteral("insert into cheques values (900,'%1',10,%2,900,'%3','%4','%5',9);")
+                         .arg(batch)
+                         .arg(count)
+                         .arg(apt, product, stamp(t)));
+    }
+    // A closed cheque written by hand, on a till (9) the loader does not read.
+    bool closedCheque(double sum, const QString &apt, const QDateTime &t) {
+        return given(QStringLiteral("insert into ChequeList values (900,'%1',%2,'%3',9);")
+                         .arg(stamp(t))
+                         .arg(sum)
+                         .arg(apt));
+    }
+
+    // Runs one load cycle of pharmacy 12, till 4, at the pinned moment now,
+    // on a log of that day.
+    void loaderCycle(const QDateTime &now, const QStringList &lines) {
+        CycleFixture cycle;
+        const auto &s = f.mysql.server();
+        QVERIFY(cycle.init(s.host, s.port, f.mysql.databaseName(), s.user, s.password, "12", "4"));
+        QVERIFY(cycle.writeLog(now.date(), lines));
+        const auto outcome = cycle.run(now);
+        QCOMPARE(outcome.errorText, QString());
+        QCOMPARE(outcome.status, tovirel::loader::CycleOutcome::Uploaded);
+    }
+
+    // The sales rows as "name|count|balance|probable" (probable "-" when the
+    // column is missing), in the grid's order.
+    QStringList salesRows() {
+        db::Query *q = sales->FDQuery1;
+        const bool probable = q->fieldIndex(QStringLiteral("ВероятныйОстаток")) >= 0;
+        QStringList rows;
+        for (int r = 0; r < q->recordCount(); ++r)
+            rows << QStringLiteral("%1|%2|%3|%4")
+                        .arg(q->value(r, QStringLiteral("Наименование")).toString())
+                        .arg(q->value(r, QStringLiteral("Колчество")).toDouble())
+                        .arg(q->value(r, QStringLiteral("Баланс")).toString())
+                        .arg(probable ? QString::number(
+                                            q->value(r, QStringLiteral("ВероятныйОстаток")).toDouble())
+                                      : QStringLiteral("-"));
+        return rows;
+    }
+    QStringList averageRows() {
+        db::Query *q = avg->FDQuery1;
+        QStringList rows;
+        for (int r = 0; r < q->recordCount(); ++r)
+            rows << QStringLiteral("%1|%2")
+                        .arg(q->value(r, 0).toDate().toString(Qt::ISODate))
+                        .arg(q->value(r, 1).toDouble(), 0, 'f', 2);
+        return rows;
+    }
+    void setCleared(bool cleared) {
+        if (sales->CheckBox1->isChecked() == cleared)
+            QTest::mouseClick(sales->CheckBox1, Qt::LeftButton, {}, QPoint(5, 8));
+        QCOMPARE(sales->CheckBox1->isChecked(), !cleared);
+    }
+    void noBoxes() {
+        QVERIFY2(m_boxes.boxes.isEmpty(),
+                 m_boxes.boxes.isEmpty() ? "" : qPrintable(m_boxes.boxes.first().text));
+    }
+    static void saveShot(QWidget *w, const QString &name) {
+        QDir().mkpath(QStringLiteral(SCREENSHOT_DIR));
+        QVERIFY(w->grab().save(QDir(QStringLiteral(SCREENSHOT_DIR)).filePath(name)));
+    }
+    // Whether the footer row, as painted, holds pixels of colour under column.
+    static bool footerHas(grid::DBGrid *g, int column, const QColor &colour) {
+        QWidget *row = g->footerRow();
+        const QImage image = row->grab().toImage();
+        const int dx = g->viewport()->geometry().left() - row->geometry().left();
+        const int x0 = dx + g->horizontalHeader()->sectionViewportPosition(column);
+        for (int x = x0 + 1; x < x0 + g->columnWidth(column) - 1 && x < image.width(); ++x)
+            for (int y = 1; y < image.height() - 1; ++y)
+                if (image.pixelColor(x, y) == colour)
+                    return true;
+        return false;
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY2(f.create(QStringLiteral("reports")), qPrintable(f.mysql.errorString()));
+        QVERIFY(given(QString::fromUtf8(kFixture)));
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("logs")));
+        writeConfig();
+        setMessageBoxes(&m_boxes);
+        m_platform = std::make_unique<FakePlatform>();
+        m_program = createProgram(*m_platform, m_dir->path());
+        sales = m_program->salesForm.get();
+        avg = m_program->averageChequeForm.get();
+        QVERIFY(sales && avg && m_program->mainForm->trunThread);
+        m_today = QDate::currentDate();
+        // The log lines below are stamped from 00:00:01 on, one a second,
+        // and must not lie in the future.
+        if (QTime::currentTime() < QTime(0, 1))
+            QTest::qWait(QTime::currentTime().msecsTo(QTime(0, 1, 5)));
+        m_today = QDate::currentDate();
+        m_boxes.boxes.clear();
+    }
+    void init() { m_boxes.boxes.clear(); }
+    void cleanupTestCase() {
+        m_program.reset();
+        setMessageBoxes(nullptr);
+    }
+
+    void startsTickedByBatchOnToday() {
+        QVERIFY(sales->CheckBox1->isChecked());
+        QCOMPARE(sales->RadioGroup1Items->checkedId(), 0);
+        QCOMPARE(sales->StartPeriod->date(), m_today);
+        QCOMPARE(sales->EndPeriod->date(), m_today);
+        QCOMPARE(sales->windowTitle(), QStringLiteral("Продажи"));
+        QCOMPARE(sales->size(), QSize(984, 500));
+        QCOMPARE(avg->windowTitle(), QStringLiteral("AverageChequeForm"));
+        QCOMPARE(avg->size(), QSize(593, 369));
+        QCOMPARE(avg->AvgGrid->height(), 230);
+    }
+
+    // The menu shows the window at (1, 1), raised without taking the
+    // keyboard; with the box ticked the pickers are today's and locked.
+    void showingPlacesAndLocksThePickers() {
+        TMainForm *main = m_program->mainForm.get();
+        main->show();
+        main->activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), main);
+        sales->StartPeriod->setDate(m_today.addDays(-3));
+        m_platform->raised.clear();
+        main->N8Click();
+        QVERIFY(sales->isVisible());
+        QCOMPARE(sales->frameGeometry().topLeft(), QPoint(1, 1));
+        QVERIFY(m_platform->raised.contains(sales));
+        // Shown without taking the keyboard from the window that has it (the
+        // offscreen platform activates every window it shows, so the flag is
+        // what can be seen here).
+        QVERIFY(sales->testAttribute(Qt::WA_ShowWithoutActivating));
+        QCOMPARE(sales->StartPeriod->date(), m_today);
+        QVERIFY(!sales->StartPeriod->isEnabled());
+        QVERIFY(!sales->EndPeriod->isEnabled());
+        QVERIFY(sales->RadioGroup1->isEnabled());
+        main->hide();
+    }
+
+    // A cheque in today's log reaches the report at the next "Сформировать"
+    // once "Загрузить новые" has woken the loader, an hour before its period
+    // would have. The batch B1 sold twice (1 and 2) shows once, with 3 and
+    // its balance less 3; a batch with less than 2 left is red. Sales at
+    // 00:00:00 and 23:59:59 of the day and another pharmacy's are not counted.
+    void loadNewThenBuildByBatch() {
+        const QDateTime t0(m_today, QTime(0, 0, 1));
+        QVERIFY(soldLine("B1", 50, "12", QDateTime(m_today, QTime(0, 0, 0))));
+        QVERIFY(soldLine("B1", 60, "12", QDateTime(m_today, QTime(23, 59, 59))));
+        QVERIFY(soldLine("B1", 70, "13", t0.addSecs(30)));
+        sales->show();
+        QTest::mouseClick(sales->Button1, Qt::LeftButton);
+        noBoxes();
+        QCOMPARE(salesRows(), QStringList());
+
+        QFile log(QDir(logFolder()).filePath(m_today.toString(QStringLiteral("yyyyMMdd")) + ".log"));
+        QVERIFY(log.open(QIODevice::WriteOnly));
+        const QStringList lines = {
+            productLine(1, t0, 1, "B1", "10", "1"),
+            productLine(2, t0.addSecs(1), 1, "B2", "2.5", "1"),
+            closingLine(3, t0.addSecs(2), 1, "12.50"),
+            productLine(4, t0.addSecs(3), 2, "B1", "10", "2"),
+            closingLine(5, t0.addSecs(4), 2, "20.00"),
+        };
+        for (const QString &l : lines)
+            log.write(CycleFixture::toCp1251(l) + "\r\n");
+        log.close();
+
+        QSignalSpy cycles(m_program->mainForm->trunThread,
+                          &TThreadLoadTransactions::cycleFinished);
+        // A click while the loader is not yet waiting is not remembered.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (QTest::mouseClick(sales->Button3, Qt::LeftButton), !cycles.isEmpty()), 20000);
+        QCOMPARE(cycles.first().first().toBool(), true);
+        noBoxes();
+        QTest::mouseClick(sales->Button1, Qt::LeftButton);
+        noBoxes();
+        QCOMPARE(salesRows(), QStringList({"Анальгин|3|5|2", "Бинт|1|2|1"}));
+        QCOMPARE(sales->FDQuery1->value(0, QStringLiteral("Производитель")).toString(),
+                 QStringLiteral("Фармстандарт"));
+        // The stock price times the quantity.
+        QCOMPARE(sales->FDQuery1->value(1, QStringLiteral("Сумма")).toDouble(), 2.5);
+
+        grid::DatasetModel *model = sales->SalesGrid->datasetModel();
+        for (int c = 0; c < 7; ++c) {
+            QVERIFY(!model->cellParams(0, c).background.isValid());
+            QCOMPARE(model->cellParams(1, c).background, kRunningOut);
+        }
+        QCOMPARE(model->data(model->index(1, 0), Qt::BackgroundRole).value<QColor>(), kRunningOut);
+        // Widths and footers.
+        grid::DBGrid *g = sales->SalesGrid;
+        const double widths[] = {0.25, 0.26, 0.05, 0.08, 0.10, 0.06, 0.12};
+        for (int c = 0; c < 7; ++c)
+            QCOMPARE(g->columnWidth(c), fraction(g, widths[c]));
+        QVERIFY(g->footerShown());
+        QCOMPARE(g->footerText(2), QStringLiteral("Итого:"));
+        QCOMPARE(g->footerText(3), QStringLiteral("4.00"));
+        QCOMPARE(g->footerText(4), QStringLiteral("32.50"));
+        QCOMPARE(g->footerText(0), QString());
+        QCOMPARE(g->footer(3).alignment, Qt::AlignCenter);
+        QCOMPARE(g->footer(2).alignment, Qt::AlignCenter);
+        QVERIFY(g->footer(3).bold);
+        QCOMPARE(g->footer(4).pointSize, 10);
+        QCOMPARE(g->footer(4).color, QColor(0xFF, 0, 0));
+        // Painted under the rows, yellow under the sums, not under the text.
+        QVERIFY(g->footerRow()->isVisible());
+        QCOMPARE(g->footerRow()->geometry().top(), g->viewport()->geometry().bottom() + 1);
+        QVERIFY(footerHas(g, 3, kYellow));
+        QVERIFY(footerHas(g, 4, QColor(0xFF, 0, 0)));
+        QVERIFY(!footerHas(g, 2, kYellow));
+        // A column moved by the user takes its footer along.
+        g->horizontalHeader()->moveSection(3, 0);
+        QVERIFY(footerHas(g, 3, kYellow));
+        QVERIFY(!footerHas(g, 0, kYellow));
+        g->horizontalHeader()->moveSection(0, 3);
+        QVERIFY(!footerHas(g, 0, kYellow));
+        saveShot(sales, QStringLiteral("sales-by-batch.png"));
+    }
+
+    // By product: both of Анальгин's batches in one row.
+    void byProduct() {
+        QVERIFY(soldLine("B4", 1, "12", QDateTime(m_today, QTime(0, 0, 30))));
+        QTest::mouseClick(sales->RadioGroup1Items->button(1), Qt::LeftButton, {}, QPoint(5, 8));
+        QCOMPARE(sales->RadioGroup1Items->checkedId(), 1);
+        QTest::mouseClick(sales->Button1, Qt::LeftButton);
+        noBoxes();
+        const QStringList rows = salesRows();
+        QCOMPARE(rows.size(), 2);
+        QVERIFY2(rows[0].startsWith(QStringLiteral("Анальгин|4|")), qPrintable(rows[0]));
+        QCOMPARE(rows[1], QStringLiteral("Бинт|1|2|1"));
+        QCOMPARE(sales->SalesGrid->footerText(3), QStringLiteral("5.00"));
+        sales->RadioGroup1Items->button(0)->setChecked(true);
+    }
+
+    // The footer follows the data: the same statement run again with a new
+    // line sums it in, without the layout being applied again.
+    void footerFollowsTheData() {
+        QTest::mouseClick(sales->Button1, Qt::LeftButton);
+        QCOMPARE(sales->SalesGrid->footerText(3), QStringLiteral("5.00"));
+        QVERIFY(soldLine("B2", 2, "12", QDateTime(m_today, QTime(0, 0, 40)), "P2"));
+        sales->FDQuery1->open();
+        QCOMPARE(sales->SalesGrid->footerText(3), QStringLiteral("7.00"));
+        QCOMPARE(sales->SalesGrid->footerText(4), QStringLiteral("49.50"));
+    }
+
+    // Clearing the box empties the grid, frees the pickers and locks the
+    // grouping; each sale is then a row of its own, without the probable
+    // balance and its marks.
+    void clearedBoxShowsEveryLine() {
+        QVERIFY(sales->SalesGrid->footerShown());
+        setCleared(true);
+        QVERIFY(!sales->FDQuery1->isOpen());
+        QCOMPARE(sales->SalesGrid->model()->rowCount(), 0);
+        QVERIFY(!sales->SalesGrid->footerShown());
+        QVERIFY(sales->StartPeriod->isEnabled());
+        QVERIFY(sales->EndPeriod->isEnabled());
+        QVERIFY(!sales->RadioGroup1->isEnabled());
+        QTest::mouseClick(sales->Button1, Qt::LeftButton);
+        noBoxes();
+        QCOMPARE(sales->FDQuery1->fieldCount(), 6);
+        QStringList rows = salesRows();
+        QCOMPARE(rows.count(QStringLiteral("Анальгин|1|5|-")), 1);
+        QCOMPARE(rows.count(QStringLiteral("Анальгин|2|5|-")), 1);
+        QCOMPARE(rows.count(QStringLiteral("Бинт|1|2|-")), 1);
+        for (int r = 0; r < sales->FDQuery1->recordCount(); ++r)
+            QVERIFY(!sales->SalesGrid->datasetModel()->cellParams(r, 0).background.isValid());
+        grid::DBGrid *g = sales->SalesGrid;
+        const double widths[] = {0.35, 0.35, 0.05, 0.05, 0.05, 0.05};
+        for (int c = 0; c < 6; ++c)
+            QCOMPARE(g->columnWidth(c), fraction(g, widths[c]));
+        QCOMPARE(g->footerText(2), QStringLiteral("Итого:"));
+        saveShot(sales, QStringLiteral("sales-lines.png"));
+    }
+
+    // A period of past days, its lines from the loader at a pinned day and
+    // by hand at the bounds: 00:00:00 of the first day and 23:59:59 of the
+    // last are outside, a second inside each is in; another pharmacy never.
+    void periodBounds() {
+        const QDate d1(2024, 3, 4), d2(2024, 3, 5), d3(2024, 3, 6);
+        const QDateTime noon(d2, QTime(12, 0));
+        loaderCycle(noon.addSecs(3600), {productLine(1, noon, 1, "B2", "2.5", "3"),
+                                         closingLine(2, noon.addSecs(1), 1, "7.50")});
+        QVERIFY(soldLine("B1", 11, "12", QDateTime(d1, QTime(0, 0, 0))));
+        QVERIFY(soldLine("B1", 12, "12", QDateTime(d1, QTime(0, 0, 1))));
+        QVERIFY(soldLine("B1", 13, "12", QDateTime(d3, QTime(23, 59, 58))));
+        QVERIFY(soldLine("B1", 14, "12", QDateTime(d3, QTime(23, 59, 59))));
+        QVERIFY(soldLine("B1", 15, "12", QDateTime(d1.addDays(-1), QTime(23, 59, 59))));
+        QVERIFY(soldLine("B1", 16, "13", QDateTime(d2, QTime(10, 0))));
+        setCleared(true);
+        sales->StartPeriod->setDate(d1);
+        sales->EndPeriod->setDate(d3);
+        QTest::mouseClick(sales->Button1, Qt::LeftButton);
+        noBoxes();
+        QStringList rows = salesRows();
+        // Ordered by name alone: the two lines of one product in either order.
+        std::sort(rows.begin(), rows.end());
+        QCOMPARE(rows, QStringList({"Анальгин|12|5|-", "Анальгин|13|5|-", "Бинт|3|2|-"}));
+        QCOMPARE(sales->SalesGrid->footerText(3), QStringLiteral("28.00"));
+        // The pickers keep the user's days across showings while cleared.
+        sales->hide();
+        sales->show();
+        QCOMPARE(sales->StartPeriod->date(), d1);
+        QVERIFY(sales->StartPeriod->isEnabled());
+    }
+
+    // A resize lays the columns out again; hiding keeps the report, and
+    // showing again does not rebuild it.
+    void resizeAndHiding() {
+        grid::DBGrid *g = sales->SalesGrid;
+        const int rows = sales->FDQuery1->recordCount();
+        QVERIFY(rows > 0);
+        sales->resize(1200, 500);
+        QTRY_COMPARE(g->columnWidth(0), fraction(g, 0.35));
+        QTest::mouseClick(sales->Button2, Qt::LeftButton); // Закрыть
+        QVERIFY(!sales->isVisible());
+        QCOMPARE(sales->FDQuery1->recordCount(), rows);
+        QVERIFY(soldLine("B1", 1, "12", QDateTime(QDate(2024, 3, 5), QTime(9, 0))));
+        sales->show();
+        QCOMPARE(sales->FDQuery1->recordCount(), rows);
+        QVERIFY(g->footerShown());
+        sales->resize(984, 500);
+    }
+
+    // Escape anywhere in the window hides it: in the grid, on a picker.
+    void escapeHides_data() {
+        QTest::addColumn<QString>("where");
+        QTest::newRow("grid") << "grid";
+        QTest::newRow("picker") << "picker";
+        QTest::newRow("button") << "button";
+    }
+    void escapeHides() {
+        QFETCH(QString, where);
+        sales->show();
+        QWidget *w = where == "grid"     ? static_cast<QWidget *>(sales->SalesGrid)
+                     : where == "picker" ? static_cast<QWidget *>(sales->StartPeriod)
+                                         : static_cast<QWidget *>(sales->Button1);
+        QTest::keyClick(w, Qt::Key_Escape);
+        QVERIFY(!sales->isVisible());
+    }
+
+    // A failing statement: the error box, an empty grid, no footers.
+    void databaseErrorLeavesTheGridEmpty() {
+        QVERIFY(sales->SalesGrid->footerShown());
+        QVERIFY(given(QStringLiteral("rename table cheques to cheques_away;")));
+        QTest::mouseClick(sales->Button1, Qt::LeftButton);
+        QVERIFY(given(QStringLiteral("rename table cheques_away to cheques;")));
+        QCOMPARE(m_boxes.boxes.size(), 1);
+        QCOMPARE(m_boxes.boxes.first().icon, MessageBoxes::Icon::Error);
+        QVERIFY2(m_boxes.boxes.first().text.startsWith(
+                     QStringLiteral("Ошибка выполнения запроса\n\r")) &&
+                     m_boxes.boxes.first().text.contains(QStringLiteral("cheques")),
+                 qPrintable(m_boxes.boxes.first().text));
+        QCOMPARE(sales->SalesGrid->model()->rowCount(), 0);
+        QVERIFY(!sales->SalesGrid->footerShown());
+        QVERIFY(!sales->SalesGrid->footerRow()->isVisible());
+    }
+
+    // The pharmacy's cheques of the loader's cycles, by day: 100, 200 and
+    // 300 give 200.00; days of 100 and 300 give a footer of 200.00 although
+    // the second has three cheques (the mean of the days, not of the cheques).
+    void averageCheque() {
+        const QDate d1(2024, 4, 1), d2(2024, 4, 2), d3(2024, 4, 3);
+        auto cheque = [](int n, const QDateTime &t, const char *sum) {
+            return QStringList{productLine(n * 10, t, n, "B1", "10", "1"),
+                               closingLine(n * 10 + 1, t.addSecs(1), n, QString::fromLatin1(sum))};
+        };
+        const QDateTime a(d1, QTime(10, 0)), b(d2, QTime(10, 0)), c(d3, QTime(10, 0));
+        loaderCycle(a.addSecs(3600), cheque(1, a, "100") + cheque(2, a.addSecs(60), "200") +
+                                         cheque(3, a.addSecs(120), "300"));
+        loaderCycle(b.addSecs(3600), cheque(4, b, "100"));
+        loaderCycle(c.addSecs(3600), cheque(5, c, "200") + cheque(6, c.addSecs(60), "300") +
+                                         cheque(7, c.addSecs(120), "400"));
+        QVERIFY(closedCheque(5000, "13", QDateTime(d1, QTime(11, 0))));
+
+        avg->show();
+        avg->StartPeriod->setDate(d1);
+        avg->EndPeriod->setDate(d1);
+        QTest::mouseClick(avg->Button1, Qt::LeftButton);
+        noBoxes();
+        QCOMPARE(averageRows(), QStringList({"2024-04-01|200.00"}));
+        QCOMPARE(avg->AvgGrid->footerText(1), QStringLiteral("200.00"));
+        QCOMPARE(avg->AvgGrid->footerText(0), QStringLiteral("Средний чек за выбранный период"));
+
+        avg->StartPeriod->setDate(d2);
+        avg->EndPeriod->setDate(d3);
+        QTest::mouseClick(avg->Button1, Qt::LeftButton);
+        noBoxes();
+        QCOMPARE(averageRows(), QStringList({"2024-04-02|100.00", "2024-04-03|300.00"}));
+        grid::DBGrid *g = avg->AvgGrid;
+        QCOMPARE(g->footerText(1), QStringLiteral("200.00"));
+        QCOMPARE(g->columnWidth(0), fraction(g, 0.45));
+        QCOMPARE(g->columnWidth(1), fraction(g, 0.45));
+        QVERIFY(footerHas(g, 1, kYellow));
+        QCOMPARE(g->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Дата"));
+        QCOMPARE(g->model()->headerData(1, Qt::Horizontal).toString(),
+                 QStringLiteral("СредняяСуммаЧека"));
+        saveShot(avg, QStringLiteral("average-cheque.png"));
+    }
+
+    // The bounds: midnight at the start of the first day and the second
+    // before it are out, the second before midnight at the end is in.
+    void averageBounds() {
+        const QDate d(2024, 4, 10);
+        QVERIFY(closedCheque(9000, "12", QDateTime(d, QTime(0, 0, 0))));
+        QVERIFY(closedCheque(9000, "12", QDateTime(d.addDays(-1), QTime(23, 59, 59))));
+        QVERIFY(closedCheque(50, "12", QDateTime(d, QTime(12, 0))));
+        QVERIFY(closedCheque(150, "12", QDateTime(d, QTime(23, 59, 59))));
+        QVERIFY(closedCheque(9000, "12", QDateTime(d.addDays(1), QTime(0, 0, 0))));
+        QVERIFY(closedCheque(7000, "13", QDateTime(d, QTime(12, 0))));
+        avg->StartPeriod->setDate(d);
+        avg->EndPeriod->setDate(d);
+        QTest::mouseClick(avg->Button1, Qt::LeftButton);
+        noBoxes();
+        QCOMPARE(averageRows(), QStringList({"2024-04-10|100.00"}));
+        QCOMPARE(avg->AvgGrid->footerText(1), QStringLiteral("100.00"));
+    }
+
+    // An empty result: no rows, no footers, no layout (the new result's
+    // columns keep the grid's default width).
+    void emptyResultsShowNoFooters() {
+        grid::DBGrid *g = avg->AvgGrid;
+        QVERIFY(g->footerShown());
+        avg->StartPeriod->setDate(QDate(2020, 1, 1));
+        avg->EndPeriod->setDate(QDate(2020, 1, 2));
+        QTest::mouseClick(avg->Button1, Qt::LeftButton);
+        noBoxes();
+        QCOMPARE(g->model()->rowCount(), 0);
+        QVERIFY(!g->footerShown());
+        QVERIFY(!g->footerRow()->isVisible());
+        QCOMPARE(g->footerText(1), QString());
+        QCOMPARE(g->columnWidth(0), g->horizontalHeader()->defaultSectionSize());
+        QVERIFY(g->columnWidth(0) != fraction(g, 0.45));
+
+        sales->show();
+        setCleared(true);
+        sales->StartPeriod->setDate(QDate(2020, 1, 1));
+        sales->EndPeriod->setDate(QDate(2020, 1, 1));
+        QTest::mouseClick(sales->Button1, Qt::LeftButton);
+        noBoxes();
+        QCOMPARE(sales->SalesGrid->model()->rowCount(), 0);
+        QVERIFY(!sales->SalesGrid->footerShown());
+        sales->hide();
+    }
+
+    // Modal from the menu; Escape in the window or in the grid, and
+    // "Закрыть", end it and hide it; the report stays.
+    void averageIsModalAndCloses_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("Escape in the grid") << "grid";
+        QTest::newRow("Escape on a picker") << "picker";
+        QTest::newRow("Закрыть") << "button";
+    }
+    void averageIsModalAndCloses() {
+        QFETCH(QString, how);
+        avg->hide();
+        bool wasModal = false;
+        QTimer::singleShot(100, this, [&] {
+            wasModal = avg->isVisible() && avg->isModal() &&
+                       avg->frameGeometry().topLeft() == QPoint(1, 1);
+            if (how == "grid")
+                QTest::keyClick(avg->AvgGrid, Qt::Key_Escape);
+            else if (how == "picker")
+                QTest::keyClick(avg->StartPeriod, Qt::Key_Escape);
+            else
+                QTest::mouseClick(avg->Button2, Qt::LeftButton);
+        });
+        QTimer watchdog;
+        watchdog.setSingleShot(true);
+        connect(&watchdog, &QTimer::timeout, avg, &QDialog::reject);
+        watchdog.start(10000);
+        m_program->mainForm->N9Click();
+        QVERIFY(watchdog.isActive()); // ended by the test's own key or click
+        QVERIFY(wasModal);
+        QVERIFY(!avg->isVisible());
+        QCOMPARE(avg->StartPeriod->date(), QDate(2020, 1, 1));
+    }
+};
+
+QTEST_MAIN(TestReports)
+#include "test_reports.moc"
