@@ -202,8 +202,10 @@ void TPriceForm::GetAptRascenka(const QString &AptCode) {
         FDQuery2->clearSql();
         for (const QString &line : windows::sql::productMarkup())
             FDQuery2->addSql(line);
-        // The code as the main window gave it: the showing pads it later.
-        FDQuery2->setParam(QStringLiteral("code"), code);
+        // Right-aligned as the nomenclature keeps it: with the code as the
+        // main window gives it, a five-character code would find no product
+        // and price with the markup of the one before.
+        FDQuery2->setParam(QStringLiteral("code"), logic::padLeft(code, 6));
         FDQuery2->open();
     } catch (const db::DbError &e) {
         showDbError(this, e, db::DbError::Execute);
