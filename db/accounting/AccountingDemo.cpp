@@ -1,11 +1,13 @@
 #include "AccountingDemo.h"
 
 #include <QFile>
+#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUuid>
 #include <QVariant>
 
+#include <algorithm>
 #include <array>
 
 namespace tovirel::accounting {
@@ -123,13 +125,25 @@ bool readProducts(const QString &productsTsv, int limit, QList<Product> *product
         *error = QStringLiteral("cannot read %1: %2").arg(productsTsv, f.errorString());
         return false;
     }
-    while (!f.atEnd() && products->size() < limit) {
-        const QString line = QString::fromUtf8(f.readLine()).trimmed();
-        const QStringList fields = line.split(QLatin1Char('\t'));
-        if (fields.size() < 2)
-            continue;
-        products->append({unescape(fields[0]), unescape(fields[1])});
+    QList<Product> all;
+    while (!f.atEnd()) {
+        const QStringList fields = QString::fromUtf8(f.readLine()).trimmed().split(QLatin1Char('\t'));
+        if (fields.size() >= 2)
+            all.append({unescape(fields[0]), unescape(fields[1])});
     }
+    // The first products of the file and the first by name, where the
+    // catalog opens: a demo finds offers wherever it starts.
+    QList<Product> byName = all;
+    std::stable_sort(byName.begin(), byName.end(), [](const Product &a, const Product &b) {
+        return a.name.compare(b.name, Qt::CaseInsensitive) < 0;
+    });
+    QSet<QString> taken;
+    for (const QList<Product> *list : {&all, &byName})
+        for (qsizetype i = 0; i < list->size() && i < limit; ++i)
+            if (!taken.contains((*list)[i].code)) {
+                taken.insert((*list)[i].code);
+                products->append((*list)[i]);
+            }
     return true;
 }
 

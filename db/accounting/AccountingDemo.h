@@ -39,8 +39,9 @@ struct Product {
     QString name;
 };
 
-// The first products of a demo chain's products.tsv (the central database's
-// load file: tab-separated, code and name first).
+// Of a demo chain's products.tsv (the central database's load file:
+// tab-separated, code and name first) the first limit products and the first
+// limit by name.
 bool readProducts(const QString &productsTsv, int limit, QList<Product> *products,
                   QString *error);
 
