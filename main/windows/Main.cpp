@@ -104,7 +104,7 @@ void TMainForm::createComponents() {
     // The panes' queries run on the connection.
     catalog =
         new TCatalogPanes(*this, FDConnection1, CatalogBox, NomenklaturaBox, m_session, m_windows);
-    createHotKeyHandlers();
+    hotKeys = new TMainHotKeys(*this, m_platform, m_windows);
 
     // Runs from start to end; its period is the loader's, set at start-up.
     Timer4 = new QTimer(this);
@@ -198,7 +198,7 @@ void TMainForm::UpdateCheck() {
 
 void TMainForm::setVisible(bool visible) {
     // Placed before the window is mapped, so that it appears where it
-    // belongs (placeFrame).
+    // belongs (TMainHotKeys::placeFrame).
     if (visible && !isVisible())
         FormShow();
     QMainWindow::setVisible(visible);
@@ -207,12 +207,12 @@ void TMainForm::setVisible(bool visible) {
 void TMainForm::FormShow() {
     moveWindow = true;
     if (position.x == -1) {
-        placeFrame(3, 3);
+        hotKeys->placeFrame(3, 3);
         position = {3, 3};
     } else {
         // The restore itself is not a move to remember.
         moveWindow = false;
-        placeFrame(position.x, position.y);
+        hotKeys->placeFrame(position.x, position.y);
         moveWindow = true;
     }
     if (m_session.AptNumber() == QLatin1String("0")) {
@@ -263,8 +263,8 @@ void TMainForm::N4Click() {
 }
 
 void TMainForm::N5Click() {
-    SetLeft(1);
-    SetTop(1);
+    hotKeys->SetLeft(1);
+    hotKeys->SetTop(1);
     show();
     m_platform.raiseWithoutActivation(this);
 }
@@ -300,3 +300,10 @@ void TMainForm::FDConnection1AfterDisconnect() {
 }
 
 void TMainForm::FDConnection1Recover() {}
+
+#ifdef Q_OS_WIN
+bool TMainForm::nativeEvent(const QByteArray &eventType, void *message, qintptr *result) {
+    hotKeys->nativeEvent(eventType, message);
+    return QMainWindow::nativeEvent(eventType, message, result);
+}
+#endif

@@ -115,7 +115,7 @@ private slots:
         QWidget *info = m_program->infoForm.get();
         QWidget *another = m_program->anotherApt.get();
         const QRect before = main->frameGeometry();
-        main->SetLeft(before.x() + 40);
+        main->hotKeys->SetLeft(before.x() + 40);
         QCOMPARE(main->position.x, before.x());
         QCOMPARE(main->position.y, before.y());
         for (QWidget *w : {info, another}) {
@@ -127,11 +127,11 @@ private slots:
         // leaves everything as it is.
         const TFormPosition kept = main->position;
         const QPoint infoAt = info->pos();
-        main->WMWindowPosChanging(true, false);
-        main->WMWindowPosChanging(false, true);
+        main->hotKeys->WMWindowPosChanging(true, false);
+        main->hotKeys->WMWindowPosChanging(false, true);
         main->moveWindow = false;
-        main->WMWindowPosChanging(false, false);
-        main->SetTop(main->frameGeometry().y() + 5);
+        main->hotKeys->WMWindowPosChanging(false, false);
+        main->hotKeys->SetTop(main->frameGeometry().y() + 5);
         QCOMPARE(main->position.x, kept.x);
         QCOMPARE(main->position.y, kept.y);
         QCOMPARE(info->pos(), infoAt);

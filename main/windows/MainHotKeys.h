@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QObject>
+#include <QPoint>
+
+class QByteArray;
+class TMainForm;
+
+namespace tovirel {
+class Platform;
+struct Windows;
+} // namespace tovirel
+
+// How the main window is called up and put away, and where it and its
+// companions stand: the two hot keys, the screen corner, Escape, and the
+// placement of the detailed information and other pharmacies' windows
+// against its right edge. The main window owns it; the window's own state
+// (moveWindow, position, the hot-key identifiers) stays on the window,
+// where the other windows read it.
+class TMainHotKeys : public QObject {
+    Q_OBJECT
+public:
+    TMainHotKeys(TMainForm &form, tovirel::Platform &platform, tovirel::Windows &windows);
+
+    void WMHotKey(quint16 id);
+    void MouseHookProc(QPoint pos);
+    // True when the key was Escape and has been handled.
+    bool FormKeyPress(QChar key);
+    // The main window is about to move or change size.
+    void WMWindowPosChanging(bool noMove, bool noSize);
+    // Left and top as the program sets them, of the window's frame: a
+    // change is announced to WMWindowPosChanging first, as a move with a size.
+    void SetLeft(int left);
+    void SetTop(int top);
+    // Puts the frame's top-left corner at (left, top), hidden or shown.
+    void placeFrame(int left, int top);
+
+#ifdef Q_OS_WIN
+    // The system's WM_WINDOWPOSCHANGING goes to WMWindowPosChanging, except
+    // during placeFrame, whose moves are announced by SetLeft/SetTop or are
+    // not to be tracked: a drag by the caption bar is reported this way.
+    void nativeEvent(const QByteArray &eventType, void *message);
+#endif
+
+private:
+    TMainForm &m_form;
+    tovirel::Platform &m_platform;
+    tovirel::Windows &m_windows;
+    // Set while placeFrame moves the window: that move has been announced
+    // already, or is not one to track.
+    bool m_placing = false;
+};
