@@ -225,9 +225,9 @@ void TMainForm::FormShow() {
 }
 
 void TMainForm::closeEvent(QCloseEvent *event) {
-    FormClose();
-    event->accept();
-    endApplication();
+    bool canClose = true;
+    hotKeys->FormCloseQuery(canClose);
+    event->setAccepted(canClose);
 }
 
 void TMainForm::FormClose() {
@@ -240,8 +240,8 @@ void TMainForm::FormClose() {
 }
 
 void TMainForm::FormDestroy() {
-    // However the program ends, the loader finishes its cycle: a thread
-    // cannot be destroyed while it runs.
+    // However the program ends, the loader stops first: a thread cannot be
+    // destroyed while it runs.
     FormClose();
     m_platform.unregisterHotKey(this, OpenMainHotKey);
     m_platform.unregisterHotKey(this, OpenMNNHotKey);

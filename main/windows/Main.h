@@ -92,6 +92,8 @@ public:
 
     void FormCreate();
     void FormShow();
+    // The program is ending: the pointer watch and the loader stop. A close
+    // request to the window only hides it (TMainHotKeys::FormCloseQuery).
     void FormClose();
     void FormDestroy();
 
@@ -128,6 +130,7 @@ public:
     void setVisible(bool visible) override;
 
 protected:
+    // Refused: see FormClose.
     void closeEvent(QCloseEvent *event) override;
 #ifdef Q_OS_WIN
     // The system's notice of a coming move goes to hotKeys.

@@ -45,14 +45,19 @@ void TMainHotKeys::WMHotKey(quint16 id) {
         return;
     if (id == m_form.OpenMainHotKey) {
         m_platform.beep();
-        if (m_form.isVisible()) {
+        if (m_form.isMinimized()) {
+            // Window managers that ignore the missing buttons let the user
+            // iconify it; it still counts as shown, so one press brings it back.
+            restoreMinimised();
+        } else if (m_form.isVisible()) {
             m_form.hide();
             return;
+        } else {
+            SetLeft(1);
+            SetTop(1);
+            m_form.show();
+            m_platform.raiseWithoutActivation(&m_form);
         }
-        SetLeft(1);
-        SetTop(1);
-        m_form.show();
-        m_platform.raiseWithoutActivation(&m_form);
         m_form.activateWindow();
         m_form.catalog->MainGrid->setFocus();
     } else if (id == m_form.OpenMNNHotKey && m_form.isVisible() && m_windows.mnnForm) {
@@ -71,13 +76,27 @@ void TMainHotKeys::MouseHookProc(QPoint pos) {
     const QScreen *screen = QGuiApplication::primaryScreen();
     if (!screen)
         return;
-    if (pos.x() >= screen->geometry().width() - kCorner && pos.y() <= kCorner &&
-        !m_form.isVisible()) {
+    if (pos.x() < screen->geometry().width() - kCorner || pos.y() > kCorner)
+        return;
+    if (m_form.isMinimized()) {
+        restoreMinimised();
+    } else if (!m_form.isVisible()) {
         SetLeft(1);
         SetTop(1);
         m_form.show();
         m_platform.raiseWithoutActivation(&m_form);
     }
+}
+
+void TMainHotKeys::restoreMinimised() {
+    m_form.setWindowState(m_form.windowState() & ~Qt::WindowMinimized);
+    m_form.show();
+    m_platform.raiseWithoutActivation(&m_form);
+}
+
+void TMainHotKeys::FormCloseQuery(bool &CanClose) {
+    CanClose = false;
+    FormKeyPress(QChar(27));
 }
 
 bool TMainHotKeys::FormKeyPress(QChar key) {

@@ -26,6 +26,10 @@ public:
     void MouseHookProc(QPoint pos);
     // True when the key was Escape and has been handled.
     bool FormKeyPress(QChar key);
+    // A close request from the system (the window manager's close button,
+    // Alt+F4): the window is put away as Escape does, and CanClose is false.
+    // Only "Выход" ends the program.
+    void FormCloseQuery(bool &CanClose);
     // The main window is about to move or change size.
     void WMWindowPosChanging(bool noMove, bool noSize);
     // Left and top as the program sets them, of the window's frame: a
@@ -43,6 +47,8 @@ public:
 #endif
 
 private:
+    void restoreMinimised();
+
     TMainForm &m_form;
     tovirel::Platform &m_platform;
     tovirel::Windows &m_windows;

@@ -326,6 +326,38 @@ private slots:
         QTRY_VERIFY(!mainWindow().isEmpty());
     }
 
+    // openbox draws a close button and an iconify button whatever the hints
+    // say, and closes on Alt+F4: a close request puts the window away as
+    // Escape does, and an iconified window comes back on the first press.
+    void theWindowManagersCloseHidesAndAMinimisedWindowComesBack() {
+        start();
+        QString w = showByHotKey();
+        QVERIFY(!w.isEmpty());
+        QTRY_COMPARE(frameOf(w).topLeft(), QPoint(3, 3));
+        key("alt+F4");
+        QTRY_VERIFY(mainWindow().isEmpty());
+        QTRY_VERIFY(sessions().isEmpty());
+        QTest::qWait(kPointerSettleMs);
+        QCOMPARE(m_program->state(), QProcess::Running);
+
+        // The close request cleared the tracking as Escape does: the window
+        // comes back where it was.
+        w = showByHotKey();
+        QVERIFY2(!w.isEmpty(), "the hot key did not bring the window back after a close request");
+        QTRY_COMPARE(frameOf(w).topLeft(), QPoint(3, 3));
+        QTRY_COMPARE(sessions().size(), 1);
+
+        x("xdotool", {"windowminimize", w});
+        QTRY_VERIFY(mainWindow().isEmpty());
+        key("super+alt");
+        QTRY_VERIFY_WITH_TIMEOUT(!mainWindow().isEmpty(), 5000);
+        QTRY_COMPARE(focusedWindow(), mainWindow());
+        // And the next press puts it away as usual.
+        key("super+alt");
+        QTRY_VERIFY(mainWindow().isEmpty());
+        QCOMPARE(m_program->state(), QProcess::Running);
+    }
+
     void withoutTheMouseHookOnlyTheHotKeyShowsTheWindow() {
         start(false);
         pointerTo(m_screen.width() - 10, 10);

@@ -56,6 +56,28 @@ private slots:
         QVERIFY(main->moveWindow);
     }
 
+    // A window the user iconified still counts as shown: the first press of
+    // the hot key, or the corner, brings it back instead of hiding it.
+    void aMinimisedWindowComesBackOnTheFirstPressOrTheCorner_data() {
+        QTest::addColumn<bool>("byCorner");
+        QTest::newRow("hot key") << false;
+        QTest::newRow("corner") << true;
+    }
+    void aMinimisedWindowComesBackOnTheFirstPressOrTheCorner() {
+        QFETCH(bool, byCorner);
+        main->show();
+        main->showMinimized();
+        QVERIFY(main->isMinimized());
+        if (byCorner)
+            m_platform->movePointer(
+                QPoint(QGuiApplication::primaryScreen()->geometry().width() - 1, 0));
+        else
+            QVERIFY(m_platform->pressHotKey(main->OpenMainHotKey));
+        QVERIFY(main->isVisible());
+        QVERIFY(!main->isMinimized());
+        QVERIFY(m_platform->raised.contains(main));
+    }
+
     void f11OpensTheInnWindowBesideTheMainWindowOnlyWhileItIsShown() {
         TMnnForm *mnn = m_program->mnnForm.get();
         QVERIFY(m_platform->pressHotKey(main->OpenMNNHotKey));
