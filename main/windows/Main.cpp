@@ -23,6 +23,7 @@
 #include <QGroupBox>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScopedValueRollback>
 #include <QShowEvent>
 #include <QSystemTrayIcon>
 #include <QTableView>
@@ -199,8 +200,14 @@ void TMainForm::UpdateCheck() {
 void TMainForm::setVisible(bool visible) {
     // Placed before the window is mapped, so that it appears where it
     // belongs (TMainHotKeys::placeFrame).
-    if (visible && !isVisible())
+    if (visible && !isVisible()) {
+        // FormShow's message box runs an event loop before the window counts
+        // as shown; a call that comes from it must not show a second box.
+        if (m_inFormShow)
+            return;
+        const QScopedValueRollback showing(m_inFormShow, true);
         FormShow();
+    }
     QMainWindow::setVisible(visible);
 }
 
@@ -263,6 +270,8 @@ void TMainForm::N4Click() {
 }
 
 void TMainForm::N5Click() {
+    if (isBeingShown())
+        return;
     hotKeys->SetLeft(1);
     hotKeys->SetTop(1);
     show();

@@ -128,6 +128,9 @@ public:
 
     // Showing runs FormShow first, as the window is about to appear.
     void setVisible(bool visible) override;
+    // True while FormShow runs (its message box may be open): the window is
+    // on its way to the screen, and a further call to show it is ignored.
+    bool isBeingShown() const { return m_inFormShow; }
 
 protected:
     // Refused: see FormClose.
@@ -148,4 +151,5 @@ private:
     tovirel::WindowEntry<TMainForm> m_entry;
     QString m_appDir;
     bool m_ownsInstance = false;
+    bool m_inFormShow = false;
 };

@@ -44,6 +44,8 @@ void TMainHotKeys::WMHotKey(quint16 id) {
     if (id == 0)
         return;
     if (id == m_form.OpenMainHotKey) {
+        if (m_form.isBeingShown())
+            return;
         m_platform.beep();
         if (m_form.isMinimized()) {
             // Window managers that ignore the missing buttons let the user
@@ -76,7 +78,8 @@ void TMainHotKeys::MouseHookProc(QPoint pos) {
     const QScreen *screen = QGuiApplication::primaryScreen();
     if (!screen)
         return;
-    if (pos.x() < screen->geometry().width() - kCorner || pos.y() > kCorner)
+    if (pos.x() < screen->geometry().width() - kCorner || pos.y() > kCorner ||
+        m_form.isBeingShown())
         return;
     if (m_form.isMinimized()) {
         restoreMinimised();

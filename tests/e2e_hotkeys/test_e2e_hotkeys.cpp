@@ -149,7 +149,7 @@ class TestE2eHotKeys : public QObject {
     // Starts a copy of the program and waits until it has opened its central
     // connection: the settings dialog's creation, which grabs both hot keys
     // just before, has then run.
-    void start(bool mouseHook = true) {
+    void start(bool mouseHook = true, const QString &pharmacy = "1") {
         m_dir = std::make_unique<QTemporaryDir>();
         QVERIFY(m_dir->isValid());
         QVERIFY(installProgram(m_dir->path()));
@@ -161,7 +161,7 @@ class TestE2eHotKeys : public QObject {
         ini.writeString("DataBase", "dbuser", m_user);
         ini.writeString("DataBase", "dbpass",
                         tovirel::ScramblePassword(m_password, tovirel::scramblerKey()));
-        ini.writeString("Apteka", "number", "1");
+        ini.writeString("Apteka", "number", pharmacy);
         ini.writeString("Apteka", "srok", "180");
         ini.writeString("Conf", "mouseHook", mouseHook ? "1" : "0");
         m_program = startProgram(m_dir->path());
@@ -173,6 +173,8 @@ class TestE2eHotKeys : public QObject {
 
     QString mainWindow() { return windows(m_program->processId(), kMainTitle).value(0); }
     QString mnnWindow() { return windows(m_program->processId(), kMnnTitle).value(0); }
+    // Message boxes bear the program's name alone.
+    QStringList boxes() { return windows(m_program->processId(), QStringLiteral("^Tovirel$")); }
 
     // Alt+Super until the window shows, focused: keyboard input reaches it.
     QString showByHotKey() {
@@ -353,6 +355,29 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!mainWindow().isEmpty(), 5000);
         QTRY_COMPARE(focusedWindow(), mainWindow());
         // And the next press puts it away as usual.
+        key("super+alt");
+        QTRY_VERIFY(mainWindow().isEmpty());
+        QCOMPARE(m_program->state(), QProcess::Running);
+    }
+
+    // The showing's own box ("no pharmacy") is up before the window counts
+    // as shown; pressing again meanwhile must not start a second showing.
+    void aSecondCallWhileTheShowingsBoxIsOpenStacksNoSecondBox() {
+        start(true, "0");
+        key("super+alt");
+        QTRY_COMPARE_WITH_TIMEOUT(boxes().size(), 1, 10000);
+        key("super+alt");
+        pointerTo(m_screen.width() - 1, 0);
+        QTest::qWait(kPointerSettleMs);
+        pointerTo(m_screen.width() / 2, 300);
+        key("super+alt");
+        QTest::qWait(kPointerSettleMs);
+        QCOMPARE(boxes().size(), 1);
+        // OK on the box: the window is shown once, and the hot key puts it away.
+        QTRY_COMPARE(focusedWindow(), boxes().value(0));
+        key("Return");
+        QTRY_VERIFY(boxes().isEmpty());
+        QTRY_VERIFY(!mainWindow().isEmpty());
         key("super+alt");
         QTRY_VERIFY(mainWindow().isEmpty());
         QCOMPARE(m_program->state(), QProcess::Running);

@@ -9,6 +9,7 @@
 #include "ui/MessageBoxes.h"
 
 #include <QGuiApplication>
+#include <QMenu>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
@@ -76,6 +77,36 @@ private slots:
         QVERIFY(main->isVisible());
         QVERIFY(!main->isMinimized());
         QVERIFY(m_platform->raised.contains(main));
+    }
+
+    // The showing's "no pharmacy" box runs before the window counts as shown;
+    // a press of the hot key, the corner or "Показать" while it is open does
+    // not start the showing again.
+    void noSecondShowingWhileTheShowingsBoxIsOpen() {
+        struct PressingBoxes : MessageBoxes {
+            std::function<void()> whileOpen;
+            QStringList texts;
+            void show(QWidget *, Icon, const QString &text) override {
+                texts.append(text);
+                if (auto again = std::exchange(whileOpen, nullptr))
+                    again();
+            }
+        } boxes;
+        setMessageBoxes(&boxes);
+        const int width = QGuiApplication::primaryScreen()->geometry().width();
+        boxes.whileOpen = [&] {
+            QVERIFY(m_platform->pressHotKey(main->OpenMainHotKey));
+            m_platform->movePointer(QPoint(width - 1, 0));
+            main->N5->trigger();
+        };
+        QVERIFY(m_platform->pressHotKey(main->OpenMainHotKey));
+        setMessageBoxes(&m_boxes);
+        QCOMPARE(boxes.texts, QStringList{"Не настроен номер аптеки"});
+        QVERIFY(main->isVisible());
+        QCOMPARE(main->frameGeometry().topLeft(), QPoint(3, 3));
+        // The next press hides it as usual.
+        QVERIFY(m_platform->pressHotKey(main->OpenMainHotKey));
+        QVERIFY(!main->isVisible());
     }
 
     void f11OpensTheInnWindowBesideTheMainWindowOnlyWhileItIsShown() {
