@@ -237,6 +237,11 @@ void TMainForm::closeEvent(QCloseEvent *event) {
     event->setAccepted(canClose);
 }
 
+void TMainForm::moveEvent(QMoveEvent *event) {
+    QMainWindow::moveEvent(event);
+    hotKeys->FormMoved();
+}
+
 void TMainForm::FormClose() {
     m_platform.stopPointerWatch();
     if (trunThread) {

@@ -135,6 +135,8 @@ public:
 protected:
     // Refused: see FormClose.
     void closeEvent(QCloseEvent *event) override;
+    // Goes to hotKeys, which tells the user's moves from the program's.
+    void moveEvent(QMoveEvent *event) override;
 #ifdef Q_OS_WIN
     // The system's notice of a coming move goes to hotKeys.
     bool nativeEvent(const QByteArray &eventType, void *message, qintptr *result) override;

@@ -28,10 +28,17 @@ namespace {
 // The corner is the top right 11 x 11 pixels of the primary screen.
 constexpr int kCorner = 10;
 
+// A drag sends a notice per step, and a window being mapped gets its frame
+// from the window manager in more than one: the place counts once they stop.
+constexpr int kMoveSettleMs = 150;
+
 } // namespace
 
 TMainHotKeys::TMainHotKeys(TMainForm &form, tovirel::Platform &platform, tovirel::Windows &windows)
     : QObject(&form), m_form(form), m_platform(platform), m_windows(windows) {
+    m_userMove.setSingleShot(true);
+    m_userMove.setInterval(kMoveSettleMs);
+    connect(&m_userMove, &QTimer::timeout, this, &TMainHotKeys::takeUserMove);
     connect(&m_platform, &tovirel::Platform::hotKeyPressed, this, &TMainHotKeys::WMHotKey);
     connect(&m_platform, &tovirel::Platform::pointerMoved, this, &TMainHotKeys::MouseHookProc);
     // The window sees every key of its controls first.
@@ -52,7 +59,7 @@ void TMainHotKeys::WMHotKey(quint16 id) {
             // iconify it; it still counts as shown, so one press brings it back.
             restoreMinimised();
         } else if (m_form.isVisible()) {
-            m_form.hide();
+            hide();
             return;
         } else {
             SetLeft(1);
@@ -105,8 +112,8 @@ void TMainHotKeys::FormCloseQuery(bool &CanClose) {
 bool TMainHotKeys::FormKeyPress(QChar key) {
     if (key != QChar(27))
         return false;
+    hide();
     m_form.moveWindow = false;
-    m_form.hide();
     m_form.FDConnection1->close();
     return true;
 }
@@ -116,11 +123,40 @@ void TMainHotKeys::WMWindowPosChanging(bool noMove, bool noSize) {
         return;
     const QRect frame = m_form.frameGeometry();
     m_form.position = {frame.x(), frame.y()};
+    placeCompanions(frame);
+}
+
+void TMainHotKeys::placeCompanions(const QRect &frame) {
     for (QWidget *companion : {static_cast<QWidget *>(m_windows.infoForm),
                                static_cast<QWidget *>(m_windows.anotherApt)}) {
         if (companion)
             tovirel::placeCompanion(companion, frame, -2);
     }
+}
+
+void TMainHotKeys::FormMoved() {
+#ifndef Q_OS_WIN
+    if (!m_placing)
+        m_userMove.start();
+#endif
+}
+
+void TMainHotKeys::takeUserMove() {
+    m_userMove.stop();
+    if (!m_form.isVisible() || m_form.isMinimized() || !m_form.moveWindow)
+        return;
+    const QRect frame = m_form.frameGeometry();
+    if (frame.topLeft() == m_placedAt)
+        return;
+    m_placedAt = frame.topLeft();
+    m_form.position = {frame.x(), frame.y()};
+    placeCompanions(frame);
+}
+
+void TMainHotKeys::hide() {
+    if (m_userMove.isActive())
+        takeUserMove();
+    m_form.hide();
 }
 
 void TMainHotKeys::SetLeft(int left) {
@@ -139,7 +175,8 @@ void TMainHotKeys::SetTop(int top) {
 
 void TMainHotKeys::placeFrame(int left, int top) {
     const QScopedValueRollback placing(m_placing, true);
-    tovirel::moveFrame(&m_form, QPoint(left, top));
+    m_placedAt = QPoint(left, top);
+    tovirel::moveFrame(&m_form, m_placedAt);
 }
 
 #ifdef Q_OS_WIN

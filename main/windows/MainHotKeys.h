@@ -2,6 +2,8 @@
 
 #include <QObject>
 #include <QPoint>
+#include <QRect>
+#include <QTimer>
 
 class QByteArray;
 class TMainForm;
@@ -39,6 +41,13 @@ public:
     // Puts the frame's top-left corner at (left, top), hidden or shown.
     void placeFrame(int left, int top);
 
+    // The main window has moved. On X11 the program hears of a drag by the
+    // caption bar only after the fact: once the moves have settled, a place
+    // that is not the program's own is remembered as position and the
+    // companions follow. Windows announces drags before they happen
+    // (nativeEvent), so there this does nothing.
+    void FormMoved();
+
 #ifdef Q_OS_WIN
     // The system's WM_WINDOWPOSCHANGING goes to WMWindowPosChanging, except
     // during placeFrame, whose moves are announced by SetLeft/SetTop or are
@@ -48,6 +57,11 @@ public:
 
 private:
     void restoreMinimised();
+    void placeCompanions(const QRect &frame);
+    // Takes a drag that has settled; before hiding, so that a drag followed
+    // at once by Escape is not lost.
+    void takeUserMove();
+    void hide();
 
     TMainForm &m_form;
     tovirel::Platform &m_platform;
@@ -55,4 +69,8 @@ private:
     // Set while placeFrame moves the window: that move has been announced
     // already, or is not one to track.
     bool m_placing = false;
+    // Where the program last put the frame: the window manager's notices of
+    // that move are not the user's.
+    QPoint m_placedAt{-1, -1};
+    QTimer m_userMove;
 };

@@ -383,6 +383,37 @@ private slots:
         QCOMPARE(m_program->state(), QProcess::Running);
     }
 
+    // The pharmacist drags the window by its caption bar: after Escape the
+    // hot key brings it back where it was dragged, not where it first stood.
+    void aWindowDraggedByTheUserComesBackThere() {
+        start();
+        const QString w = showByHotKey();
+        QVERIFY(!w.isEmpty());
+        QTRY_COMPARE(frameOf(w).topLeft(), QPoint(3, 3));
+        const QRect frame = frameOf(w);
+        const auto extents = QRegularExpression("= (\\d+), (\\d+), (\\d+), (\\d+)")
+                                 .match(x("xprop", {"-id", w, "_NET_FRAME_EXTENTS"}));
+        QVERIFY(extents.hasMatch());
+        // Grab the caption bar left of the middle, away from the buttons.
+        const QPoint grab(frame.left() + 120, frame.top() + extents.captured(3).toInt() / 2);
+        const QPoint by(150, 120);
+        pointerTo(grab.x(), grab.y());
+        x("xdotool", {"mousedown", "1"});
+        for (int step = 1; step <= 5; ++step)
+            pointerTo(grab.x() + by.x() * step / 5, grab.y() + by.y() * step / 5);
+        x("xdotool", {"mouseup", "1"});
+        const QPoint dragged = frame.topLeft() + by;
+        QTRY_COMPARE(frameOf(w).topLeft(), dragged);
+        pointerTo(m_screen.width() / 2, m_screen.height() - 50);
+        QTest::qWait(kPointerSettleMs);
+
+        key("Escape");
+        QTRY_VERIFY(mainWindow().isEmpty());
+        const QString again = showByHotKey();
+        QVERIFY(!again.isEmpty());
+        QTRY_COMPARE(frameOf(again).topLeft(), dragged);
+    }
+
     void withoutTheMouseHookOnlyTheHotKeyShowsTheWindow() {
         start(false);
         pointerTo(m_screen.width() - 10, 10);

@@ -13,6 +13,7 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWindow>
 
 using namespace tovirel;
 
@@ -160,6 +161,29 @@ private slots:
         main->show();
         QTest::keyClick(main->catalog->MainGrid, Qt::Key_A);
         QVERIFY(main->isVisible());
+    }
+
+    // A move the program did not make (a drag by the caption bar, which X11
+    // reports only once it has happened) is remembered once it settles, and
+    // the companions follow; the next showing after Escape goes there.
+    void companionsAndTheNextShowingFollowAUsersMove() {
+        main->show();
+        QWidget *info = m_program->infoForm.get();
+        const QPoint dragged(200, 150);
+        main->windowHandle()->setFramePosition(dragged);
+        QTRY_COMPARE(QPoint(main->position.x, main->position.y), dragged);
+        const QRect frame = main->frameGeometry();
+        QCOMPARE(frame.topLeft(), dragged);
+        QCOMPARE(info->frameGeometry().topLeft(), QPoint(frame.right() - 1, frame.top()));
+        QCOMPARE(info->frameGeometry().height(), frame.height());
+
+        // Put away at once after a drag: the drag still counts.
+        main->windowHandle()->setFramePosition(QPoint(220, 170));
+        QTRY_COMPARE(main->frameGeometry().topLeft(), QPoint(220, 170));
+        QTest::keyClick(main->catalog->MainGrid, Qt::Key_Escape);
+        QCOMPARE(QPoint(main->position.x, main->position.y), QPoint(220, 170));
+        QVERIFY(m_platform->pressHotKey(main->OpenMainHotKey));
+        QCOMPARE(main->frameGeometry().topLeft(), QPoint(220, 170));
     }
 
     void companionsFollowAProgramMoveWithThePositionBeforeIt() {
