@@ -81,12 +81,17 @@ QString Connection::sessionModeStatement() {
                           "',ANSI,', ','), ',ANSI_QUOTES,', ','), ',ONLY_FULL_GROUP_BY,', ','))");
 }
 
+void Connection::closeLink() {
+    m_abort.withdraw();
+    database().close();
+}
+
 void Connection::applySession() {
     QSqlQuery q(database());
     if (!q.exec(sessionModeStatement())) {
         const DbError e(DbError::Connect, textOf(q.lastError()));
         q.finish();
-        database().close();
+        closeLink();
         emit error(e);
         throw e;
     }
@@ -94,12 +99,19 @@ void Connection::applySession() {
 
 void Connection::openLink() {
     QSqlDatabase db = database();
-    if (!db.open()) {
-        const DbError e(DbError::Connect, textOf(db.lastError()));
+    const auto fail = [&](const QString &text) {
+        const DbError e(DbError::Connect, text);
         db.close();
         emit error(e);
         throw e;
-    }
+    };
+    const QString aborted = QStringLiteral("The connection was ended by the program");
+    if (m_abort.aborted())
+        fail(aborted);
+    if (!db.open())
+        fail(textOf(db.lastError()));
+    if (!m_abort.publish(db))
+        fail(aborted);
     applySession();
     m_idle.restart();
 }
@@ -125,7 +137,7 @@ void Connection::ensureOpen() {
     probe.finish();
     if (!isLinkLost(err))
         return; // the statement itself will report whatever is wrong
-    database().close();
+    closeLink();
     try {
         openLink();
     } catch (const DbError &) {
@@ -146,7 +158,7 @@ void Connection::close() {
             q->close();
     const bool wasOpen = isOpen();
     if (wasOpen)
-        database().close();
+        closeLink();
     m_closing = false;
     if (wasOpen)
         emit afterDisconnect();
@@ -172,7 +184,7 @@ bool Connection::isLinkLost(const QSqlError &error) {
 bool Connection::noteStatementError(const QSqlError &err) {
     if (!isLinkLost(err))
         return false;
-    database().close();
+    closeLink();
     emit error(DbError(DbError::Connect, textOf(err)));
     emit lost();
     return true;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "database/DbError.h"
+#include "database/LinkAbort.h"
 
 #include <QElapsedTimer>
 #include <QList>
@@ -58,6 +59,10 @@ public:
     // afterDisconnect() when a link was open. Safe to call when closed.
     void close();
     bool isOpen() const;
+    // The one call any thread may make, for a worker being stopped: ends the
+    // link at once, so that a statement waiting for the server fails now
+    // rather than at its read time-out; every later open fails.
+    void abort() { m_abort.abort(); }
 
     // For a worker's all-or-nothing upload. Throw DbError(Execute).
     void transaction();
@@ -103,6 +108,8 @@ private:
     void attach(Query *query);
     void detach(Query *query);
     void openLink();
+    // Closes the Qt link alone; abort() no longer reaches it.
+    void closeLink();
     void applySession();
     static bool isLinkLost(const QSqlError &error);
 
@@ -111,6 +118,7 @@ private:
     QElapsedTimer m_idle;
     int m_idleCheckMs = 5000;
     bool m_closing = false;
+    LinkAbort m_abort;
 };
 
 } // namespace tovirel::db

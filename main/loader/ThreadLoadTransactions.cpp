@@ -52,6 +52,10 @@ void TThreadLoadTransactions::stop() {
         QMutexLocker lock(&m_mutex);
         m_stopRequested = true;
         m_wake.wakeAll();
+        // A cycle waiting for the server ends now, not at the read time-out:
+        // the program's exit waits for this thread.
+        if (m_link)
+            m_link->abort();
     }
     MyResume();
     wait();
@@ -94,6 +98,10 @@ void TThreadLoadTransactions::run() {
         bdMy.database().setConnectOptions(QStringLiteral(
             "MYSQL_OPT_CONNECT_TIMEOUT=15;MYSQL_OPT_READ_TIMEOUT=120;MYSQL_OPT_WRITE_TIMEOUT=120"));
 
+        {
+            QMutexLocker lock(&m_mutex);
+            m_link = &bdMy;
+        }
         tovirel::loader::LoadCycle cycle({apt, kassa_num, path}, scratchName, bdMy);
         const auto stopRequested = [this] {
             QMutexLocker lock(&m_mutex);
@@ -109,6 +117,10 @@ void TThreadLoadTransactions::run() {
             emit cycleFinished(ok);
         }
         bd.close();
+        {
+            QMutexLocker lock(&m_mutex);
+            m_link = nullptr;
+        }
         bdMy.close();
     }
     QSqlDatabase::removeDatabase(scratchName);

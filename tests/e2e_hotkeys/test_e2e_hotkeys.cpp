@@ -10,15 +10,19 @@
 #include "settings/IniFile.h"
 #include "settings/Scrambler.h"
 
+#include <QElapsedTimer>
 #include <QRect>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 
 #include <xcb/xcb.h>
 
 #include <climits>
 #include <cstdlib>
+#include <functional>
 
 using namespace tovirel::e2e;
 using tovirel::test::sqlString;
@@ -149,7 +153,8 @@ class TestE2eHotKeys : public QObject {
     // Starts a copy of the program and waits until it has opened its central
     // connection: the settings dialog's creation, which grabs both hot keys
     // just before, has then run.
-    void start(bool mouseHook = true, const QString &pharmacy = "1") {
+    void start(bool mouseHook = true, const QString &pharmacy = "1",
+               const std::function<void(tovirel::IniFile &)> &more = {}) {
         m_dir = std::make_unique<QTemporaryDir>();
         QVERIFY(m_dir->isValid());
         QVERIFY(installProgram(m_dir->path()));
@@ -164,6 +169,8 @@ class TestE2eHotKeys : public QObject {
         ini.writeString("Apteka", "number", pharmacy);
         ini.writeString("Apteka", "srok", "180");
         ini.writeString("Conf", "mouseHook", mouseHook ? "1" : "0");
+        if (more)
+            more(ini);
         m_program = startProgram(m_dir->path());
         QVERIFY(m_program->waitForStarted(10000));
         QTRY_COMPARE_WITH_TIMEOUT(sessions().size(), 1, 20000);
@@ -412,6 +419,63 @@ private slots:
         const QString again = showByHotKey();
         QVERIFY(!again.isEmpty());
         QTRY_COMPARE(frameOf(again).topLeft(), dragged);
+    }
+
+    // "Выход" while the loader's statement waits for a server that does not
+    // answer (here: a table lock held elsewhere, which never times out): the
+    // program ends at once and lets go of its single-instance lock.
+    void exitEndsPromptlyWhileTheLoaderWaitsForTheServer() {
+        QSqlDatabase locker = m_db.connect(m_db.server().user, m_db.server().password);
+        QVERIFY2(locker.isValid(), qPrintable(m_db.errorString()));
+        QSqlQuery lock(locker);
+        QVERIFY2(lock.exec("LOCK TABLES ChequeList WRITE"), qPrintable(lock.lastError().text()));
+        auto unlock = qScopeGuard([&] { QSqlQuery(locker).exec("UNLOCK TABLES"); });
+
+        QTemporaryDir logs;
+        QVERIFY(logs.isValid());
+        const QDateTime now = QDateTime::currentDateTime().addSecs(-60);
+        const QString stamp = now.toString("dd.MM.yyyy hh:mm:ss");
+        QFile log(QDir(logs.path()).filePath(now.toString("yyyyMMdd") + ".log"));
+        QVERIFY(log.open(QIODevice::WriteOnly));
+        log.write(QStringLiteral("1;%1;11;1;501;0;'70001';Aspirin;55;1;0\r\n"
+                                 "2;%1;55;1;501;0;;;0;0;55\r\n")
+                      .arg(stamp)
+                      .toLatin1());
+        log.close();
+        start(true, "1", [&](tovirel::IniFile &ini) {
+            ini.writeString("Apteka", "kassa_num", "1");
+            ini.writeString("DataBase", "LogTransaction", logs.path());
+            ini.writeString("DataBase", "loadTransactionInterval", "300");
+        });
+        // The loader's session waits on the lock.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST "
+                                       "WHERE USER = %1 AND STATE LIKE '%%lock%%'")
+                            .arg(sqlString(m_user)))
+                    .toInt() == 1,
+            20000);
+
+        const QString w = showByHotKey();
+        QVERIFY(!w.isEmpty());
+        // "Файл", then its first item, "Выход".
+        const QString info = x("xwininfo", {"-id", w});
+        const auto at = [&](const char *label) {
+            return QRegularExpression(QString::fromLatin1(label) + ":\\s+(-?\\d+)")
+                .match(info)
+                .captured(1)
+                .toInt();
+        };
+        pointerTo(at("Absolute upper-left X") + 15, at("Absolute upper-left Y") + 10);
+        x("xdotool", {"click", "1"});
+        QTest::qWait(300);
+        key("Down");
+        QElapsedTimer exit;
+        key("Return");
+        exit.start();
+        QVERIFY2(m_program->waitForFinished(5000), "the program did not end within 5 s of Выход");
+        QVERIFY2(exit.elapsed() < 5000, qPrintable(QString::number(exit.elapsed())));
+        QCOMPARE(m_program->exitStatus(), QProcess::NormalExit);
+        QVERIFY(!QFile::exists(lockFileIn(m_dir->path())));
     }
 
     void withoutTheMouseHookOnlyTheHotKeyShowsTheWindow() {
