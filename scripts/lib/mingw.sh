@@ -25,7 +25,7 @@ FLAGS=(-std=c++20 -fsyntax-only -Wall -Wextra -Wpedantic -Wshadow -Werror
 # Every Windows-only source, and the shared ones with a Windows branch.
 FILES=("$ROOT"/main/platform/win/*.cpp "$ROOT/update/QuitWindow_win.cpp"
        "$ROOT/main/settings/AnsiCodec.cpp" "$ROOT/main/windows/MainHotKeys.cpp"
-       "$ROOT/main/database/LocalTime.cpp")
+       "$ROOT/main/database/LocalTime.cpp" "$ROOT/main/database/LinkAbort.cpp")
 
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
