@@ -15,6 +15,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPainter>
+#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -316,6 +317,7 @@ void TCatalogPanes::FiltrTuneEditChange() {
     // is confirmed once per load, each keystroke is a binary search.
     FDQuery1->sortBy(kName);
     FDQuery1->locatePrefix(kName, text);
+    keepCurrentRowAboveFilter();
     Timer1->stop();
     Timer1->setInterval(2000);
     Timer1->start();
@@ -325,6 +327,33 @@ void TCatalogPanes::Timer1Timer() {
     FiltrTuneEdit->clear();
     Timer1->stop();
     FiltrTuneEdit->hide();
+    placeFilterEdit(false);
+}
+
+void TCatalogPanes::keepCurrentRowAboveFilter() {
+    const QModelIndex current = MainGrid->currentIndex();
+    if (!current.isValid())
+        return;
+    placeFilterEdit(false);
+    const auto editTop = [&] {
+        return MainGrid->viewport()
+            ->mapFrom(FiltrTuneEdit->parentWidget(), FiltrTuneEdit->pos())
+            .y();
+    };
+    // The grid has scrolled the row just into view, which at the bottom is
+    // under the edit: scroll on until it stands above it.
+    QScrollBar *bar = MainGrid->verticalScrollBar();
+    while (MainGrid->visualRect(current).bottom() >= editTop() && bar->value() < bar->maximum())
+        bar->setValue(bar->value() + bar->singleStep());
+    // The last rows cannot scroll up so far: then the edit makes way.
+    if (MainGrid->visualRect(current).bottom() >= editTop())
+        placeFilterEdit(true);
+}
+
+void TCatalogPanes::placeFilterEdit(bool atTop) {
+    const QRect g = MainGrid->geometry();
+    const int top = atTop ? g.top() + MainGrid->viewport()->y() + 1 : g.top() + g.height() - 22;
+    FiltrTuneEdit->move(g.left() + 5, top);
 }
 
 void TCatalogPanes::DataSource1DataChange() {
@@ -427,6 +456,5 @@ void TCatalogPanes::FormResize() {
         FormatTable();
     if (!FDQueryNomenklatura->isEmpty())
         FormatTableNomenklatura();
-    const QRect g = MainGrid->geometry();
-    FiltrTuneEdit->move(g.left() + 5, g.top() + g.height() - 22);
+    placeFilterEdit(false);
 }
