@@ -2,6 +2,8 @@
 // MariaDB, offscreen with the fake platform; message boxes are captured.
 #include "CentralFixture.h"
 #include "app/Program.h"
+#include "logic/Contrast.h"
+#include "looks/Looks.h"
 #include "platform/fake/FakePlatform.h"
 #include "settings/IniFile.h"
 #include "settings/Scrambler.h"
@@ -200,6 +202,33 @@ private slots:
             QCOMPARE(p.background, background);
             QCOMPARE(p.bold, bold);
         }
+    }
+
+    // The dark looks' text is light; on the light row colours the grid's text
+    // turns dark enough to read (the rule's table over every look is in
+    // test_looks).
+    void colouredRowsReadInADarkLook() {
+        QVERIFY(looks::applyLook(QStringLiteral("Onyx Blue")));
+        auto readable = [&](grid::DBGrid *g, int row) {
+            const QModelIndex i = g->model()->index(row, g == form->catalog->MainGrid ? 1 : 3);
+            const QColor back = i.data(Qt::BackgroundRole).value<QColor>();
+            const QVariant fore = i.data(Qt::ForegroundRole);
+            const QColor text =
+                fore.isValid() ? fore.value<QColor>() : g->palette().color(QPalette::Text);
+            return logic::contrastRatio(back.rgb() & 0xFFFFFF, text.rgb() & 0xFFFFFF);
+        };
+        for (const char *code : {"11", "13", "14", "16", "17", "19"}) {
+            openProduct(QString::fromLatin1(code));
+            const double ratio = readable(form->catalog->DBGridEh1, 0);
+            QVERIFY2(ratio >= logic::kReadableContrast,
+                     qPrintable(QString("%1: %2").arg(code).arg(ratio)));
+        }
+        for (const char *code : {"17", "19"}) {
+            const int row =
+                form->catalog->FDQuery1->find(QStringLiteral("code"), QString::fromLatin1(code));
+            QVERIFY(readable(form->catalog->MainGrid, row) >= logic::kReadableContrast);
+        }
+        looks::applyLook(looks::defaultLookName());
     }
 
     void marks() {
