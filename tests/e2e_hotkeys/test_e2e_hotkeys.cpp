@@ -33,14 +33,23 @@ namespace {
 const QString kMainTitle = QStringLiteral("^Tovirel +v\\.1\\.50 ");
 const QString kMnnTitle = QStringLiteral("^МНН$");
 
-// Sorted by name the catalog is Aspirin, Bint, Citramon; typing "c" into it
-// picks Citramon, whose batches are then read by its code.
+// Sorted by name the catalog is Aspirin, Bint, Citramon, then rows in the
+// lists' colours; typing "c" into it picks Citramon, whose batches are then
+// read by its code.
 const char *kFixture = R"(
 insert into products (code,name,code_mnn) values
  ('70001','Aspirin tabl.',''),('70002','Bint sterile',''),('70003','Citramon P','');
 insert into stock (apt_number,code_part,code,price,balance,expirationDate) values
  (1,'p1','70001',55,3,CURDATE() + INTERVAL 400 DAY),
  (1,'p3','70003',40,7,CURDATE() + INTERVAL 400 DAY);
+insert into products (code,name,code_mnn,marketing,promoAction) values
+ ('70004','Dimedrol promo','',NULL,'2+1'),('70005','Euphyllin marketing','','note',NULL),
+ ('70006','Furacilin short expiry','',NULL,NULL),('70007','Glycin zero price','',NULL,NULL);
+insert into stock (apt_number,code_part,code,price,balance,expirationDate) values
+ (1,'p4','70004',30,2,CURDATE() + INTERVAL 400 DAY),
+ (1,'p5','70005',20,1,CURDATE() + INTERVAL 400 DAY),
+ (1,'p6','70006',15,1,CURDATE() + INTERVAL 10 DAY),
+ (1,'p7','70007',0,4,CURDATE() + INTERVAL 400 DAY);
 )";
 
 // Runs an X tool to its end; what it printed.
@@ -476,6 +485,37 @@ private slots:
         QVERIFY2(exit.elapsed() < 5000, qPrintable(QString::number(exit.elapsed())));
         QCOMPARE(m_program->exitStatus(), QProcess::NormalExit);
         QVERIFY(!QFile::exists(lockFileIn(m_dir->path())));
+    }
+
+    // Pictures for a person to look at: a dark look with the coloured rows of
+    // both lists, the scroll bar with its arrows.
+    void darkLooksWithColouredRowsScreenshots_data() {
+        QTest::addColumn<int>("style"); // the look's place in the settings dialog's list
+        QTest::addColumn<QString>("file");
+        QTest::newRow("Onyx Blue") << 7 << "onyx-blue-rows.png";
+        QTest::newRow("Auric") << 2 << "auric-rows.png";
+    }
+    void darkLooksWithColouredRowsScreenshots() {
+        QFETCH(int, style);
+        QFETCH(QString, file);
+        start(true, "1",
+              [&](tovirel::IniFile &ini) { ini.writeInteger("Visual", "style", style); });
+        const QString w = showByHotKey();
+        QVERIFY(!w.isEmpty());
+        const qint64 session = sessions().value(0);
+        // Dimedrol (a promotion), then one row down: Dimedrol's green shows
+        // beside the selection, and Euphyllin's marketing batch, blue and bold.
+        key("d");
+        QTRY_VERIFY_WITH_TIMEOUT(logged(session, "'70004'") > 0, 10000);
+        key("Down");
+        QTRY_VERIFY_WITH_TIMEOUT(logged(session, "'70005'") > 0, 10000);
+        QTest::qWait(800);
+        QDir().mkpath(QStringLiteral(SCREENSHOT_DIR));
+        int code = -1;
+        runOnDisplay("import", {"-window", w, QDir(QStringLiteral(SCREENSHOT_DIR)).filePath(file)},
+                     &code);
+        QCOMPARE(code, 0);
+        QVERIFY(QFile::exists(QDir(QStringLiteral(SCREENSHOT_DIR)).filePath(file)));
     }
 
     void withoutTheMouseHookOnlyTheHotKeyShowsTheWindow() {
