@@ -58,6 +58,10 @@ public:
     bool noteStatementError(const QSqlError &error);
     void noteStatementDone() { m_idle.restart(); }
 
+    // For Query: the text a statement is sent as. The same as written,
+    // unless the driver behind the connection speaks another dialect.
+    virtual QString statementText(const QString &text) const { return text; }
+
     // For Query: the most placeholders one statement may carry on this driver.
     int maxPlaceholders() const { return m_maxPlaceholders; }
     // For Query: the driver pads texts (fixed-width columns) and garbles the
