@@ -1,16 +1,7 @@
 // Operations of the main window that the catalog panes call and that the
-// panes still to come fill: the analogs pane, the wish list and the
-// supplier offers. Until then they do nothing.
+// parts still to come fill: the wish list and the supplier offers. Until
+// then they do nothing.
 #include "windows/Main.h"
-
-void TMainForm::GetAnalog(const QString &, int) {}
-
-// The analogs pane's kind selector starts on its first item, kind 1.
-int TMainForm::SelectedAnalogKind() const {
-    return 1;
-}
-
-void TMainForm::FormatAnalog() {}
 
 void TMainForm::AddRejection(const QString &, const QString &) {}
 
