@@ -17,6 +17,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QRadioButton>
+#include <QScopedValueRollback>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -132,6 +133,8 @@ void TAnalogPane::GetAnalog(const QString &code, int AnalogType) {
     AnalogFDQuery->setParamValue(QStringLiteral("srok"), m_session.srok());
     AnalogFDQuery->setParamValue(QStringLiteral("AnalogType"), AnalogType);
     try {
+        // The grid follows the new rows; that is no selection of the user's.
+        const QScopedValueRollback loading(m_loading, true);
         AnalogFDQuery->open();
     } catch (const db::DbError &e) {
         showDbError(&m_form, e, db::DbError::Execute);
@@ -210,6 +213,8 @@ void TAnalogPane::AnalogGridCellClick() {
 }
 
 void TAnalogPane::AnalogGridSelectionChanged() {
+    if (m_loading)
+        return;
     if (m_windows.infoForm && m_windows.infoForm->isVisible())
         m_form.GetPrepInfo(analogCode(), true);
     if (!AnalogFDQuery->isEmpty())

@@ -59,8 +59,8 @@ public:
     void AnalogGridKeyDown(int key);
     void AnalogGridKeyPress(QChar key);
 
-    // The linked product's code of the current row (column 2; the batch's
-    // own code, column 6, has the same name).
+    // The linked product's code of the current row (column 2; the stock
+    // row's code, column 6, has the same name and is empty without a batch).
     QString analogCode() const;
 
 private:
@@ -73,6 +73,7 @@ private:
     tovirel::Windows &m_windows;
     // What the rows on show were loaded for, while the catalog stays put.
     bool m_settled = false;
+    bool m_loading = false;
     QString m_loadedCode, m_loadedApt;
     int m_loadedKind = 0;
     qint32 m_loadedSrok = 0;
