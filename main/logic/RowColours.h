@@ -17,6 +17,10 @@ enum class Shade {
     NotInStockGrey,      // an analog without a batch or without an expiry date
 };
 
+// The shade's colour as 0xRRGGBB; 0 for None. These are the colours the
+// program has always drawn (given as $BBGGRR where it started).
+quint32 shadeRgb(Shade shade);
+
 struct RowLook {
     Shade shade = Shade::None;
     bool bold = false;

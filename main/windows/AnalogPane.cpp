@@ -179,7 +179,7 @@ void TAnalogPane::AnalogGridGetCellParams(int row, int, CellParams &params) {
         q->value(row, kPrice),       q->value(row, kExpiry),
         q->value(row, QStringLiteral("balance")), q->value(row, QStringLiteral("marketing")),
         q->value(row, QStringLiteral("srok")),    q->value(row, QStringLiteral("promoAction"))};
-    windows::applyLook(logic::analogRowLook(fields, m_session.srok()), params);
+    windows::applyLook(logic::analogRowLook(fields, m_session.srok()), AnalogGrid, params);
 }
 
 void TAnalogPane::AnalogGridDrawColumnCell(QPainter *painter, const QStyleOptionViewItem &option,
@@ -187,12 +187,12 @@ void TAnalogPane::AnalogGridDrawColumnCell(QPainter *painter, const QStyleOption
     const db::Query *q = AnalogFDQuery;
     const QString field = q->fieldName(column);
     if (field == QLatin1String("marketing")) {
-        windows::drawNoteMark(painter, option, q->value(row, column), windows::kMarketingBlue,
+        windows::drawNoteMark(painter, option, AnalogGrid, q->value(row, column), windows::kMarketingBlue,
                               QStringLiteral("M"), params);
         return;
     }
     if (field == QLatin1String("promoAction")) {
-        windows::drawNoteMark(painter, option, q->value(row, column), windows::kPromotionGreen,
+        windows::drawNoteMark(painter, option, AnalogGrid, q->value(row, column), windows::kPromotionGreen,
                               QStringLiteral("П"), params);
         return;
     }
@@ -200,9 +200,9 @@ void TAnalogPane::AnalogGridDrawColumnCell(QPainter *painter, const QStyleOption
         return;
     // The two cells read as one phrase across the columns.
     if (field == kPrice)
-        windows::drawCornerText(painter, option, QStringLiteral("нет"));
+        windows::drawCornerText(painter, option, AnalogGrid, QStringLiteral("нет"), params);
     else if (field == kExpiry)
-        windows::drawCornerText(painter, option, QStringLiteral("в наличии"));
+        windows::drawCornerText(painter, option, AnalogGrid, QStringLiteral("в наличии"), params);
 }
 
 void TAnalogPane::AnalogGridCellClick() {

@@ -16,6 +16,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPainter>
+#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -269,8 +270,8 @@ void TCatalogPanes::MainGridKeyPress(QChar key) {
 
 void TCatalogPanes::MainGridGetCellParams(int row, int, CellParams &params) {
     windows::applyLook(logic::catalogRowLook(FDQuery1->value(row, QStringLiteral("marketing")),
-                                FDQuery1->value(row, QStringLiteral("promoAction"))),
-          params);
+                                             FDQuery1->value(row, QStringLiteral("promoAction"))),
+                       MainGrid, params);
 }
 
 void TCatalogPanes::FiltrTuneEditChange() {
@@ -281,6 +282,7 @@ void TCatalogPanes::FiltrTuneEditChange() {
     // is confirmed once per load, each keystroke is a binary search.
     FDQuery1->sortBy(kName);
     FDQuery1->locatePrefix(kName, text);
+    keepCurrentRowAboveFilter();
     Timer1->stop();
     Timer1->setInterval(2000);
     Timer1->start();
@@ -290,6 +292,33 @@ void TCatalogPanes::Timer1Timer() {
     FiltrTuneEdit->clear();
     Timer1->stop();
     FiltrTuneEdit->hide();
+    placeFilterEdit(false);
+}
+
+void TCatalogPanes::keepCurrentRowAboveFilter() {
+    const QModelIndex current = MainGrid->currentIndex();
+    if (!current.isValid())
+        return;
+    placeFilterEdit(false);
+    const auto editTop = [&] {
+        return MainGrid->viewport()
+            ->mapFrom(FiltrTuneEdit->parentWidget(), FiltrTuneEdit->pos())
+            .y();
+    };
+    // The grid has scrolled the row just into view, which at the bottom is
+    // under the edit: scroll on until it stands above it.
+    QScrollBar *bar = MainGrid->verticalScrollBar();
+    while (MainGrid->visualRect(current).bottom() >= editTop() && bar->value() < bar->maximum())
+        bar->setValue(bar->value() + bar->singleStep());
+    // The last rows cannot scroll up so far: then the edit makes way.
+    if (MainGrid->visualRect(current).bottom() >= editTop())
+        placeFilterEdit(true);
+}
+
+void TCatalogPanes::placeFilterEdit(bool atTop) {
+    const QRect g = MainGrid->geometry();
+    const int top = atTop ? g.top() + MainGrid->viewport()->y() + 1 : g.top() + g.height() - 22;
+    FiltrTuneEdit->move(g.left() + 5, top);
 }
 
 void TCatalogPanes::DataSource1DataChange() {
@@ -347,17 +376,17 @@ void TCatalogPanes::DBGridEh1GetCellParams(int row, int, CellParams &params) {
         q->value(row, QStringLiteral("price")),   q->value(row, QStringLiteral("expirationDate")),
         q->value(row, QStringLiteral("balance")), q->value(row, QStringLiteral("marketing")),
         q->value(row, QStringLiteral("srok")),    q->value(row, QStringLiteral("promoAction"))};
-    windows::applyLook(logic::nomenklaturaRowLook(fields, m_session.srok()), params);
+    windows::applyLook(logic::nomenklaturaRowLook(fields, m_session.srok()), DBGridEh1, params);
 }
 
 void TCatalogPanes::DBGridEh1DrawColumnCell(QPainter *painter, const QStyleOptionViewItem &option,
                                             int row, int column, const CellParams &params) {
     const QString field = FDQueryNomenklatura->fieldName(column);
     if (field == QLatin1String("marketing"))
-        windows::drawNoteMark(painter, option, FDQueryNomenklatura->value(row, column),
+        windows::drawNoteMark(painter, option, DBGridEh1, FDQueryNomenklatura->value(row, column),
                               windows::kMarketingBlue, QStringLiteral("M"), params);
     else if (field == QLatin1String("promoAction"))
-        windows::drawNoteMark(painter, option, FDQueryNomenklatura->value(row, column),
+        windows::drawNoteMark(painter, option, DBGridEh1, FDQueryNomenklatura->value(row, column),
                               windows::kPromotionGreen, QStringLiteral("П"), params);
 }
 
@@ -372,6 +401,5 @@ void TCatalogPanes::FormResize() {
         FormatTable();
     if (!FDQueryNomenklatura->isEmpty())
         FormatTableNomenklatura();
-    const QRect g = MainGrid->geometry();
-    FiltrTuneEdit->move(g.left() + 5, g.top() + g.height() - 22);
+    placeFilterEdit(false);
 }

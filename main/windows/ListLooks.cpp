@@ -1,42 +1,35 @@
 #include "windows/ListLooks.h"
 
+#include "logic/Contrast.h"
+
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionViewItem>
+#include <QWidget>
 
 namespace tovirel::windows {
 
 QColor shadeColour(logic::Shade shade) {
-    switch (shade) {
-    case logic::Shade::None:
-        break;
-    case logic::Shade::MarketingBlue:
-        return kMarketingBlue;
-    case logic::Shade::PromotionGreen:
-        return kPromotionGreen;
-    case logic::Shade::NoStockGrey:
-        return QColor(0xDC, 0xDC, 0xDC);
-    case logic::Shade::ZeroPriceLilac:
-        return QColor(0xA0, 0xA0, 0xF0);
-    case logic::Shade::NegativeBalancePink:
-        return QColor(0xF6, 0x82, 0xE3);
-    case logic::Shade::ShortExpiryRed:
-        return QColor(0xFF, 0x60, 0x60);
-    case logic::Shade::NotInStockGrey:
-        return QColor(0xC8, 0xC8, 0xC8);
-    }
-    return QColor();
+    return shade == logic::Shade::None ? QColor() : QColor::fromRgb(logic::shadeRgb(shade));
 }
 
-void applyLook(const logic::RowLook &look, grid::CellParams &params) {
-    if (look.shade != logic::Shade::None)
+QColor textOn(const QColor &background, const QWidget *grid) {
+    const QColor text = grid->palette().color(QPalette::Text);
+    return QColor::fromRgb(
+        logic::readableTextOn(background.rgb() & 0xFFFFFF, text.rgb() & 0xFFFFFF));
+}
+
+void applyLook(const logic::RowLook &look, const QWidget *grid, grid::CellParams &params) {
+    if (look.shade != logic::Shade::None) {
         params.background = shadeColour(look.shade);
+        params.foreground = textOn(params.background, grid);
+    }
     if (look.bold)
         params.bold = true;
 }
 
-void drawNoteMark(QPainter *painter, const QStyleOptionViewItem &option, const QVariant &value,
-                  const QColor &markColour, const QString &mark,
+void drawNoteMark(QPainter *painter, const QStyleOptionViewItem &option, const QWidget *grid,
+                  const QVariant &value, const QColor &markColour, const QString &mark,
                   const grid::CellParams &params) {
     const QRect r = option.rect;
     if (!logic::hasNoteMark(value)) {
@@ -50,13 +43,22 @@ void drawNoteMark(QPainter *painter, const QStyleOptionViewItem &option, const Q
         return;
     }
     painter->fillRect(r, markColour);
-    painter->setPen(option.palette.color(QPalette::Text));
+    painter->setPen(textOn(markColour, grid));
     painter->drawText(r.adjusted(1, 0, 0, 0), Qt::AlignLeft | Qt::AlignTop, mark);
 }
 
-void drawCornerText(QPainter *painter, const QStyleOptionViewItem &option, const QString &text) {
-    const bool selected = option.state & QStyle::State_Selected;
-    painter->setPen(option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
+void drawCornerText(QPainter *painter, const QStyleOptionViewItem &option, const QWidget *grid,
+                    const QString &text, const grid::CellParams &params) {
+    QColor pen;
+    if (option.state & QStyle::State_Selected)
+        pen = option.palette.color(QPalette::HighlightedText);
+    else if (params.foreground.isValid())
+        pen = params.foreground;
+    else if (params.background.isValid())
+        pen = textOn(params.background, grid);
+    else
+        pen = option.palette.color(QPalette::Text);
+    painter->setPen(pen);
     painter->drawText(option.rect.adjusted(0, 2, -2, 0), Qt::AlignRight | Qt::AlignTop, text);
 }
 
