@@ -6,10 +6,10 @@
 #include "database/Connection.h"
 #include "database/DbError.h"
 #include "database/Query.h"
-#include "logic/Contrast.h"
 #include "logic/RowColours.h"
 #include "settings/Session.h"
 #include "windows/Info.h"
+#include "windows/ListLooks.h"
 
 #include <QEvent>
 #include <QGroupBox>
@@ -30,34 +30,9 @@ namespace {
 
 const QString kName = QStringLiteral("Наименование");
 
-QColor colourOf(logic::Shade shade) {
-    return shade == logic::Shade::None ? QColor() : QColor::fromRgb(logic::shadeRgb(shade));
-}
-
-const QColor kMarketingBlue = colourOf(logic::Shade::MarketingBlue);
-const QColor kPromotionGreen = colourOf(logic::Shade::PromotionGreen);
-
-// Text on a row colour: the look's own where it reads, else dark (the row
-// colours are all light, and the dark looks' text is light).
-QColor textOn(const QColor &background, const QWidget *grid) {
-    const QColor text = grid->palette().color(QPalette::Text);
-    return QColor::fromRgb(
-        logic::readableTextOn(background.rgb() & 0xFFFFFF, text.rgb() & 0xFFFFFF));
-}
-
 constexpr int kFilterWidth = 225;
 constexpr int kFilterHeight = 21;
 constexpr double kNameFraction = 0.868;
-
-// A look's shade over the grid's own colour, as the rules leave it.
-void apply(const logic::RowLook &look, const QWidget *grid, CellParams &params) {
-    if (look.shade != logic::Shade::None) {
-        params.background = colourOf(look.shade);
-        params.foreground = textOn(params.background, grid);
-    }
-    if (look.bold)
-        params.bold = true;
-}
 
 // The main window's repaints and resizes reach the column layout.
 class FormEvents : public QObject {
@@ -294,9 +269,9 @@ void TCatalogPanes::MainGridKeyPress(QChar key) {
 }
 
 void TCatalogPanes::MainGridGetCellParams(int row, int, CellParams &params) {
-    apply(logic::catalogRowLook(FDQuery1->value(row, QStringLiteral("marketing")),
-                                FDQuery1->value(row, QStringLiteral("promoAction"))),
-          MainGrid, params);
+    windows::applyLook(logic::catalogRowLook(FDQuery1->value(row, QStringLiteral("marketing")),
+                                             FDQuery1->value(row, QStringLiteral("promoAction"))),
+                       MainGrid, params);
 }
 
 void TCatalogPanes::FiltrTuneEditChange() {
@@ -401,38 +376,18 @@ void TCatalogPanes::DBGridEh1GetCellParams(int row, int, CellParams &params) {
         q->value(row, QStringLiteral("price")),   q->value(row, QStringLiteral("expirationDate")),
         q->value(row, QStringLiteral("balance")), q->value(row, QStringLiteral("marketing")),
         q->value(row, QStringLiteral("srok")),    q->value(row, QStringLiteral("promoAction"))};
-    apply(logic::nomenklaturaRowLook(fields, m_session.srok()), DBGridEh1, params);
+    windows::applyLook(logic::nomenklaturaRowLook(fields, m_session.srok()), DBGridEh1, params);
 }
 
 void TCatalogPanes::DBGridEh1DrawColumnCell(QPainter *painter, const QStyleOptionViewItem &option,
                                             int row, int column, const CellParams &params) {
     const QString field = FDQueryNomenklatura->fieldName(column);
-    QColor markColour;
-    QString mark;
-    if (field == QLatin1String("marketing")) {
-        markColour = kMarketingBlue;
-        mark = QStringLiteral("M");
-    } else if (field == QLatin1String("promoAction")) {
-        markColour = kPromotionGreen;
-        mark = QStringLiteral("П");
-    } else {
-        return;
-    }
-    const QRect r = option.rect;
-    if (FDQueryNomenklatura->value(row, column).toString() == QLatin1String(" ")) {
-        // A single blank is no note: the cell in the row's own colour, no mark.
-        QColor background = params.background;
-        if (option.state & QStyle::State_Selected)
-            background = option.palette.color(QPalette::Highlight);
-        else if (!background.isValid())
-            background = option.palette.color(QPalette::Base);
-        painter->fillRect(r, background);
-        painter->drawText(r, Qt::AlignLeft | Qt::AlignTop, QStringLiteral(" "));
-        return;
-    }
-    painter->fillRect(r, markColour);
-    painter->setPen(textOn(markColour, DBGridEh1));
-    painter->drawText(r.adjusted(1, 0, 0, 0), Qt::AlignLeft | Qt::AlignTop, mark);
+    if (field == QLatin1String("marketing"))
+        windows::drawNoteMark(painter, option, DBGridEh1, FDQueryNomenklatura->value(row, column),
+                              windows::kMarketingBlue, QStringLiteral("M"), params);
+    else if (field == QLatin1String("promoAction"))
+        windows::drawNoteMark(painter, option, DBGridEh1, FDQueryNomenklatura->value(row, column),
+                              windows::kPromotionGreen, QStringLiteral("П"), params);
 }
 
 void TCatalogPanes::FormPaint() {

@@ -1,5 +1,6 @@
 #include "windows/Main.h"
 
+#include "windows/AnalogPane.h"
 #include "windows/AverageCheque.h"
 #include "windows/CatalogPanes.h"
 #include "windows/Config.h"
@@ -107,6 +108,8 @@ void TMainForm::createComponents() {
     catalog =
         new TCatalogPanes(*this, FDConnection1, CatalogBox, NomenklaturaBox, m_session, m_windows);
     prepInfo = new TPrepInfoPanel(*this, PrepInfoBox, m_windows);
+    analogs = new TAnalogPane(*this, FDConnection1, AnalogBox, m_session, m_windows);
+    prepInfo->AnalogFDQuery = analogs->AnalogFDQuery;
     hotKeys = new TMainHotKeys(*this, m_platform, m_windows);
 
     // Runs from start to end; its period is the loader's, set at start-up.

@@ -21,6 +21,7 @@ class QMenu;
 class QSystemTrayIcon;
 class QTableView;
 class QTimer;
+class TAnalogPane;
 class TPrepInfoPanel;
 class TThreadLoadTransactions;
 
@@ -79,6 +80,8 @@ public:
     TCatalogPanes *catalog = nullptr;
     // The position information panel and the detailed information's filling.
     TPrepInfoPanel *prepInfo = nullptr;
+    // The analogs of the catalog's product.
+    TAnalogPane *analogs = nullptr;
     // The hot keys, the screen corner, Escape and the companion windows.
     TMainHotKeys *hotKeys = nullptr;
     QMenu *PopupMenu1 = nullptr;
@@ -112,8 +115,8 @@ public:
     void FDConnection1Recover();
 
     // Reached from the catalog panes; those of the position information in
-    // PrepInfoPanel.cpp, the others filled by the panes still to come
-    // (MainPending.cpp).
+    // PrepInfoPanel.cpp, the analogs' in AnalogPane.cpp, the others filled
+    // by the parts still to come (MainPending.cpp).
     void GetAnalog(const QString &code, int AnalogType);
     int SelectedAnalogKind() const;
     void FormatAnalog();

@@ -1,17 +1,8 @@
 // Operations of the main window that the catalog panes call and that the
-// panes still to come fill: the analogs pane and the wish list (until then
-// they do nothing), and the supplier offers.
+// parts still to come fill: the wish list (until then it does nothing), and
+// the supplier offers.
 #include "windows/Main.h"
 #include "windows/Price.h"
-
-void TMainForm::GetAnalog(const QString &, int) {}
-
-// The analogs pane's kind selector starts on its first item, kind 1.
-int TMainForm::SelectedAnalogKind() const {
-    return 1;
-}
-
-void TMainForm::FormatAnalog() {}
 
 void TMainForm::AddRejection(const QString &, const QString &) {}
 

@@ -165,7 +165,8 @@ private slots:
             {logic::Shade::NoStockGrey, "no stock grey"},
             {logic::Shade::ZeroPriceLilac, "zero price lilac"},
             {logic::Shade::NegativeBalancePink, "negative balance pink"},
-            {logic::Shade::ShortExpiryRed, "short expiry red"}};
+            {logic::Shade::ShortExpiryRed, "short expiry red"},
+            {logic::Shade::NotInStockGrey, "not in stock grey"}};
         for (const QString &name : looks::lookNames())
             for (const auto &[shade, label] : shades)
                 QTest::addRow("%s, %s", qPrintable(name), label) << name << int(shade);
