@@ -107,6 +107,7 @@ void TMainForm::createComponents() {
         new TCatalogPanes(*this, FDConnection1, CatalogBox, NomenklaturaBox, m_session, m_windows);
     prepInfo = new TPrepInfoPanel(*this, PrepInfoBox, m_windows);
     createHotKeyHandlers();
+    createTillLink();
 
     // Runs from start to end; its period is the loader's, set at start-up.
     Timer4 = new QTimer(this);
@@ -194,6 +195,7 @@ void TMainForm::FormCreate() {
             [this](const QString &text) { messageBoxes().error(this, text); });
     Timer4->setInterval(trunThread->interval);
     trunThread->start(QThread::LowPriority);
+    StartTillWatcher();
 
     UpdateCheck();
 }
@@ -252,6 +254,7 @@ void TMainForm::closeEvent(QCloseEvent *event) {
 
 void TMainForm::FormClose() {
     m_platform.stopPointerWatch();
+    StopTillWatcher();
     if (trunThread) {
         trunThread->stop();
         delete trunThread;

@@ -22,6 +22,7 @@ class QTableView;
 class QTimer;
 class TPrepInfoPanel;
 class TThreadLoadTransactions;
+class TThreadQuery;
 
 namespace tovirel {
 class Platform;
@@ -66,6 +67,8 @@ public:
     QString code;
     std::unique_ptr<tovirel::IniFile> ConfigFile;
     TThreadLoadTransactions *trunThread = nullptr;
+    // Runs from start-up when a till file is configured (MainTill.cpp).
+    TThreadQuery *tillWatcher = nullptr;
 
     // Components.
     tovirel::db::CentralConnection *FDConnection1 = nullptr;
@@ -87,6 +90,8 @@ public:
     QAction *N8 = nullptr; // Отчеты / Продажи
     QAction *N9 = nullptr; // Отчеты / Средний чек
     QTimer *Timer4 = nullptr;
+    tovirel::db::Query *AddQuery = nullptr; // the wish-list entry
+    tovirel::db::Query *FDQuery3 = nullptr; // the product of a till's code
 
     void FormCreate();
     void FormShow();
@@ -116,7 +121,12 @@ public:
     // The position information panel from the nomenclature's current row:
     // all five values, or only balance, price and maker.
     void FillPanelFromNomenklatura(bool all);
-    void AddRejection(const QString &apt, const QString &code);
+    // A wish-list entry for product, confirmed by the notice (MainTill.cpp).
+    void AddRejection(const QString &apt, const QString &product);
+    // A till's code reported by the till watcher: the first report after
+    // start is ignored; a product of the own pharmacy's stock is moved to in
+    // the catalog and opened as by a double click (MainTill.cpp).
+    void newLinein1C(const QString &tillCode);
     // The supplier offers for a product: its code set, placed at (1, 1), shown.
     void ShowPriceForm(const QString &code);
 
@@ -152,6 +162,9 @@ private:
     void createComponents();
     void createMenus();
     void createHotKeyHandlers();
+    void createTillLink();
+    void StartTillWatcher();
+    void StopTillWatcher();
     void UpdateCheck();
     // Puts the frame's top-left corner at (left, top), hidden or shown.
     void placeFrame(int left, int top);

@@ -1,6 +1,5 @@
 // Operations of the main window that the catalog panes call and that the
-// panes still to come fill: the analogs pane, the wish list and the
-// supplier offers. Until then they do nothing.
+// panes still to come fill: the analogs pane and the supplier offers. Until then they do nothing.
 #include "windows/Main.h"
 
 void TMainForm::GetAnalog(const QString &, int) {}
@@ -11,7 +10,5 @@ int TMainForm::SelectedAnalogKind() const {
 }
 
 void TMainForm::FormatAnalog() {}
-
-void TMainForm::AddRejection(const QString &, const QString &) {}
 
 void TMainForm::ShowPriceForm(const QString &) {}
