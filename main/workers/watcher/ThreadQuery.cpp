@@ -6,6 +6,7 @@
 #include "settings/IniFile.h"
 #include "settings/Keys.h"
 
+#include <QFileInfo>
 #include <QMetaObject>
 #include <QMutex>
 #include <QMutexLocker>
@@ -80,6 +81,10 @@ workers::PeriodicWorker::Outcome TThreadQuery::runCycle() {
                              query->value(r, QStringLiteral("КодТовара")).toString()});
     } catch (const db::DbError &) {
         bd->close();
+        // A till that lost its file starts over in a new one: whatever the
+        // new file holds is news, even a cheque of the same number.
+        if (!QFileInfo::exists(m_file))
+            m_watch = {};
         return {Outcome::Failed, {}};
     }
     bd->close();

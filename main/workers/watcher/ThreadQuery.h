@@ -22,9 +22,9 @@ class SqliteConnection;
 // The till's file is only read: opened read-only in SQLite's normal locking
 // mode for each poll and closed after it, so that the till writes freely
 // between polls, and a file the till deleted and created again is read
-// afresh. A poll that fails (the file missing, busy or locked by the till,
-// the table not there) is skipped without a message; the next one tries
-// again.
+// afresh (once a poll found the file gone, its new lines are news). A poll
+// that fails (the file missing, busy or locked by the till, the table not
+// there) is skipped without a message; the next one tries again.
 //
 // The hand-off runs on the thread of its context object while the watcher
 // waits for it to return, so no poll overlaps it; the hand-off never waits
