@@ -111,6 +111,7 @@ void TMainForm::createComponents() {
     analogs = new TAnalogPane(*this, FDConnection1, AnalogBox, m_session, m_windows);
     prepInfo->AnalogFDQuery = analogs->AnalogFDQuery;
     hotKeys = new TMainHotKeys(*this, m_platform, m_windows);
+    createTillLink();
 
     // Runs from start to end; its period is the loader's, set at start-up.
     Timer4 = new QTimer(this);
@@ -198,6 +199,7 @@ void TMainForm::FormCreate() {
             [this](const QString &text) { messageBoxes().error(this, text); });
     Timer4->setInterval(trunThread->interval);
     trunThread->start(QThread::LowPriority);
+    StartTillWatcher();
 
     UpdateCheck();
 }
@@ -267,6 +269,7 @@ void TMainForm::moveEvent(QMoveEvent *event) {
 
 void TMainForm::FormClose() {
     m_platform.stopPointerWatch();
+    StopTillWatcher();
     if (trunThread) {
         trunThread->stop();
         delete trunThread;

@@ -24,6 +24,7 @@ class QTimer;
 class TAnalogPane;
 class TPrepInfoPanel;
 class TThreadLoadTransactions;
+class TThreadQuery;
 
 namespace tovirel {
 class Platform;
@@ -68,6 +69,8 @@ public:
     QString code;
     std::unique_ptr<tovirel::IniFile> ConfigFile;
     TThreadLoadTransactions *trunThread = nullptr;
+    // Runs from start-up when a till file is configured (MainTill.cpp).
+    TThreadQuery *tillWatcher = nullptr;
 
     // Components.
     tovirel::db::CentralConnection *FDConnection1 = nullptr;
@@ -93,6 +96,8 @@ public:
     QAction *N8 = nullptr; // Отчеты / Продажи
     QAction *N9 = nullptr; // Отчеты / Средний чек
     QTimer *Timer4 = nullptr;
+    tovirel::db::Query *AddQuery = nullptr; // the wish-list entry
+    tovirel::db::Query *FDQuery3 = nullptr; // the product of a till's code
 
     void FormCreate();
     void FormShow();
@@ -124,7 +129,12 @@ public:
     // The position information panel from the nomenclature's current row:
     // all five values, or only balance, price and maker.
     void FillPanelFromNomenklatura(bool all);
-    void AddRejection(const QString &apt, const QString &code);
+    // A wish-list entry for product, confirmed by the notice (MainTill.cpp).
+    void AddRejection(const QString &apt, const QString &product);
+    // A till's code reported by the till watcher: the first report after
+    // start is ignored; a product of the own pharmacy's stock is moved to in
+    // the catalog and opened as by a double click (MainTill.cpp).
+    void newLinein1C(const QString &tillCode);
     // The supplier offers for a product: its code set, placed at (1, 1), shown.
     void ShowPriceForm(const QString &code);
 
@@ -150,6 +160,9 @@ protected:
 private:
     void createComponents();
     void createMenus();
+    void createTillLink();
+    void StartTillWatcher();
+    void StopTillWatcher();
     void UpdateCheck();
 
     tovirel::Platform &m_platform;

@@ -1,10 +1,7 @@
 // Operations of the main window that the catalog panes call and that the
-// parts still to come fill: the wish list (until then it does nothing), and
-// the supplier offers.
+// supplier offers' window fills.
 #include "windows/Main.h"
 #include "windows/Price.h"
-
-void TMainForm::AddRejection(const QString &, const QString &) {}
 
 // While the offers window is up, a new product only brings it to the front:
 // its table is built when it is shown, and stays that of its product.
