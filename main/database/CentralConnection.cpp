@@ -1,5 +1,6 @@
 #include "database/CentralConnection.h"
 
+#include "database/MysqlFetch.h"
 #include "settings/CentralSettings.h"
 
 #include <QSqlError>
@@ -116,6 +117,10 @@ bool CentralConnection::isLinkLost(const QSqlError &error) const {
     default:
         return false;
     }
+}
+
+bool CentralConnection::readsTextDirectly() const {
+    return m_directFetch && mysqlfetch::available();
 }
 
 qint64 CentralConnection::sessionId() {

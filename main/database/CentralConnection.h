@@ -55,6 +55,13 @@ public:
     int idleCheckMs() const { return m_idleCheckMs; }
     void setIdleCheckMs(int ms) { m_idleCheckMs = ms; }
 
+    // Whether a result of text columns alone (the catalog) is read straight
+    // from the client library into the query's columns rather than through
+    // Qt's driver; on unless set, and only where the build links the
+    // library Qt's driver runs on. Both ways give the same values.
+    void setDirectFetch(bool on) { m_directFetch = on; }
+    bool readsTextDirectly() const override;
+
     // The statement that sets a new session's SQL mode: the server's own mode
     // without ANSI_QUOTES, ONLY_FULL_GROUP_BY and ANSI (which implies both).
     static QString sessionModeStatement();
@@ -65,6 +72,7 @@ protected:
 
 private:
     int m_idleCheckMs = 5000;
+    bool m_directFetch = true;
 };
 
 } // namespace tovirel::db

@@ -1,6 +1,7 @@
 #include "database/Query.h"
 
 #include "database/Connection.h"
+#include "database/MysqlFetch.h"
 #include "database/NameOrder.h"
 
 #include <QSqlError>
@@ -173,7 +174,17 @@ void Query::open() {
 
     QStringList fields;
     Columns cells;
-    {
+    bool fetched = false;
+    if (m_parsed.placeholders.isEmpty() && m_connection->readsTextDirectly()) {
+        QSqlDatabase db = m_connection->database();
+        QSqlError error;
+        switch (mysqlfetch::fetch(db, m_parsed.text, &fields, &cells, &error)) {
+        case mysqlfetch::Outcome::Fetched: fetched = true; break;
+        case mysqlfetch::Outcome::Failed: fail(error); break;
+        case mysqlfetch::Outcome::NotText: fields.clear(); break;
+        }
+    }
+    if (!fetched) {
         QSqlQuery q(m_connection->database());
         q.setForwardOnly(true);
         runParsed(q);

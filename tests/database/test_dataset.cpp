@@ -50,20 +50,22 @@ class TestDataset : public QObject {
     Q_OBJECT
     QTemporaryDir m_dir;
     CentralFixture f;
-    std::unique_ptr<CentralConnection> m_central;
+    std::unique_ptr<CentralConnection> m_central, m_centralQt;
     std::unique_ptr<SqliteConnection> m_sqlite;
     std::unique_ptr<OdbcConnection> m_odbc;
 
     Connection *connection(const QString &kind) {
         if (kind == QLatin1String("central"))
             return m_central.get();
+        if (kind == QLatin1String("central-qt"))
+            return m_centralQt.get();
         if (kind == QLatin1String("sqlite"))
             return m_sqlite.get();
         return m_odbc.get();
     }
     void kinds() {
         QTest::addColumn<QString>("kind");
-        for (const char *k : {"central", "sqlite", "odbc"})
+        for (const char *k : {"central", "central-qt", "sqlite", "odbc"})
             QTest::newRow(k) << QString::fromLatin1(k);
     }
     void openByCode(Query &q, const QString &kind, const char *order = "code") {
@@ -82,6 +84,7 @@ private slots:
     void sortAndLocate();
     void currentRowAndClose_data() { kinds(); }
     void currentRowAndClose();
+    void directReadIsQtsRead();
 };
 
 void TestDataset::initTestCase() {
@@ -92,6 +95,9 @@ void TestDataset::initTestCase() {
              qPrintable(f.mysql.errorString()));
     m_central = std::make_unique<CentralConnection>();
     f.configure(*m_central);
+    m_centralQt = std::make_unique<CentralConnection>();
+    f.configure(*m_centralQt);
+    m_centralQt->setDirectFetch(false); // every result through Qt's driver
 
     const QString file = m_dir.filePath(QStringLiteral("ds.sqlite"));
     {
@@ -257,6 +263,53 @@ void TestDataset::currentRowAndClose() {
     openByCode(q, kind); // opens the link again
     QCOMPARE(q.recordCount(), 6);
     QCOMPARE(q.currentRow(), 0);
+}
+
+// A result of text columns read straight from the client library holds
+// what Qt's driver reads, value for value and type for type; one with a
+// number goes through Qt's driver either way.
+void TestDataset::directReadIsQtsRead() {
+    QVERIFY2(f.mysql.runScript(QStringLiteral(
+                 "create table tx (k int not null, a varchar(3000) null, b char(10) null, "
+                 "c varchar(20) not null);\n"
+                 "insert into tx values (1,'',NULL,'да'),(2,' ','  x  ','нет'),"
+                 "(3,'Ёжик  ','й','да'),(4,NULL,'','нет'),(5,CONCAT(X'EFBBBF','бом'),'z','да'),"
+                 "(6,'e\\u0301 é','q','?'),(7,REPEAT('Щ',2500),'w','да');\n"
+                 // Enough distinct texts to outgrow a dictionary.
+                 "insert into tx select 100+seq, CONCAT('имя ', seq), IF(seq%3,'a',NULL), "
+                 "IF(seq%2,'да','нет') from seq_1_to_3000;\n")),
+             qPrintable(f.mysql.errorString()));
+    for (const QString &sql :
+         {QStringLiteral("select a, b, c, CONCAT(c, a) as \"Сумма\" from tx order by k"),
+          QStringLiteral("select k, a from tx order by k")}) {
+        Query direct(m_central.get()), qt(m_centralQt.get());
+        setLines(direct, {sql});
+        setLines(qt, {sql});
+        direct.open();
+        qt.open();
+        QCOMPARE(direct.fieldNames(), qt.fieldNames());
+        QCOMPARE(direct.recordCount(), 3007);
+        QCOMPARE(direct.recordCount(), qt.recordCount());
+        for (int r = 0; r < qt.recordCount(); ++r)
+            for (int c = 0; c < qt.fieldCount(); ++c) {
+                const QVariant a = direct.value(r, c), b = qt.value(r, c);
+                if (a != b || a.typeId() != b.typeId() || a.isNull() != b.isNull())
+                    QFAIL(qPrintable(QStringLiteral("%1: row %2 column %3: %4 against %5")
+                                         .arg(sql).arg(r).arg(c)
+                                         .arg(a.toString().left(20), b.toString().left(20))));
+            }
+        QCOMPARE(direct.value(6, QStringLiteral("a")).toString().size(), 2500);
+    }
+    // A failing statement reads as the driver's own error.
+    Query bad(m_central.get());
+    setLines(bad, {QStringLiteral("select nosuch from tx")});
+    try {
+        bad.open();
+        QFAIL("no error");
+    } catch (const DbError &e) {
+        QVERIFY2(e.databaseText().contains(QLatin1String("nosuch")), qPrintable(e.databaseText()));
+        QCOMPARE(e.kind(), DbError::Execute);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestDataset)
