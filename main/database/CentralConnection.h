@@ -66,6 +66,15 @@ public:
     // without ANSI_QUOTES, ONLY_FULL_GROUP_BY and ANSI (which implies both).
     static QString sessionModeStatement();
 
+    // The statement that lets the server sort a whole catalog in memory:
+    // with rows up to max_length_for_sort_data long, a sort carries the
+    // selected columns along with the key, where a longer row (the catalog's
+    // declared width is about 3,600 bytes) is sorted by row id and every row
+    // is then read again by id, which costs ten times the statement itself;
+    // the sort buffer holds a 100,000-row catalog without merge passes. The
+    // buffer is taken only as large as a sort needs.
+    static QString sessionSortStatement();
+
 protected:
     void setUpSession() override;
     bool isLinkLost(const QSqlError &error) const override;

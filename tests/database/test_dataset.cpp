@@ -8,6 +8,7 @@
 #include "settings/AccountingSettings.h"
 
 #include <QDate>
+#include <QSqlQuery>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -85,6 +86,8 @@ private slots:
     void currentRowAndClose_data() { kinds(); }
     void currentRowAndClose();
     void directReadIsQtsRead();
+    void clientOrderIsServerOrder();
+    void serverSortsTheCatalogInMemory();
 };
 
 void TestDataset::initTestCase() {
@@ -310,6 +313,68 @@ void TestDataset::directReadIsQtsRead() {
         QVERIFY2(e.databaseText().contains(QLatin1String("nosuch")), qPrintable(e.databaseText()));
         QCOMPARE(e.kind(), DbError::Execute);
     }
+}
+
+// The type-ahead sorts in the program; it must put the names where the
+// server's order by name put them, or rows jump at the first keystroke.
+void TestDataset::clientOrderIsServerOrder() {
+    const QStringList names = {
+        "Бинт", "бинт", "БИНТ ", "Бинт\t", "Бинт!", "Бинт-2", "Бинт 2", "Бинт2", "Бинт.", "Бинт(5)",
+        "ёлка", "Елка", "ЕЛКА", "еж", "Ёж", "Йод", "иод", "Иод", "Ивы", "Яд", "я", "Я ",
+        "Éclair", "eclair", "Ecl", "Straße", "STRASE", "strass", "Zz", "zZ", "10 таб", "9 таб",
+        "№10", "\"Кавычки\"", "'апостроф", "  два пробела", " пробел", "а", "А", "аа", "а а",
+        "Ω", "ω", "µ", "ǅ", "Æ", "æ", "Œ", "ı", "İ"};
+    QString insert = QStringLiteral("create table tn (code varchar(15) not null, name "
+                                    "varchar(200) not null);\ninsert into tn values ");
+    for (int i = 0; i < names.size(); ++i) {
+        QString quoted = names[i];
+        quoted.replace(QLatin1String("'"), QLatin1String("''"));
+        insert += QStringLiteral("%1('%2','%3')").arg(i ? "," : "").arg(i, 3, 10, QChar('0')).arg(quoted);
+    }
+    QVERIFY2(f.mysql.runScript(insert + QStringLiteral(";\n")), qPrintable(f.mysql.errorString()));
+
+    Query server(m_central.get()), client(m_central.get());
+    setLines(server, {QStringLiteral("select code, name from tn order by name, code")});
+    server.open();
+    setLines(client, {QStringLiteral("select code, name from tn order by code")});
+    client.open();
+    client.sortBy(QStringLiteral("name"));
+    QStringList byServer, byClient;
+    for (int r = 0; r < server.recordCount(); ++r) {
+        byServer << server.value(r, 1).toString();
+        byClient << client.value(r, 1).toString();
+    }
+    QCOMPARE(byClient, byServer);
+
+    // Confirmed in one pass: the server's order is kept as it is.
+    setLines(server, {QStringLiteral("select code, name from tn order by name")});
+    server.open();
+    QSignalSpy resets(&server, &Query::aboutToReset);
+    server.sortBy(QStringLiteral("name"));
+    QCOMPARE(resets.count(), 0);
+}
+
+// The catalog's order by name: with the session's sort settings the server
+// sorts the rows with their columns; a session of its own defaults sorts row
+// ids and reads every row again.
+void TestDataset::serverSortsTheCatalogInMemory() {
+    const QString analyze = QStringLiteral("ANALYZE FORMAT=JSON SELECT code,name as "
+                                           "\"Наименование\",recipe,devide,marketing,"
+                                           "promoAction,category FROM `products` order by name");
+    QVERIFY2(f.mysql.runScript(QStringLiteral(
+                 "insert into products (code,name,recipe,category) select LPAD(seq,8,'0'), "
+                 "CONCAT('Товар ', seq), 'нет', 'БАД' from seq_1_to_2000;\n")),
+             qPrintable(f.mysql.errorString()));
+    Query q(m_central.get());
+    setLines(q, {analyze});
+    q.open();
+    const QString ours = q.value(0, 0).toString();
+    QVERIFY2(ours.contains(QLatin1String("addon_fields")), qPrintable(ours));
+    QVERIFY2(!ours.contains(QLatin1String("rowid")), qPrintable(ours));
+    QSqlDatabase plain = f.mysql.connect(f.user, f.password);
+    QSqlQuery p(plain);
+    QVERIFY(p.exec(analyze) && p.next());
+    QVERIFY2(p.value(0).toString().contains(QLatin1String("rowid")), qPrintable(p.value(0).toString()));
 }
 
 QTEST_GUILESS_MAIN(TestDataset)
