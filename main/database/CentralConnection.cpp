@@ -99,7 +99,7 @@ void CentralConnection::ensureOpen() {
     probe.finish();
     if (!isLinkLost(err))
         return; // the statement itself will report whatever is wrong
-    database().close();
+    closeLink();
     try {
         openLink();
     } catch (const DbError &) {

@@ -122,11 +122,12 @@ void Query::bindSlots(QSqlQuery &q, const ParsedSql &parsed) const {
 
 void Query::runParsed(QSqlQuery &q) {
     // Without parameters the text goes as it is; with them, prepared.
+    const QString text = m_connection ? m_connection->statementText(m_parsed.text) : m_parsed.text;
     bool ok;
     if (m_parsed.placeholders.isEmpty()) {
-        ok = q.exec(m_parsed.text);
+        ok = q.exec(text);
     } else {
-        ok = q.prepare(m_parsed.text);
+        ok = q.prepare(text);
         if (ok) {
             bindSlots(q, m_parsed);
             ok = q.exec();

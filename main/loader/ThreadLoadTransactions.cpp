@@ -69,6 +69,10 @@ void TThreadLoadTransactions::stop() {
         QMutexLocker lock(&m_mutex);
         m_stopRequested = true;
         m_wake.wakeAll();
+        // A cycle waiting for the server ends now, not at the read time-out:
+        // the program's exit waits for this thread.
+        if (m_link)
+            m_link->abort();
     }
     MyResume();
     wait();
@@ -111,6 +115,12 @@ void TThreadLoadTransactions::run() {
     tovirel::db::CentralConnection bdMy;
     bdMy.setSettings(m_central);
     bdMy.setTimeouts(15, 120, 120);
+    {
+        // stop() may abort the link from the user-interface thread while a
+        // cycle waits for the server.
+        QMutexLocker lock(&m_mutex);
+        m_link = &bdMy;
+    }
 
     tovirel::loader::LoadCycle cycle({apt, kassa_num, path, m_programFolder}, bd, bdMy);
     const auto stopRequested = [this] {
@@ -129,5 +139,9 @@ void TThreadLoadTransactions::run() {
         emit cycleFinished(ok);
     }
     bd.close();
+    {
+        QMutexLocker lock(&m_mutex);
+        m_link = nullptr;
+    }
     bdMy.close();
 }

@@ -7,6 +7,10 @@
 
 #include "settings/CentralSettings.h"
 
+namespace tovirel::db {
+class Connection;
+}
+
 // The background uploader of the till's daily logs. The owner constructs it,
 // starts it with QThread::LowPriority and calls MyResume every loading period
 // (`interval` milliseconds); each wake-up runs one load cycle. stop() ends the
@@ -41,6 +45,8 @@ public:
     // while a cycle runs is not remembered.
     void MyResume();
     // Requests the stop, wakes the loader and waits until its body has ended.
+    // A cycle waiting for the central server is cut short: its link is
+    // aborted, so the wait is not the read time-out's minutes.
     void stop();
 
     // The settings as read at construction, for the owner and the tests.
@@ -76,6 +82,7 @@ private:
     bool m_waiting = false;
     bool m_woken = false;
     bool m_stopRequested = false;
+    tovirel::db::Connection *m_link = nullptr; // the central link while run() has one
 
     QString m_lastShown; // the failure last reported; empty after a good cycle
 };

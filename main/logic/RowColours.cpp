@@ -42,4 +42,24 @@ RowLook nomenklaturaRowLook(const NomenklaturaRow &row, qint32 srok) {
     return look;
 }
 
+quint32 shadeRgb(Shade shade) {
+    switch (shade) {
+    case Shade::None:
+        break;
+    case Shade::MarketingBlue:
+        return 0x33CCFF;
+    case Shade::PromotionGreen:
+        return 0x75FFB8;
+    case Shade::NoStockGrey:
+        return 0xDCDCDC;
+    case Shade::ZeroPriceLilac:
+        return 0xA0A0F0;
+    case Shade::NegativeBalancePink:
+        return 0xF682E3;
+    case Shade::ShortExpiryRed:
+        return 0xFF6060;
+    }
+    return 0;
+}
+
 } // namespace tovirel::logic

@@ -16,6 +16,10 @@ enum class Shade {
     ShortExpiryRed,      // fewer days to expiry than the threshold
 };
 
+// The shade's colour as 0xRRGGBB; 0 for None. These are the colours the
+// program has always drawn (given as $BBGGRR where it started).
+quint32 shadeRgb(Shade shade);
+
 struct RowLook {
     Shade shade = Shade::None;
     bool bold = false;

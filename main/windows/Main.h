@@ -4,6 +4,7 @@
 #include "grid/DBGrid.h"
 #include "settings/IniFile.h"
 #include "windows/CatalogPanes.h"
+#include "windows/MainHotKeys.h"
 #include "windows/Window.h"
 #include "windows/Windows.h"
 
@@ -78,6 +79,8 @@ public:
     TCatalogPanes *catalog = nullptr;
     // The position information panel and the detailed information's filling.
     TPrepInfoPanel *prepInfo = nullptr;
+    // The hot keys, the screen corner, Escape and the companion windows.
+    TMainHotKeys *hotKeys = nullptr;
     QMenu *PopupMenu1 = nullptr;
     QSystemTrayIcon *TrayIcon1 = nullptr;
     QAction *N3 = nullptr; // Параметры / Настройки
@@ -90,6 +93,8 @@ public:
 
     void FormCreate();
     void FormShow();
+    // The program is ending: the pointer watch and the loader stop. A close
+    // request to the window only hides it (TMainHotKeys::FormCloseQuery).
     void FormClose();
     void FormDestroy();
 
@@ -125,36 +130,24 @@ public:
 
     // Showing runs FormShow first, as the window is about to appear.
     void setVisible(bool visible) override;
-
-    // Hot keys, the screen corner, Escape and the companion windows
-    // (MainHotKeys.cpp).
-    void WMHotKey(quint16 id);
-    void MouseHookProc(QPoint pos);
-    // True when the key was Escape and has been handled.
-    bool FormKeyPress(QChar key);
-    // The main window is about to move or change size.
-    void WMWindowPosChanging(bool noMove, bool noSize);
-    // Left and top as the program sets them, of the window's frame: a
-    // change is announced to WMWindowPosChanging first, as a move with a size.
-    void SetLeft(int left);
-    void SetTop(int top);
+    // True while FormShow runs (its message box may be open): the window is
+    // on its way to the screen, and a further call to show it is ignored.
+    bool isBeingShown() const { return m_inFormShow; }
 
 protected:
+    // Refused: see FormClose.
     void closeEvent(QCloseEvent *event) override;
+    // Goes to hotKeys, which tells the user's moves from the program's.
+    void moveEvent(QMoveEvent *event) override;
 #ifdef Q_OS_WIN
-    // The system's WM_WINDOWPOSCHANGING goes to WMWindowPosChanging, except
-    // during placeFrame, whose moves are announced by SetLeft/SetTop or are
-    // not to be tracked: a drag by the caption bar is reported this way.
+    // The system's notice of a coming move goes to hotKeys.
     bool nativeEvent(const QByteArray &eventType, void *message, qintptr *result) override;
 #endif
 
 private:
     void createComponents();
     void createMenus();
-    void createHotKeyHandlers();
     void UpdateCheck();
-    // Puts the frame's top-left corner at (left, top), hidden or shown.
-    void placeFrame(int left, int top);
 
     tovirel::Platform &m_platform;
     tovirel::Session &m_session;
@@ -162,7 +155,5 @@ private:
     tovirel::WindowEntry<TMainForm> m_entry;
     QString m_appDir;
     bool m_ownsInstance = false;
-    // Set while placeFrame moves the window: that move has been announced
-    // already, or is not one to track.
-    bool m_placing = false;
+    bool m_inFormShow = false;
 };

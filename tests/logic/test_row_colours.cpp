@@ -1,9 +1,12 @@
 // The colour rules of the main window's two lists, case by case, without a
 // server: each row is given as the statements return it (test_catalog
 // checks the same rules wired to the grids on the private MariaDB).
+#include "logic/Contrast.h"
 #include "logic/RowColours.h"
 
 #include <QTest>
+
+#include <cmath>
 
 using namespace tovirel::logic;
 
@@ -16,6 +19,32 @@ const QVariant null;
 class TestRowColours : public QObject {
     Q_OBJECT
 private slots:
+    // WCAG's own reference points, and the choice on the light row colours.
+    void contrast_data() {
+        QTest::addColumn<uint>("background");
+        QTest::addColumn<uint>("lookText");
+        QTest::addColumn<double>("ratio"); // of background to lookText
+        QTest::addColumn<uint>("text");    // what is drawn
+        QTest::newRow("black on white") << 0xFFFFFFu << 0x000000u << 21.0 << 0x000000u;
+        QTest::newRow("equal colours: black wins on light")
+            << 0xDCDCDCu << 0xDCDCDCu << 1.0 << 0x000000u;
+        QTest::newRow("light text on promotion green gives way")
+            << 0x75FFB8u << 0xE1E8EFu << 1.1 << 0x000000u;
+        QTest::newRow("dark text on short expiry red stays")
+            << 0xFF6060u << 0x0F1F2Fu << 5.64 << 0x0F1F2Fu;
+        QTest::newRow("white stays on a dark colour")
+            << 0x1E2228u << 0xFFFFFFu << 16.0 << 0xFFFFFFu;
+    }
+    void contrast() {
+        QFETCH(uint, background);
+        QFETCH(uint, lookText);
+        QFETCH(double, ratio);
+        QFETCH(uint, text);
+        QVERIFY2(std::abs(contrastRatio(background, lookText) - ratio) < 0.1,
+                 qPrintable(QString::number(contrastRatio(background, lookText))));
+        QCOMPARE(readableTextOn(background, lookText), quint32(text));
+    }
+
     void nomenklatura_data() {
         QTest::addColumn<QVariant>("price");
         QTest::addColumn<QVariant>("expirationDate");
