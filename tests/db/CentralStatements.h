@@ -6,11 +6,11 @@
 #pragma once
 
 #include "TestMysql.h"
-#include "loader/LoaderStatements.h"
 #include "windows/InfoStatements.h"
 #include "windows/MainStatements.h"
 #include "windows/SalesStatements.h"
 #include "windows/mnnStatements.h"
+#include "workers/loader/LoaderStatements.h"
 
 #include <QMap>
 #include <QRegularExpression>

@@ -2,12 +2,12 @@
 // with its scratch database, and one load cycle on a central connection.
 #pragma once
 
+#include "TestMysql.h"
 #include "database/CentralConnection.h"
 #include "database/SqliteConnection.h"
-#include "loader/LoadCycle.h"
-#include "loader/LogFiles.h"
 #include "settings/AnsiCodec.h"
-#include "TestMysql.h"
+#include "workers/loader/LoadCycle.h"
+#include "workers/loader/LogFiles.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -1,11 +1,11 @@
-#include "loader/ThreadLoadTransactions.h"
+#include "workers/loader/ThreadLoadTransactions.h"
 
 #include "database/CentralConnection.h"
 #include "database/SqliteConnection.h"
-#include "loader/LoadCycle.h"
-#include "loader/ScratchDatabase.h"
 #include "settings/IniFile.h"
 #include "settings/Keys.h"
+#include "workers/loader/LoadCycle.h"
+#include "workers/loader/ScratchDatabase.h"
 
 #include <QDir>
 #include <QFileInfo>

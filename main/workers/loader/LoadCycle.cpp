@@ -1,12 +1,12 @@
-#include "loader/LoadCycle.h"
+#include "workers/loader/LoadCycle.h"
 
 #include "database/CentralConnection.h"
 #include "database/Query.h"
 #include "database/SqliteConnection.h"
-#include "loader/LoaderStatements.h"
-#include "loader/LogCheques.h"
-#include "loader/LogFiles.h"
-#include "loader/LogLine.h"
+#include "workers/loader/LoaderStatements.h"
+#include "workers/loader/LogCheques.h"
+#include "workers/loader/LogFiles.h"
+#include "workers/loader/LogLine.h"
 
 #include <QFile>
 #include <QSqlDatabase>
