@@ -95,6 +95,7 @@ public:
         return QDir(logFolder()).filePath(tovirel::loader::logFileName(day));
     }
     db::CentralConnection &central() { return *m_central; }
+    tovirel::loader::LoadCycle &cycle() { return *m_cycle; }
 
     // Writes the day's log in the till's code page, CR LF after every line;
     // `unfinished` is appended without a line end, as the till leaves a line
