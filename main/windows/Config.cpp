@@ -41,9 +41,7 @@ constexpr int kClientWidth = 379;
 constexpr int kClientHeight = 558;
 constexpr int kDropDownWidth = 400;
 
-const QString kDefaultTempTransaction =
-    QStringLiteral("C:\\Program Files (x86)\\Штрих-М\\Кассир v. 5. Базовая версия с ЕГАИС\\DB\\"
-                   "TempTransactions.1.sqlite");
+const QString kDefaultTempTransaction = keys::defaultTempTransaction();
 
 // What the conversion of a number field says when it holds no integer.
 class NotAnInteger : public std::runtime_error {

@@ -28,7 +28,8 @@ FLAGS=(-std=c++20 -fsyntax-only -Wall -Wextra -Wpedantic -Wshadow -Werror
 FILES=("$ROOT"/main/platform/win/*.cpp "$ROOT/update/QuitWindow_win.cpp"
        "$ROOT/main/settings/AnsiCodec.cpp" "$ROOT/main/settings/FileStore.cpp"
        "$ROOT/main/windows/MainHotKeys.cpp"
-       "$ROOT/main/database/LocalTime.cpp" "$ROOT/main/settings/AccountingSettings.cpp")
+       "$ROOT/main/database/LocalTime.cpp" "$ROOT/main/settings/AccountingSettings.cpp"
+       "$ROOT/main/database/LinkAbort.cpp")
 
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT

@@ -10,6 +10,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QMutexLocker>
 #include <QStandardPaths>
 
 namespace {
@@ -82,6 +83,10 @@ void TThreadLoadTransactions::begin() {
     bdMy = std::make_unique<tovirel::db::CentralConnection>();
     bdMy->setSettings(m_central);
     bdMy->setTimeouts(15, 120, 120);
+    {
+        QMutexLocker lock(&m_linkMutex);
+        m_link = bdMy.get();
+    }
 
     m_cycle = std::make_unique<tovirel::loader::LoadCycle>(
         tovirel::loader::LoaderConfig{apt, kassa_num, path, m_programFolder}, *bd, *bdMy);
@@ -104,8 +109,18 @@ TThreadLoadTransactions::Outcome TThreadLoadTransactions::runCycle() {
     return {Outcome::Failed, outcome.errorText};
 }
 
+void TThreadLoadTransactions::stopping() {
+    QMutexLocker lock(&m_linkMutex);
+    if (m_link)
+        m_link->abort();
+}
+
 void TThreadLoadTransactions::end() {
     m_cycle.reset();
+    {
+        QMutexLocker lock(&m_linkMutex);
+        m_link = nullptr;
+    }
     if (bd)
         bd->close();
     if (bdMy)

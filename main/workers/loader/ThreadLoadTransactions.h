@@ -3,12 +3,14 @@
 #include "settings/CentralSettings.h"
 #include "workers/PeriodicWorker.h"
 
+#include <QMutex>
 #include <QString>
 
 #include <memory>
 
 namespace tovirel::db {
 class CentralConnection;
+class Connection;
 class SqliteConnection;
 } // namespace tovirel::db
 
@@ -21,7 +23,9 @@ class LoadCycle;
 // (`interval` milliseconds, which the owner's timer carries); each wake-up
 // runs one load cycle. stop() ends the body and waits for it. User-visible
 // failures arrive through errorMessage; the loader never waits for them to be
-// acknowledged.
+// acknowledged. A cycle waiting for the central server when stop() comes is
+// cut short: its link is aborted, so the wait is not the read time-out's
+// minutes (the program's exit waits for this thread).
 //
 // The loader keeps running after a failed cycle: the failed cycle leaves the
 // central database as it was, and the next wake-up tries again. A failure is
@@ -65,6 +69,7 @@ protected:
     void begin() override;
     Outcome runCycle() override;
     void end() override;
+    void stopping() override;
 
 private:
     QString apt;
@@ -80,4 +85,8 @@ private:
     std::unique_ptr<tovirel::db::SqliteConnection> bd;
     std::unique_ptr<tovirel::db::CentralConnection> bdMy;
     std::unique_ptr<tovirel::loader::LoadCycle> m_cycle;
+    // The central link while the body has one, for stopping() on the
+    // stopping thread.
+    QMutex m_linkMutex;
+    tovirel::db::Connection *m_link = nullptr;
 };
