@@ -26,8 +26,3 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # shared by Qt's libraries and the program: one copy of the C++ runtime, so
 # that nothing allocated in one module is freed by another. scripts/windows
 # puts them beside the executables.
-
-# The resource compiler is the host's, which compresses with zstd by
-# default; the Windows Qt is built without zstd and could not read such
-# resources, so they are compressed with zlib.
-set(CMAKE_AUTORCC_OPTIONS --compress-algo zlib)

@@ -91,7 +91,9 @@ private slots:
         MainProgramQuit quit;
         QVERIFY(quit.request(inFolder.exe, QStringLiteral("Tovirel")));
         QVERIFY(waitFor([&] { return quit.ended(); }, 30000));
-        QVERIFY(inFolder.process->waitForFinished(10000));
+        // Ended means gone: the process has finished by now, not later.
+        QTRY_COMPARE_WITH_TIMEOUT(inFolder.process->state(), QProcess::NotRunning, 5000);
+        QCOMPARE(inFolder.process->exitStatus(), QProcess::NormalExit);
         QCOMPARE(inFolder.process->exitCode(), 0);
 
         QTest::qWait(300);
