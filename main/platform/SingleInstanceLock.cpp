@@ -61,8 +61,14 @@ bool SingleInstanceLock::ownIdOfDeadOwner(QLockFile &lock) {
     qint64 pid = 0;
     QString host;
     QString application;
+#ifdef Q_OS_WIN
+    // The name QLockFile itself writes there on Windows.
+    const QString thisHost = qEnvironmentVariable("COMPUTERNAME");
+#else
+    const QString thisHost = QSysInfo::machineHostName();
+#endif
     return lock.error() == QLockFile::LockFailedError && lock.getLockInfo(&pid, &host, &application) &&
-           pid == QCoreApplication::applicationPid() && host == QSysInfo::machineHostName();
+           pid == QCoreApplication::applicationPid() && (host.isEmpty() || host == thisHost);
 }
 
 void SingleInstanceLock::unlock() {

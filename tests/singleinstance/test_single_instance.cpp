@@ -4,12 +4,17 @@
 #include <QFile>
 #include <QLockFile>
 #include <QProcess>
+#include <QProcessEnvironment>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <QtTest>
 
 using namespace tovirel;
 
 namespace {
+
+// Set: the executable only waits, as another live copy.
+constexpr char kWaitVariable[] = "TOVIREL_TEST_LOCK_OWNER_WAITS";
 
 // The lock file a copy with that process id would leave when it died: a
 // real lock taken and let go, its contents then put back.
@@ -59,12 +64,17 @@ private slots:
         first.unlock();
         QVERIFY(second.tryLock());
 
-        // Another running process: this test's own executable started again
-        // and waiting on its standard input.
+        // Another running process: this test's own executable started again,
+        // waiting (a lock names its owner's program, which is compared too).
         SingleInstanceLock third(dir.filePath(QStringLiteral("other.lock")));
         QProcess other;
-        other.start(QCoreApplication::applicationFilePath(), {QStringLiteral("-datatags")});
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QString::fromLatin1(kWaitVariable), QStringLiteral("1"));
+        other.setProcessEnvironment(env);
+        other.start(QCoreApplication::applicationFilePath(), {});
         QVERIFY(other.waitForStarted(20000));
+        QTest::qWait(500);
+        QCOMPARE(other.state(), QProcess::Running);
         QVERIFY(leaveDeadLock(third.fileName(), other.processId()));
         const bool taken = third.tryLock();
         other.kill();
@@ -85,5 +95,13 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSingleInstance)
+int main(int argc, char *argv[]) {
+    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsSet(kWaitVariable)) {
+        QTimer::singleShot(60000, &app, &QCoreApplication::quit);
+        return app.exec();
+    }
+    TestSingleInstance test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "test_single_instance.moc"
