@@ -15,8 +15,7 @@ int main(int argc, char *argv[]) {
     tovirel::Application app(argc, argv);
     tovirel::Application::setApplicationName(QStringLiteral("Tovirel"));
     tovirel::installQtTranslations(app);
-    // Every window only hides when closed; the program ends by "Выход" or by
-    // closing the main window.
+    // Every window only hides when closed; the program ends by "Выход".
     tovirel::Application::setQuitOnLastWindowClosed(false);
 
     // Before start-up, whose message boxes may already be waiting for the

@@ -44,18 +44,30 @@ bool Connection::isOpen() const {
     return database().isOpen();
 }
 
+void Connection::closeLink() {
+    m_abort.withdraw();
+    database().close();
+}
+
 void Connection::openLink() {
     QSqlDatabase db = database();
-    if (!db.open()) {
-        const DbError e(DbError::Connect, textOf(db.lastError()));
+    const auto fail = [&](const QString &text) {
+        const DbError e(DbError::Connect, text);
         db.close();
         emit error(e);
         throw e;
-    }
+    };
+    const QString aborted = QStringLiteral("The connection was ended by the program");
+    if (m_abort.aborted())
+        fail(aborted);
+    if (!db.open())
+        fail(textOf(db.lastError()));
+    if (!m_abort.publish(db))
+        fail(aborted);
     try {
         setUpSession();
     } catch (const DbError &e) {
-        database().close();
+        closeLink();
         emit error(e);
         throw;
     }
@@ -82,7 +94,7 @@ void Connection::close() {
             q->close();
     const bool wasOpen = isOpen();
     if (wasOpen)
-        database().close();
+        closeLink();
     m_closing = false;
     if (wasOpen)
         emit afterDisconnect();
@@ -91,7 +103,7 @@ void Connection::close() {
 bool Connection::noteStatementError(const QSqlError &err) {
     if (!isLinkLost(err))
         return false;
-    database().close();
+    closeLink();
     emit error(DbError(DbError::Connect, textOf(err)));
     emit lost();
     return true;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "database/DbError.h"
+#include "database/LinkAbort.h"
 
 #include <QElapsedTimer>
 #include <QList>
@@ -40,6 +41,10 @@ public:
     // afterDisconnect() when a link was open. Safe to call when closed.
     void close();
     bool isOpen() const;
+    // The one call any thread may make, for a worker being stopped: ends the
+    // link at once, so that a statement waiting for the server fails now
+    // rather than at its read time-out; every later open fails.
+    void abort() { m_abort.abort(); }
 
     // For a worker's all-or-nothing work. Throw DbError(Execute).
     void transaction();
@@ -53,12 +58,19 @@ public:
     bool noteStatementError(const QSqlError &error);
     void noteStatementDone() { m_idle.restart(); }
 
+    // For Query: the text a statement is sent as. The same as written,
+    // unless the driver behind the connection speaks another dialect.
+    virtual QString statementText(const QString &text) const { return text; }
+
     // For Query: the most placeholders one statement may carry on this driver.
     int maxPlaceholders() const { return m_maxPlaceholders; }
     // For Query: the driver pads texts (fixed-width columns) and garbles the
     // names of non-ASCII columns; texts lose their trailing blanks, names end
     // at their first NUL.
     bool mendsDriverTexts() const { return m_mendsTexts; }
+    // For Query: a statement without parameters whose columns are all text
+    // may be read straight from the client library (database/MysqlFetch.h).
+    virtual bool readsTextDirectly() const { return false; }
 
 signals:
     // A failure of the connection itself: connecting failed, or the link was lost.
@@ -78,6 +90,8 @@ protected:
     // Opens the link and sets the session up; on a failure closes it, emits
     // error() and throws DbError(Connect).
     void openLink();
+    // Closes the Qt link alone; abort() no longer reaches it.
+    void closeLink();
     // The session's own set-up after the link opened; throws DbError(Connect).
     virtual void setUpSession() {}
     // Whether a failed statement's error means the link is gone.
@@ -99,6 +113,7 @@ private:
     int m_maxPlaceholders = 999;
     bool m_mendsTexts = false;
     bool m_closing = false;
+    LinkAbort m_abort;
 };
 
 } // namespace tovirel::db

@@ -2,6 +2,7 @@
 
 #include "settings/AccountingSettings.h"
 
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QStringList>
 
@@ -23,7 +24,37 @@ QString attribute(const QString &value) {
            QLatin1Char('}');
 }
 
+// The DRIVER attribute of a connection string, without its braces.
+QString driverOf(const QString &connectionString) {
+    static const QRegularExpression re(QStringLiteral(R"((?:^|;)\s*DRIVER\s*=\s*(\{[^}]*\}|[^;]*))"),
+                                       QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = re.match(connectionString);
+    if (!m.hasMatch())
+        return {};
+    QString value = m.captured(1).trimmed();
+    if (value.startsWith(QLatin1Char('{')) && value.endsWith(QLatin1Char('}')))
+        value = value.mid(1, value.size() - 2);
+    return value;
+}
+
 } // namespace
+
+QString OdbcConnection::sqliteDialect(const QString &text) {
+    static const QRegularExpression nolock(QStringLiteral(R"(\s*\(\s*nolock\s*\))"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression dayKey(
+        QStringLiteral(R"(CAST\s*\(\s*LEFT\s*\(\s*([^(),]+?)\s*,\s*8\s*\)\s+as\s+DateTime\s*\))"),
+        QRegularExpression::CaseInsensitiveOption);
+    QString out = text;
+    out.replace(nolock, QString());
+    out.replace(dayKey, QStringLiteral("date(substr(\\1, 1, 4) || '-' || substr(\\1, 5, 2) || '-' || "
+                                       "substr(\\1, 7, 2))"));
+    return out;
+}
+
+QString OdbcConnection::statementText(const QString &text) const {
+    return m_sqliteDialect ? sqliteDialect(text) : text;
+}
 
 OdbcConnection::OdbcConnection(QObject *parent)
     : Connection(QStringLiteral("QODBC"), QStringLiteral("odbc"), parent) {
@@ -57,6 +88,7 @@ void OdbcConnection::setConnectionString(const QString &text) {
     db.setDatabaseName(text);
     db.setUserName(QString());
     db.setPassword(QString());
+    m_sqliteDialect = driverOf(text).contains(QLatin1String("sqlite"), Qt::CaseInsensitive);
 }
 
 QString OdbcConnection::connectionString() const {

@@ -34,8 +34,21 @@ public:
     // How long opening waits for the server (seconds, 10 unless set).
     void setConnectTimeoutS(int seconds);
 
+    // Statements go to the accounting server as written. Only where the
+    // connection string names the SQLite ODBC driver (the test and demo
+    // stand-in for that server) are the two forms SQLite cannot run
+    // rewritten: the "(nolock)" table hints are dropped and
+    // CAST(LEFT(x, 8) as DateTime) of a "yyyymmdd" key becomes that day's
+    // date as "yyyy-mm-dd".
+    QString statementText(const QString &text) const override;
+    bool rewritesForSqlite() const { return m_sqliteDialect; }
+    static QString sqliteDialect(const QString &text);
+
 protected:
     bool isLinkLost(const QSqlError &error) const override;
+
+private:
+    bool m_sqliteDialect = false;
 };
 
 } // namespace tovirel::db

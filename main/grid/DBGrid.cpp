@@ -185,6 +185,10 @@ QVariant DatasetModel::data(const QModelIndex &index, int role) const {
         const CellParams p = cellParams(index.row(), index.column());
         return p.background.isValid() ? QVariant(p.background) : QVariant();
     }
+    case Qt::ForegroundRole: {
+        const CellParams p = cellParams(index.row(), index.column());
+        return p.foreground.isValid() ? QVariant(p.foreground) : QVariant();
+    }
     case Qt::FontRole:
         return cellParams(index.row(), index.column()).bold ? QVariant(m_bold) : QVariant();
     default:

@@ -18,6 +18,7 @@ namespace tovirel::grid {
 // What a grid asks of the program for each cell before drawing it.
 struct CellParams {
     QColor background; // invalid: the grid's own
+    QColor foreground; // invalid: the grid's own
     bool bold = false;
 };
 

@@ -50,6 +50,11 @@ inline QString defaultServerA() {
 inline QString defaultServerB() {
     return QString::fromLatin1(build::kDefaultServerB);
 }
+// The till's file of temporary transactions where the till program keeps it.
+inline QString defaultTempTransaction() {
+    return QStringLiteral("C:\\Program Files (x86)\\Штрих-М\\Кассир v. 5. Базовая версия с "
+                          "ЕГАИС\\DB\\TempTransactions.1.sqlite");
+}
 inline QString defaultPassword() {
     return QString::fromUtf8(build::kDefaultDbPassword);
 }

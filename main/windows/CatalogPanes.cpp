@@ -9,12 +9,14 @@
 #include "logic/RowColours.h"
 #include "settings/Session.h"
 #include "windows/Info.h"
+#include "windows/ListLooks.h"
 
 #include <QEvent>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPainter>
+#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -28,45 +30,9 @@ namespace {
 
 const QString kName = QStringLiteral("Наименование");
 
-// The palette of the main window's lists ($BBGGRR values as RGB).
-const QColor kMarketingBlue(0x33, 0xCC, 0xFF);
-const QColor kPromotionGreen(0x75, 0xFF, 0xB8);
-const QColor kNoStockGrey(0xDC, 0xDC, 0xDC);
-const QColor kZeroPriceLilac(0xA0, 0xA0, 0xF0);
-const QColor kNegativeBalancePink(0xF6, 0x82, 0xE3);
-const QColor kShortExpiryRed(0xFF, 0x60, 0x60);
-
 constexpr int kFilterWidth = 225;
 constexpr int kFilterHeight = 21;
 constexpr double kNameFraction = 0.868;
-
-QColor colourOf(logic::Shade shade) {
-    switch (shade) {
-    case logic::Shade::None:
-        break;
-    case logic::Shade::MarketingBlue:
-        return kMarketingBlue;
-    case logic::Shade::PromotionGreen:
-        return kPromotionGreen;
-    case logic::Shade::NoStockGrey:
-        return kNoStockGrey;
-    case logic::Shade::ZeroPriceLilac:
-        return kZeroPriceLilac;
-    case logic::Shade::NegativeBalancePink:
-        return kNegativeBalancePink;
-    case logic::Shade::ShortExpiryRed:
-        return kShortExpiryRed;
-    }
-    return QColor();
-}
-
-// A look's shade over the grid's own colour, as the rules leave it.
-void apply(const logic::RowLook &look, CellParams &params) {
-    if (look.shade != logic::Shade::None)
-        params.background = colourOf(look.shade);
-    if (look.bold)
-        params.bold = true;
-}
 
 // The main window's repaints and resizes reach the column layout.
 class FormEvents : public QObject {
@@ -303,9 +269,9 @@ void TCatalogPanes::MainGridKeyPress(QChar key) {
 }
 
 void TCatalogPanes::MainGridGetCellParams(int row, int, CellParams &params) {
-    apply(logic::catalogRowLook(FDQuery1->value(row, QStringLiteral("marketing")),
-                                FDQuery1->value(row, QStringLiteral("promoAction"))),
-          params);
+    windows::applyLook(logic::catalogRowLook(FDQuery1->value(row, QStringLiteral("marketing")),
+                                             FDQuery1->value(row, QStringLiteral("promoAction"))),
+                       MainGrid, params);
 }
 
 void TCatalogPanes::FiltrTuneEditChange() {
@@ -316,6 +282,7 @@ void TCatalogPanes::FiltrTuneEditChange() {
     // is confirmed once per load, each keystroke is a binary search.
     FDQuery1->sortBy(kName);
     FDQuery1->locatePrefix(kName, text);
+    keepCurrentRowAboveFilter();
     Timer1->stop();
     Timer1->setInterval(2000);
     Timer1->start();
@@ -325,6 +292,33 @@ void TCatalogPanes::Timer1Timer() {
     FiltrTuneEdit->clear();
     Timer1->stop();
     FiltrTuneEdit->hide();
+    placeFilterEdit(false);
+}
+
+void TCatalogPanes::keepCurrentRowAboveFilter() {
+    const QModelIndex current = MainGrid->currentIndex();
+    if (!current.isValid())
+        return;
+    placeFilterEdit(false);
+    const auto editTop = [&] {
+        return MainGrid->viewport()
+            ->mapFrom(FiltrTuneEdit->parentWidget(), FiltrTuneEdit->pos())
+            .y();
+    };
+    // The grid has scrolled the row just into view, which at the bottom is
+    // under the edit: scroll on until it stands above it.
+    QScrollBar *bar = MainGrid->verticalScrollBar();
+    while (MainGrid->visualRect(current).bottom() >= editTop() && bar->value() < bar->maximum())
+        bar->setValue(bar->value() + bar->singleStep());
+    // The last rows cannot scroll up so far: then the edit makes way.
+    if (MainGrid->visualRect(current).bottom() >= editTop())
+        placeFilterEdit(true);
+}
+
+void TCatalogPanes::placeFilterEdit(bool atTop) {
+    const QRect g = MainGrid->geometry();
+    const int top = atTop ? g.top() + MainGrid->viewport()->y() + 1 : g.top() + g.height() - 22;
+    FiltrTuneEdit->move(g.left() + 5, top);
 }
 
 void TCatalogPanes::DataSource1DataChange() {
@@ -382,38 +376,18 @@ void TCatalogPanes::DBGridEh1GetCellParams(int row, int, CellParams &params) {
         q->value(row, QStringLiteral("price")),   q->value(row, QStringLiteral("expirationDate")),
         q->value(row, QStringLiteral("balance")), q->value(row, QStringLiteral("marketing")),
         q->value(row, QStringLiteral("srok")),    q->value(row, QStringLiteral("promoAction"))};
-    apply(logic::nomenklaturaRowLook(fields, m_session.srok()), params);
+    windows::applyLook(logic::nomenklaturaRowLook(fields, m_session.srok()), DBGridEh1, params);
 }
 
 void TCatalogPanes::DBGridEh1DrawColumnCell(QPainter *painter, const QStyleOptionViewItem &option,
                                             int row, int column, const CellParams &params) {
     const QString field = FDQueryNomenklatura->fieldName(column);
-    QColor markColour;
-    QString mark;
-    if (field == QLatin1String("marketing")) {
-        markColour = kMarketingBlue;
-        mark = QStringLiteral("M");
-    } else if (field == QLatin1String("promoAction")) {
-        markColour = kPromotionGreen;
-        mark = QStringLiteral("П");
-    } else {
-        return;
-    }
-    const QRect r = option.rect;
-    if (FDQueryNomenklatura->value(row, column).toString() == QLatin1String(" ")) {
-        // A single blank is no note: the cell in the row's own colour, no mark.
-        QColor background = params.background;
-        if (option.state & QStyle::State_Selected)
-            background = option.palette.color(QPalette::Highlight);
-        else if (!background.isValid())
-            background = option.palette.color(QPalette::Base);
-        painter->fillRect(r, background);
-        painter->drawText(r, Qt::AlignLeft | Qt::AlignTop, QStringLiteral(" "));
-        return;
-    }
-    painter->fillRect(r, markColour);
-    painter->setPen(option.palette.color(QPalette::Text));
-    painter->drawText(r.adjusted(1, 0, 0, 0), Qt::AlignLeft | Qt::AlignTop, mark);
+    if (field == QLatin1String("marketing"))
+        windows::drawNoteMark(painter, option, DBGridEh1, FDQueryNomenklatura->value(row, column),
+                              windows::kMarketingBlue, QStringLiteral("M"), params);
+    else if (field == QLatin1String("promoAction"))
+        windows::drawNoteMark(painter, option, DBGridEh1, FDQueryNomenklatura->value(row, column),
+                              windows::kPromotionGreen, QStringLiteral("П"), params);
 }
 
 void TCatalogPanes::FormPaint() {
@@ -427,6 +401,5 @@ void TCatalogPanes::FormResize() {
         FormatTable();
     if (!FDQueryNomenklatura->isEmpty())
         FormatTableNomenklatura();
-    const QRect g = MainGrid->geometry();
-    FiltrTuneEdit->move(g.left() + 5, g.top() + g.height() - 22);
+    placeFilterEdit(false);
 }

@@ -74,6 +74,13 @@ public:
     void FormResize();
 
 private:
+    // The type-ahead's match stays in sight: the catalog scrolls so that the
+    // current row stands above the filter edit, or, at the end of the list,
+    // the edit moves to the top of the grid until it hides again.
+    void keepCurrentRowAboveFilter();
+    // The filter edit over the grid's lower left corner, or at its top.
+    void placeFilterEdit(bool atTop);
+
     TMainForm &m_form;
     tovirel::db::Connection *m_connection;
     tovirel::Session &m_session;

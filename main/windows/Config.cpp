@@ -6,7 +6,6 @@
 #include "database/CentralConnection.h"
 #include "database/Query.h"
 #include "grid/LookupCombo.h"
-#include "loader/ThreadLoadTransactions.h"
 #include "looks/Looks.h"
 #include "platform/Platform.h"
 #include "settings/AnsiCodec.h"
@@ -18,6 +17,7 @@
 #include "ui/Application.h"
 #include "ui/Look.h"
 #include "ui/MessageBoxes.h"
+#include "workers/loader/ThreadLoadTransactions.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -41,9 +41,7 @@ constexpr int kClientWidth = 379;
 constexpr int kClientHeight = 558;
 constexpr int kDropDownWidth = 400;
 
-const QString kDefaultTempTransaction =
-    QStringLiteral("C:\\Program Files (x86)\\Штрих-М\\Кассир v. 5. Базовая версия с ЕГАИС\\DB\\"
-                   "TempTransactions.1.sqlite");
+const QString kDefaultTempTransaction = keys::defaultTempTransaction();
 
 // What the conversion of a number field says when it holds no integer.
 class NotAnInteger : public std::runtime_error {

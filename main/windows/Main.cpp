@@ -1,5 +1,6 @@
 #include "windows/Main.h"
 
+#include "windows/AnalogPane.h"
 #include "windows/AverageCheque.h"
 #include "windows/CatalogPanes.h"
 #include "windows/Config.h"
@@ -7,7 +8,6 @@
 #include "windows/Sales.h"
 
 #include "database/CentralConnection.h"
-#include "loader/ThreadLoadTransactions.h"
 #include "net/UpdateCheck.h"
 #include "net/UpdateSettings.h"
 #include "platform/Platform.h"
@@ -18,12 +18,14 @@
 #include "ui/Application.h"
 #include "ui/Look.h"
 #include "ui/MessageBoxes.h"
+#include "workers/loader/ThreadLoadTransactions.h"
 
 #include <QCloseEvent>
 #include <QDir>
 #include <QGroupBox>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScopedValueRollback>
 #include <QShowEvent>
 #include <QSystemTrayIcon>
 #include <QTableView>
@@ -106,7 +108,10 @@ void TMainForm::createComponents() {
     catalog =
         new TCatalogPanes(*this, FDConnection1, CatalogBox, NomenklaturaBox, m_session, m_windows);
     prepInfo = new TPrepInfoPanel(*this, PrepInfoBox, m_windows);
-    createHotKeyHandlers();
+    analogs = new TAnalogPane(*this, FDConnection1, AnalogBox, m_session, m_windows);
+    prepInfo->AnalogFDQuery = analogs->AnalogFDQuery;
+    hotKeys = new TMainHotKeys(*this, m_platform, m_windows);
+    createTillLink();
 
     // Runs from start to end; its period is the loader's, set at start-up.
     Timer4 = new QTimer(this);
@@ -194,6 +199,7 @@ void TMainForm::FormCreate() {
             [this](const QString &text) { messageBoxes().error(this, text); });
     Timer4->setInterval(trunThread->interval);
     trunThread->start(QThread::LowPriority);
+    StartTillWatcher();
 
     UpdateCheck();
 }
@@ -218,21 +224,27 @@ void TMainForm::UpdateCheck() {
 
 void TMainForm::setVisible(bool visible) {
     // Placed before the window is mapped, so that it appears where it
-    // belongs (placeFrame).
-    if (visible && !isVisible())
+    // belongs (TMainHotKeys::placeFrame).
+    if (visible && !isVisible()) {
+        // FormShow's message box runs an event loop before the window counts
+        // as shown; a call that comes from it must not show a second box.
+        if (m_inFormShow)
+            return;
+        const QScopedValueRollback showing(m_inFormShow, true);
         FormShow();
+    }
     QMainWindow::setVisible(visible);
 }
 
 void TMainForm::FormShow() {
     moveWindow = true;
     if (position.x == -1) {
-        placeFrame(3, 3);
+        hotKeys->placeFrame(3, 3);
         position = {3, 3};
     } else {
         // The restore itself is not a move to remember.
         moveWindow = false;
-        placeFrame(position.x, position.y);
+        hotKeys->placeFrame(position.x, position.y);
         moveWindow = true;
     }
     if (m_session.AptNumber() == QLatin1String("0")) {
@@ -245,13 +257,19 @@ void TMainForm::FormShow() {
 }
 
 void TMainForm::closeEvent(QCloseEvent *event) {
-    FormClose();
-    event->accept();
-    endApplication();
+    bool canClose = true;
+    hotKeys->FormCloseQuery(canClose);
+    event->setAccepted(canClose);
+}
+
+void TMainForm::moveEvent(QMoveEvent *event) {
+    QMainWindow::moveEvent(event);
+    hotKeys->FormMoved();
 }
 
 void TMainForm::FormClose() {
     m_platform.stopPointerWatch();
+    StopTillWatcher();
     if (trunThread) {
         trunThread->stop();
         delete trunThread;
@@ -260,8 +278,8 @@ void TMainForm::FormClose() {
 }
 
 void TMainForm::FormDestroy() {
-    // However the program ends, the loader finishes its cycle: a thread
-    // cannot be destroyed while it runs.
+    // However the program ends, the loader stops first: a thread cannot be
+    // destroyed while it runs.
     FormClose();
     m_platform.unregisterHotKey(this, OpenMainHotKey);
     m_platform.unregisterHotKey(this, OpenMNNHotKey);
@@ -283,8 +301,10 @@ void TMainForm::N4Click() {
 }
 
 void TMainForm::N5Click() {
-    SetLeft(1);
-    SetTop(1);
+    if (isBeingShown())
+        return;
+    hotKeys->SetLeft(1);
+    hotKeys->SetTop(1);
     show();
     m_platform.raiseWithoutActivation(this);
 }
@@ -320,3 +340,10 @@ void TMainForm::FDConnection1AfterDisconnect() {
 }
 
 void TMainForm::FDConnection1Recover() {}
+
+#ifdef Q_OS_WIN
+bool TMainForm::nativeEvent(const QByteArray &eventType, void *message, qintptr *result) {
+    hotKeys->nativeEvent(eventType, message);
+    return QMainWindow::nativeEvent(eventType, message, result);
+}
+#endif

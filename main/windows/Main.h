@@ -4,6 +4,7 @@
 #include "grid/DBGrid.h"
 #include "settings/IniFile.h"
 #include "windows/CatalogPanes.h"
+#include "windows/MainHotKeys.h"
 #include "windows/Window.h"
 #include "windows/Windows.h"
 
@@ -20,8 +21,10 @@ class QMenu;
 class QSystemTrayIcon;
 class QTableView;
 class QTimer;
+class TAnalogPane;
 class TPrepInfoPanel;
 class TThreadLoadTransactions;
+class TThreadQuery;
 
 namespace tovirel {
 class Platform;
@@ -66,6 +69,8 @@ public:
     QString code;
     std::unique_ptr<tovirel::IniFile> ConfigFile;
     TThreadLoadTransactions *trunThread = nullptr;
+    // Runs from start-up when a till file is configured (MainTill.cpp).
+    TThreadQuery *tillWatcher = nullptr;
 
     // Components.
     tovirel::db::CentralConnection *FDConnection1 = nullptr;
@@ -78,6 +83,10 @@ public:
     TCatalogPanes *catalog = nullptr;
     // The position information panel and the detailed information's filling.
     TPrepInfoPanel *prepInfo = nullptr;
+    // The analogs of the catalog's product.
+    TAnalogPane *analogs = nullptr;
+    // The hot keys, the screen corner, Escape and the companion windows.
+    TMainHotKeys *hotKeys = nullptr;
     QMenu *PopupMenu1 = nullptr;
     QSystemTrayIcon *TrayIcon1 = nullptr;
     QAction *N3 = nullptr; // Параметры / Настройки
@@ -87,9 +96,13 @@ public:
     QAction *N8 = nullptr; // Отчеты / Продажи
     QAction *N9 = nullptr; // Отчеты / Средний чек
     QTimer *Timer4 = nullptr;
+    tovirel::db::Query *AddQuery = nullptr; // the wish-list entry
+    tovirel::db::Query *FDQuery3 = nullptr; // the product of a till's code
 
     void FormCreate();
     void FormShow();
+    // The program is ending: the pointer watch and the loader stop. A close
+    // request to the window only hides it (TMainHotKeys::FormCloseQuery).
     void FormClose();
     void FormDestroy();
 
@@ -107,8 +120,8 @@ public:
     void FDConnection1Recover();
 
     // Reached from the catalog panes; those of the position information in
-    // PrepInfoPanel.cpp, the others filled by the panes still to come
-    // (MainPending.cpp).
+    // PrepInfoPanel.cpp, the analogs' in AnalogPane.cpp, the others filled
+    // by the parts still to come (MainPending.cpp).
     void GetAnalog(const QString &code, int AnalogType);
     int SelectedAnalogKind() const;
     void FormatAnalog();
@@ -116,7 +129,12 @@ public:
     // The position information panel from the nomenclature's current row:
     // all five values, or only balance, price and maker.
     void FillPanelFromNomenklatura(bool all);
-    void AddRejection(const QString &apt, const QString &code);
+    // A wish-list entry for product, confirmed by the notice (MainTill.cpp).
+    void AddRejection(const QString &apt, const QString &product);
+    // A till's code reported by the till watcher: the first report after
+    // start is ignored; a product of the own pharmacy's stock is moved to in
+    // the catalog and opened as by a double click (MainTill.cpp).
+    void newLinein1C(const QString &tillCode);
     // The supplier offers for a product: its code set, placed at (1, 1), shown.
     void ShowPriceForm(const QString &code);
 
@@ -125,36 +143,27 @@ public:
 
     // Showing runs FormShow first, as the window is about to appear.
     void setVisible(bool visible) override;
-
-    // Hot keys, the screen corner, Escape and the companion windows
-    // (MainHotKeys.cpp).
-    void WMHotKey(quint16 id);
-    void MouseHookProc(QPoint pos);
-    // True when the key was Escape and has been handled.
-    bool FormKeyPress(QChar key);
-    // The main window is about to move or change size.
-    void WMWindowPosChanging(bool noMove, bool noSize);
-    // Left and top as the program sets them, of the window's frame: a
-    // change is announced to WMWindowPosChanging first, as a move with a size.
-    void SetLeft(int left);
-    void SetTop(int top);
+    // True while FormShow runs (its message box may be open): the window is
+    // on its way to the screen, and a further call to show it is ignored.
+    bool isBeingShown() const { return m_inFormShow; }
 
 protected:
+    // Refused: see FormClose.
     void closeEvent(QCloseEvent *event) override;
+    // Goes to hotKeys, which tells the user's moves from the program's.
+    void moveEvent(QMoveEvent *event) override;
 #ifdef Q_OS_WIN
-    // The system's WM_WINDOWPOSCHANGING goes to WMWindowPosChanging, except
-    // during placeFrame, whose moves are announced by SetLeft/SetTop or are
-    // not to be tracked: a drag by the caption bar is reported this way.
+    // The system's notice of a coming move goes to hotKeys.
     bool nativeEvent(const QByteArray &eventType, void *message, qintptr *result) override;
 #endif
 
 private:
     void createComponents();
     void createMenus();
-    void createHotKeyHandlers();
+    void createTillLink();
+    void StartTillWatcher();
+    void StopTillWatcher();
     void UpdateCheck();
-    // Puts the frame's top-left corner at (left, top), hidden or shown.
-    void placeFrame(int left, int top);
 
     tovirel::Platform &m_platform;
     tovirel::Session &m_session;
@@ -162,7 +171,5 @@ private:
     tovirel::WindowEntry<TMainForm> m_entry;
     QString m_appDir;
     bool m_ownsInstance = false;
-    // Set while placeFrame moves the window: that move has been announced
-    // already, or is not one to track.
-    bool m_placing = false;
+    bool m_inFormShow = false;
 };

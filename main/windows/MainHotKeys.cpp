@@ -1,8 +1,7 @@
-// The main window's hot keys, the screen-corner trigger, Escape and the
-// placement of the windows that sit against its right edge.
-#include "windows/Main.h"
+#include "windows/MainHotKeys.h"
 
 #include "windows/CatalogPanes.h"
+#include "windows/Main.h"
 
 #include "database/CentralConnection.h"
 #include "grid/DBGrid.h"
@@ -29,70 +28,105 @@ namespace {
 // The corner is the top right 11 x 11 pixels of the primary screen.
 constexpr int kCorner = 10;
 
+// A drag sends a notice per step, and a window being mapped gets its frame
+// from the window manager in more than one: the place counts once they stop.
+constexpr int kMoveSettleMs = 150;
+
 } // namespace
 
-void TMainForm::createHotKeyHandlers() {
-    connect(&m_platform, &tovirel::Platform::hotKeyPressed, this, &TMainForm::WMHotKey);
-    connect(&m_platform, &tovirel::Platform::pointerMoved, this, &TMainForm::MouseHookProc);
+TMainHotKeys::TMainHotKeys(TMainForm &form, tovirel::Platform &platform, tovirel::Windows &windows)
+    : QObject(&form), m_form(form), m_platform(platform), m_windows(windows) {
+    m_userMove.setSingleShot(true);
+    m_userMove.setInterval(kMoveSettleMs);
+    connect(&m_userMove, &QTimer::timeout, this, &TMainHotKeys::takeUserMove);
+    connect(&m_platform, &tovirel::Platform::hotKeyPressed, this, &TMainHotKeys::WMHotKey);
+    connect(&m_platform, &tovirel::Platform::pointerMoved, this, &TMainHotKeys::MouseHookProc);
     // The window sees every key of its controls first.
-    new tovirel::KeyPreview(this, [this](QKeyEvent *event) {
+    new tovirel::KeyPreview(&m_form, [this](QKeyEvent *event) {
         return event->key() == Qt::Key_Escape && FormKeyPress(QChar(27));
     });
 }
 
-void TMainForm::WMHotKey(quint16 id) {
+void TMainHotKeys::WMHotKey(quint16 id) {
     if (id == 0)
         return;
-    if (id == OpenMainHotKey) {
+    if (id == m_form.OpenMainHotKey) {
+        if (m_form.isBeingShown())
+            return;
         m_platform.beep();
-        if (isVisible()) {
+        if (m_form.isMinimized()) {
+            // Window managers that ignore the missing buttons let the user
+            // iconify it; it still counts as shown, so one press brings it back.
+            restoreMinimised();
+        } else if (m_form.isVisible()) {
             hide();
             return;
+        } else {
+            SetLeft(1);
+            SetTop(1);
+            m_form.show();
+            m_platform.raiseWithoutActivation(&m_form);
         }
-        SetLeft(1);
-        SetTop(1);
-        show();
-        m_platform.raiseWithoutActivation(this);
-        activateWindow();
-        catalog->MainGrid->setFocus();
-    } else if (id == OpenMNNHotKey && isVisible() && m_windows.mnnForm) {
+        m_form.activateWindow();
+        m_form.catalog->MainGrid->setFocus();
+    } else if (id == m_form.OpenMNNHotKey && m_form.isVisible() && m_windows.mnnForm) {
         TMnnForm *mnn = m_windows.mnnForm;
         if (mnn->isVisible()) {
             mnn->hide();
         } else {
-            const QRect frame = frameGeometry();
+            const QRect frame = m_form.frameGeometry();
             tovirel::moveFrame(mnn, QPoint(frame.x() + frame.width() + 1, frame.y()));
             mnn->show();
         }
     }
 }
 
-void TMainForm::MouseHookProc(QPoint pos) {
+void TMainHotKeys::MouseHookProc(QPoint pos) {
     const QScreen *screen = QGuiApplication::primaryScreen();
     if (!screen)
         return;
-    if (pos.x() >= screen->geometry().width() - kCorner && pos.y() <= kCorner && !isVisible()) {
+    if (pos.x() < screen->geometry().width() - kCorner || pos.y() > kCorner ||
+        m_form.isBeingShown())
+        return;
+    if (m_form.isMinimized()) {
+        restoreMinimised();
+    } else if (!m_form.isVisible()) {
         SetLeft(1);
         SetTop(1);
-        show();
-        m_platform.raiseWithoutActivation(this);
+        m_form.show();
+        m_platform.raiseWithoutActivation(&m_form);
     }
 }
 
-bool TMainForm::FormKeyPress(QChar key) {
+void TMainHotKeys::restoreMinimised() {
+    m_form.setWindowState(m_form.windowState() & ~Qt::WindowMinimized);
+    m_form.show();
+    m_platform.raiseWithoutActivation(&m_form);
+}
+
+void TMainHotKeys::FormCloseQuery(bool &CanClose) {
+    CanClose = false;
+    FormKeyPress(QChar(27));
+}
+
+bool TMainHotKeys::FormKeyPress(QChar key) {
     if (key != QChar(27))
         return false;
-    moveWindow = false;
     hide();
-    FDConnection1->close();
+    m_form.moveWindow = false;
+    m_form.FDConnection1->close();
     return true;
 }
 
-void TMainForm::WMWindowPosChanging(bool noMove, bool noSize) {
-    if (noMove || noSize || !moveWindow)
+void TMainHotKeys::WMWindowPosChanging(bool noMove, bool noSize) {
+    if (noMove || noSize || !m_form.moveWindow)
         return;
-    const QRect frame = frameGeometry();
-    position = {frame.x(), frame.y()};
+    const QRect frame = m_form.frameGeometry();
+    m_form.position = {frame.x(), frame.y()};
+    placeCompanions(frame);
+}
+
+void TMainHotKeys::placeCompanions(const QRect &frame) {
     for (QWidget *companion : {static_cast<QWidget *>(m_windows.infoForm),
                                static_cast<QWidget *>(m_windows.anotherApt)}) {
         if (companion)
@@ -100,27 +134,53 @@ void TMainForm::WMWindowPosChanging(bool noMove, bool noSize) {
     }
 }
 
-void TMainForm::SetLeft(int left) {
-    if (left == frameGeometry().x())
-        return;
-    WMWindowPosChanging(false, false);
-    placeFrame(left, frameGeometry().y());
+void TMainHotKeys::FormMoved() {
+#ifndef Q_OS_WIN
+    if (!m_placing)
+        m_userMove.start();
+#endif
 }
 
-void TMainForm::SetTop(int top) {
-    if (top == frameGeometry().y())
+void TMainHotKeys::takeUserMove() {
+    m_userMove.stop();
+    if (!m_form.isVisible() || m_form.isMinimized() || !m_form.moveWindow)
         return;
-    WMWindowPosChanging(false, false);
-    placeFrame(frameGeometry().x(), top);
+    const QRect frame = m_form.frameGeometry();
+    if (frame.topLeft() == m_placedAt)
+        return;
+    m_placedAt = frame.topLeft();
+    m_form.position = {frame.x(), frame.y()};
+    placeCompanions(frame);
 }
 
-void TMainForm::placeFrame(int left, int top) {
+void TMainHotKeys::hide() {
+    if (m_userMove.isActive())
+        takeUserMove();
+    m_form.hide();
+}
+
+void TMainHotKeys::SetLeft(int left) {
+    if (left == m_form.frameGeometry().x())
+        return;
+    WMWindowPosChanging(false, false);
+    placeFrame(left, m_form.frameGeometry().y());
+}
+
+void TMainHotKeys::SetTop(int top) {
+    if (top == m_form.frameGeometry().y())
+        return;
+    WMWindowPosChanging(false, false);
+    placeFrame(m_form.frameGeometry().x(), top);
+}
+
+void TMainHotKeys::placeFrame(int left, int top) {
     const QScopedValueRollback placing(m_placing, true);
-    tovirel::moveFrame(this, QPoint(left, top));
+    m_placedAt = QPoint(left, top);
+    tovirel::moveFrame(&m_form, m_placedAt);
 }
 
 #ifdef Q_OS_WIN
-bool TMainForm::nativeEvent(const QByteArray &eventType, void *message, qintptr *result) {
+void TMainHotKeys::nativeEvent(const QByteArray &eventType, void *message) {
     if (eventType == "windows_generic_MSG" && !m_placing) {
         const MSG *msg = static_cast<const MSG *>(message);
         if (msg->message == WM_WINDOWPOSCHANGING) {
@@ -129,6 +189,5 @@ bool TMainForm::nativeEvent(const QByteArray &eventType, void *message, qintptr 
                                 (change->flags & SWP_NOSIZE) != 0);
         }
     }
-    return QMainWindow::nativeEvent(eventType, message, result);
 }
 #endif

@@ -1,8 +1,441 @@
 #include "windows/Price.h"
 
-TPriceForm::TPriceForm(tovirel::Windows &windows, QWidget *parent)
-    : QWidget(parent, Qt::Window), m_entry(windows.priceForm, this) {
-    tovirel::setUpWindow(this, QStringLiteral("Предложения"), QSize(934, 529));
+#include "database/OdbcConnection.h"
+#include "database/Query.h"
+#include "database/SqliteConnection.h"
+#include "grid/DBGrid.h"
+#include "logic/RegionalFormat.h"
+#include "settings/AccountingSettings.h"
+#include "settings/IniFile.h"
+#include "settings/Session.h"
+#include "ui/Look.h"
+#include "windows/Main.h"
+#include "windows/PriceStatements.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QStyle>
+#include <QVBoxLayout>
+
+#include <array>
+#include <exception>
+#include <optional>
+
+using namespace tovirel;
+
+namespace {
+
+const QString kVital = QStringLiteral("   2N1");
+const QString kDeficit = QStringLiteral("     1");
+
+// The offers table's fields: name and width in characters; the last one,
+// Марк, is a Boolean.
+struct TableField {
+    const char16_t *name;
+    int width;
+};
+constexpr std::array<TableField, 9> kFields = {{
+    {u"ДатаПрайса", 10},
+    {u"Товар", 250},
+    {u"Дозировка", 250},
+    {u"Завод", 250},
+    {u"Количество", 5},
+    {u"Цена", 10},
+    {u"МинЗаказ", 3},
+    {u"Срок", 10},
+    {u"Марк", 0},
+}};
+constexpr int kMarkColumn = 8;
+
+Session &sessionOf(Windows &windows) {
+    if (windows.mainForm)
+        return windows.mainForm->session();
+    static Session none{QString()};
+    return none;
+}
+
+QFont labelFont(int pixels) {
+    QFont f = windowFont();
+    f.setPixelSize(pixels);
+    f.setBold(true);
+    return f;
+}
+
+// A label in its own colour whatever the look's style sheet says.
+void setOwnColour(QLabel *label, const QColor &colour) {
+    QPalette p = label->palette();
+    p.setColor(QPalette::WindowText, colour);
+    label->setPalette(p);
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(colour.name()));
+}
+
+// The accounting server sends a day as a date-time; the SQLite stand-in as
+// "yyyy-mm-dd" text.
+QDateTime dateTimeOf(const QVariant &v) {
+    if (v.typeId() == QMetaType::QDateTime)
+        return v.toDateTime();
+    if (v.typeId() == QMetaType::QDate)
+        return QDateTime(v.toDate(), QTime());
+    const QString text = v.toString();
+    QDateTime dt = QDateTime::fromString(text, Qt::ISODate);
+    if (!dt.isValid())
+        dt = QDateTime(QDate::fromString(text.left(10), Qt::ISODate), QTime());
+    return dt;
+}
+
+QString shortDate(const QVariant &v) {
+    if (v.isNull())
+        return {};
+    const QDateTime dt = dateTimeOf(v);
+    return dt.isValid() ? logic::textForm(QVariant(dt.date())) : v.toString();
+}
+
+// A price as the table writes it: no decimals for a whole number, the
+// format's decimal separator otherwise; a float's digits, not the double's
+// it widens to (150.3, not 150.300003051758).
+QString priceText(float price) {
+    return logic::textForm(QVariant(QString::number(double(price), 'g', 7).toDouble()));
+}
+
+double number(const QVariant &v) {
+    return v.isNull() ? 0 : v.toDouble();
+}
+
+} // namespace
+
+TPriceForm::TPriceForm(Windows &windows, QWidget *parent)
+    : TPriceForm(windows, sessionOf(windows), parent) {}
+
+TPriceForm::TPriceForm(Windows &windows, Session &session, QWidget *parent)
+    : QWidget(parent, Qt::Window), m_windows(windows), m_session(session),
+      m_entry(windows.priceForm, this) {
+    setUpWindow(this, QStringLiteral("Предложения"), QSize(934, 529));
+    setAccessibleName(QStringLiteral("Предложения"));
+
+    FDConnection1 = new db::OdbcConnection(this);
+    if (!session.configFileName().isEmpty())
+        FDConnection1->setSettings(AccountingSettings::read(IniFile(session.configFileName())));
+    FDQuery1 = new db::Query(FDConnection1, this);
+    FDQuery2 = new db::Query(FDConnection1, this);
+    FDQuery3 = new db::Query(FDConnection1, this);
+
+    m_tableConnection = new db::SqliteConnection(this);
+    m_tableConnection->setFile(QStringLiteral(":memory:"));
+
+    GroupBox1 = new QGroupBox(this);
+    GroupBox1->setFixedHeight(57);
+    Label1 = new QLabel(GroupBox1);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->move(16, 16);
+    Label1->setFont(labelFont(16));
+    setOwnColour(Label1, QColor(0x00, 0x80, 0x80));
+    Label2 = new QLabel(GroupBox1);
+    Label2->setObjectName(QStringLiteral("Label2"));
+    Label2->setGeometry(576, 13, 33, 24);
+    Label2->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    Label2->setFont(labelFont(19));
+    setOwnColour(Label2, QColor(0xFF, 0x00, 0x00));
+
+    GroupBox2 = new QGroupBox(this);
+    DBGridEh2 = new grid::DBGrid(GroupBox2);
+    DBGridEh2->setObjectName(QStringLiteral("DBGridEh2"));
+    DBGridEh2->setAccessibleName(QStringLiteral("Предложения"));
+    // Марк is drawn as a check box; every other field is text.
+    DBGridEh2->setDisplayText([](const QVariant &v) {
+        return v.typeId() == QMetaType::QString ? v.toString() : QString();
+    });
+    DBGridEh2->setDrawColumnCell([this](QPainter *painter, const QStyleOptionViewItem &option,
+                                        int row, int column, const grid::CellParams &) {
+        if (column != kMarkColumn || !m_table)
+            return;
+        QStyleOptionButton box;
+        box.state = QStyle::State_Enabled |
+                    (m_table->value(row, column).toBool() ? QStyle::State_On : QStyle::State_Off);
+        const QSize size =
+            DBGridEh2->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &box, DBGridEh2).size();
+        box.rect = QRect(option.rect.center() - QPoint(size.width() / 2, size.height() / 2), size);
+        DBGridEh2->style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &box, painter, DBGridEh2);
+    });
+    auto *boxLayout = new QVBoxLayout(GroupBox2);
+    boxLayout->setContentsMargins(2, 2, 2, 2);
+    boxLayout->addWidget(DBGridEh2);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(GroupBox1);
+    layout->addWidget(GroupBox2);
+
+    new KeyPreview(this, [this](QKeyEvent *event) {
+        return event->key() == Qt::Key_Escape && FormKeyPress(QChar(27));
+    });
 }
 
 TPriceForm::~TPriceForm() = default;
+
+void TPriceForm::GetAptRascenka(const QString &AptCode) {
+    pricing.beginAptRascenka();
+    try {
+        FDQuery3->close();
+        FDQuery3->clearSql();
+        FDQuery3->addSql(windows::sql::pharmacyPricing());
+        FDQuery3->setParam(QStringLiteral("code"), logic::AptCode(AptCode));
+        FDQuery3->open();
+    } catch (const db::DbError &e) {
+        showDbError(this, e, db::DbError::Execute);
+        return;
+    }
+    QList<std::pair<double, double>> rows;
+    for (int r = 0; r < FDQuery3->recordCount(); ++r)
+        rows.append({number(FDQuery3->value(r, QStringLiteral("SP17793"))),
+                     number(FDQuery3->value(r, QStringLiteral("SP18312")))});
+    pricing.setPharmacy(rows);
+    if (!pricing.needsProductMarkup())
+        return;
+
+    try {
+        FDQuery2->close();
+        FDQuery2->clearSql();
+        for (const QString &line : windows::sql::productMarkup())
+            FDQuery2->addSql(line);
+        // Right-aligned as the nomenclature keeps it: with the code as the
+        // main window gives it, a five-character code would find no product
+        // and price with the markup of the one before.
+        FDQuery2->setParam(QStringLiteral("code"), logic::padLeft(code, 6));
+        FDQuery2->open();
+    } catch (const db::DbError &e) {
+        showDbError(this, e, db::DbError::Execute);
+        return;
+    }
+    if (FDQuery2->isEmpty())
+        return;
+    std::array<double, 9> markups{};
+    for (int v = 0; v < 9; ++v)
+        markups[std::size_t(v)] = number(FDQuery2->value(0, logic::markupColumn(v)));
+    pricing.setProductMarkup(FDQuery2->value(0, QStringLiteral("SP18001")).toString(), markups,
+                             [this] { return GetCostPerscent(); });
+}
+
+float TPriceForm::GetCostPerscent() {
+    try {
+        FDQuery3->close();
+        FDQuery3->clearSql();
+        FDQuery3->addSql(windows::sql::defaultMarkup());
+        FDQuery3->open();
+    } catch (const db::DbError &e) {
+        showDbError(this, e, db::DbError::Execute);
+        return logic::kDefaultCostPercent;
+    }
+    std::optional<double> value;
+    if (!FDQuery3->isEmpty()) {
+        bool ok = false;
+        const double v = FDQuery3->value(0, QStringLiteral("VALUE")).toString().trimmed().toDouble(&ok);
+        // A value that is no number counts as no constant.
+        if (ok)
+            value = v;
+    }
+    return logic::Pricing::costPercentOf(value);
+}
+
+void TPriceForm::GetJVProcents(const QString &AptCode) {
+    try {
+        FDQuery3->close();
+        FDQuery3->clearSql();
+        for (const QString &line : windows::sql::vitalMarkups())
+            FDQuery3->addSql(line);
+        FDQuery3->setParam(QStringLiteral("code"), logic::AptCode(AptCode));
+        FDQuery3->open();
+    } catch (const db::DbError &e) {
+        showDbError(this, e, db::DbError::Execute);
+        return;
+    }
+    QList<logic::TMarkupBand> rows;
+    for (int r = 0; r < FDQuery3->recordCount(); ++r)
+        rows.append({float(number(FDQuery3->value(r, QStringLiteral("Scena")))),
+                     float(number(FDQuery3->value(r, QStringLiteral("Kcena")))),
+                     float(number(FDQuery3->value(r, QStringLiteral("PredelProcent"))))});
+    pricing.setJVProcents(rows);
+}
+
+void TPriceForm::GetDiscounts(const QString &) {
+    // The discounts are the chain's, the same for every pharmacy.
+    try {
+        FDQuery3->close();
+        FDQuery3->clearSql();
+        FDQuery3->addSql(windows::sql::discounts());
+        FDQuery3->open();
+    } catch (const db::DbError &e) {
+        showDbError(this, e, db::DbError::Execute);
+        return;
+    }
+    QList<logic::TDiscountBand> rows;
+    for (int r = 0; r < FDQuery3->recordCount(); ++r)
+        rows.append({qint32(logic::Round(number(FDQuery3->value(r, QStringLiteral("ОТ"))))),
+                     qint32(logic::Round(number(FDQuery3->value(r, QStringLiteral("ДО"))))),
+                     float(number(FDQuery3->value(r, QStringLiteral("Скидка"))))});
+    pricing.setDiscounts(rows);
+}
+
+float TPriceForm::PriceForMargin(const QString &categoryCode, float Price) {
+    try {
+        FDQuery3->close();
+        FDQuery3->clearSql();
+        FDQuery3->addSql(windows::sql::priceCategory());
+        FDQuery3->setParam(QStringLiteral("ID"), categoryCode);
+        FDQuery3->open();
+    } catch (const db::DbError &e) {
+        showDbError(this, e, db::DbError::Execute);
+        return Price;
+    }
+    std::optional<double> upper;
+    if (!FDQuery3->isEmpty())
+        upper = number(FDQuery3->value(0, QStringLiteral("ДО")));
+    return logic::Pricing::PriceForMargin(upper, Price);
+}
+
+float TPriceForm::GetRetailPrice(int row, bool vital, bool deficit) {
+    logic::OfferPrices o;
+    o.Цена = number(FDQuery1->value(row, QStringLiteral("Цена")));
+    o.СтавкаНДС = number(FDQuery1->value(row, QStringLiteral("СтавкаНДС")));
+    o.ЦенИзготовителя = number(FDQuery1->value(row, QStringLiteral("ЦенИзготовителя")));
+    for (int i = 0; i < 9; ++i)
+        o.rec[std::size_t(i)] = number(FDQuery1->value(row, logic::recommendedColumn(i)));
+    o.ЦеноваяКатегория = FDQuery1->value(row, QStringLiteral("ЦеноваяКатегория")).toString();
+    o.СрокГодности = dateTimeOf(FDQuery1->value(row, QStringLiteral("СрокГодности")));
+    o.НеУчитывать = FDQuery1->value(row, QStringLiteral("НеУчитывать")).toString();
+    return pricing.GetRetailPrice(o, vital, deficit, [this](const QString &c, float p) {
+        return PriceForMargin(c, p);
+    });
+}
+
+db::Query *TPriceForm::newOffersTable() {
+    QStringList columns;
+    for (const TableField &f : kFields)
+        columns << QStringLiteral("\"%1\" %2")
+                       .arg(QString::fromUtf16(f.name),
+                            f.width ? QStringLiteral("varchar(%1)").arg(f.width)
+                                    : QStringLiteral("boolean"));
+    db::Query ddl(m_tableConnection);
+    ddl.addSql(QStringLiteral("drop table if exists offers"));
+    ddl.execSql();
+    ddl.clearSql();
+    ddl.addSql(QStringLiteral("create table offers (") + columns.join(QLatin1Char(',')) +
+               QLatin1Char(')'));
+    ddl.execSql();
+    auto *table = new db::Query(m_tableConnection, this);
+    table->addSql(QStringLiteral("select * from offers"));
+    return table;
+}
+
+void TPriceForm::FormShow() {
+    const QString apt = m_session.AptNumber();
+    GetAptRascenka(apt);
+    GetJVProcents(apt);
+    GetDiscounts(apt);
+
+    std::unique_ptr<db::Query> table(newOffersTable());
+    FDQuery1->close();
+    FDQuery1->clearSql();
+    for (const QString &line : windows::sql::offers())
+        FDQuery1->addSql(line);
+    code = logic::padLeft(code, 6);
+    const QDateTime now = pricing.now();
+    FDQuery1->setParam(QStringLiteral("code"), code);
+    FDQuery1->setParam(QStringLiteral("DateS"),
+                       now.addSecs(-168 * 3600).toString(QStringLiteral("yyyyMMdd")));
+    FDQuery1->setParam(QStringLiteral("DateE"),
+                       now.toString(QStringLiteral("yyyyMMdd")) + QLatin1Char('Z'));
+    try {
+        FDQuery1->open();
+    } catch (const db::DbError &e) {
+        // The grid and the labels keep what they showed.
+        showDbError(this, e, db::DbError::Execute);
+        return;
+    }
+
+    std::vector<QVariantList> records;
+    records.reserve(std::size_t(FDQuery1->recordCount()));
+    auto cut = [](const QString &text, int field) { return text.left(kFields[std::size_t(field)].width); };
+    for (int r = 0; r < FDQuery1->recordCount(); ++r) {
+        const bool vital = FDQuery1->value(r, QStringLiteral("ЖВ")).toString() == kVital;
+        Label2->setText(vital ? QStringLiteral("ЖВ") : QString());
+        const bool deficit = FDQuery1->value(r, QStringLiteral("Дифицит")).toString() == kDeficit;
+        const float price = GetRetailPrice(r, vital, deficit);
+        records.push_back({
+            cut(shortDate(FDQuery1->value(r, QStringLiteral("ДатаПр"))), 0),
+            cut(FDQuery1->value(r, QStringLiteral("Товар")).toString(), 1),
+            cut(FDQuery1->value(r, QStringLiteral("Дозировка")).toString(), 2),
+            cut(FDQuery1->value(r, QStringLiteral("Завод")).toString(), 3),
+            cut(logic::textForm(FDQuery1->value(r, QStringLiteral("Количество"))), 4),
+            cut(priceText(price), 5),
+            cut(logic::textForm(FDQuery1->value(r, QStringLiteral("МинЗаказ"))), 6),
+            cut(shortDate(FDQuery1->value(r, QStringLiteral("СрокГодности"))), 7),
+            FDQuery1->value(r, QStringLiteral("Марк")).toString() != QLatin1String("0"),
+        });
+    }
+    if (!records.empty()) {
+        db::Query insert(m_tableConnection);
+        insert.addSql(QStringLiteral("insert into offers values (:d,:t,:s,:z,:k,:c,:m,:g,:b)"));
+        insert.execBatch(records);
+    }
+    table->open();
+
+    db::Query *old = m_table;
+    m_table = table.release();
+    DBGridEh2->setDataset(m_table);
+    delete old;
+    const int last = FDQuery1->recordCount() - 1;
+    Label1->setText(last >= 0 ? FDQuery1->value(last, QStringLiteral("Товар")).toString()
+                              : QString());
+    Label1->adjustSize();
+    FormatTable();
+}
+
+void TPriceForm::FormatTable() {
+    if (!m_table || m_table->isEmpty()) {
+        Label1->setText(QStringLiteral("Нет предложений"));
+        Label1->adjustSize();
+        Label2->setText(QString());
+        return;
+    }
+    try {
+        DBGridEh2->setColumnWidthAt(0, DBGridEh2->widthFraction(0.07));
+        DBGridEh2->setColumnVisible(1, false);
+        DBGridEh2->setColumnWidthAt(2, DBGridEh2->widthFraction(0.30));
+        DBGridEh2->setColumnWidthAt(3, DBGridEh2->widthFraction(0.29));
+        for (int c = 4; c <= 7; ++c)
+            DBGridEh2->setColumnWidthAt(c, DBGridEh2->widthFraction(0.07));
+        DBGridEh2->setColumnWidthAt(8, DBGridEh2->widthFraction(0.05));
+    } catch (const std::exception &) {
+        // The table keeps the widths it had.
+    }
+}
+
+void TPriceForm::FormClose() {
+    FDQuery1->close();
+    FDQuery2->close();
+    FDQuery3->close();
+    FDConnection1->close();
+}
+
+bool TPriceForm::FormKeyPress(QChar key) {
+    if (key != QChar(27))
+        return false;
+    close();
+    return true;
+}
+
+void TPriceForm::showEvent(QShowEvent *event) {
+    QWidget::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void TPriceForm::closeEvent(QCloseEvent *event) {
+    FormClose();
+    QWidget::closeEvent(event);
+}

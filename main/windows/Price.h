@@ -1,18 +1,88 @@
 #pragma once
 
+#include "logic/Pricing.h"
 #include "windows/Window.h"
 #include "windows/Windows.h"
 
 #include <QWidget>
 
-// The supplier offers window.
-// Created once, hidden, at start; closing it hides it.
+class QGroupBox;
+class QLabel;
+
+namespace tovirel {
+class Session;
+namespace db {
+class OdbcConnection;
+class Query;
+class SqliteConnection;
+} // namespace db
+namespace grid {
+class DBGrid;
+}
+} // namespace tovirel
+
+// The supplier offers window: what the chain's suppliers offer for one
+// product on their latest price lists of the last eight days, and the retail
+// price this pharmacy would ask for each under its pricing rules. The main
+// window sets `code` and shows it; every showing reads the accounting
+// database anew over the window's own connection, which closes with the
+// window. Created once, hidden, at start; closing it hides it.
 class TPriceForm : public QWidget {
     Q_OBJECT
 public:
+    // The session and Config.ini's [Accounting] come from the main window.
     explicit TPriceForm(tovirel::Windows &windows, QWidget *parent = nullptr);
+    TPriceForm(tovirel::Windows &windows, tovirel::Session &session, QWidget *parent = nullptr);
     ~TPriceForm() override;
 
+    // The product the window was opened for; the showing fills it on the
+    // left to six characters, in place.
+    QString code;
+    // The pricing state and rules; the loads below fill it.
+    tovirel::logic::Pricing pricing;
+
+    // Components on the accounting connection.
+    tovirel::db::OdbcConnection *FDConnection1 = nullptr;
+    tovirel::db::Query *FDQuery1 = nullptr; // the offers
+    tovirel::db::Query *FDQuery2 = nullptr; // the product's markup group
+    tovirel::db::Query *FDQuery3 = nullptr; // every other pricing statement
+    QGroupBox *GroupBox1 = nullptr;
+    QGroupBox *GroupBox2 = nullptr;
+    QLabel *Label1 = nullptr; // the product's name, or "Нет предложений"
+    QLabel *Label2 = nullptr; // "ЖВ" for a vital drug
+    tovirel::grid::DBGrid *DBGridEh2 = nullptr;
+    // The offers table the grid shows; replaced at every showing that reads
+    // the offers.
+    tovirel::db::Query *offersTable() const { return m_table; }
+
+    // The loads, each with the pharmacy number; each reports its own
+    // database errors and keeps what it did not reach.
+    void GetAptRascenka(const QString &AptCode);
+    void GetJVProcents(const QString &AptCode);
+    void GetDiscounts(const QString &AptCode);
+    float GetCostPerscent();
+    float PriceForMargin(const QString &code, float Price);
+    // The retail price of FDQuery1's row.
+    float GetRetailPrice(int row, bool vital, bool deficit);
+
+    void FormShow();
+    void FormClose();
+    // True when the key was Escape and has been handled.
+    bool FormKeyPress(QChar key);
+    void FormatTable();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
 private:
+    tovirel::db::Query *newOffersTable();
+
+    tovirel::Windows &m_windows;
+    tovirel::Session &m_session;
     tovirel::WindowEntry<TPriceForm> m_entry;
+    // The offers table lives in a private in-memory database, so that the
+    // grid shows it as it shows every other dataset.
+    tovirel::db::SqliteConnection *m_tableConnection = nullptr;
+    tovirel::db::Query *m_table = nullptr;
 };

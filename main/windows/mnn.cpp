@@ -1,8 +1,246 @@
 #include "windows/mnn.h"
 
-TMnnForm::TMnnForm(tovirel::Windows &windows, QWidget *parent)
-    : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint), m_entry(windows.mnnForm, this) {
-    tovirel::setUpWindow(this, QStringLiteral("МНН"), QSize(382, 711));
+#include "database/CentralConnection.h"
+#include "database/Query.h"
+#include "grid/DBGrid.h"
+#include "ui/Application.h"
+#include "ui/Look.h"
+#include "ui/MessageBoxes.h"
+#include "windows/CatalogPanes.h"
+#include "windows/Main.h"
+#include "windows/mnnStatements.h"
+
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScopedValueRollback>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <exception>
+
+using namespace tovirel;
+using tovirel::grid::DBGrid;
+
+namespace {
+
+const QString kName = QStringLiteral("Наименование");
+constexpr int kMinimumLength = 4;
+constexpr int kPauseMs = 1000;
+
+// What fails here goes to the general error report.
+template <class F> void reported(F &&handler) {
+    try {
+        handler();
+    } catch (...) {
+        reportError(std::current_exception());
+    }
+}
+
+DBGrid *newGrid(QGroupBox *box, const char *name) {
+    auto *grid = new DBGrid(box);
+    grid->setObjectName(QString::fromLatin1(name));
+    grid->setAccessibleName(box->title());
+    grid->setSelectionBehavior(QAbstractItemView::SelectItems);
+    auto *layout = new QVBoxLayout(box);
+    layout->addWidget(grid);
+    return grid;
+}
+
+} // namespace
+
+TMnnForm::TMnnForm(Windows &windows, QWidget *parent)
+    : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint), m_windows(windows),
+      m_entry(windows.mnnForm, this) {
+    setUpWindow(this, QStringLiteral("МНН"), QSize(382, 711));
+    setAccessibleName(QStringLiteral("МНН"));
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    GroupBox1 = new QGroupBox(QStringLiteral("Поиск по МНН"), this);
+    GroupBox1->setFixedHeight(89);
+    GroupBox2 = new QGroupBox(QStringLiteral("Найденные МНН"), this);
+    GroupBox2->setFixedHeight(192);
+    GroupBox3 = new QGroupBox(QStringLiteral("Позиции соответствующие МНН"), this);
+    column->addWidget(GroupBox1);
+    column->addWidget(GroupBox2);
+    column->addWidget(GroupBox3, 1);
+
+    Label1 = new QLabel(QStringLiteral("Введите МНН"), GroupBox1);
+    Label1->move(16, 24);
+    Label1->adjustSize();
+    MNNEdit = new QLineEdit(GroupBox1);
+    MNNEdit->setObjectName(QStringLiteral("MNNEdit"));
+    MNNEdit->setAccessibleName(QStringLiteral("Введите МНН"));
+    MNNEdit->setGeometry(16, 44, 289, 21);
+    Label1->setBuddy(MNNEdit);
+
+    MnnDBGridEh = newGrid(GroupBox2, "MnnDBGridEh");
+    ProductsDBGridEh = newGrid(GroupBox3, "ProductsDBGridEh");
+    // The boxes have their final size: the grids' widths are known from now on.
+    column->activate();
+    GroupBox2->layout()->activate();
+    GroupBox3->layout()->activate();
+
+    db::Connection *connection = windows.mainForm ? windows.mainForm->FDConnection1 : nullptr;
+    MNNFDQuery = new db::Query(connection, this);
+    ProductsFDQuery = new db::Query(connection, this);
+    MnnDBGridEh->setDataset(MNNFDQuery);
+    ProductsDBGridEh->setDataset(ProductsFDQuery);
+
+    Timer1 = new QTimer(this);
+    Timer1->setInterval(500);
+    SearchPause = new QTimer(this);
+    SearchPause->setInterval(kPauseMs);
+    SearchPause->setSingleShot(true);
+    // A coarse timer may fire a little early; the second is a second.
+    SearchPause->setTimerType(Qt::PreciseTimer);
+    connect(Timer1, &QTimer::timeout, this, [this] { reported([this] { Timer1Timer(); }); });
+    connect(SearchPause, &QTimer::timeout, this,
+            [this] { reported([this] { SearchPauseTimer(); }); });
+
+    connect(MNNEdit, &QLineEdit::returnPressed, this, [this] { MNNEditKeyDown(Qt::Key_Return); });
+    connect(MnnDBGridEh, &DBGrid::cellClick, this, &TMnnForm::MnnDBGridEhCellClick);
+    connect(MnnDBGridEh, &DBGrid::gridSelectionChanged, this,
+            &TMnnForm::MnnDBGridEhSelectionChanged);
+    connect(ProductsDBGridEh, &DBGrid::cellClick, this, &TMnnForm::ProductsDBGridEhCellClick);
+    connect(ProductsDBGridEh, &DBGrid::gridSelectionChanged, this,
+            &TMnnForm::ProductsDBGridEhSelectionChanged);
+
+    new KeyPreview(this, [this](QKeyEvent *event) {
+        return event->key() == Qt::Key_Escape && FormKeyPress(QChar(27));
+    });
 }
 
 TMnnForm::~TMnnForm() = default;
+
+void TMnnForm::showEvent(QShowEvent *event) {
+    QWidget::showEvent(event);
+    FormShow();
+}
+
+void TMnnForm::FormShow() {
+    activateWindow();
+    setFocus();
+    MNNEdit->setFocus();
+}
+
+bool TMnnForm::FormKeyPress(QChar key) {
+    if (key != QChar(27))
+        return false;
+    hide();
+    return true;
+}
+
+void TMnnForm::MNNEditKeyDown(int key) {
+    if (key == Qt::Key_Return || key == Qt::Key_Enter)
+        reported([this] { Search(); });
+}
+
+void TMnnForm::Search() {
+    const QString text = MNNEdit->text();
+    if (text.size() < kMinimumLength) {
+        messageBoxes().show(this, MessageBoxes::Icon::None, QStringLiteral("Минимум 4 символа!"));
+        return;
+    }
+    // A search still waiting for its second is overtaken by this one.
+    SearchPause->stop();
+    MNNFDQuery->clearSql();
+    for (const QString &line : windows::sql::innSearch())
+        MNNFDQuery->addSql(line);
+    MNNFDQuery->setParam(QStringLiteral("name"), QLatin1Char('%') + text + QLatin1Char('%'));
+    {
+        const QScopedValueRollback loading(m_loading, true);
+        MNNFDQuery->open();
+    }
+    FormatMnn();
+    SearchPause->start();
+}
+
+void TMnnForm::SearchPauseTimer() {
+    if (MNNFDQuery->isEmpty())
+        return;
+    LoadProducts();
+    MnnDBGridEh->setFocus();
+    if (ProductsFDQuery->isEmpty())
+        return;
+    MoveCatalog();
+}
+
+void TMnnForm::Timer1Timer() {
+    Timer1->stop();
+    if (MNNFDQuery->isEmpty())
+        return;
+    LoadProducts();
+    if (!ProductsFDQuery->isEmpty())
+        MoveCatalog();
+}
+
+void TMnnForm::LoadProducts() {
+    ProductsFDQuery->clearSql();
+    for (const QString &line : windows::sql::innProducts())
+        ProductsFDQuery->addSql(line);
+    ProductsFDQuery->setParam(QStringLiteral("code_mnn"), MNNFDQuery->text(QStringLiteral("code")));
+    {
+        const QScopedValueRollback loading(m_loading, true);
+        ProductsFDQuery->open();
+    }
+    FormatProducts();
+}
+
+void TMnnForm::MoveCatalog() {
+    if (ProductsFDQuery->isEmpty() || !m_windows.mainForm)
+        return;
+    // The type-ahead's sort and locate: the same order, the same first match.
+    db::Query *catalog = m_windows.mainForm->catalog->FDQuery1;
+    catalog->sortBy(kName);
+    catalog->locatePrefix(kName, ProductsFDQuery->text(kName));
+}
+
+void TMnnForm::FormatMnn() {
+    if (MNNFDQuery->isEmpty())
+        return;
+    try {
+        MnnDBGridEh->setColumnVisible(0, false);
+        MnnDBGridEh->setColumnWidthAt(1, MnnDBGridEh->widthFraction(0.95));
+    } catch (const std::exception &) {
+        // A grid without these columns keeps the layout it has.
+    }
+}
+
+void TMnnForm::FormatProducts() {
+    if (MNNFDQuery->isEmpty())
+        return;
+    try {
+        ProductsDBGridEh->setColumnVisible(0, false);
+        ProductsDBGridEh->setColumnWidthAt(1, ProductsDBGridEh->widthFraction(0.95));
+    } catch (const std::exception &) {
+        // A grid without these columns keeps the layout it has.
+    }
+}
+
+void TMnnForm::StartTimer1() {
+    // A running timer is not restarted: the first click sets the moment.
+    if (!Timer1->isActive())
+        Timer1->start();
+}
+
+void TMnnForm::MnnDBGridEhCellClick() {
+    StartTimer1();
+}
+
+void TMnnForm::MnnDBGridEhSelectionChanged() {
+    if (!m_loading)
+        StartTimer1();
+}
+
+void TMnnForm::ProductsDBGridEhCellClick() {
+    reported([this] { MoveCatalog(); });
+}
+
+void TMnnForm::ProductsDBGridEhSelectionChanged() {
+    if (!m_loading)
+        reported([this] { MoveCatalog(); });
+}

@@ -5,14 +5,78 @@
 
 #include <QWidget>
 
-// The INN search window.
-// Created once, hidden, at start; closing it hides it.
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QTimer;
+
+namespace tovirel {
+namespace db {
+class Query;
+}
+namespace grid {
+class DBGrid;
+}
+} // namespace tovirel
+
+// The INN search window: part of an INN typed, the INNs that match, the
+// catalog products of the chosen INN; choosing one moves the main window's
+// catalog to it, and the main window's panes follow as for any catalog
+// row. It stays on top against the main window's right edge and comes and
+// goes with F11. Created once, hidden, at start; closing it hides it.
+//
+// Its statements are not guarded with the database error box: a failure
+// goes to the general error report and the search stops where it failed.
 class TMnnForm : public QWidget {
     Q_OBJECT
 public:
     explicit TMnnForm(tovirel::Windows &windows, QWidget *parent = nullptr);
     ~TMnnForm() override;
 
+    QGroupBox *GroupBox1 = nullptr; // Поиск по МНН
+    QLabel *Label1 = nullptr;
+    QLineEdit *MNNEdit = nullptr;
+    QGroupBox *GroupBox2 = nullptr; // Найденные МНН
+    tovirel::grid::DBGrid *MnnDBGridEh = nullptr;
+    QGroupBox *GroupBox3 = nullptr; // Позиции соответствующие МНН
+    tovirel::grid::DBGrid *ProductsDBGridEh = nullptr;
+    tovirel::db::Query *MNNFDQuery = nullptr;
+    tovirel::db::Query *ProductsFDQuery = nullptr;
+    // A click in the INN list settles for this long before its products load.
+    QTimer *Timer1 = nullptr;
+    // The second between a search and its products: a timer, so that the
+    // program keeps answering (the hot keys too); a new search restarts it
+    // and only the last one's products are loaded.
+    QTimer *SearchPause = nullptr;
+
+    void FormShow();
+    // True when the key was Escape and has been handled.
+    bool FormKeyPress(QChar key);
+    // Enter in the edit box.
+    void MNNEditKeyDown(int key);
+    void Search();
+    void SearchPauseTimer();
+    void Timer1Timer();
+    // The products of the INN list's current row.
+    void LoadProducts();
+    // The main catalog to the products list's current product, by name.
+    void MoveCatalog();
+    void FormatMnn();
+    void FormatProducts();
+    void MnnDBGridEhCellClick();
+    void MnnDBGridEhSelectionChanged();
+    void ProductsDBGridEhCellClick();
+    void ProductsDBGridEhSelectionChanged();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
+    void StartTimer1();
+
+    tovirel::Windows &m_windows;
     tovirel::WindowEntry<TMnnForm> m_entry;
+    // Set while a list is being opened: its grid following the new rows is
+    // no choice of the user's.
+    bool m_loading = false;
 };

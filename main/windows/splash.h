@@ -5,13 +5,30 @@
 
 #include <QWidget>
 
-// The wish-list notice in the middle of the screen: no border, no caption bar.
-// Created once, hidden, at start; closing it hides it.
+class QLabel;
+class QTimer;
+
+// The wish-list notice in the middle of the screen: no border, no caption
+// bar, above the other windows, never taking the keyboard. Created once,
+// hidden, at start and reused for every entry; each showing stays
+// 1500 ms, also one that comes while the notice is still up.
 class TInfoSplash : public QWidget {
     Q_OBJECT
 public:
     explicit TInfoSplash(tovirel::Windows &windows, QWidget *parent = nullptr);
     ~TInfoSplash() override;
+
+    QLabel *Label1 = nullptr; // "Отсутствующая позиция:"
+    QLabel *Label2 = nullptr; // the product's name
+    QLabel *Label3 = nullptr; // "Добавлена в список желаемых"
+    QTimer *Timer1 = nullptr;
+
+    void FormShow();
+    void Timer1Timer();
+
+    // Every show() runs FormShow, also while the notice is visible, so that a
+    // second notice gets its full time.
+    void setVisible(bool visible) override;
 
 private:
     tovirel::WindowEntry<TInfoSplash> m_entry;

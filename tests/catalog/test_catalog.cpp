@@ -2,6 +2,8 @@
 // MariaDB, offscreen with the fake platform; message boxes are captured.
 #include "CentralFixture.h"
 #include "app/Program.h"
+#include "logic/Contrast.h"
+#include "looks/Looks.h"
 #include "platform/fake/FakePlatform.h"
 #include "settings/IniFile.h"
 #include "settings/Scrambler.h"
@@ -11,6 +13,7 @@
 #include <QDir>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -155,7 +158,8 @@ private slots:
         QCOMPARE(form->catalog->FDQueryNomenklatura->recordCount(), 1);
         QVERIFY(form->catalog->FDQueryNomenklatura->text(QStringLiteral("price")).isEmpty());
         QVERIFY(form->catalog->FDQueryNomenklatura->text(QStringLiteral("balance")).isEmpty());
-        QVERIFY(form->catalog->FDQueryNomenklatura->text(QStringLiteral("expirationDate")).isEmpty());
+        QVERIFY(
+            form->catalog->FDQueryNomenklatura->text(QStringLiteral("expirationDate")).isEmpty());
         QCOMPARE(form->catalog->DBGridEh1->datasetModel()->cellParams(0, 3).background, kGrey);
 
         openProduct(QStringLiteral("12"));
@@ -200,6 +204,33 @@ private slots:
         }
     }
 
+    // The dark looks' text is light; on the light row colours the grid's text
+    // turns dark enough to read (the rule's table over every look is in
+    // test_looks).
+    void colouredRowsReadInADarkLook() {
+        QVERIFY(looks::applyLook(QStringLiteral("Onyx Blue")));
+        auto readable = [&](grid::DBGrid *g, int row) {
+            const QModelIndex i = g->model()->index(row, g == form->catalog->MainGrid ? 1 : 3);
+            const QColor back = i.data(Qt::BackgroundRole).value<QColor>();
+            const QVariant fore = i.data(Qt::ForegroundRole);
+            const QColor text =
+                fore.isValid() ? fore.value<QColor>() : g->palette().color(QPalette::Text);
+            return logic::contrastRatio(back.rgb() & 0xFFFFFF, text.rgb() & 0xFFFFFF);
+        };
+        for (const char *code : {"11", "13", "14", "16", "17", "19"}) {
+            openProduct(QString::fromLatin1(code));
+            const double ratio = readable(form->catalog->DBGridEh1, 0);
+            QVERIFY2(ratio >= logic::kReadableContrast,
+                     qPrintable(QString("%1: %2").arg(code).arg(ratio)));
+        }
+        for (const char *code : {"17", "19"}) {
+            const int row =
+                form->catalog->FDQuery1->find(QStringLiteral("code"), QString::fromLatin1(code));
+            QVERIFY(readable(form->catalog->MainGrid, row) >= logic::kReadableContrast);
+        }
+        looks::applyLook(looks::defaultLookName());
+    }
+
     void marks() {
         // Drawn over the first two columns: "M" on marketing blue, "П" on
         // promotion green; a single blank is no note and gets no mark.
@@ -207,7 +238,8 @@ private slots:
         auto markColour = [&](const char *code, int column) {
             openProduct(QString::fromLatin1(code));
             form->catalog->DBGridEh1->clearSelection();
-            const QRect r = form->catalog->DBGridEh1->visualRect(form->catalog->DBGridEh1->model()->index(0, column));
+            const QRect r = form->catalog->DBGridEh1->visualRect(
+                form->catalog->DBGridEh1->model()->index(0, column));
             return gridImage(form->catalog->DBGridEh1).pixelColor(r.right() - 1, r.bottom() - 1);
         };
         QCOMPARE(markColour("17", 0), kBlue);
@@ -243,13 +275,52 @@ private slots:
         QCOMPARE(form->catalog->FDQuery1->text(QStringLiteral("Наименование")),
                  QStringLiteral("парацетамол сироп"));
         // 400 ms after the move the nomenclature followed it (no batch here).
-        QCOMPARE(form->catalog->FDQueryNomenklatura->text(QStringLiteral("code")), QStringLiteral("23"));
+        QCOMPARE(form->catalog->FDQueryNomenklatura->text(QStringLiteral("code")),
+                 QStringLiteral("23"));
+    }
+
+    // The grid scrolls a match just into view, at the bottom, where the
+    // filter edit lies: the match must stay readable above (or, at the end
+    // of the list, below) the edit.
+    void typeAheadKeepsTheMatchInSightOfTheFilterEdit_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("found");
+        QTest::newRow("further down the list") << "ле"
+                                               << "Левомеколь акция без партии";
+        QTest::newRow("the last row") << "пен"
+                                      << "Пенталгин";
+        QTest::newRow("the row before the last") << "пар"
+                                                 << "парацетамол сироп";
+    }
+    void typeAheadKeepsTheMatchInSightOfTheFilterEdit() {
+        QFETCH(QString, typed);
+        QFETCH(QString, found);
+        TCatalogPanes *c = form->catalog;
+        c->Timer1Timer();
+        c->FDQuery1->setCurrentRow(0);
+        c->MainGrid->verticalScrollBar()->setValue(0);
+        c->MainGrid->setFocus();
+        type(c->MainGrid, typed);
+        QCOMPARE(c->FDQuery1->text(QStringLiteral("Наименование")), found);
+        QVERIFY(c->FiltrTuneEdit->isVisible());
+        const QRect row = c->MainGrid->visualRect(c->MainGrid->currentIndex());
+        const QRect edit(c->MainGrid->viewport()->mapFrom(c->FiltrTuneEdit->parentWidget(),
+                                                          c->FiltrTuneEdit->pos()),
+                         c->FiltrTuneEdit->size());
+        QVERIFY2(c->MainGrid->viewport()->rect().contains(row), "the match is out of sight");
+        QVERIFY2(!row.intersects(edit), "the filter edit covers the match");
+        // Hidden again, the edit is back over the lower left corner.
+        QTRY_VERIFY_WITH_TIMEOUT(!c->FiltrTuneEdit->isVisible(), 3000);
+        const QRect g = c->MainGrid->geometry();
+        QCOMPARE(c->FiltrTuneEdit->geometry(),
+                 QRect(g.left() + 5, g.top() + g.height() - 22, 225, 21));
     }
 
     void statementErrorKeepsTheWindow() {
         openProduct(QStringLiteral("12"));
         QVERIFY(f.mysql.exec(QStringLiteral("rename table mnn to mnn_away")));
-        form->catalog->FDQuery1->setCurrentRow(form->catalog->FDQuery1->find(QStringLiteral("code"), "10"));
+        form->catalog->FDQuery1->setCurrentRow(
+            form->catalog->FDQuery1->find(QStringLiteral("code"), "10"));
         form->catalog->GetNomenklatura();
         QVERIFY(f.mysql.exec(QStringLiteral("rename table mnn_away to mnn")));
         QCOMPARE(m_boxes.boxes.size(), 1);

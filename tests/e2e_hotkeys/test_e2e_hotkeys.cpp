@@ -10,15 +10,19 @@
 #include "settings/IniFile.h"
 #include "settings/Scrambler.h"
 
+#include <QElapsedTimer>
 #include <QRect>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 
 #include <xcb/xcb.h>
 
 #include <climits>
 #include <cstdlib>
+#include <functional>
 
 using namespace tovirel::e2e;
 using tovirel::test::sqlString;
@@ -29,14 +33,23 @@ namespace {
 const QString kMainTitle = QStringLiteral("^Tovirel +v\\.1\\.50 ");
 const QString kMnnTitle = QStringLiteral("^МНН$");
 
-// Sorted by name the catalog is Aspirin, Bint, Citramon; typing "c" into it
-// picks Citramon, whose batches are then read by its code.
+// Sorted by name the catalog is Aspirin, Bint, Citramon, then rows in the
+// lists' colours; typing "c" into it picks Citramon, whose batches are then
+// read by its code.
 const char *kFixture = R"(
 insert into products (code,name,code_mnn) values
  ('70001','Aspirin tabl.',''),('70002','Bint sterile',''),('70003','Citramon P','');
 insert into stock (apt_number,code_part,code,price,balance,expirationDate) values
  (1,'p1','70001',55,3,CURDATE() + INTERVAL 400 DAY),
  (1,'p3','70003',40,7,CURDATE() + INTERVAL 400 DAY);
+insert into products (code,name,code_mnn,marketing,promoAction) values
+ ('70004','Dimedrol promo','',NULL,'2+1'),('70005','Euphyllin marketing','','note',NULL),
+ ('70006','Furacilin short expiry','',NULL,NULL),('70007','Glycin zero price','',NULL,NULL);
+insert into stock (apt_number,code_part,code,price,balance,expirationDate) values
+ (1,'p4','70004',30,2,CURDATE() + INTERVAL 400 DAY),
+ (1,'p5','70005',20,1,CURDATE() + INTERVAL 400 DAY),
+ (1,'p6','70006',15,1,CURDATE() + INTERVAL 10 DAY),
+ (1,'p7','70007',0,4,CURDATE() + INTERVAL 400 DAY);
 )";
 
 // Runs an X tool to its end; what it printed.
@@ -149,7 +162,8 @@ class TestE2eHotKeys : public QObject {
     // Starts a copy of the program and waits until it has opened its central
     // connection: the settings dialog's creation, which grabs both hot keys
     // just before, has then run.
-    void start(bool mouseHook = true) {
+    void start(bool mouseHook = true, const QString &pharmacy = "1",
+               const std::function<void(tovirel::IniFile &)> &more = {}) {
         m_dir = std::make_unique<QTemporaryDir>();
         QVERIFY(m_dir->isValid());
         QVERIFY(installProgram(m_dir->path()));
@@ -161,9 +175,11 @@ class TestE2eHotKeys : public QObject {
         ini.writeString("DataBase", "dbuser", m_user);
         ini.writeString("DataBase", "dbpass",
                         tovirel::ScramblePassword(m_password, tovirel::scramblerKey()));
-        ini.writeString("Apteka", "number", "1");
+        ini.writeString("Apteka", "number", pharmacy);
         ini.writeString("Apteka", "srok", "180");
         ini.writeString("Conf", "mouseHook", mouseHook ? "1" : "0");
+        if (more)
+            more(ini);
         m_program = startProgram(m_dir->path());
         QVERIFY(m_program->waitForStarted(10000));
         QTRY_COMPARE_WITH_TIMEOUT(sessions().size(), 1, 20000);
@@ -173,6 +189,8 @@ class TestE2eHotKeys : public QObject {
 
     QString mainWindow() { return windows(m_program->processId(), kMainTitle).value(0); }
     QString mnnWindow() { return windows(m_program->processId(), kMnnTitle).value(0); }
+    // Message boxes bear the program's name alone.
+    QStringList boxes() { return windows(m_program->processId(), QStringLiteral("^Tovirel$")); }
 
     // Alt+Super until the window shows, focused: keyboard input reaches it.
     QString showByHotKey() {
@@ -324,6 +342,180 @@ private slots:
         pointerTo(width / 2, 300);
         pointerTo(width - 1, 0);
         QTRY_VERIFY(!mainWindow().isEmpty());
+    }
+
+    // openbox draws a close button and an iconify button whatever the hints
+    // say, and closes on Alt+F4: a close request puts the window away as
+    // Escape does, and an iconified window comes back on the first press.
+    void theWindowManagersCloseHidesAndAMinimisedWindowComesBack() {
+        start();
+        QString w = showByHotKey();
+        QVERIFY(!w.isEmpty());
+        QTRY_COMPARE(frameOf(w).topLeft(), QPoint(3, 3));
+        key("alt+F4");
+        QTRY_VERIFY(mainWindow().isEmpty());
+        QTRY_VERIFY(sessions().isEmpty());
+        QTest::qWait(kPointerSettleMs);
+        QCOMPARE(m_program->state(), QProcess::Running);
+
+        // The close request cleared the tracking as Escape does: the window
+        // comes back where it was.
+        w = showByHotKey();
+        QVERIFY2(!w.isEmpty(), "the hot key did not bring the window back after a close request");
+        QTRY_COMPARE(frameOf(w).topLeft(), QPoint(3, 3));
+        QTRY_COMPARE(sessions().size(), 1);
+
+        x("xdotool", {"windowminimize", w});
+        QTRY_VERIFY(mainWindow().isEmpty());
+        key("super+alt");
+        QTRY_VERIFY_WITH_TIMEOUT(!mainWindow().isEmpty(), 5000);
+        QTRY_COMPARE(focusedWindow(), mainWindow());
+        // And the next press puts it away as usual.
+        key("super+alt");
+        QTRY_VERIFY(mainWindow().isEmpty());
+        QCOMPARE(m_program->state(), QProcess::Running);
+    }
+
+    // The showing's own box ("no pharmacy") is up before the window counts
+    // as shown; pressing again meanwhile must not start a second showing.
+    void aSecondCallWhileTheShowingsBoxIsOpenStacksNoSecondBox() {
+        start(true, "0");
+        key("super+alt");
+        QTRY_COMPARE_WITH_TIMEOUT(boxes().size(), 1, 10000);
+        key("super+alt");
+        pointerTo(m_screen.width() - 1, 0);
+        QTest::qWait(kPointerSettleMs);
+        pointerTo(m_screen.width() / 2, 300);
+        key("super+alt");
+        QTest::qWait(kPointerSettleMs);
+        QCOMPARE(boxes().size(), 1);
+        // OK on the box: the window is shown once, and the hot key puts it away.
+        QTRY_COMPARE(focusedWindow(), boxes().value(0));
+        key("Return");
+        QTRY_VERIFY(boxes().isEmpty());
+        QTRY_VERIFY(!mainWindow().isEmpty());
+        key("super+alt");
+        QTRY_VERIFY(mainWindow().isEmpty());
+        QCOMPARE(m_program->state(), QProcess::Running);
+    }
+
+    // The pharmacist drags the window by its caption bar: after Escape the
+    // hot key brings it back where it was dragged, not where it first stood.
+    void aWindowDraggedByTheUserComesBackThere() {
+        start();
+        const QString w = showByHotKey();
+        QVERIFY(!w.isEmpty());
+        QTRY_COMPARE(frameOf(w).topLeft(), QPoint(3, 3));
+        const QRect frame = frameOf(w);
+        const auto extents = QRegularExpression("= (\\d+), (\\d+), (\\d+), (\\d+)")
+                                 .match(x("xprop", {"-id", w, "_NET_FRAME_EXTENTS"}));
+        QVERIFY(extents.hasMatch());
+        // Grab the caption bar left of the middle, away from the buttons.
+        const QPoint grab(frame.left() + 120, frame.top() + extents.captured(3).toInt() / 2);
+        const QPoint by(150, 120);
+        pointerTo(grab.x(), grab.y());
+        x("xdotool", {"mousedown", "1"});
+        for (int step = 1; step <= 5; ++step)
+            pointerTo(grab.x() + by.x() * step / 5, grab.y() + by.y() * step / 5);
+        x("xdotool", {"mouseup", "1"});
+        const QPoint dragged = frame.topLeft() + by;
+        QTRY_COMPARE(frameOf(w).topLeft(), dragged);
+        pointerTo(m_screen.width() / 2, m_screen.height() - 50);
+        QTest::qWait(kPointerSettleMs);
+
+        key("Escape");
+        QTRY_VERIFY(mainWindow().isEmpty());
+        const QString again = showByHotKey();
+        QVERIFY(!again.isEmpty());
+        QTRY_COMPARE(frameOf(again).topLeft(), dragged);
+    }
+
+    // "Выход" while the loader's statement waits for a server that does not
+    // answer (here: a table lock held elsewhere, which never times out): the
+    // program ends at once and lets go of its single-instance lock.
+    void exitEndsPromptlyWhileTheLoaderWaitsForTheServer() {
+        QSqlDatabase locker = m_db.connect(m_db.server().user, m_db.server().password);
+        QVERIFY2(locker.isValid(), qPrintable(m_db.errorString()));
+        QSqlQuery lock(locker);
+        QVERIFY2(lock.exec("LOCK TABLES ChequeList WRITE"), qPrintable(lock.lastError().text()));
+        auto unlock = qScopeGuard([&] { QSqlQuery(locker).exec("UNLOCK TABLES"); });
+
+        QTemporaryDir logs;
+        QVERIFY(logs.isValid());
+        const QDateTime now = QDateTime::currentDateTime().addSecs(-60);
+        const QString stamp = now.toString("dd.MM.yyyy hh:mm:ss");
+        QFile log(QDir(logs.path()).filePath(now.toString("yyyyMMdd") + ".log"));
+        QVERIFY(log.open(QIODevice::WriteOnly));
+        log.write(QStringLiteral("1;%1;11;1;501;0;'70001';Aspirin;55;1;0\r\n"
+                                 "2;%1;55;1;501;0;;;0;0;55\r\n")
+                      .arg(stamp)
+                      .toLatin1());
+        log.close();
+        start(true, "1", [&](tovirel::IniFile &ini) {
+            ini.writeString("Apteka", "kassa_num", "1");
+            ini.writeString("DataBase", "LogTransaction", logs.path());
+            ini.writeString("DataBase", "loadTransactionInterval", "1000");
+        });
+        // The loader's session waits on the lock.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST "
+                                       "WHERE USER = %1 AND STATE LIKE '%%lock%%'")
+                            .arg(sqlString(m_user)))
+                    .toInt() == 1,
+            20000);
+
+        const QString w = showByHotKey();
+        QVERIFY(!w.isEmpty());
+        // "Файл", then its first item, "Выход".
+        const QString info = x("xwininfo", {"-id", w});
+        const auto at = [&](const char *label) {
+            return QRegularExpression(QString::fromLatin1(label) + ":\\s+(-?\\d+)")
+                .match(info)
+                .captured(1)
+                .toInt();
+        };
+        pointerTo(at("Absolute upper-left X") + 15, at("Absolute upper-left Y") + 10);
+        x("xdotool", {"click", "1"});
+        QTest::qWait(300);
+        key("Down");
+        QElapsedTimer exit;
+        key("Return");
+        exit.start();
+        QVERIFY2(m_program->waitForFinished(5000), "the program did not end within 5 s of Выход");
+        QVERIFY2(exit.elapsed() < 5000, qPrintable(QString::number(exit.elapsed())));
+        QCOMPARE(m_program->exitStatus(), QProcess::NormalExit);
+        QVERIFY(!QFile::exists(lockFileIn(m_dir->path())));
+    }
+
+    // Pictures for a person to look at: a dark look with the coloured rows of
+    // both lists, the scroll bar with its arrows.
+    void darkLooksWithColouredRowsScreenshots_data() {
+        QTest::addColumn<int>("style"); // the look's place in the settings dialog's list
+        QTest::addColumn<QString>("file");
+        QTest::newRow("Onyx Blue") << 7 << "onyx-blue-rows.png";
+        QTest::newRow("Auric") << 2 << "auric-rows.png";
+    }
+    void darkLooksWithColouredRowsScreenshots() {
+        QFETCH(int, style);
+        QFETCH(QString, file);
+        start(true, "1",
+              [&](tovirel::IniFile &ini) { ini.writeInteger("Visual", "style", style); });
+        const QString w = showByHotKey();
+        QVERIFY(!w.isEmpty());
+        const qint64 session = sessions().value(0);
+        // Dimedrol (a promotion), then one row down: Dimedrol's green shows
+        // beside the selection, and Euphyllin's marketing batch, blue and bold.
+        key("d");
+        QTRY_VERIFY_WITH_TIMEOUT(logged(session, "'70004'") > 0, 10000);
+        key("Down");
+        QTRY_VERIFY_WITH_TIMEOUT(logged(session, "'70005'") > 0, 10000);
+        QTest::qWait(800);
+        QDir().mkpath(QStringLiteral(SCREENSHOT_DIR));
+        int code = -1;
+        runOnDisplay("import", {"-window", w, QDir(QStringLiteral(SCREENSHOT_DIR)).filePath(file)},
+                     &code);
+        QCOMPARE(code, 0);
+        QVERIFY(QFile::exists(QDir(QStringLiteral(SCREENSHOT_DIR)).filePath(file)));
     }
 
     void withoutTheMouseHookOnlyTheHotKeyShowsTheWindow() {

@@ -9,9 +9,11 @@
 #include "ui/MessageBoxes.h"
 
 #include <QGuiApplication>
+#include <QMenu>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWindow>
 
 using namespace tovirel;
 
@@ -54,6 +56,58 @@ private slots:
         QCOMPARE(m_platform->beeps, 2);
         // Hiding by the hot key leaves the tracking on.
         QVERIFY(main->moveWindow);
+    }
+
+    // A window the user iconified still counts as shown: the first press of
+    // the hot key, or the corner, brings it back instead of hiding it.
+    void aMinimisedWindowComesBackOnTheFirstPressOrTheCorner_data() {
+        QTest::addColumn<bool>("byCorner");
+        QTest::newRow("hot key") << false;
+        QTest::newRow("corner") << true;
+    }
+    void aMinimisedWindowComesBackOnTheFirstPressOrTheCorner() {
+        QFETCH(bool, byCorner);
+        main->show();
+        main->showMinimized();
+        QVERIFY(main->isMinimized());
+        if (byCorner)
+            m_platform->movePointer(
+                QPoint(QGuiApplication::primaryScreen()->geometry().width() - 1, 0));
+        else
+            QVERIFY(m_platform->pressHotKey(main->OpenMainHotKey));
+        QVERIFY(main->isVisible());
+        QVERIFY(!main->isMinimized());
+        QVERIFY(m_platform->raised.contains(main));
+    }
+
+    // The showing's "no pharmacy" box runs before the window counts as shown;
+    // a press of the hot key, the corner or "Показать" while it is open does
+    // not start the showing again.
+    void noSecondShowingWhileTheShowingsBoxIsOpen() {
+        struct PressingBoxes : MessageBoxes {
+            std::function<void()> whileOpen;
+            QStringList texts;
+            void show(QWidget *, Icon, const QString &text) override {
+                texts.append(text);
+                if (auto again = std::exchange(whileOpen, nullptr))
+                    again();
+            }
+        } boxes;
+        setMessageBoxes(&boxes);
+        const int width = QGuiApplication::primaryScreen()->geometry().width();
+        boxes.whileOpen = [&] {
+            QVERIFY(m_platform->pressHotKey(main->OpenMainHotKey));
+            m_platform->movePointer(QPoint(width - 1, 0));
+            main->N5->trigger();
+        };
+        QVERIFY(m_platform->pressHotKey(main->OpenMainHotKey));
+        setMessageBoxes(&m_boxes);
+        QCOMPARE(boxes.texts, QStringList{"Не настроен номер аптеки"});
+        QVERIFY(main->isVisible());
+        QCOMPARE(main->frameGeometry().topLeft(), QPoint(3, 3));
+        // The next press hides it as usual.
+        QVERIFY(m_platform->pressHotKey(main->OpenMainHotKey));
+        QVERIFY(!main->isVisible());
     }
 
     void f11OpensTheInnWindowBesideTheMainWindowOnlyWhileItIsShown() {
@@ -109,13 +163,36 @@ private slots:
         QVERIFY(main->isVisible());
     }
 
+    // A move the program did not make (a drag by the caption bar, which X11
+    // reports only once it has happened) is remembered once it settles, and
+    // the companions follow; the next showing after Escape goes there.
+    void companionsAndTheNextShowingFollowAUsersMove() {
+        main->show();
+        QWidget *info = m_program->infoForm.get();
+        const QPoint dragged(200, 150);
+        main->windowHandle()->setFramePosition(dragged);
+        QTRY_COMPARE(QPoint(main->position.x, main->position.y), dragged);
+        const QRect frame = main->frameGeometry();
+        QCOMPARE(frame.topLeft(), dragged);
+        QCOMPARE(info->frameGeometry().topLeft(), QPoint(frame.right() - 1, frame.top()));
+        QCOMPARE(info->frameGeometry().height(), frame.height());
+
+        // Put away at once after a drag: the drag still counts.
+        main->windowHandle()->setFramePosition(QPoint(220, 170));
+        QTRY_COMPARE(main->frameGeometry().topLeft(), QPoint(220, 170));
+        QTest::keyClick(main->catalog->MainGrid, Qt::Key_Escape);
+        QCOMPARE(QPoint(main->position.x, main->position.y), QPoint(220, 170));
+        QVERIFY(m_platform->pressHotKey(main->OpenMainHotKey));
+        QCOMPARE(main->frameGeometry().topLeft(), QPoint(220, 170));
+    }
+
     void companionsFollowAProgramMoveWithThePositionBeforeIt() {
         main->show();
         QVERIFY(main->moveWindow);
         QWidget *info = m_program->infoForm.get();
         QWidget *another = m_program->anotherApt.get();
         const QRect before = main->frameGeometry();
-        main->SetLeft(before.x() + 40);
+        main->hotKeys->SetLeft(before.x() + 40);
         QCOMPARE(main->position.x, before.x());
         QCOMPARE(main->position.y, before.y());
         for (QWidget *w : {info, another}) {
@@ -127,11 +204,11 @@ private slots:
         // leaves everything as it is.
         const TFormPosition kept = main->position;
         const QPoint infoAt = info->pos();
-        main->WMWindowPosChanging(true, false);
-        main->WMWindowPosChanging(false, true);
+        main->hotKeys->WMWindowPosChanging(true, false);
+        main->hotKeys->WMWindowPosChanging(false, true);
         main->moveWindow = false;
-        main->WMWindowPosChanging(false, false);
-        main->SetTop(main->frameGeometry().y() + 5);
+        main->hotKeys->WMWindowPosChanging(false, false);
+        main->hotKeys->SetTop(main->frameGeometry().y() + 5);
         QCOMPARE(main->position.x, kept.x);
         QCOMPARE(main->position.y, kept.y);
         QCOMPARE(info->pos(), infoAt);

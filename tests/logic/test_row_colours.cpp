@@ -1,9 +1,13 @@
-// The colour rules of the main window's two lists, case by case, without a
-// server: each row is given as the statements return it (test_catalog
-// checks the same rules wired to the grids on the private MariaDB).
+// The colour rules and the marks of the main window's lists, case by case,
+// without a server: each row is given as the statements return it
+// (test_catalog and test_analogs check the same rules wired to the grids on
+// the private MariaDB).
+#include "logic/Contrast.h"
 #include "logic/RowColours.h"
 
 #include <QTest>
+
+#include <cmath>
 
 using namespace tovirel::logic;
 
@@ -16,6 +20,32 @@ const QVariant null;
 class TestRowColours : public QObject {
     Q_OBJECT
 private slots:
+    // WCAG's own reference points, and the choice on the light row colours.
+    void contrast_data() {
+        QTest::addColumn<uint>("background");
+        QTest::addColumn<uint>("lookText");
+        QTest::addColumn<double>("ratio"); // of background to lookText
+        QTest::addColumn<uint>("text");    // what is drawn
+        QTest::newRow("black on white") << 0xFFFFFFu << 0x000000u << 21.0 << 0x000000u;
+        QTest::newRow("equal colours: black wins on light")
+            << 0xDCDCDCu << 0xDCDCDCu << 1.0 << 0x000000u;
+        QTest::newRow("light text on promotion green gives way")
+            << 0x75FFB8u << 0xE1E8EFu << 1.1 << 0x000000u;
+        QTest::newRow("dark text on short expiry red stays")
+            << 0xFF6060u << 0x0F1F2Fu << 5.64 << 0x0F1F2Fu;
+        QTest::newRow("white stays on a dark colour")
+            << 0x1E2228u << 0xFFFFFFu << 16.0 << 0xFFFFFFu;
+    }
+    void contrast() {
+        QFETCH(uint, background);
+        QFETCH(uint, lookText);
+        QFETCH(double, ratio);
+        QFETCH(uint, text);
+        QVERIFY2(std::abs(contrastRatio(background, lookText) - ratio) < 0.1,
+                 qPrintable(QString::number(contrastRatio(background, lookText))));
+        QCOMPARE(readableTextOn(background, lookText), quint32(text));
+    }
+
     void nomenklatura_data() {
         QTest::addColumn<QVariant>("price");
         QTest::addColumn<QVariant>("expirationDate");
@@ -107,6 +137,115 @@ private slots:
         const RowLook look = catalogRowLook(marketing, promoAction);
         QCOMPARE(look.shade, shade);
         QVERIFY(!look.bold); // the catalog is never bold
+    }
+    void analogs_data() {
+        QTest::addColumn<QVariant>("price");
+        QTest::addColumn<QVariant>("expiry");
+        QTest::addColumn<QVariant>("balance");
+        QTest::addColumn<QVariant>("marketing");
+        QTest::addColumn<QVariant>("days");
+        QTest::addColumn<QVariant>("promoAction");
+        QTest::addColumn<Shade>("shade");
+        QTest::addColumn<bool>("bold");
+        const QVariant date(QStringLiteral("2027-01-01"));
+        const QVariant far(400), price(120.5), zero(0.0), one(1);
+        const QVariant note(QStringLiteral("скидка")), promo(QStringLiteral("2+1"));
+        // price, expiry, balance, marketing, days, promotion
+        QTest::newRow("plain batch")
+            << price << date << one << null << far << null << Shade::None << false;
+        QTest::newRow("price 0: lilac")
+            << zero << date << one << null << far << null << Shade::ZeroPriceLilac << false;
+        QTest::newRow("price 0 as text: lilac") << QVariant(QStringLiteral("0")) << date << one
+                                                << null << far << null << Shade::ZeroPriceLilac
+                                                << false;
+        QTest::newRow("price 0 with marketing: blue, bold")
+            << zero << date << one << note << far << null << Shade::MarketingBlue << true;
+        QTest::newRow("price 0, balance -1: pink") << zero << date << QVariant(-1) << null << far
+                                                   << null << Shade::NegativeBalancePink << false;
+        QTest::newRow("days equal to srok: not red")
+            << price << date << one << null << QVariant(180) << null << Shade::None << false;
+        QTest::newRow("one day less: red, bold") << price << date << one << null << QVariant(179)
+                                                 << null << Shade::ShortExpiryRed << true;
+        QTest::newRow("short expiry over marketing: red")
+            << price << date << one << note << QVariant(10) << null << Shade::ShortExpiryRed
+            << true;
+        QTest::newRow("promotion: green")
+            << price << date << one << null << far << promo << Shade::PromotionGreen << false;
+        QTest::newRow("promotion over short expiry: green, still bold")
+            << price << date << one << null << QVariant(10) << promo << Shade::PromotionGreen
+            << true;
+        QTest::newRow("marketing a single blank: nothing")
+            << price << date << one << QVariant(QStringLiteral(" ")) << far << null << Shade::None
+            << false;
+        // Last of all: no expiry date, or no price, is grey whatever else holds.
+        QTest::newRow("no expiry date: grey over lilac")
+            << zero << null << one << null << null << null << Shade::NotInStockGrey << false;
+        QTest::newRow("no expiry date: grey over marketing, bold stays")
+            << price << null << one << note << null << null << Shade::NotInStockGrey << true;
+        QTest::newRow("no expiry date: grey over a promotion")
+            << price << null << one << null << null << promo << Shade::NotInStockGrey << false;
+        QTest::newRow("no expiry date: grey over pink")
+            << price << null << QVariant(-3) << null << null << null << Shade::NotInStockGrey
+            << false;
+        QTest::newRow("no price, an expiry date: grey")
+            << null << date << one << null << far << null << Shade::NotInStockGrey << false;
+        QTest::newRow("no batch here: grey")
+            << null << null << null << null << null << null << Shade::NotInStockGrey << false;
+        QTest::newRow("no batch, marketing: grey and bold")
+            << null << null << null << note << null << promo << Shade::NotInStockGrey << true;
+    }
+    void analogs() {
+        QFETCH(QVariant, price);
+        QFETCH(QVariant, expiry);
+        QFETCH(QVariant, balance);
+        QFETCH(QVariant, marketing);
+        QFETCH(QVariant, days);
+        QFETCH(QVariant, promoAction);
+        QFETCH(Shade, shade);
+        QFETCH(bool, bold);
+        const RowLook look =
+            analogRowLook({price, expiry, balance, marketing, days, promoAction}, 180);
+        QCOMPARE(look.shade, shade);
+        QCOMPARE(look.bold, bold);
+    }
+
+    // The "M" and "П" marks read a note otherwise than the colours do: only
+    // a single blank goes without the mark.
+    void marks_data() {
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<bool>("mark");
+        QTest::addColumn<bool>("colours"); // what the colour rules make of it
+        QTest::newRow("a note") << QVariant(QStringLiteral("скидка")) << true << true;
+        QTest::newRow("a single blank") << QVariant(QStringLiteral(" ")) << false << false;
+        QTest::newRow("empty") << QVariant(QString()) << true << false;
+        QTest::newRow("NULL") << null << true << false;
+        QTest::newRow("two blanks") << QVariant(QStringLiteral("  ")) << true << true;
+        QTest::newRow("a blank and a letter") << QVariant(QStringLiteral(" a")) << true << true;
+    }
+    void marks() {
+        QFETCH(QVariant, value);
+        QFETCH(bool, mark);
+        QFETCH(bool, colours);
+        QCOMPARE(hasNoteMark(value), mark);
+        QCOMPARE(isNote(value), colours);
+    }
+
+    // "нет" / "в наличии" only where both the days and the price are missing.
+    void analogWithoutBatch_data() {
+        QTest::addColumn<QVariant>("days");
+        QTest::addColumn<QVariant>("price");
+        QTest::addColumn<bool>("without");
+        QTest::newRow("no batch") << null << null << true;
+        QTest::newRow("a batch") << QVariant(30) << QVariant(10.0) << false;
+        QTest::newRow("price 0 is a price") << QVariant(30) << QVariant(0.0) << false;
+        QTest::newRow("a price without an expiry date") << null << QVariant(10.0) << false;
+        QTest::newRow("days 0 are days") << QVariant(0) << null << false;
+    }
+    void analogWithoutBatch() {
+        QFETCH(QVariant, days);
+        QFETCH(QVariant, price);
+        QFETCH(bool, without);
+        QCOMPARE(isAnalogWithoutBatch(days, price), without);
     }
 };
 

@@ -1,6 +1,8 @@
 // The looks: their fixed order, that each one applies to every window and
 // is complete, readable and unlike the others, and that one that cannot be
 // applied changes nothing.
+#include "logic/Contrast.h"
+#include "logic/RowColours.h"
 #include "looks/Looks.h"
 
 #include <QApplication>
@@ -12,8 +14,11 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
+#include <QSet>
 #include <QStandardItemModel>
 #include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTableView>
 #include <QTest>
 #include <QVBoxLayout>
@@ -148,6 +153,83 @@ private slots:
 
     // Applying reaches windows that already exist, and the sheet parses:
     // Qt only says so in a warning when it polishes a widget.
+    // Every look against every row colour of the lists: the text drawn on
+    // the colour reads (WCAG contrast of at least 4.5), and a look whose own
+    // text reads there keeps it.
+    void rowColoursReadInEveryLook_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("shade");
+        const QList<QPair<logic::Shade, const char *>> shades = {
+            {logic::Shade::MarketingBlue, "marketing blue"},
+            {logic::Shade::PromotionGreen, "promotion green"},
+            {logic::Shade::NoStockGrey, "no stock grey"},
+            {logic::Shade::ZeroPriceLilac, "zero price lilac"},
+            {logic::Shade::NegativeBalancePink, "negative balance pink"},
+            {logic::Shade::ShortExpiryRed, "short expiry red"},
+            {logic::Shade::NotInStockGrey, "not in stock grey"}};
+        for (const QString &name : looks::lookNames())
+            for (const auto &[shade, label] : shades)
+                QTest::addRow("%s, %s", qPrintable(name), label) << name << int(shade);
+    }
+    void rowColoursReadInEveryLook() {
+        QFETCH(QString, name);
+        QFETCH(int, shade);
+        QVERIFY(looks::applyLook(name));
+        QTableView grid;
+        grid.ensurePolished();
+        const quint32 lookText = grid.palette().color(QPalette::Text).rgb() & 0xFFFFFF;
+        const quint32 background = logic::shadeRgb(logic::Shade(shade));
+        const quint32 text = logic::readableTextOn(background, lookText);
+        const double ratio = logic::contrastRatio(background, text);
+        QVERIFY2(ratio >= logic::kReadableContrast,
+                 qPrintable(QStringLiteral("%1 on %2: %3")
+                                .arg(text, 6, 16, QLatin1Char('0'))
+                                .arg(background, 6, 16, QLatin1Char('0'))
+                                .arg(ratio)));
+        if (logic::contrastRatio(background, lookText) >= logic::kReadableContrast)
+            QCOMPARE(text, lookText);
+        looks::applyLook(looks::defaultLookName());
+    }
+
+    // The sheet styles the scroll bars; their arrow buttons stay, each with
+    // its arrow drawn.
+    void scrollBarsKeepTheirArrows_data() { everyCarriedLookIsCompleteAndReadable_data(); }
+    void scrollBarsKeepTheirArrows() {
+        QFETCH(QString, name);
+        QVERIFY(looks::applyLook(name));
+        for (const Qt::Orientation orientation : {Qt::Vertical, Qt::Horizontal}) {
+            QScrollBar bar(orientation);
+            bar.setRange(0, 100);
+            bar.setValue(50);
+            bar.resize(orientation == Qt::Vertical ? QSize(14, 200) : QSize(200, 14));
+            bar.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&bar));
+            QStyleOptionSlider option;
+            option.initFrom(&bar);
+            option.orientation = orientation;
+            option.minimum = bar.minimum();
+            option.maximum = bar.maximum();
+            option.sliderPosition = option.sliderValue = bar.value();
+            option.pageStep = bar.pageStep();
+            option.singleStep = bar.singleStep();
+            const QImage image = bar.grab().toImage();
+            for (const QStyle::SubControl button :
+                 {QStyle::SC_ScrollBarSubLine, QStyle::SC_ScrollBarAddLine}) {
+                const QRect r =
+                    bar.style()->subControlRect(QStyle::CC_ScrollBar, &option, button, &bar);
+                QVERIFY2(r.width() >= 10 && r.height() >= 10, qPrintable(name));
+                // Inside its border a button without an arrow is one colour.
+                QSet<QRgb> colours;
+                const QRect inner = r.adjusted(2, 2, -2, -2);
+                for (int y = inner.top(); y <= inner.bottom(); ++y)
+                    for (int x = inner.left(); x <= inner.right(); ++x)
+                        colours.insert(image.pixel(x, y));
+                QVERIFY2(colours.size() >= 2, qPrintable(name));
+            }
+        }
+        looks::applyLook(looks::defaultLookName());
+    }
+
     void applyingReachesEveryWindowAndTheSheetParses_data() {
         everyCarriedLookIsCompleteAndReadable_data();
     }

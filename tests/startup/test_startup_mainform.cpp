@@ -2,7 +2,6 @@
 // fake platform; the message boxes are captured instead of shown.
 #include "app/Program.h"
 #include "database/CentralConnection.h"
-#include "loader/ThreadLoadTransactions.h"
 #include "platform/fake/FakePlatform.h"
 #include "settings/IniFile.h"
 #include "settings/Keys.h"
@@ -10,6 +9,7 @@
 #include "ui/Application.h"
 #include "ui/Look.h"
 #include "ui/MessageBoxes.h"
+#include "workers/loader/ThreadLoadTransactions.h"
 
 #include <QDir>
 #include <QGroupBox>
@@ -349,17 +349,24 @@ private slots:
         QCOMPARE(m_boxes.boxes[0].text, "Ошибка выполнения запроса\n\rboom");
     }
 
-    void closingTheMainWindowStopsTheLoaderAndEnds() {
+    // Window managers that ignore the missing buttons draw a close button:
+    // it puts the window away as Escape does, and the program runs on.
+    void aCloseRequestHidesAsEscapeDoesAndTheProgramRunsOn() {
         auto p = start();
         TMainForm *f = p->mainForm.get();
         QPointer<TThreadLoadTransactions> loader = f->trunThread;
         QVERIFY(loader);
         f->show();
-        QVERIFY(f->close());
-        QVERIFY(!m_platform->pointerWatchRunning());
-        QVERIFY(!f->trunThread);
-        QVERIFY(loader.isNull());
-        QVERIFY(Application::instance()->terminated());
+        QVERIFY(f->moveWindow);
+        QVERIFY(!f->close());
+        QVERIFY(!f->isVisible());
+        QVERIFY(!f->moveWindow);
+        QVERIFY(!f->FDConnection1->isOpen());
+        QVERIFY(m_platform->pointerWatchRunning());
+        QVERIFY(loader && f->trunThread == loader); // not stopped, not freed
+        QVERIFY(!Application::instance()->terminated());
+        f->show();
+        QVERIFY(f->isVisible());
     }
 
     void destroyingReleasesHotKeysAtomsAndTheInstance() {

@@ -1,0 +1,253 @@
+#include "windows/AnalogPane.h"
+
+#include "database/Connection.h"
+#include "database/DbError.h"
+#include "database/Query.h"
+#include "logic/RowColours.h"
+#include "settings/Session.h"
+#include "windows/CatalogPanes.h"
+#include "windows/Info.h"
+#include "windows/ListLooks.h"
+#include "windows/Main.h"
+#include "windows/MainStatements.h"
+#include "windows/PrepInfoPanel.h"
+
+#include <QButtonGroup>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QRadioButton>
+#include <QScopedValueRollback>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <exception>
+
+using namespace tovirel;
+using tovirel::grid::CellParams;
+using tovirel::grid::DBGrid;
+
+namespace {
+
+const QString kPrice = QStringLiteral("Цена");
+const QString kExpiry = QStringLiteral("Срок");
+constexpr int kAnalogCodeColumn = 2;
+constexpr int kKindsHeight = 34;
+
+} // namespace
+
+TAnalogPane::TAnalogPane(TMainForm &form, db::Connection *connection, QGroupBox *AnalogBox,
+                         Session &session, Windows &windows)
+    : QObject(&form), m_form(form), m_connection(connection), m_session(session),
+      m_windows(windows) {
+    AnalogFDQuery = new db::Query(connection, this);
+
+    RadioGroup1 = new QGroupBox(AnalogBox);
+    RadioGroup1->setObjectName(QStringLiteral("RadioGroup1"));
+    RadioGroup1->setAccessibleName(QStringLiteral("Вид аналогов"));
+    RadioGroup1->setFixedHeight(kKindsHeight);
+    RadioGroup1Items = new QButtonGroup(RadioGroup1);
+    auto *kinds = new QHBoxLayout(RadioGroup1);
+    kinds->setContentsMargins(6, 2, 6, 2);
+    const QStringList captions = {QStringLiteral("Аналоги по МНН"),
+                                  QStringLiteral("Тов.для выбора"),
+                                  QStringLiteral("Сопутствующие")};
+    for (int i = 0; i < captions.size(); ++i) {
+        auto *item = new QRadioButton(captions[i], RadioGroup1);
+        RadioGroup1Items->addButton(item, i);
+        kinds->addWidget(item, 1); // three equal columns
+    }
+    RadioGroup1Items->button(0)->setChecked(true);
+
+    AnalogGrid = new DBGrid(AnalogBox);
+    AnalogGrid->setObjectName(QStringLiteral("AnalogGrid"));
+    AnalogGrid->setAccessibleName(QStringLiteral("Аналоги"));
+    AnalogGrid->horizontalHeader()->setSectionsMovable(false);
+    auto *layout = new QVBoxLayout(AnalogBox);
+    layout->addWidget(RadioGroup1);
+    layout->addWidget(AnalogGrid, 1);
+    // The box has its final size: the grid's width is known from now on.
+    layout->activate();
+    AnalogGrid->setDataset(AnalogFDQuery);
+
+    // Only a change of the selected item is a click on the selector.
+    connect(RadioGroup1Items, &QButtonGroup::idToggled, this, [this](int, bool checked) {
+        if (checked)
+            RadioGroup1Click();
+    });
+    connect(AnalogGrid, &DBGrid::cellClick, this, &TAnalogPane::AnalogGridCellClick);
+    connect(AnalogGrid, &DBGrid::gridSelectionChanged, this,
+            &TAnalogPane::AnalogGridSelectionChanged);
+    connect(AnalogGrid, &DBGrid::dblClick, this, &TAnalogPane::AnalogGridDblClick);
+    connect(AnalogGrid, &DBGrid::keyDown, this, [this](int key) { AnalogGridKeyDown(key); });
+    connect(AnalogGrid, &DBGrid::keyPress, this, &TAnalogPane::AnalogGridKeyPress);
+    AnalogGrid->setGetCellParams(
+        [this](int row, int column, CellParams &p) { AnalogGridGetCellParams(row, column, p); });
+    AnalogGrid->setDrawColumnCell(
+        [this](QPainter *painter, const QStyleOptionViewItem &option, int row, int column,
+               const CellParams &p) { AnalogGridDrawColumnCell(painter, option, row, column, p); });
+
+    // The catalog's own change handlers: a move or a click there starts a
+    // new settled row.
+    TCatalogPanes *catalog = m_form.catalog;
+    connect(catalog->FDQuery1, &db::Query::currentChanged, this, &TAnalogPane::catalogChanged);
+    connect(catalog->FDQuery1, &db::Query::reset, this, &TAnalogPane::catalogChanged);
+    connect(catalog->MainGrid, &DBGrid::cellClick, this, &TAnalogPane::catalogChanged);
+    connect(catalog->MainGrid, &DBGrid::gridSelectionChanged, this,
+            &TAnalogPane::catalogChanged);
+}
+
+int TAnalogPane::ItemIndex() const {
+    return RadioGroup1Items->checkedId();
+}
+
+void TAnalogPane::setItemIndex(int index) {
+    if (QAbstractButton *item = RadioGroup1Items->button(index))
+        item->setChecked(true);
+}
+
+QString TAnalogPane::analogCode() const {
+    return AnalogFDQuery->value(AnalogFDQuery->currentRow(), kAnalogCodeColumn).toString();
+}
+
+void TAnalogPane::GetAnalog(const QString &code, int AnalogType) {
+    try {
+        m_connection->open();
+    } catch (const db::DbError &e) {
+        showDbError(&m_form, e, db::DbError::Connect);
+        return;
+    }
+    if (!m_connection->isOpen() || m_session.AptNumber() == QLatin1String("0") ||
+        m_form.catalog->FDQuery1->isEmpty())
+        return;
+    if (m_settled && AnalogFDQuery->isOpen() && code == m_loadedCode &&
+        AnalogType == m_loadedKind && m_session.AptNumber() == m_loadedApt &&
+        m_session.srok() == m_loadedSrok)
+        return;
+    m_settled = false;
+    AnalogFDQuery->clearSql();
+    for (const QString &line : windows::sql::analogs())
+        AnalogFDQuery->addSql(line);
+    AnalogFDQuery->setParam(QStringLiteral("code"), code);
+    AnalogFDQuery->setParam(QStringLiteral("apt"), m_session.AptNumber());
+    AnalogFDQuery->setParamValue(QStringLiteral("srok"), m_session.srok());
+    AnalogFDQuery->setParamValue(QStringLiteral("AnalogType"), AnalogType);
+    try {
+        // The grid follows the new rows; that is no selection of the user's.
+        const QScopedValueRollback loading(m_loading, true);
+        AnalogFDQuery->open();
+    } catch (const db::DbError &e) {
+        showDbError(&m_form, e, db::DbError::Execute);
+        return;
+    }
+    m_settled = true;
+    m_loadedCode = code;
+    m_loadedKind = AnalogType;
+    m_loadedApt = m_session.AptNumber();
+    m_loadedSrok = m_session.srok();
+    FormatAnalog();
+}
+
+void TAnalogPane::FormatAnalog() {
+    try {
+        const DBGrid *catalog = m_form.catalog->MainGrid;
+        AnalogGrid->setColumnVisible(0, true);
+        AnalogGrid->setColumnWidthAt(0, 10);
+        AnalogGrid->setColumnVisible(1, true);
+        AnalogGrid->setColumnWidthAt(1, 10);
+        AnalogGrid->setColumnVisible(2, false);
+        AnalogGrid->setColumnVisible(3, true);
+        AnalogGrid->setColumnWidthAt(3, catalog->widthFraction(0.575));
+        AnalogGrid->setColumnVisible(4, true);
+        AnalogGrid->setColumnWidthAt(4, catalog->widthFraction(0.11));
+        AnalogGrid->setColumnVisible(5, true);
+        AnalogGrid->setColumnWidthAt(5, catalog->widthFraction(0.17));
+        for (int i = 6; i <= 15; ++i)
+            AnalogGrid->setColumnVisible(i, false);
+    } catch (const std::exception &) {
+        // A grid without these columns keeps the layout it has.
+    }
+}
+
+void TAnalogPane::RadioGroup1Click() {
+    m_form.GetAnalog(m_form.catalog->FDQuery1->text(QStringLiteral("code")), ItemIndex() + 1);
+}
+
+void TAnalogPane::AnalogGridGetCellParams(int row, int, CellParams &params) {
+    const db::Query *q = AnalogFDQuery;
+    const logic::AnalogRow fields{
+        q->value(row, kPrice),       q->value(row, kExpiry),
+        q->value(row, QStringLiteral("balance")), q->value(row, QStringLiteral("marketing")),
+        q->value(row, QStringLiteral("srok")),    q->value(row, QStringLiteral("promoAction"))};
+    windows::applyLook(logic::analogRowLook(fields, m_session.srok()), AnalogGrid, params);
+}
+
+void TAnalogPane::AnalogGridDrawColumnCell(QPainter *painter, const QStyleOptionViewItem &option,
+                                           int row, int column, const CellParams &params) {
+    const db::Query *q = AnalogFDQuery;
+    const QString field = q->fieldName(column);
+    if (field == QLatin1String("marketing")) {
+        windows::drawNoteMark(painter, option, AnalogGrid, q->value(row, column), windows::kMarketingBlue,
+                              QStringLiteral("M"), params);
+        return;
+    }
+    if (field == QLatin1String("promoAction")) {
+        windows::drawNoteMark(painter, option, AnalogGrid, q->value(row, column), windows::kPromotionGreen,
+                              QStringLiteral("П"), params);
+        return;
+    }
+    if (!logic::isAnalogWithoutBatch(q->value(row, QStringLiteral("srok")), q->value(row, kPrice)))
+        return;
+    // The two cells read as one phrase across the columns.
+    if (field == kPrice)
+        windows::drawCornerText(painter, option, AnalogGrid, QStringLiteral("нет"), params);
+    else if (field == kExpiry)
+        windows::drawCornerText(painter, option, AnalogGrid, QStringLiteral("в наличии"), params);
+}
+
+void TAnalogPane::AnalogGridCellClick() {
+    if (!AnalogFDQuery->isEmpty())
+        m_form.prepInfo->FillFromAnalogs();
+    if (m_windows.infoForm && m_windows.infoForm->isVisible())
+        m_form.GetPrepInfo(analogCode(), true);
+}
+
+void TAnalogPane::AnalogGridSelectionChanged() {
+    if (m_loading)
+        return;
+    if (m_windows.infoForm && m_windows.infoForm->isVisible())
+        m_form.GetPrepInfo(analogCode(), true);
+    if (!AnalogFDQuery->isEmpty())
+        m_form.prepInfo->FillFromAnalogs();
+}
+
+void TAnalogPane::AnalogGridDblClick() {
+    m_form.catalog->Timer2->stop();
+    m_form.catalog->Timer3->stop();
+    m_form.GetPrepInfo(analogCode(), true);
+}
+
+void TAnalogPane::AnalogGridKeyDown(int key) {
+    if (key == Qt::Key_F12 && !AnalogFDQuery->isEmpty())
+        m_form.ShowPriceForm(analogCode());
+}
+
+void TAnalogPane::AnalogGridKeyPress(QChar key) {
+    if (key.unicode() == 13)
+        AnalogGridDblClick();
+}
+
+// The main window's operations of the pane.
+
+void TMainForm::GetAnalog(const QString &product, int AnalogType) {
+    analogs->GetAnalog(product, AnalogType);
+}
+
+int TMainForm::SelectedAnalogKind() const {
+    return analogs->ItemIndex() + 1;
+}
+
+void TMainForm::FormatAnalog() {
+    if (!analogs->AnalogFDQuery->isEmpty())
+        analogs->FormatAnalog();
+}

@@ -1,0 +1,397 @@
+// The analogs pane of the main window against the private MariaDB,
+// offscreen with the fake platform; message boxes are captured. Products
+// are chosen in the catalog as the pharmacist chooses them, and the panes
+// follow after their pauses.
+#include "CentralFixture.h"
+#include "app/Program.h"
+#include "database/MemRecord.h"
+#include "platform/fake/FakePlatform.h"
+#include "settings/IniFile.h"
+#include "settings/Scrambler.h"
+#include "settings/Session.h"
+#include "ui/Application.h"
+#include "ui/MessageBoxes.h"
+#include "windows/AnalogPane.h"
+#include "windows/CatalogPanes.h"
+#include "windows/Info.h"
+#include "windows/Main.h"
+#include "windows/PrepInfoPanel.h"
+
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QDir>
+#include <QGroupBox>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <cmath>
+
+using namespace tovirel;
+using tovirel::grid::CellParams;
+using tovirel::test::CentralFixture;
+
+namespace {
+
+const QColor kBlue(0x33, 0xCC, 0xFF), kGreen(0x75, 0xFF, 0xB8), kGrey(0xC8, 0xC8, 0xC8),
+    kPink(0xF6, 0x82, 0xE3), kRed(0xFF, 0x60, 0x60);
+
+// Pharmacy 12 is the own one, srok 180 days. Анальгин (100) has four
+// analogs by INN: Баралгин with a short-dated cheap batch and a long-dated
+// dear one (balance -2), Темпалгин with marketing, a short-dated dearer
+// batch and a long-dated one at price 0, Пенталгин held only by pharmacy 13,
+// Седалгин with a batch without an expiry date. Its one product offered
+// for choice is Кеторол; it has no companions.
+const char *kFixture = R"(
+insert into products (code,name,code_mnn,recipe,devide,category,marketing,promoAction) values
+ ('100','Анальгин','','','','',NULL,NULL),
+ ('101','Баралгин','','Без рецепта','Нет','Анальгетики',' ',NULL),
+ ('102','Темпалгин','','','','','скидка',NULL),
+ ('103','Пенталгин','','','','',NULL,'2+1'),
+ ('104','Седалгин','','','','',NULL,NULL),
+ ('105','Кеторол','','','','',NULL,NULL),
+ ('200','Бинт','','','','',NULL,NULL);
+insert into analog (code,AnalogType,code_analog) values
+ ('100',1,'101'),('100',1,'102'),('100',1,'103'),('100',1,'104'),('100',2,'105'),
+ ('101',1,'100');
+insert into stock (apt_number,code_part,code,price,balance,dosage,expirationDate,noncondition,
+                   Manufacturer,adress) values
+ (12,'A','101',40,3,'500 мг',CURDATE() + INTERVAL 100 DAY,'','Фармстандарт','5-1;'),
+ (12,'B','101',90,-2,'',CURDATE() + INTERVAL 300 DAY,'','Фармстандарт',NULL),
+ (12,'C','102',60,1,'',CURDATE() + INTERVAL 100 DAY,'','Ирбит',NULL),
+ (12,'D','102',0,1,'',CURDATE() + INTERVAL 400 DAY,'','Ирбит',NULL),
+ (13,'P','103',70,1,'',CURDATE() + INTERVAL 400 DAY,'','',NULL),
+ (12,'E','104',20,1,'',NULL,'','',NULL),
+ (12,'K','105',33,1,'',CURDATE() + INTERVAL 400 DAY,'','',NULL),
+ (12,'X','100',10,1,'',CURDATE() + INTERVAL 400 DAY,'','',NULL);
+)";
+
+} // namespace
+
+class TestAnalogs : public QObject {
+    Q_OBJECT
+
+    CentralFixture f;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<FakePlatform> m_platform;
+    CapturingMessageBoxes m_boxes;
+    std::unique_ptr<Program> m_program;
+    TMainForm *form = nullptr;
+    TAnalogPane *pane = nullptr;
+
+    void writeConfig() {
+        IniFile ini(QDir(m_dir->path()).filePath(QStringLiteral("Config.ini")));
+        const CentralSettings s = f.settings();
+        ini.writeString("DataBase", "dbo", "MySQL1");
+        ini.writeString("DataBase", "server", s.server);
+        ini.writeString("DataBase", "port", QString::number(s.port));
+        ini.writeString("DataBase", "db", s.database);
+        ini.writeString("DataBase", "dbuser", s.user);
+        ini.writeString("DataBase", "dbpass", ScramblePassword(s.password, scramblerKey()));
+        ini.writeString("Apteka", "number", "12");
+        ini.writeString("Apteka", "srok", "180");
+        ini.writeString("Conf", "mouseHook", "0");
+    }
+    db::Query *analogs() { return pane->AnalogFDQuery; }
+    // Clicks a product's row in the catalog and waits until both pauses have
+    // run out.
+    void chooseProduct(const QString &code) {
+        db::Query *catalog = form->catalog->FDQuery1;
+        const int row = catalog->find(QStringLiteral("code"), code);
+        QVERIFY2(row >= 0, qPrintable(code));
+        grid::DBGrid *g = form->catalog->MainGrid;
+        g->scrollTo(g->model()->index(row, 1));
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, {},
+                          g->visualRect(g->model()->index(row, 1)).center());
+        QCOMPARE(catalog->text(QStringLiteral("code")), code);
+        settle();
+    }
+    void settle() {
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !form->catalog->Timer2->isActive() && !form->catalog->Timer3->isActive(), 3000);
+    }
+    // The analogs as product code and batch price, in the order shown (each
+    // batch of the fixture has a price of its own).
+    QStringList rows() {
+        QStringList out;
+        for (int r = 0; r < analogs()->recordCount(); ++r)
+            out << analogs()->value(r, 2).toString() + '/' + analogs()->value(r, 4).toString();
+        return out;
+    }
+    int rowOfBatch(const QString &price) {
+        for (int r = 0; r < analogs()->recordCount(); ++r)
+            if (!analogs()->value(r, 4).isNull() && analogs()->value(r, 4).toString() == price)
+                return r;
+        return -1;
+    }
+    int rowOfProduct(const QString &code) {
+        return analogs()->find(QStringLiteral("code"), code);
+    }
+    QImage cellImage(int row, int column) {
+        grid::DBGrid *g = pane->AnalogGrid;
+        g->clearSelection();
+        const QModelIndex index = g->model()->index(row, column);
+        g->scrollTo(index);
+        return g->viewport()->grab(g->visualRect(index)).toImage();
+    }
+    // Pixels of a cell clearly darker than its background: drawn text.
+    static int inkIn(const QImage &image, int fromX, int toX) {
+        int ink = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = std::max(0, fromX); x < std::min(image.width(), toX); ++x)
+                if (qGray(image.pixel(x, y)) < 110)
+                    ++ink;
+        return ink;
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY2(f.create(QStringLiteral("analogs")), qPrintable(f.mysql.errorString()));
+        QVERIFY2(f.mysql.runScript(QString::fromUtf8(kFixture)), qPrintable(f.mysql.errorString()));
+        m_dir = std::make_unique<QTemporaryDir>();
+        writeConfig();
+        setMessageBoxes(&m_boxes);
+        m_platform = std::make_unique<FakePlatform>();
+        m_program = createProgram(*m_platform, m_dir->path());
+        form = m_program->mainForm.get();
+        QVERIFY(form && form->analogs);
+        pane = form->analogs;
+    }
+    void init() {
+        m_boxes.boxes.clear();
+        if (!form->isVisible())
+            form->show();
+        QVERIFY(form->catalog->OpenCatalog());
+        QVERIFY(!form->catalog->FDQuery1->isEmpty());
+        pane->setItemIndex(0);
+        settle();
+    }
+    void cleanup() {
+        if (m_program->infoForm)
+            m_program->infoForm->hide();
+    }
+    void cleanupTestCase() {
+        m_program.reset();
+        setMessageBoxes(nullptr);
+    }
+
+    void kindSelectorAndEmptyGridAtStart() {
+        QCOMPARE(pane->RadioGroup1Items->buttons().size(), 3);
+        QCOMPARE(pane->RadioGroup1Items->button(0)->text(), QStringLiteral("Аналоги по МНН"));
+        QCOMPARE(pane->RadioGroup1Items->button(1)->text(), QStringLiteral("Тов.для выбора"));
+        QCOMPARE(pane->RadioGroup1Items->button(2)->text(), QStringLiteral("Сопутствующие"));
+        QVERIFY(pane->RadioGroup1Items->button(0)->isChecked());
+        QCOMPARE(form->SelectedAnalogKind(), 1);
+        QCOMPARE(pane->RadioGroup1->height(), 34);
+        // Side by side across the pane: three columns.
+        const int y = pane->RadioGroup1Items->button(0)->y();
+        for (int i = 1; i < 3; ++i) {
+            QCOMPARE(pane->RadioGroup1Items->button(i)->y(), y);
+            QVERIFY(pane->RadioGroup1Items->button(i)->x() >
+                    pane->RadioGroup1Items->button(i - 1)->x());
+        }
+        QCOMPARE(form->AnalogBox->title(), QStringLiteral("Аналоги"));
+    }
+
+    // Short-dated batches first, the dearer first within each group; a
+    // linked product without a batch here once, last, grey.
+    void orderColoursAndLayout() {
+        chooseProduct(QStringLiteral("100"));
+        QCOMPARE(rows(), QStringList({"102/60", "101/40", "101/90", "104/20", "102/0", "103/"}));
+        QCOMPARE(analogs()->sqlLines(),
+                 QStringList({
+                     "SELECT p.marketing,p.promoAction,p.code,p.name as Наименование,s.price as "
+                     "Цена, ",
+                     "s.expirationDate as Срок,s.code,DATEDIFF(s.expirationDate, now()) as "
+                     "srok,p.recipe,p.category,p.devide,s.balance,s.Manufacturer,s.adress,s."
+                     "dosage,s.noncondition ",
+                     "FROM analog a ",
+                     "left join products p on p.code=a.code_analog ",
+                     "left join stock s on s.code = p.code and s.apt_number = :apt ",
+                     "WHERE a.code = :code and AnalogType = :AnalogType  ",
+                     "ORDER BY ",
+                     "IF (DATEDIFF(s.expirationDate, now())<:srok,0,1) ASC,price DESC ",
+                 }));
+
+        grid::DBGrid *g = pane->AnalogGrid;
+        QCOMPARE(g->model()->columnCount(), 16);
+        const QList<int> shown = {0, 1, 3, 4, 5};
+        for (int i = 0; i < 16; ++i)
+            QCOMPARE(g->isColumnHidden(i), !shown.contains(i));
+        const int w = form->catalog->MainGrid->width();
+        QCOMPARE(g->columnWidth(0), 10);
+        QCOMPARE(g->columnWidth(1), 10);
+        QCOMPARE(g->columnWidth(3), int(std::nearbyint(0.575 * w)));
+        QCOMPARE(g->columnWidth(4), int(std::nearbyint(0.11 * w)));
+        QCOMPARE(g->columnWidth(5), int(std::nearbyint(0.17 * w)));
+
+        struct Case {
+            const char *price;
+            QColor background;
+            bool bold;
+        };
+        const QList<Case> cases = {
+            {"60", kRed, true},   // short-dated over marketing
+            {"40", kRed, true},   // short-dated; a single blank is no marketing
+            {"90", kPink, false}, // a negative balance
+            {"20", kGrey, false}, // no expiry date
+            {"0", kBlue, true},  // price 0 with marketing
+        };
+        for (const Case &c : cases) {
+            const int r = rowOfBatch(QString::fromLatin1(c.price));
+            for (int column : {0, 3, 5}) {
+                const CellParams p = g->datasetModel()->cellParams(r, column);
+                QVERIFY2(p.background == c.background && p.bold == c.bold, c.price);
+            }
+        }
+        const CellParams none = g->datasetModel()->cellParams(rowOfProduct("103"), 3);
+        QCOMPARE(none.background, kGrey);
+        QVERIFY(!none.bold);
+    }
+
+    // "M" and "П" over the first two columns; "нет" and "в наличии" only in
+    // the row of the product without a batch (not in the batch without an
+    // expiry date, whose price is known).
+    void marksAndTheNotInStockText() {
+        chooseProduct(QStringLiteral("100"));
+        auto corner = [&](int row, int column) {
+            const QImage image = cellImage(row, column);
+            return image.pixelColor(image.width() - 2, image.height() - 2);
+        };
+        const int c = rowOfBatch("60"), a = rowOfBatch("40"), e = rowOfBatch("20");
+        const int none = rowOfProduct("103");
+        QCOMPARE(corner(c, 0), kBlue);     // marketing
+        QVERIFY(corner(a, 0) != kBlue);    // a single blank: no mark
+        QCOMPARE(corner(a, 1), kGreen);    // an empty promotion still gets the mark
+        QCOMPARE(corner(none, 1), kGreen); // a promotion
+        QCOMPARE(corner(none, 0), kBlue);  // NULL marketing: the mark
+
+        const QImage price = cellImage(none, 4), expiry = cellImage(none, 5);
+        // Right-aligned: the ink in the right half of each cell, none on the left.
+        QVERIFY(inkIn(price, price.width() / 2, price.width()) > 5);
+        QCOMPARE(inkIn(price, 0, price.width() / 4), 0);
+        QVERIFY(inkIn(expiry, expiry.width() / 3, expiry.width()) > 5);
+        const QImage knownPrice = cellImage(e, 5); // price 20, no expiry date
+        QCOMPARE(inkIn(knownPrice, 0, knownPrice.width()), 0);
+    }
+
+    void kindsAndAProductWithoutAnalogs() {
+        chooseProduct(QStringLiteral("100"));
+        QSignalSpy loads(analogs(), &db::Query::opened);
+        QTest::mouseClick(pane->RadioGroup1Items->button(1), Qt::LeftButton);
+        QCOMPARE(loads.size(), 1);
+        QCOMPARE(rows(), QStringList({"105/33"}));
+        QCOMPARE(form->SelectedAnalogKind(), 2);
+        QTest::mouseClick(pane->RadioGroup1Items->button(2), Qt::LeftButton);
+        QVERIFY(analogs()->isOpen());
+        QVERIFY(analogs()->isEmpty());
+        // The kind stays for the next product.
+        chooseProduct(QStringLiteral("101"));
+        QCOMPARE(form->SelectedAnalogKind(), 3);
+        QVERIFY(analogs()->isEmpty());
+        pane->setItemIndex(0);
+        QCOMPARE(rows(), QStringList({"100/10"}));
+        QVERIFY(m_boxes.boxes.isEmpty());
+    }
+
+    // One click passes through the catalog's three change handlers, and the
+    // nomenclature's load through its own: the analogs load once.
+    void oneLoadPerSettledRow() {
+        chooseProduct(QStringLiteral("200"));
+        QSignalSpy loads(analogs(), &db::Query::opened);
+        chooseProduct(QStringLiteral("100"));
+        QTest::qWait(700); // Timer3 of the nomenclature's load has had its turn
+        QCOMPARE(loads.size(), 1);
+        QCOMPARE(analogs()->recordCount(), 6);
+        // A new click on the same row is a new settled row.
+        chooseProduct(QStringLiteral("100"));
+        QTest::qWait(700);
+        QCOMPARE(loads.size(), 2);
+    }
+
+    void clicksFillThePanelAndOpenTheDetails() {
+        chooseProduct(QStringLiteral("100"));
+        TPrepInfoPanel *panel = form->prepInfo;
+        QCOMPARE(panel->Label8->text(), QString()); // Анальгин has no INN
+        grid::DBGrid *g = pane->AnalogGrid;
+        const int a = rowOfBatch("40");
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, {},
+                          g->visualRect(g->model()->index(a, 3)).center());
+        QCOMPARE(analogs()->currentRow(), a);
+        QCOMPARE(panel->BalanceLabel->text(), QStringLiteral("3 шт."));
+        QCOMPARE(panel->PriceLabel->text(), QStringLiteral("40 руб."));
+        QCOMPARE(panel->Label4->text(), QStringLiteral("Фармстандарт"));
+        QCOMPARE(panel->Label6->text(), QStringLiteral("Шкаф № 5    Полка № 1"));
+        TInfoForm *info = m_program->infoForm.get();
+        QVERIFY(!info->isVisible()); // a click alone does not open it
+
+        // Enter opens it for the analog and drops a pending catalog refresh.
+        form->catalog->Timer2->start();
+        g->setFocus();
+        QTest::keyClick(g, Qt::Key_Return);
+        QVERIFY(!form->catalog->Timer2->isActive());
+        QVERIFY(info->isVisible());
+        QCOMPARE(form->prep_code, QStringLiteral("101"));
+        QCOMPARE(info->CDS->value(QStringLiteral("Цена:")), QStringLiteral("40 руб."));
+        QCOMPARE(info->CDS->value(QStringLiteral("Дозировка:")), QStringLiteral("500 мг"));
+
+        // While it is open, moving in the analogs refills it.
+        const int c = rowOfBatch("60");
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, {},
+                          g->visualRect(g->model()->index(c, 3)).center());
+        QCOMPARE(form->prep_code, QStringLiteral("102"));
+        QCOMPARE(info->CDS->value(QStringLiteral("Цена:")), QStringLiteral("60 руб."));
+        QCOMPARE(panel->PriceLabel->text(), QStringLiteral("60 руб."));
+    }
+
+    void switchingTheKindWithAnEmptyCatalogDoesNothing() {
+        chooseProduct(QStringLiteral("100"));
+        form->FDConnection1->close(); // as Escape does: every list is closed
+        QVERIFY(form->catalog->FDQuery1->isEmpty());
+        QSignalSpy loads(analogs(), &db::Query::opened);
+        pane->setItemIndex(1);
+        pane->setItemIndex(2);
+        QCOMPARE(loads.size(), 0);
+        QVERIFY(analogs()->isEmpty());
+        QVERIFY(m_boxes.boxes.isEmpty());
+    }
+
+    void noPharmacyLeavesThePreviousAnalogs() {
+        chooseProduct(QStringLiteral("100"));
+        form->session().setAptNumber(QStringLiteral("0"));
+        form->GetAnalog(QStringLiteral("101"), 1);
+        form->session().setAptNumber(QStringLiteral("12"));
+        QCOMPARE(analogs()->recordCount(), 6);
+        QVERIFY(m_boxes.boxes.isEmpty());
+    }
+
+    void aFailingStatementLeavesTheGridEmpty() {
+        chooseProduct(QStringLiteral("100"));
+        QCOMPARE(analogs()->recordCount(), 6);
+        QVERIFY(f.mysql.exec(QStringLiteral("rename table analog to analog_away")));
+        pane->setItemIndex(1);
+        QVERIFY(f.mysql.exec(QStringLiteral("rename table analog_away to analog")));
+        QCOMPARE(m_boxes.boxes.size(), 1);
+        QCOMPARE(m_boxes.boxes[0].icon, MessageBoxes::Icon::Error);
+        QVERIFY2(m_boxes.boxes[0].text.startsWith(QStringLiteral("Ошибка выполнения запроса\n\r")) &&
+                     m_boxes.boxes[0].text.contains(QStringLiteral("analog")),
+                 qPrintable(m_boxes.boxes[0].text));
+        QVERIFY(analogs()->isEmpty());
+        QCOMPARE(pane->AnalogGrid->model()->rowCount(), 0);
+        // The same kind again after the failure is loaded, not taken as done.
+        pane->setItemIndex(0);
+        pane->setItemIndex(1);
+        QCOMPARE(rows(), QStringList({"105/33"}));
+    }
+};
+
+int main(int argc, char *argv[]) {
+    Application app(argc, argv);
+    Application::setQuitOnLastWindowClosed(false);
+    TestAnalogs t;
+    return QTest::qExec(&t, argc, argv);
+}
+
+#include "test_analogs.moc"

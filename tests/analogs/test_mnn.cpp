@@ -1,0 +1,322 @@
+// The INN search window against the private MariaDB, offscreen with the
+// fake platform; message boxes are captured. Searches are typed into the
+// window and confirmed with Enter, as the pharmacist does.
+#include "CentralFixture.h"
+#include "app/Program.h"
+#include "database/Query.h"
+#include "platform/fake/FakePlatform.h"
+#include "settings/IniFile.h"
+#include "settings/Scrambler.h"
+#include "ui/Application.h"
+#include "ui/MessageBoxes.h"
+#include "windows/AnalogPane.h"
+#include "windows/CatalogPanes.h"
+#include "windows/Main.h"
+#include "windows/mnn.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <cmath>
+
+using namespace tovirel;
+using tovirel::test::CentralFixture;
+
+namespace {
+
+// ЛАЗОЛВАН (303) and лазолван (304) differ only in case; only 304 carries
+// an INN. ацетилцистеин has no products.
+const char *kFixture = R"(
+insert into mnn values
+ ('00010','метамизол натрия'),('00013','амброксол'),('00014','ацетилцистеин'),
+ ('00015','лазолвановая кислота');
+insert into products (code,name,code_mnn) values
+ ('100','Анальгин','00010'),('101','Баралгин','00010'),
+ ('300','Амбробене','00013'),('301','Амброгексал','00013'),
+ ('303','ЛАЗОЛВАН',''),('304','лазолван','00015'),
+ ('400','Бинт','');
+insert into stock (apt_number,code_part,code,price,balance,expirationDate) values
+ (12,'a','100',10,1,CURDATE() + INTERVAL 400 DAY),
+ (12,'b','300',20,1,CURDATE() + INTERVAL 400 DAY);
+insert into analog (code,AnalogType,code_analog) values ('300',1,'301');
+)";
+
+} // namespace
+
+class TestMnn : public QObject {
+    Q_OBJECT
+
+    CentralFixture f;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<FakePlatform> m_platform;
+    CapturingMessageBoxes m_boxes;
+    std::unique_ptr<Program> m_program;
+    TMainForm *form = nullptr;
+    TMnnForm *mnn = nullptr;
+
+    void writeConfig() {
+        IniFile ini(QDir(m_dir->path()).filePath(QStringLiteral("Config.ini")));
+        const CentralSettings s = f.settings();
+        ini.writeString("DataBase", "dbo", "MySQL1");
+        ini.writeString("DataBase", "server", s.server);
+        ini.writeString("DataBase", "port", QString::number(s.port));
+        ini.writeString("DataBase", "db", s.database);
+        ini.writeString("DataBase", "dbuser", s.user);
+        ini.writeString("DataBase", "dbpass", ScramblePassword(s.password, scramblerKey()));
+        ini.writeString("Apteka", "number", "12");
+        ini.writeString("Conf", "mouseHook", "0");
+    }
+    db::Query *catalog() { return form->catalog->FDQuery1; }
+    QString catalogCode() { return catalog()->text(QStringLiteral("code")); }
+    void catalogTo(const QString &code) {
+        catalog()->setCurrentRow(catalog()->find(QStringLiteral("code"), code));
+        QCOMPARE(catalogCode(), code);
+    }
+    // Types the text into the edit box and presses Enter.
+    void search(const QString &text) {
+        mnn->MNNEdit->setText(text);
+        QTest::keyClick(mnn->MNNEdit, Qt::Key_Return);
+    }
+    void searchAndSettle(const QString &text) {
+        search(text);
+        QTRY_VERIFY_WITH_TIMEOUT(!mnn->SearchPause->isActive(), 3000);
+    }
+    QStringList column(db::Query *q, const QString &field) {
+        QStringList out;
+        for (int r = 0; r < q->recordCount(); ++r)
+            out << q->value(r, field).toString();
+        return out;
+    }
+    QStringList inns() { return column(mnn->MNNFDQuery, QStringLiteral("Международное наименование")); }
+    QStringList products() { return column(mnn->ProductsFDQuery, QStringLiteral("Наименование")); }
+
+private slots:
+    void initTestCase() {
+        QVERIFY2(f.create(QStringLiteral("mnn")), qPrintable(f.mysql.errorString()));
+        QVERIFY2(f.mysql.runScript(QString::fromUtf8(kFixture)), qPrintable(f.mysql.errorString()));
+        m_dir = std::make_unique<QTemporaryDir>();
+        writeConfig();
+        setMessageBoxes(&m_boxes);
+        m_platform = std::make_unique<FakePlatform>();
+        m_program = createProgram(*m_platform, m_dir->path());
+        form = m_program->mainForm.get();
+        mnn = m_program->mnnForm.get();
+        QVERIFY(form && mnn);
+    }
+    void init() {
+        m_boxes.boxes.clear();
+        if (!form->isVisible())
+            form->show();
+        QVERIFY(form->catalog->OpenCatalog());
+        QVERIFY(!catalog()->isEmpty());
+        if (!mnn->isVisible())
+            QVERIFY(m_platform->pressHotKey(form->OpenMNNHotKey));
+        QVERIFY(mnn->isVisible());
+    }
+    void cleanupTestCase() {
+        m_program.reset();
+        setMessageBoxes(nullptr);
+    }
+
+    void windowAndF11() {
+        QCOMPARE(mnn->windowTitle(), QStringLiteral("МНН"));
+        QCOMPARE(mnn->size(), QSize(382, 711));
+        QCOMPARE(mnn->GroupBox1->title(), QStringLiteral("Поиск по МНН"));
+        QCOMPARE(mnn->GroupBox1->height(), 89);
+        QCOMPARE(mnn->GroupBox2->title(), QStringLiteral("Найденные МНН"));
+        QCOMPARE(mnn->GroupBox2->height(), 192);
+        QCOMPARE(mnn->GroupBox3->title(), QStringLiteral("Позиции соответствующие МНН"));
+        QCOMPARE(mnn->GroupBox3->height(), 711 - 89 - 192);
+        QCOMPARE(mnn->MNNEdit->width(), 289);
+        QVERIFY(mnn->windowFlags() & Qt::WindowStaysOnTopHint);
+        QVERIFY(!mnn->Timer1->isActive());
+        QCOMPARE(mnn->Timer1->interval(), 500);
+
+        // F11 closes it and opens it again 1 pixel right of the main window,
+        // the keyboard in the edit box.
+        QVERIFY(m_platform->pressHotKey(form->OpenMNNHotKey));
+        QVERIFY(!mnn->isVisible());
+        QVERIFY(m_platform->pressHotKey(form->OpenMNNHotKey));
+        QVERIFY(mnn->isVisible());
+        const QRect main = form->frameGeometry();
+        QCOMPARE(mnn->frameGeometry().topLeft(), QPoint(main.x() + main.width() + 1, main.y()));
+        QTRY_COMPARE(QApplication::focusWidget(), mnn->MNNEdit);
+        // Escape anywhere in it hides it.
+        QTest::keyClick(mnn->MNNEdit, Qt::Key_Escape);
+        QVERIFY(!mnn->isVisible());
+        QVERIFY(form->isVisible());
+    }
+
+    void fourCharactersAtLeast() {
+        QSignalSpy searches(mnn->MNNFDQuery, &db::Query::opened);
+        search(QStringLiteral("амб"));
+        QCOMPARE(m_boxes.boxes.size(), 1);
+        QCOMPARE(m_boxes.boxes[0].icon, MessageBoxes::Icon::None);
+        QCOMPARE(m_boxes.boxes[0].text, QStringLiteral("Минимум 4 символа!"));
+        QCOMPARE(searches.size(), 0);
+        QVERIFY(!mnn->SearchPause->isActive());
+
+        searchAndSettle(QStringLiteral("амбр"));
+        QCOMPARE(m_boxes.boxes.size(), 1);
+        QCOMPARE(searches.size(), 1);
+        QCOMPARE(inns(), QStringList({"амброксол"}));
+        QCOMPARE(mnn->MNNFDQuery->sqlLines(),
+                 QStringList({"select code,name as \"Международное наименование\" from mnn "
+                              "where name like :name order by name"}));
+        QCOMPARE(mnn->ProductsFDQuery->sqlLines(),
+                 QStringList({"select code,name as \"Наименование\" from products where "
+                              "code_mnn = :code_mnn order by name"}));
+        QCOMPARE(products(), QStringList({"Амбробене", "Амброгексал"}));
+        QVERIFY(mnn->MnnDBGridEh->isColumnHidden(0));
+        QCOMPARE(mnn->MnnDBGridEh->columnWidth(1),
+                 int(std::nearbyint(0.95 * mnn->MnnDBGridEh->width())));
+        QVERIFY(mnn->ProductsDBGridEh->isColumnHidden(0));
+        QCOMPARE(mnn->ProductsDBGridEh->columnWidth(1),
+                 int(std::nearbyint(0.95 * mnn->ProductsDBGridEh->width())));
+    }
+
+    // One second after Enter, by a timer: the window and the hot keys answer
+    // in between; then the INN list takes the keyboard and the catalog moves
+    // to the first product, and the main window's panes follow it.
+    void theSecondAfterASearch() {
+        catalogTo(QStringLiteral("400"));
+        QElapsedTimer clock;
+        clock.start();
+        search(QStringLiteral("метамизол"));
+        QCOMPARE(inns(), QStringList({"метамизол натрия"}));
+        QVERIFY(mnn->SearchPause->isActive());
+        QCOMPARE(catalogCode(), QStringLiteral("400"));
+        // The main window's hot key is answered at once.
+        QVERIFY(m_platform->pressHotKey(form->OpenMainHotKey));
+        QVERIFY(!form->isVisible());
+        QVERIFY(m_platform->pressHotKey(form->OpenMainHotKey));
+        QVERIFY(form->isVisible());
+        QVERIFY(clock.elapsed() < 1000);
+        QVERIFY(mnn->SearchPause->isActive());
+        mnn->activateWindow();
+        QTRY_VERIFY_WITH_TIMEOUT(catalogCode() == QStringLiteral("100"), 3000);
+        QVERIFY2(clock.elapsed() >= 1000, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(products(), QStringList({"Анальгин", "Баралгин"}));
+        QTRY_COMPARE(QApplication::focusWidget(), mnn->MnnDBGridEh);
+        // 400 ms later the main window's panes follow the catalog.
+        QTRY_COMPARE_WITH_TIMEOUT(
+            form->catalog->FDQueryNomenklatura->text(QStringLiteral("code")),
+            QStringLiteral("100"), 2000);
+    }
+
+    // An Enter during the second starts a new search whose products win.
+    void aNewSearchOvertakesThePendingOne() {
+        catalogTo(QStringLiteral("400"));
+        QSignalSpy loads(mnn->ProductsFDQuery, &db::Query::opened);
+        search(QStringLiteral("метамизол"));
+        QTest::qWait(400);
+        search(QStringLiteral("амброксол"));
+        QTRY_VERIFY_WITH_TIMEOUT(!mnn->SearchPause->isActive(), 3000);
+        QCOMPARE(loads.size(), 1);
+        QCOMPARE(products(), QStringList({"Амбробене", "Амброгексал"}));
+        QCOMPARE(catalogCode(), QStringLiteral("300"));
+    }
+
+    void wildcardsAndMatchesAnywhere() {
+        searchAndSettle(QStringLiteral("мета%натр"));
+        QCOMPARE(inns(), QStringList({"метамизол натрия"}));
+        searchAndSettle(QStringLiteral("бр_кс"));
+        QCOMPARE(inns(), QStringList({"амброксол"}));
+        searchAndSettle(QStringLiteral("цисте")); // inside the name
+        QCOMPARE(inns(), QStringList({"ацетилцистеин"}));
+    }
+
+    void nothingFoundKeepsTheProductsAndTheCatalog() {
+        searchAndSettle(QStringLiteral("амброксол"));
+        catalogTo(QStringLiteral("400"));
+        QSignalSpy loads(mnn->ProductsFDQuery, &db::Query::opened);
+        searchAndSettle(QStringLiteral("яяяя"));
+        QVERIFY(mnn->MNNFDQuery->isEmpty());
+        QCOMPARE(loads.size(), 0);
+        QCOMPARE(products(), QStringList({"Амбробене", "Амброгексал"}));
+        QCOMPARE(catalogCode(), QStringLiteral("400"));
+    }
+
+    void anInnWithoutProductsEmptiesTheProducts() {
+        searchAndSettle(QStringLiteral("амброксол"));
+        catalogTo(QStringLiteral("400"));
+        searchAndSettle(QStringLiteral("ацетилцистеин"));
+        QCOMPARE(inns(), QStringList({"ацетилцистеин"}));
+        QVERIFY(mnn->ProductsFDQuery->isOpen());
+        QVERIFY(products().isEmpty());
+        QCOMPARE(mnn->ProductsDBGridEh->model()->rowCount(), 0);
+        QCOMPARE(catalogCode(), QStringLiteral("400"));
+    }
+
+    // Two clicks within 500 ms: one load, for the row selected when the
+    // timer fires.
+    void twoQuickClicksLoadOnce() {
+        searchAndSettle(QStringLiteral("ол")); // refused: too short
+        QCOMPARE(m_boxes.boxes.size(), 1);
+        searchAndSettle(QStringLiteral("м%о%л")); // амброксол, метамизол натрия
+        QCOMPARE(inns(), QStringList({"амброксол", "метамизол натрия"}));
+        QSignalSpy loads(mnn->ProductsFDQuery, &db::Query::opened);
+        grid::DBGrid *g = mnn->MnnDBGridEh;
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, {},
+                          g->visualRect(g->model()->index(0, 1)).center());
+        QVERIFY(mnn->Timer1->isActive());
+        QTest::qWait(200);
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, {},
+                          g->visualRect(g->model()->index(1, 1)).center());
+        QTRY_VERIFY_WITH_TIMEOUT(!mnn->Timer1->isActive(), 2000);
+        QTest::qWait(600); // nothing else follows
+        QCOMPARE(loads.size(), 1);
+        QCOMPARE(products(), QStringList({"Анальгин", "Баралгин"}));
+        QCOMPARE(catalogCode(), QStringLiteral("100"));
+        // A click on a product moves the catalog to it.
+        grid::DBGrid *p = mnn->ProductsDBGridEh;
+        QTest::mouseClick(p->viewport(), Qt::LeftButton, {},
+                          p->visualRect(p->model()->index(1, 1)).center());
+        QCOMPARE(catalogCode(), QStringLiteral("101"));
+    }
+
+    // By name, without regard to case: of two names that differ only in
+    // case, the first in the catalog's order, whichever carries the INN.
+    void theCatalogIsFoundByName() {
+        catalogTo(QStringLiteral("400"));
+        int first = -1;
+        for (int r = 0; r < catalog()->recordCount() && first < 0; ++r)
+            if (catalog()->value(r, QStringLiteral("Наименование"))
+                    .toString()
+                    .compare(QStringLiteral("лазолван"), Qt::CaseInsensitive) == 0)
+                first = r;
+        QCOMPARE(catalog()->value(first, QStringLiteral("code")).toString(),
+                 QStringLiteral("303"));
+        searchAndSettle(QStringLiteral("лазолвановая"));
+        QCOMPARE(products(), QStringList({"лазолван"}));
+        QCOMPARE(catalog()->currentRow(), first);
+        QCOMPARE(catalogCode(), QStringLiteral("303"));
+    }
+
+    void aFailingStatementGoesToTheGeneralReport() {
+        QVERIFY(f.mysql.exec(QStringLiteral("rename table mnn to mnn_away")));
+        search(QStringLiteral("амброксол"));
+        QVERIFY(f.mysql.exec(QStringLiteral("rename table mnn_away to mnn")));
+        QCOMPARE(m_boxes.boxes.size(), 1);
+        QCOMPARE(m_boxes.boxes[0].icon, MessageBoxes::Icon::Error);
+        QVERIFY2(m_boxes.boxes[0].text.contains(QStringLiteral("mnn")),
+                 qPrintable(m_boxes.boxes[0].text));
+        QVERIFY(!mnn->SearchPause->isActive());
+        QVERIFY(!mnn->MNNFDQuery->isOpen());
+    }
+};
+
+int main(int argc, char *argv[]) {
+    Application app(argc, argv);
+    Application::setQuitOnLastWindowClosed(false);
+    TestMnn t;
+    return QTest::qExec(&t, argc, argv);
+}
+
+#include "test_mnn.moc"

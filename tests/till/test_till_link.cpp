@@ -1,0 +1,234 @@
+// The wish list ("+" on a product the pharmacy lacks, the notice) and the
+// till link (a till's code opens its product) of the main window, against
+// the private MariaDB, offscreen with the fake platform; message boxes are
+// captured.
+#include "CentralFixture.h"
+#include "app/Program.h"
+#include "database/MemRecord.h"
+#include "platform/fake/FakePlatform.h"
+#include "settings/IniFile.h"
+#include "settings/Scrambler.h"
+#include "ui/MessageBoxes.h"
+#include "workers/watcher/ThreadQuery.h"
+
+#include <QApplication>
+#include <QDate>
+#include <QDir>
+#include <QLabel>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+using namespace tovirel;
+using tovirel::test::CentralFixture;
+
+namespace {
+
+// Pharmacy 12 holds Аскорбинка (with a price) and Валидол; Бинт only
+// pharmacy 13 holds.
+const char *kFixture = R"(
+insert into products (code,name,code_mnn,recipe,devide,category) values
+ ('10','Аскорбинка драже','','','',''),
+ ('11','Бинт без партии','','','',''),
+ ('12','Валидол','','Без рецепта','Нет','Сердечные');
+insert into stock (apt_number,code_part,code,price,balance,dosage,expirationDate) values
+ (12,'101','10',50,3,'',CURDATE() + INTERVAL 400 DAY),
+ (13,'111','11',60,1,'',CURDATE() + INTERVAL 400 DAY),
+ (12,'121','12',70.5,2,'60 мг','2027-03-31');
+)";
+
+} // namespace
+
+class TestTillLink : public QObject {
+    Q_OBJECT
+
+    CentralFixture f;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<FakePlatform> m_platform;
+    CapturingMessageBoxes m_boxes;
+    std::unique_ptr<Program> m_program;
+    TMainForm *form = nullptr;
+    TInfoSplash *splash = nullptr;
+
+    void openProduct(const QString &code) {
+        const int row = form->catalog->FDQuery1->find(QStringLiteral("code"), code);
+        QVERIFY2(row >= 0, qPrintable(code));
+        form->catalog->FDQuery1->setCurrentRow(row);
+        form->catalog->GetNomenklatura();
+        form->catalog->Timer2->stop();
+    }
+    static void plus(QWidget *w) {
+        QTest::sendKeyEvent(QTest::Press, w, Qt::Key_Plus, QStringLiteral("+"), Qt::NoModifier);
+        QTest::sendKeyEvent(QTest::Release, w, Qt::Key_Plus, QStringLiteral("+"), Qt::NoModifier);
+    }
+    int entries(const QString &code) {
+        return f.mysql
+            .scalar(QStringLiteral("SELECT COUNT(*) FROM rejection WHERE code = '%1' AND apt = "
+                                   "'12' AND add_date = CURDATE()")
+                        .arg(code))
+            .toInt();
+    }
+    QString currentCode() const { return form->catalog->FDQuery1->text(QStringLiteral("code")); }
+
+private slots:
+    void initTestCase() {
+        QVERIFY2(f.create(QStringLiteral("tilllink")), qPrintable(f.mysql.errorString()));
+        QVERIFY2(f.mysql.runScript(QString::fromUtf8(kFixture)), qPrintable(f.mysql.errorString()));
+        m_dir = std::make_unique<QTemporaryDir>();
+        IniFile ini(QDir(m_dir->path()).filePath(QStringLiteral("Config.ini")));
+        const CentralSettings s = f.settings();
+        ini.writeString("DataBase", "dbo", "MySQL1");
+        ini.writeString("DataBase", "server", s.server);
+        ini.writeString("DataBase", "port", QString::number(s.port));
+        ini.writeString("DataBase", "db", s.database);
+        ini.writeString("DataBase", "dbuser", s.user);
+        ini.writeString("DataBase", "dbpass", ScramblePassword(s.password, scramblerKey()));
+        // A till file that is not there yet: the watcher runs and waits for it.
+        ini.writeString("DataBase", "tempTransaction", m_dir->filePath("till.sqlite"));
+        ini.writeString("Apteka", "number", "12");
+        ini.writeString("Conf", "mouseHook", "0");
+        setMessageBoxes(&m_boxes);
+        m_platform = std::make_unique<FakePlatform>();
+        m_program = createProgram(*m_platform, m_dir->path());
+        form = m_program->mainForm.get();
+        splash = m_program->infoSplash.get();
+        QVERIFY(form && splash);
+        form->show();
+        QCOMPARE(form->catalog->FDQuery1->recordCount(), 3);
+        QVERIFY2(m_boxes.boxes.isEmpty(), qPrintable(m_boxes.boxes.value(0).text));
+    }
+    void init() { m_boxes.boxes.clear(); }
+    void cleanupTestCase() {
+        m_program.reset();
+        setMessageBoxes(nullptr);
+    }
+
+    void theWatcherRunsWhenATillFileIsConfigured() {
+        QVERIFY(form->tillWatcher);
+        QVERIFY(form->tillWatcher->isRunning());
+        QCOMPARE(form->tillWatcher->tillFile(), m_dir->filePath("till.sqlite"));
+    }
+
+    void theNoticeItsLabelsAndPlace() {
+        QVERIFY(!splash->isVisible());
+        QCOMPARE(splash->size(), QSize(402, 90));
+        QVERIFY(splash->windowFlags() & Qt::FramelessWindowHint);
+        QVERIFY(splash->windowFlags() & Qt::WindowStaysOnTopHint);
+        QCOMPARE(splash->Label1->text(), QStringLiteral("Отсутствующая позиция:"));
+        QCOMPARE(splash->Label3->text(), QStringLiteral("Добавлена в список желаемых"));
+        QCOMPARE(splash->Label1->pos(), QPoint(16, 8));
+        QCOMPARE(splash->Label2->pos(), QPoint(16, 33));
+        QCOMPARE(splash->Label3->pos(), QPoint(16, 58));
+        QCOMPARE(splash->Label2->font().pixelSize(), 16);
+        QVERIFY(!splash->Timer1->isActive());
+        QCOMPARE(splash->Timer1->interval(), 1500);
+    }
+
+    // "+" twice: two entries of the same code, pharmacy and day, the notice
+    // twice; the second notice stays its own full time.
+    void plusTwiceOnAProductWithoutStock() {
+        openProduct("11");
+        QVERIFY(form->catalog->FDQueryNomenklatura->text("price").isEmpty());
+        form->catalog->MainGrid->setFocus();
+        QWidget *focused = QApplication::focusWidget();
+        plus(form->catalog->MainGrid);
+        QCOMPARE(entries("11"), 1);
+        QVERIFY(splash->isVisible());
+        QCOMPARE(splash->Label2->text(), QStringLiteral("Бинт без партии"));
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        QCOMPARE(splash->pos(), QPoint(area.x() + (area.width() - 402) / 2,
+                                       area.y() + (area.height() - 90) / 2));
+        QVERIFY(m_platform->raised.contains(splash));
+        QCOMPARE(QApplication::focusWidget(), focused);
+
+        QTest::qWait(1000);
+        plus(form->catalog->DBGridEh1); // the nomenclature's "+" does the same
+        QCOMPARE(entries("11"), 2);
+        QVERIFY(splash->Timer1->remainingTime() > 1400);
+        QTest::qWait(700); // past the first notice's time
+        QVERIFY(splash->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!splash->isVisible(), 1500);
+        QVERIFY(m_boxes.boxes.isEmpty());
+    }
+
+    void plusOnABatchWithAPriceDoesNothing() {
+        openProduct("10");
+        plus(form->catalog->MainGrid);
+        plus(form->catalog->DBGridEh1);
+        QCOMPARE(entries("10"), 0);
+        QVERIFY(!splash->isVisible());
+        QVERIFY(m_boxes.boxes.isEmpty());
+    }
+
+    void aFailedInsertShowsItsMessageAndNoNotice() {
+        QVERIFY(f.mysql.exec("RENAME TABLE rejection TO rejection_away"));
+        openProduct("11");
+        plus(form->catalog->MainGrid);
+        QVERIFY(f.mysql.exec("RENAME TABLE rejection_away TO rejection"));
+        QCOMPARE(m_boxes.boxes.size(), 1);
+        QCOMPARE(m_boxes.boxes[0].icon, MessageBoxes::Icon::Error);
+        QVERIFY2(m_boxes.boxes[0].text.startsWith(QStringLiteral("Ошибка выполнения запроса\n\r")) &&
+                     m_boxes.boxes[0].text.contains(QStringLiteral("rejection")),
+                 qPrintable(m_boxes.boxes[0].text));
+        QVERIFY(!splash->isVisible());
+        QCOMPARE(entries("11"), 2);
+    }
+
+    // The first till report is ignored; a later one moves the catalog to the
+    // product rung up and opens it, whatever the catalog was on.
+    void aTillReportOpensTheProductRungUp() {
+        TInfoForm *info = m_program->infoForm.get();
+        info->hide();
+        openProduct("10");
+        QVERIFY(form->firstRead);
+        form->newLinein1C("121");
+        QVERIFY(!form->firstRead);
+        QVERIFY(form->code.isEmpty());
+        QVERIFY(!info->isVisible());
+        QCOMPARE(currentCode(), QStringLiteral("10"));
+
+        form->newLinein1C("121");
+        QCOMPARE(form->code, QStringLiteral("12"));
+        QCOMPARE(currentCode(), QStringLiteral("12"));
+        QVERIFY(info->isVisible());
+        QCOMPARE(form->prep_code, QStringLiteral("12"));
+        QCOMPARE(info->CDS->value(QStringLiteral("Дозировка:")), QStringLiteral("60 мг"));
+        QCOMPARE(info->CDS->value(QStringLiteral("Категория:")), QStringLiteral("Сердечные"));
+        QVERIFY(info->CDS->value(QStringLiteral("Цена:")).endsWith(QStringLiteral(" руб.")));
+        QVERIFY(info->CDS->value(QStringLiteral("Цена:")).startsWith(QStringLiteral("70")));
+        // The catalog's pause does not follow with another product.
+        QVERIFY(!form->catalog->Timer2->isActive());
+        QVERIFY(m_boxes.boxes.isEmpty());
+    }
+
+    void aTillCodeNoOwnBatchCarriesOpensNothing_data() {
+        QTest::addColumn<QString>("tillCode");
+        QTest::newRow("no batch at all") << "999";
+        QTest::newRow("a batch of another pharmacy") << "111";
+    }
+    void aTillCodeNoOwnBatchCarriesOpensNothing() {
+        QFETCH(QString, tillCode);
+        TInfoForm *info = m_program->infoForm.get();
+        info->hide();
+        openProduct("10");
+        form->code = QStringLiteral("12");
+        form->newLinein1C(tillCode);
+        QVERIFY(form->code.isEmpty());
+        QVERIFY(!info->isVisible());
+        QCOMPARE(currentCode(), QStringLiteral("10"));
+        QVERIFY(m_boxes.boxes.isEmpty());
+    }
+
+    void aFailedTillLookUpIsShown() {
+        QVERIFY(f.mysql.exec("RENAME TABLE stock TO stock_away"));
+        form->newLinein1C("121");
+        QVERIFY(f.mysql.exec("RENAME TABLE stock_away TO stock"));
+        QCOMPARE(m_boxes.boxes.size(), 1);
+        QVERIFY2(m_boxes.boxes[0].text.startsWith(QStringLiteral("Ошибка выполнения запроса\n\r")),
+                 qPrintable(m_boxes.boxes[0].text));
+    }
+};
+
+QTEST_MAIN(TestTillLink)
+#include "test_till_link.moc"
