@@ -24,5 +24,6 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 # The compiler's runtime (libstdc++, libgcc, winpthread) stays in its DLLs,
 # shared by Qt's libraries and the program: one copy of the C++ runtime, so
-# that nothing allocated in one module is freed by another. scripts/windows
-# puts them beside the executables.
+# that nothing allocated in one module is freed by another. Under Wine
+# scripts/windows finds them through WINEPATH; a folder for the workstations
+# needs them beside the executables.
