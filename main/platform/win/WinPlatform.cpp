@@ -153,6 +153,9 @@ void WinPlatform::runHook(std::atomic<int> *started) {
     // Gives the thread its message queue before anyone posts to it.
     PeekMessageW(&msg, nullptr, WM_USER, WM_USER, PM_NOREMOVE);
     m_hookThreadId.store(GetCurrentThreadId());
+    POINT at{};
+    GetCursorPos(&at);
+    m_hookWatch.start(QPoint(int(at.x), int(at.y)));
     HHOOK hook = SetWindowsHookExW(WH_MOUSE_LL, MouseHookProc, GetModuleHandleW(nullptr), 0);
     started->store(hook ? 1 : -1);
     if (!hook)
@@ -161,8 +164,7 @@ void WinPlatform::runHook(std::atomic<int> *started) {
     while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
         if (msg.message != WM_TIMER || msg.wParam != check)
             continue;
-        POINT at{};
-        if (!GetCursorPos(&at) || !hookWentSilent(at.x, at.y))
+        if (!GetCursorPos(&at) || !m_hookWatch.wentSilent(QPoint(int(at.x), int(at.y))))
             continue;
         // Windows removes a hook it found slow and says nothing; a hook it
         // kept loses nothing by being installed afresh.
@@ -187,9 +189,7 @@ void WinPlatform::stopPointerWatch() {
 }
 
 void WinPlatform::reportPointer(long x, long y) {
-    m_heard.store(true);
-    m_lastX = x;
-    m_lastY = y;
+    m_hookWatch.heard(QPoint(int(x), int(y)));
     // Physical pixels against the primary monitor's rectangle: no scale
     // enters, and another monitor's top strip is not the corner.
     if (!inScreenCorner(QPoint(int(x), int(y)), primaryMonitor()))
@@ -203,14 +203,6 @@ void WinPlatform::reportPointer(long x, long y) {
             emit pointerInCorner();
         },
         Qt::QueuedConnection);
-}
-
-bool WinPlatform::hookWentSilent(long x, long y) {
-    const bool heard = m_heard.exchange(false);
-    const bool moved = x != m_lastX || y != m_lastY;
-    m_lastX = x;
-    m_lastY = y;
-    return moved && !heard;
 }
 
 void WinPlatform::raiseWithoutActivation(QWidget *window) {

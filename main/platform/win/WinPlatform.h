@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/HookWatch.h"
 #include "platform/Platform.h"
 #include "platform/SingleInstanceLock.h"
 
@@ -53,9 +54,6 @@ public:
 
     // Called by the hook procedure, on the hook's thread, in physical pixels.
     void reportPointer(long x, long y);
-    // Called on the hook's thread now and then: whether the pointer moved
-    // while the hook heard nothing since the last call.
-    bool hookWentSilent(long x, long y);
 
 private:
     void runHook(std::atomic<int> *started);
@@ -67,9 +65,8 @@ private:
     // Set while a corner hit waits for the user-interface thread, so that a
     // busy one is not flooded.
     std::atomic<bool> m_cornerPosted{false};
-    std::atomic<bool> m_heard{false};
-    long m_lastX = 0;
-    long m_lastY = 0;
+    // On the hook's thread alone: the hook procedure and the check run there.
+    HookWatch m_hookWatch;
 };
 
 } // namespace tovirel
