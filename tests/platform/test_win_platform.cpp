@@ -38,13 +38,21 @@ void movePointerTo(int x, int y) {
     SendInput(1, &input, sizeof input);
 }
 
+// Wine's own export, which Windows' ntdll lacks.
+bool underWine() {
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll && GetProcAddress(ntdll, "wine_get_version");
+}
+
 } // namespace
 
 class TestWinPlatform : public QObject {
     Q_OBJECT
 private slots:
     // A key held down repeats its key-down; the hot key fires once per press
-    // (else the main window shows and hides over and over).
+    // (else the main window shows and hides over and over). Wine fires it for
+    // every repeat whatever the flags, so there only the first press and the
+    // mark are checked; real Windows checks the count.
     void aHeldHotKeyFiresOnce() {
         WinPlatform platform;
         QWidget window;
@@ -63,6 +71,8 @@ private slots:
                           key(VK_F8, true),       key(VK_CONTROL, true)};
         QCOMPARE(SendInput(UINT(std::size(inputs)), inputs, sizeof(INPUT)), UINT(std::size(inputs)));
         QTRY_VERIFY(pressed.contains(2));
+        if (underWine())
+            QEXPECT_FAIL("", "Wine ignores MOD_NOREPEAT: every repeated key-down fires the hot key", Continue);
         QCOMPARE(pressed, (QList<quint16>{1, 2}));
         platform.unregisterHotKey(&window, 1);
         platform.unregisterHotKey(&window, 2);
