@@ -106,6 +106,7 @@ QStringList typedPrefixes(const db::Query &q, int n) {
 // "rss <MB>" on standard output:
 //   before       Qt, the drivers, the shown grid, connected, no rows
 //   ours         the catalog loaded into the grid, as the program holds it
+//   ours_shown5  ours after five showings (each loads the catalog afresh)
 //   qsqlquery    the bare forward-only QSqlQuery of the statement, read through
 //   ours_1m      a million names in our dataset
 //   qsqlquery_1m the million names through the bare forward-only QSqlQuery
@@ -130,10 +131,13 @@ int measureRss(const QString &mode, const QString &host, int port, const QString
     if (mode == QLatin1String("before")) {
         connection.open();
     } else if (mode.startsWith(QLatin1String("ours"))) {
-        q.open();
-        if (!million)
-            layOut(grid);
-        grid.viewport()->repaint();
+        for (int i = mode.startsWith(QLatin1String("ours_shown5")) ? 5 : 1; i > 0; --i) {
+            connection.close(); // Escape; the hot key loads again
+            q.open();
+            if (!million)
+                layOut(grid);
+            grid.viewport()->repaint();
+        }
         checksum = q.recordCount();
     } else if (mode.startsWith(QLatin1String("qsqlquery"))) {
         connection.open(); // the same session settings as ours
@@ -309,9 +313,11 @@ int main(int argc, char *argv[]) {
     const int rssRuns = std::max(3, b::repeats(3));
     const double rssBefore = rssInChild("before", rssRuns);
     const double rssOurs = rssInChild("ours", rssRuns);
+    const double rssShown5 = rssInChild("ours_shown5", rssRuns);
     const double rssBare = rssInChild("qsqlquery", rssRuns);
     b::figure("catalog_100k_rss_mb", rssOurs, "MB");
     b::figure("catalog_100k_rss_qsqlquery_mb", rssBare, "MB");
+    b::figure("catalog_100k_rss_after_5_showings_mb", rssShown5, "MB");
     b::figure("catalog_rss_before_load_mb", rssBefore, "MB"); // Qt, the drivers, no rows
     b::ratio("catalog_100k_rss_vs_qsqlquery", rssOurs, rssBare);
 
