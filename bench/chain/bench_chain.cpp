@@ -67,6 +67,7 @@ constexpr int kFirstTill = 900;         // the loaders' tills: kFirstTill + inde
 struct Samples {
     std::vector<double> ms[kStatements];
     int errors = 0;
+    int cut = 0; // loader cycles the run's end cut short
 };
 
 double percentile(std::vector<double> v, double p) {
@@ -198,15 +199,21 @@ public:
     }
     QDateTime now() const { return QDateTime(m_day, QTime(13, 0)).addSecs(m_clock.elapsed() * 60 / 1000); }
     // One cycle, timed as the day's first (the morning) or a later one.
-    bool cycle(Samples &out) {
+    bool cycle(Samples &out, const std::atomic<bool> *stop = nullptr) {
         QElapsedTimer t;
         t.start();
-        const auto o = m_cycle->run(now());
+        // At the run's end a cycle stops between cheques, as at the
+        // program's end, and uploads what it has staged.
+        const auto o = m_cycle->run(now(), [stop] { return stop && *stop; });
         if (o.status != loader::CycleOutcome::Uploaded) {
             ++out.errors;
             return false;
         }
-        out.ms[m_first ? LoaderDay : LoaderNew].push_back(double(t.nsecsElapsed()) / 1e6);
+        // A cycle the run's end cut short sent fewer cheques: not timed.
+        if (stop && *stop)
+            ++out.cut;
+        else
+            out.ms[m_first ? LoaderDay : LoaderNew].push_back(double(t.nsecsElapsed()) / 1e6);
         m_first = false;
         return true;
     }
@@ -221,7 +228,7 @@ public:
         };
         pause(int(m_rng.bounded(quint32(std::max(1, startWithinMs))))); // the loaders do not start together
         while (!stop) {
-            cycle(out);
+            cycle(out, &stop);
             pause(periodS * 1000);
             if (!stop)
                 nextPeriod();
@@ -372,13 +379,16 @@ int main(int argc, char *argv[]) {
         int errors = 0;
         for (const Samples &x : samples)
             errors += x.errors;
-        int loaderErrors = 0;
-        for (const Samples &x : loaderSamples)
+        int loaderErrors = 0, cut = 0;
+        for (const Samples &x : loaderSamples) {
             loaderErrors += x.errors;
+            cut += x.cut;
+        }
         samples.insert(samples.end(), loaderSamples.begin(), loaderSamples.end());
         cleanTills();
-        std::printf("chain %d workstations: %.1f s, %d errors; %d loaders every %d s, %d failed cycles\n",
-                    stations, wallS, errors, loaders, periodS, loaderErrors);
+        std::printf("chain %d workstations: %.1f s, %d errors; %d loaders every %d s, %d failed cycles, "
+                    "%d cut short by the end (not timed)\n",
+                    stations, wallS, errors, loaders, periodS, loaderErrors, cut);
         double worstP99 = 0;
         std::string worst;
         for (int st = 0; st < kStatements; ++st) {
