@@ -105,6 +105,7 @@ int main(int argc, char *argv[]) {
     for (const QString &line : windows::sql::catalog())
         catalog.addSql(line);
 
+    const double rssBeforeMb = residentMb();
     grid::DBGrid grid;
     grid.resize(397, 150);
     grid.show();
@@ -137,6 +138,20 @@ int main(int argc, char *argv[]) {
             for (int c = 0; c < 7; ++c)
                 checksum += q.value(c).toString().size();
     };
+    // The same bare read on a session with the program's sort settings.
+    QSqlDatabase sameDb = QSqlDatabase::cloneDatabase(floorDb, QStringLiteral("same"));
+    if (!sameDb.open() || !QSqlQuery(sameDb).exec(db::CentralConnection::sessionSortStatement())) {
+        std::fprintf(stderr, "cannot connect: %s\n", qPrintable(sameDb.lastError().text()));
+        return 1;
+    }
+    auto floorSame = [&] {
+        QSqlQuery q(sameDb);
+        q.setForwardOnly(true);
+        q.exec(sql);
+        while (q.next())
+            for (int c = 0; c < 7; ++c)
+                checksum += q.value(c).toString().size();
+    };
     ours();
     floor();
     const int n = b::repeats(15);
@@ -145,6 +160,33 @@ int main(int argc, char *argv[]) {
     b::figure("catalog_load_ms", oursMs, "ms");
     b::figure("catalog_qsqlquery_ms", floorMs, "ms");
     b::ratio("catalog_load_vs_qsqlquery", oursMs, floorMs);
+    const auto [oursMs3, sameMs] = b::compareMs(n, ours, floorSame);
+    b::figure("catalog_qsqlquery_same_session_ms", sameMs, "ms");
+    b::ratio("catalog_load_vs_qsqlquery_same_session", oursMs3, sameMs);
+
+    // A showing after Escape: Escape closed the link and the catalog with it;
+    // the hot key connects, loads, lays out and paints. Beside it the floor:
+    // the same statement without its order, read bare.
+    QString unordered = sql;
+    unordered.chop(QStringLiteral(" order by name").size());
+    auto showAfterEscape = [&] {
+        connection.close();
+        ours();
+    };
+    auto statementUnordered = [&] {
+        QSqlQuery q(floorDb);
+        q.setForwardOnly(true);
+        q.exec(unordered);
+        while (q.next())
+            for (int c = 0; c < 7; ++c)
+                checksum += q.value(c).toString().size();
+    };
+    const auto [showMs, unorderedMs] = b::compareMs(n, showAfterEscape, statementUnordered);
+    b::figure("catalog_100k_show_after_escape_ms", showMs, "ms");
+    b::figure("catalog_100k_statement_unordered_ms", unorderedMs, "ms");
+    // The server's sort on a session of its own defaults, for scale.
+    const double defaultSortMs = b::timeMs(std::max(3, n / 3), floor);
+    b::figure("catalog_100k_statement_default_session_ms", defaultSortMs, "ms");
 
     const QStringList cli = {QStringLiteral("--no-defaults"),
                              QStringLiteral("--protocol=tcp"),
@@ -173,6 +215,7 @@ int main(int argc, char *argv[]) {
     b::ratio("catalog_load_vs_mariadb_cli", oursMs2, cliMs);
 
     b::figure("catalog_100k_rss_mb", residentMb(), "MB");
+    b::figure("catalog_rss_before_load_mb", rssBeforeMb, "MB"); // Qt, the drivers, no rows
 
     // Type-ahead: the first keystroke of a load confirms the order and folds
     // the keys; every further keystroke is a binary search.
@@ -218,6 +261,7 @@ int main(int argc, char *argv[]) {
                                   "FROM products p, seq_1_to_10 s order by 2"));
     million.open();
     std::printf("million rows %d\n", million.recordCount());
+    b::figure("catalog_1m_rss_mb", residentMb(), "MB");
     typeahead(million, "1m", 3);
     return 0;
 }

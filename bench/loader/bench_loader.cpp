@@ -10,8 +10,8 @@
 #include "database/CentralConnection.h"
 #include "database/SqliteConnection.h"
 #include "database/LocalTime.h"
-#include "loader/LoadCycle.h"
-#include "loader/LogFiles.h"
+#include "workers/loader/LoadCycle.h"
+#include "workers/loader/LogFiles.h"
 
 #include <QCoreApplication>
 #include <QDir>

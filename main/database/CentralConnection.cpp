@@ -1,5 +1,6 @@
 #include "database/CentralConnection.h"
 
+#include "database/MysqlFetch.h"
 #include "settings/CentralSettings.h"
 
 #include <QSqlError>
@@ -66,12 +67,19 @@ QString CentralConnection::sessionModeStatement() {
                           "',ANSI,', ','), ',ANSI_QUOTES,', ','), ',ONLY_FULL_GROUP_BY,', ','))");
 }
 
+QString CentralConnection::sessionSortStatement() {
+    return QStringLiteral("SET SESSION max_length_for_sort_data = 8192, "
+                          "sort_buffer_size = 16777216");
+}
+
 void CentralConnection::setUpSession() {
     QSqlQuery q(database());
-    if (!q.exec(sessionModeStatement())) {
-        const DbError e(DbError::Connect, textOf(q.lastError()));
-        q.finish();
-        throw e;
+    for (const QString &statement : {sessionModeStatement(), sessionSortStatement()}) {
+        if (!q.exec(statement)) {
+            const DbError e(DbError::Connect, textOf(q.lastError()));
+            q.finish();
+            throw e;
+        }
     }
 }
 
@@ -116,6 +124,10 @@ bool CentralConnection::isLinkLost(const QSqlError &error) const {
     default:
         return false;
     }
+}
+
+bool CentralConnection::readsTextDirectly() const {
+    return m_directFetch && mysqlfetch::available();
 }
 
 qint64 CentralConnection::sessionId() {

@@ -55,9 +55,25 @@ public:
     int idleCheckMs() const { return m_idleCheckMs; }
     void setIdleCheckMs(int ms) { m_idleCheckMs = ms; }
 
+    // Whether a result of text columns alone (the catalog) is read straight
+    // from the client library into the query's columns rather than through
+    // Qt's driver; on unless set, and only where the build links the
+    // library Qt's driver runs on. Both ways give the same values.
+    void setDirectFetch(bool on) { m_directFetch = on; }
+    bool readsTextDirectly() const override;
+
     // The statement that sets a new session's SQL mode: the server's own mode
     // without ANSI_QUOTES, ONLY_FULL_GROUP_BY and ANSI (which implies both).
     static QString sessionModeStatement();
+
+    // The statement that lets the server sort a whole catalog in memory:
+    // with rows up to max_length_for_sort_data long, a sort carries the
+    // selected columns along with the key, where a longer row (the catalog's
+    // declared width is about 3,600 bytes) is sorted by row id and every row
+    // is then read again by id, which costs ten times the statement itself;
+    // the sort buffer holds a 100,000-row catalog without merge passes. The
+    // buffer is taken only as large as a sort needs.
+    static QString sessionSortStatement();
 
 protected:
     void setUpSession() override;
@@ -65,6 +81,7 @@ protected:
 
 private:
     int m_idleCheckMs = 5000;
+    bool m_directFetch = true;
 };
 
 } // namespace tovirel::db

@@ -68,6 +68,9 @@ public:
     // names of non-ASCII columns; texts lose their trailing blanks, names end
     // at their first NUL.
     bool mendsDriverTexts() const { return m_mendsTexts; }
+    // For Query: a statement without parameters whose columns are all text
+    // may be read straight from the client library (database/MysqlFetch.h).
+    virtual bool readsTextDirectly() const { return false; }
 
 signals:
     // A failure of the connection itself: connecting failed, or the link was lost.

@@ -1,6 +1,7 @@
 #include "database/Query.h"
 
 #include "database/Connection.h"
+#include "database/MysqlFetch.h"
 #include "database/NameOrder.h"
 
 #include <QSqlError>
@@ -142,6 +143,29 @@ void Query::fail(const QSqlError &error) {
     throw DbError(DbError::Execute, textOf(error));
 }
 
+void Query::fetchRows(QSqlQuery &q, QStringList *fields, Columns *cells) {
+    const bool mend = m_connection->mendsDriverTexts();
+    const QSqlRecord rec = q.record();
+    const int columns = rec.count();
+    fields->reserve(columns);
+    for (int c = 0; c < columns; ++c)
+        fields->append(mend ? mendedName(rec.fieldName(c)) : rec.fieldName(c));
+    cells->reset(columns);
+    while (q.next()) {
+        for (int c = 0; c < columns; ++c) {
+            // A NULL is kept as such: as text it is empty, as a number 0,
+            // and isNull() still tells it apart.
+            QVariant v = q.value(c);
+            if (mend)
+                chopTrailingBlanks(v);
+            cells->appendVariant(c, v);
+        }
+        cells->endRow();
+    }
+    if (q.lastError().isValid())
+        fail(q.lastError());
+}
+
 void Query::open() {
     close();
     if (!m_connection)
@@ -150,50 +174,35 @@ void Query::open() {
     parse();
 
     QStringList fields;
-    std::vector<QVariant> cells;
-    int rows = 0;
-    {
+    Columns cells;
+    bool fetched = false;
+    if (m_parsed.placeholders.isEmpty() && m_connection->readsTextDirectly()) {
+        QSqlDatabase db = m_connection->database();
+        QSqlError error;
+        switch (mysqlfetch::fetch(db, m_parsed.text, &fields, &cells, &error)) {
+        case mysqlfetch::Outcome::Fetched: fetched = true; break;
+        case mysqlfetch::Outcome::Failed: fail(error); break;
+        case mysqlfetch::Outcome::NotText: fields.clear(); break;
+        }
+    }
+    if (!fetched) {
         QSqlQuery q(m_connection->database());
         q.setForwardOnly(true);
         runParsed(q);
-        const bool mend = m_connection->mendsDriverTexts();
-        const QSqlRecord rec = q.record();
-        const int columns = rec.count();
-        fields.reserve(columns);
-        for (int c = 0; c < columns; ++c)
-            fields.append(mend ? mendedName(rec.fieldName(c)) : rec.fieldName(c));
-        if (const int n = q.size(); n > 0)
-            cells.reserve(std::size_t(n) * std::size_t(columns));
-        while (q.next()) {
-            for (int c = 0; c < columns; ++c) {
-                // A NULL is kept as an invalid value: as text it is empty, as
-                // a number 0, and isNull() still tells it apart.
-                QVariant v = q.value(c);
-                if (v.isNull()) {
-                    cells.emplace_back();
-                    continue;
-                }
-                if (mend)
-                    chopTrailingBlanks(v);
-                cells.push_back(std::move(v));
-            }
-            ++rows;
-        }
-        if (q.lastError().isValid())
-            fail(q.lastError());
+        fetchRows(q, &fields, &cells);
     }
+    cells.squeeze();
     m_connection->noteStatementDone();
 
     emit aboutToReset();
     m_fields = std::move(fields);
     m_cells = std::move(cells);
-    m_rowCount = rows;
+    m_rowCount = m_cells.rowCount();
     m_order.clear();
     m_sortField.clear();
-    m_keyColumn = -1;
-    m_keys.clear();
+    m_sortColumn = -1;
     m_open = true;
-    m_current = rows > 0 ? 0 : -1;
+    m_current = m_rowCount > 0 ? 0 : -1;
     emit reset();
     emit opened();
     emit currentChanged(m_current);
@@ -285,14 +294,13 @@ void Query::close() {
     emit aboutToReset();
     m_open = false;
     m_fields.clear();
-    m_cells.clear();
-    m_cells.shrink_to_fit();
+    m_cells = Columns();
     m_rowCount = 0;
     m_current = -1;
     m_order.clear();
+    m_order.shrink_to_fit();
     m_sortField.clear();
-    m_keyColumn = -1;
-    m_keys.clear();
+    m_sortColumn = -1;
     emit reset();
     emit closed();
     emit currentChanged(-1);
@@ -308,45 +316,36 @@ void Query::setCurrentRow(int row) {
     emit currentChanged(m_current);
 }
 
-void Query::ensureSortKeys(int column) {
-    if (m_keyColumn == column && m_keys.size() == std::size_t(m_rowCount))
-        return;
-    m_keys.clear();
-    m_keys.reserve(std::size_t(m_rowCount));
-    const std::size_t columns = m_fields.size();
-    for (int r = 0; r < m_rowCount; ++r)
-        m_keys.push_back(
-            collationKey(m_cells[std::size_t(r) * columns + std::size_t(column)].toString()));
-    m_keyColumn = column;
-}
-
 void Query::sortBy(const QString &field) {
     const int column = fieldIndex(field);
     if (column < 0)
         throw FieldNotFound(field);
-    if (m_keyColumn == column && !m_sortField.isEmpty())
+    if (m_sortColumn == column)
         return;
-    ensureSortKeys(column);
     const int currentRecord = m_current >= 0 ? physicalRow(m_current) : -1;
 
-    // The server usually sent the rows in this order already; then there is
-    // nothing to move.
+    // No key is kept per row: the rows are compared where they lie, folding
+    // as they go. The server usually sent them in this order already; then
+    // one pass confirms it and nothing moves.
+    QString scratchA, scratchB;
+    const auto less = [&](int a, int b) {
+        return compareFolded(m_cells.text(a, column, scratchA), m_cells.text(b, column, scratchB)) < 0;
+    };
     bool inOrder = true;
-    for (std::size_t r = 1; r < m_keys.size() && inOrder; ++r)
-        inOrder = !(m_keys[r] < m_keys[r - 1]);
+    for (int r = 1; r < m_rowCount && inOrder; ++r)
+        inOrder = !less(r, r - 1);
     std::vector<int> order;
     if (!inOrder) {
-        order.resize(m_keys.size());
+        order.resize(std::size_t(m_rowCount));
         std::iota(order.begin(), order.end(), 0);
-        std::stable_sort(order.begin(), order.end(), [this](int a, int b) {
-            return m_keys[std::size_t(a)] < m_keys[std::size_t(b)];
-        });
+        std::stable_sort(order.begin(), order.end(), less);
     }
     const bool changed = order != m_order;
     if (changed)
         emit aboutToReset();
     m_order = std::move(order);
     m_sortField = m_fields[column];
+    m_sortColumn = column;
     if (!changed)
         return;
     if (currentRecord >= 0) {
@@ -365,21 +364,26 @@ bool Query::locatePrefix(const QString &field, const QString &prefix) {
     if (prefix.isEmpty() || m_rowCount == 0)
         return false;
     sortBy(field);
-    const int column = m_keyColumn;
-    const QString key = collationKey(prefix);
-    // First shown row whose key is not below the prefix's key.
+    const int column = m_sortColumn;
+    QString scratch;
+    const auto at = [&](int r) { return m_cells.text(physicalRow(r), column, scratch); };
+    // First shown row that does not come before the prefix; only the rows
+    // the search visits are folded.
     int lo = 0, hi = m_rowCount;
     while (lo < hi) {
         const int mid = lo + (hi - lo) / 2;
-        if (m_keys[std::size_t(physicalRow(mid))] < key)
+        if (comparePrefixFolded(at(mid), prefix) < 0)
             lo = mid + 1;
         else
             hi = mid;
     }
-    // Keys fold a little more than "ignoring case" does (accented Latin
-    // letters); among the rows whose keys match, take the first real match.
-    for (int r = lo; r < m_rowCount && m_keys[std::size_t(physicalRow(r))].startsWith(key); ++r) {
-        if (value(r, column).toString().startsWith(prefix, Qt::CaseInsensitive)) {
+    // Weights fold a little more than "ignoring case" does (accented Latin
+    // letters, Ё); among the rows that match by weight, take the first real match.
+    for (int r = lo; r < m_rowCount; ++r) {
+        const QStringView text = at(r);
+        if (comparePrefixFolded(text, prefix) != 0)
+            break;
+        if (text.startsWith(prefix, Qt::CaseInsensitive)) {
             setCurrentRow(r);
             return true;
         }
@@ -392,8 +396,9 @@ int Query::find(const QString &field, const QVariant &value) const {
     if (column < 0)
         throw FieldNotFound(field);
     const QString wanted = value.toString();
+    QString scratch;
     for (int r = 0; r < m_rowCount; ++r)
-        if (this->value(r, column).toString() == wanted)
+        if (m_cells.text(physicalRow(r), column, scratch) == wanted)
             return r;
     return -1;
 }

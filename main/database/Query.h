@@ -1,5 +1,6 @@
 #pragma once
 
+#include "database/Columns.h"
 #include "database/Connection.h"
 #include "database/DbError.h"
 #include "database/SqlParams.h"
@@ -96,9 +97,9 @@ public:
 
     // row counts in the order shown; out-of-range cells are invalid QVariants.
     QVariant value(int row, int column) const {
-        if (row < 0 || row >= m_rowCount || column < 0 || column >= int(m_fields.size()))
+        if (row < 0 || row >= m_rowCount)
             return {};
-        return m_cells[std::size_t(physicalRow(row)) * m_fields.size() + std::size_t(column)];
+        return m_cells.value(physicalRow(row), column);
     }
     // Invalid when the query is closed; throws FieldNotFound when the open
     // result has no such field.
@@ -139,8 +140,9 @@ private:
     // Runs the parsed statement on q; throws through fail() when it fails.
     void runParsed(QSqlQuery &q);
     void fail(const QSqlError &error);
-    void ensureSortKeys(int column);
     void parse();
+    // Reads the rows through Qt's driver.
+    void fetchRows(QSqlQuery &q, QStringList *fields, Columns *cells);
 
     QPointer<Connection> m_connection;
     QStringList m_lines;
@@ -150,14 +152,13 @@ private:
 
     bool m_open = false;
     QStringList m_fields;
-    std::vector<QVariant> m_cells; // row-major, in the server's order
+    Columns m_cells; // in the server's order
     int m_rowCount = 0;
     int m_current = -1;
     std::vector<int> m_order; // shown row -> server row; empty: the server's order
 
     QString m_sortField;
-    int m_keyColumn = -1;
-    std::vector<QString> m_keys; // collation keys of m_keyColumn, by server row
+    int m_sortColumn = -1;
 };
 
 } // namespace tovirel::db

@@ -6,7 +6,6 @@
 #include "database/CentralConnection.h"
 #include "database/Query.h"
 #include "grid/LookupCombo.h"
-#include "loader/ThreadLoadTransactions.h"
 #include "looks/Looks.h"
 #include "platform/Platform.h"
 #include "settings/AnsiCodec.h"
@@ -18,6 +17,7 @@
 #include "ui/Application.h"
 #include "ui/Look.h"
 #include "ui/MessageBoxes.h"
+#include "workers/loader/ThreadLoadTransactions.h"
 
 #include <QComboBox>
 #include <QDir>

@@ -8,7 +8,6 @@
 #include "windows/Sales.h"
 
 #include "database/CentralConnection.h"
-#include "loader/ThreadLoadTransactions.h"
 #include "net/UpdateCheck.h"
 #include "net/UpdateSettings.h"
 #include "platform/Platform.h"
@@ -19,6 +18,7 @@
 #include "ui/Application.h"
 #include "ui/Look.h"
 #include "ui/MessageBoxes.h"
+#include "workers/loader/ThreadLoadTransactions.h"
 
 #include <QCloseEvent>
 #include <QDir>

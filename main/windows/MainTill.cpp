@@ -4,6 +4,7 @@
 #include "windows/Main.h"
 
 #include "windows/CatalogPanes.h"
+#include "windows/Info.h"
 #include "windows/MainStatements.h"
 #include "windows/splash.h"
 
@@ -83,7 +84,18 @@ void TMainForm::newLinein1C(const QString &tillCode) {
     if (row < 0)
         return;
     catalog->FDQuery1->setCurrentRow(row);
+    // The cashier goes on ringing up: the product shows beside the till
+    // program, which keeps the keyboard.
+    TInfoForm *info = m_windows.infoForm;
+    const bool quiet = info && !info->testAttribute(Qt::WA_ShowWithoutActivating);
+    if (quiet)
+        info->setAttribute(Qt::WA_ShowWithoutActivating, true);
     catalog->MainGridDblClick();
+    if (quiet) {
+        info->setAttribute(Qt::WA_ShowWithoutActivating, false);
+        if (info->isVisible())
+            m_platform.raiseWithoutActivation(info);
+    }
     // Opening drops the catalog's pause: the panes that follow a settled row
     // are brought to the product here.
     GetAnalog(code, SelectedAnalogKind());

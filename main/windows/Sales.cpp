@@ -5,11 +5,11 @@
 #include "windows/SalesStatements.h"
 
 #include "database/Query.h"
-#include "loader/ThreadLoadTransactions.h"
 #include "logic/SalesRules.h"
 #include "platform/Platform.h"
 #include "settings/Session.h"
 #include "ui/Look.h"
+#include "workers/loader/ThreadLoadTransactions.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

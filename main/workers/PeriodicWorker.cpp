@@ -35,7 +35,15 @@ void PeriodicWorker::stop() {
         m_stopRequested = true;
         m_wake.wakeAll();
     }
+    // Outside the lock: the hook may take locks of its own, and the body
+    // takes this one between its steps.
+    stopping();
     wait();
+}
+
+void PeriodicWorker::retire() {
+    QMutexLocker lock(&m_mutex);
+    m_retired = true;
 }
 
 bool PeriodicWorker::isWaiting() const {
@@ -50,6 +58,8 @@ bool PeriodicWorker::stopRequested() const {
 
 bool PeriodicWorker::waitForNextCycle() {
     QMutexLocker lock(&m_mutex);
+    if (m_retired)
+        return false;
     m_woken = false;
     m_waiting = true;
     // The deadline is set once: a spurious return from the wait does not
@@ -81,7 +91,11 @@ void PeriodicWorker::note(const Outcome &outcome) {
 
 void PeriodicWorker::run() {
     begin();
-    bool go = m_first == FirstCycle::AtStart ? !stopRequested() : waitForNextCycle();
+    const auto goOn = [this] {
+        QMutexLocker lock(&m_mutex);
+        return !m_stopRequested && !m_retired;
+    };
+    bool go = m_first == FirstCycle::AtStart ? goOn() : waitForNextCycle();
     while (go) {
         note(runCycle());
         go = waitForNextCycle();

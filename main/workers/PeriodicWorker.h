@@ -69,6 +69,16 @@ protected:
     virtual Outcome runCycle() = 0;
     virtual void end() {}
 
+    // On the thread that calls stop(), once the request is set and before
+    // stop() waits for the body: a worker whose cycle can block in a call
+    // (a server that stops answering) cuts that call short here.
+    virtual void stopping() {}
+
+    // On the worker's thread, from begin() or a cycle: the body ends after
+    // it, without waiting for a wake-up or a stop (a worker with nothing to
+    // do on this workstation). end() still runs.
+    void retire();
+
 private:
     // Waits for the period, a wake-up or the stop; false on the stop.
     bool waitForNextCycle();
@@ -81,6 +91,7 @@ private:
     bool m_waiting = false;
     bool m_woken = false;
     bool m_stopRequested = false;
+    bool m_retired = false;
 
     QString m_lastShown; // the failure last reported; empty after a cycle went through
 };

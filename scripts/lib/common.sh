@@ -11,7 +11,7 @@ die() { say "error: $*"; exit 1; }
 TOVIREL_PACKAGES=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev
-  libqt6sql6-mysql libqt6sql6-sqlite libqt6sql6-odbc
+  libqt6sql6-mysql libqt6sql6-sqlite libqt6sql6-odbc libmariadb-dev
   libssl-dev openssl libxcb1-dev libxkbcommon-dev
   mariadb-server mariadb-client
   unixodbc libsqliteodbc tdsodbc

@@ -22,13 +22,12 @@ declare -A MAY=(
   [ui]=""
   [looks]="ui"
   [grid]="database ui"
-  [loader]="database settings logic"
   [workers]="database settings logic"
-  [windows]="workers loader grid looks ui net database logic settings platform"
-  [app]="windows workers loader grid looks ui net database logic settings platform"
+  [windows]="workers grid looks ui net database logic settings platform"
+  [app]="windows workers grid looks ui net database logic settings platform"
 )
 # The program's entry (main/main.cpp) may include anything.
-ORDER="settings platform logic database net ui looks grid loader workers windows app"
+ORDER="settings platform logic database net ui looks grid workers windows app"
 
 bad=0
 offence() {

@@ -6,11 +6,11 @@
 #pragma once
 
 #include "TestMysql.h"
-#include "loader/LoaderStatements.h"
 #include "windows/InfoStatements.h"
 #include "windows/MainStatements.h"
 #include "windows/SalesStatements.h"
 #include "windows/mnnStatements.h"
+#include "workers/loader/LoaderStatements.h"
 
 #include <QMap>
 #include <QRegularExpression>
@@ -57,13 +57,13 @@ inline QString lastChequeOfTill() {
 inline QString uploadedChequesOfTill() {
     return joined(loader::sql::uploadedCheques(2));
 }
-// The loader's scratch table on the central server.
-inline QString createTmpCheques() {
-    return joined(loader::sql::createTmpCheques());
+// The loader's table of a cycle's distinct till codes on the central server.
+inline QString createTmpCodes() {
+    return joined(loader::sql::createTmpCodes());
 }
-// The loader's uploaded lines with the products their batches belong to.
-inline QString resolvedPositions() {
-    return joined(loader::sql::resolvedPositions());
+// The loader's till codes with the products their batches belong to.
+inline QString resolvedCodes() {
+    return joined(loader::sql::resolvedCodes());
 }
 
 // Replaces each :name (matched without regard to case) by its value: a text

@@ -19,7 +19,7 @@ private slots:
     void tablesAndColumns_data();
     void tablesAndColumns();
     void positionalInsertsTakeExactlyTheirColumns();
-    void loaderRowsCopyIntoCheques();
+    void loaderCodesResolveAcrossCharacterSets();
     void textParametersMatchNumericColumns();
     void wishListInsertNamesThreeColumns();
     void appUserMayDoWhatTheProgramDoes();
@@ -156,39 +156,37 @@ void TestCentralSchema::positionalInsertsTakeExactlyTheirColumns() {
     QVERIFY2(m_db.exec(QStringLiteral("delete from ChequeList")), qPrintable(m_db.errorString()));
 }
 
-void TestCentralSchema::loaderRowsCopyIntoCheques() {
-    // The loader's scratch table (utf8, on its own connection) feeds the
-    // permanent one column by column; its join to stock has to work across
-    // the two character sets.
-    const QString create = st::createTmpCheques();
+void TestCentralSchema::loaderCodesResolveAcrossCharacterSets() {
+    // The loader's table of till codes (utf8, on its own connection) is
+    // joined to stock, whose character set is another: the join has to work
+    // across the two, for a batch of a product, a batch whose product is not
+    // in the catalogue, and another pharmacy's batch.
     QVERIFY2(m_db.exec(QStringLiteral(
                  "insert into products (code, name) values ('00000077', 'Анальгин таб. 500мг "
-                 "№10')")),
+                 "№10'), ('00000078', 'Анальгин таб. 500мг №20')")),
              qPrintable(m_db.errorString()));
     QVERIFY2(m_db.exec(QStringLiteral("insert into stock (apt_number, code_part, code, price, "
-                                      "balance) values (12, '771', '00000077', 30.5, 4)")),
+                                      "balance) values (12, '771', '00000077', 30.5, 4), (12, "
+                                      "'772', '00000099', 30.5, 1), (13, '999', '00000078', 31, "
+                                      "1)")),
              qPrintable(m_db.errorString()));
-    QVERIFY2(m_db.exec(create), qPrintable(m_db.errorString()));
-    QVERIFY2(m_db.exec(QStringLiteral("insert into tmp_cheques values (5, '771', 30.5, 1, 9, "
-                                      "'12', '', '2024-03-05 10:00:00', 1), (6, '999', 12, 2, 9, "
-                                      "'12', '', '2024-03-05 10:00:00', 1)")),
+    QVERIFY2(m_db.exec(st::createTmpCodes()), qPrintable(m_db.errorString()));
+    QVERIFY2(m_db.exec(QStringLiteral("insert into tmp_codes values ('771'), ('772'), ('999')")),
              qPrintable(m_db.errorString()));
     QList<QSqlRecord> rows;
-    QVERIFY2(m_db.select(st::bind(st::resolvedPositions() +
-                                      QStringLiteral(" order by c.TrunsuctionNum"),
+    QVERIFY2(m_db.select(st::bind(st::resolvedCodes() +
+                                      QStringLiteral(" order by c.Code, code_nomeklatura"),
                                   {{QStringLiteral("apt"), QStringLiteral("12")}}),
                          &rows),
              qPrintable(m_db.errorString()));
-    QCOMPARE(rows.size(), 2);
-    QCOMPARE(rows[0].value(0).toString(), QStringLiteral("00000077"));
-    QVERIFY(rows[1].value(0).isNull()); // a batch the pharmacy does not hold
-    QVERIFY2(m_db.exec(QStringLiteral("insert into cheques select * from tmp_cheques")),
+    QStringList got;
+    for (const QSqlRecord &r : rows)
+        got << r.value(0).toString() + QLatin1Char('=') +
+                   (r.value(1).isNull() ? QStringLiteral("NULL") : r.value(1).toString());
+    // 999 is another pharmacy's batch.
+    QCOMPARE(got, (QStringList{"771=00000077", "772=NULL", "999=NULL"}));
+    QVERIFY2(m_db.exec(tovirel::loader::sql::joined(tovirel::loader::sql::dropTmpCodes())),
              qPrintable(m_db.errorString()));
-    QVERIFY2(m_db.exec(QStringLiteral("DROP TEMPORARY TABLE tmp_cheques")),
-             qPrintable(m_db.errorString()));
-    QCOMPARE(m_db.scalar(QStringLiteral("select count(*) from cheques where apt = '12'")).toInt(),
-             2);
-    QVERIFY2(m_db.exec(QStringLiteral("delete from cheques")), qPrintable(m_db.errorString()));
     QVERIFY2(m_db.exec(QStringLiteral("delete from stock")), qPrintable(m_db.errorString()));
     QVERIFY2(m_db.exec(QStringLiteral("delete from products")), qPrintable(m_db.errorString()));
 }
@@ -254,17 +252,13 @@ void TestCentralSchema::appUserMayDoWhatTheProgramDoes() {
         QStringLiteral("select count(*) from stock"),
         QStringLiteral("insert into rejection(code,apt,add_date) values ('1','12','2024-03-05')"),
         QStringLiteral("insert into ChequeList values (1, '2024-03-05 10:00:00', 10, '12', 1)"),
-        QStringLiteral("CREATE TEMPORARY TABLE `tmp_cheques` ( `TrunsuctionNum` bigint NOT NULL, "
-                       "`Code` varchar(15) DEFAULT NULL, `Price` float DEFAULT NULL, "
-                       "`positionCount` int DEFAULT NULL, `ChequeNum` bigint DEFAULT NULL, "
-                       "`apt` varchar(15) DEFAULT NULL, `Code_nomenklatura` varchar(15) "
-                       "DEFAULT NULL, `DateTimeTrun` datetime DEFAULT NULL, `kassa_num` int "
-                       "DEFAULT NULL) ENGINE=InnoDB DEFAULT CHARSET=utf8;"),
-        QStringLiteral("insert into tmp_cheques values (1,'11',10,1,1,'12','',now(),1)"),
-        QStringLiteral("select c.Code, s.code from tmp_cheques c left join stock s on "
+        QStringLiteral("CREATE TEMPORARY TABLE `tmp_codes` ( `Code` varchar(15) DEFAULT NULL) "
+                       "ENGINE=InnoDB DEFAULT CHARSET=utf8;"),
+        QStringLiteral("insert into tmp_codes values ('11')"),
+        QStringLiteral("select c.Code, s.code from tmp_codes c left join stock s on "
                        "s.code_part = c.Code and s.apt_number = '12'"),
         QStringLiteral("insert into cheques values (1,'11',10,1,1,'12','',now(),1)"),
-        QStringLiteral("DROP TEMPORARY TABLE tmp_cheques"),
+        QStringLiteral("DROP TEMPORARY TABLE tmp_codes"),
     };
     QVERIFY2(app.transaction(), qPrintable(app.lastError().text()));
     for (const QString &sql : allowed)

@@ -150,8 +150,13 @@ private slots:
         QCOMPARE(logged("code_part = 'p1'"), 0); // not even looked up
 
         // The customer's next product: Citramon, not the catalog's first row.
+        const QString activeBefore = runOnDisplay("xdotool", {"getactivewindow"}).trimmed();
+        QVERIFY(!activeBefore.isEmpty());
         QCOMPARE(till("line p3 1234.50"), QStringLiteral("ok"));
         QTRY_VERIFY_WITH_TIMEOUT(!window(kInfoTitle).isEmpty(), 10000);
+        // Whoever had the keyboard (at the counter: the till program) keeps it.
+        QTest::qWait(500);
+        QCOMPARE(runOnDisplay("xdotool", {"getactivewindow"}).trimmed(), activeBefore);
         QCOMPARE(logged("code_part = 'p3'"), 1);
         // The catalog moved to it: its batches are the last ones read.
         const auto batchesRead = [&](const char *code) {

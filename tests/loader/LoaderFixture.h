@@ -2,12 +2,12 @@
 // with its scratch database, and one load cycle on a central connection.
 #pragma once
 
+#include "TestMysql.h"
 #include "database/CentralConnection.h"
 #include "database/SqliteConnection.h"
-#include "loader/LoadCycle.h"
-#include "loader/LogFiles.h"
 #include "settings/AnsiCodec.h"
-#include "TestMysql.h"
+#include "workers/loader/LoadCycle.h"
+#include "workers/loader/LogFiles.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -95,6 +95,7 @@ public:
         return QDir(logFolder()).filePath(tovirel::loader::logFileName(day));
     }
     db::CentralConnection &central() { return *m_central; }
+    tovirel::loader::LoadCycle &cycle() { return *m_cycle; }
 
     // Writes the day's log in the till's code page, CR LF after every line;
     // `unfinished` is appended without a line end, as the till leaves a line

@@ -5,7 +5,7 @@
 
 #include "LoaderFixture.h"
 #include "TestMysql.h"
-#include "loader/ThreadLoadTransactions.h"
+#include "workers/loader/ThreadLoadTransactions.h"
 
 #include "settings/IniFile.h"
 #include "settings/Keys.h"

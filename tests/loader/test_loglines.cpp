@@ -1,9 +1,9 @@
 // The till log's line splitting, field reading and file-level rules, which
 // lines make a cheque, and the seven-day clean-up of the log folder.
 
-#include "loader/LogCheques.h"
-#include "loader/LogFiles.h"
-#include "loader/LogLine.h"
+#include "workers/loader/LogCheques.h"
+#include "workers/loader/LogFiles.h"
+#include "workers/loader/LogLine.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -7,11 +7,11 @@
 #include "CentralFixture.h"
 #include "LoaderFixture.h"
 #include "app/Program.h"
-#include "loader/ThreadLoadTransactions.h"
 #include "platform/fake/FakePlatform.h"
 #include "settings/IniFile.h"
 #include "settings/Scrambler.h"
 #include "ui/MessageBoxes.h"
+#include "workers/loader/ThreadLoadTransactions.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

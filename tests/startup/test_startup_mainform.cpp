@@ -2,7 +2,6 @@
 // fake platform; the message boxes are captured instead of shown.
 #include "app/Program.h"
 #include "database/CentralConnection.h"
-#include "loader/ThreadLoadTransactions.h"
 #include "platform/fake/FakePlatform.h"
 #include "settings/IniFile.h"
 #include "settings/Keys.h"
@@ -10,6 +9,7 @@
 #include "ui/Application.h"
 #include "ui/Look.h"
 #include "ui/MessageBoxes.h"
+#include "workers/loader/ThreadLoadTransactions.h"
 
 #include <QDir>
 #include <QGroupBox>

@@ -27,12 +27,30 @@ public:
     QSemaphore inCycle, release;
     // The outcome of each cycle in turn; Done once they run out.
     QList<Outcome> script;
+    // Where the body retires: never, in begin(), in the first cycle.
+    enum class Retire { Never, InBegin, InCycle };
+    Retire retireAt = Retire::Never;
+    // What stop() saw in its hook: whether it was called, with the request set.
+    std::atomic<bool> hookSawStop{false};
+    // The hook releases a held cycle, as a worker aborts a blocked call.
+    std::atomic<bool> hookReleases{false};
 
 protected:
-    void begin() override { begun = true; }
+    void begin() override {
+        begun = true;
+        if (retireAt == Retire::InBegin)
+            retire();
+    }
     void end() override { ended = true; }
+    void stopping() override {
+        hookSawStop = stopRequested();
+        if (hookReleases)
+            release.release();
+    }
     Outcome runCycle() override {
         const int n = cycles;
+        if (retireAt == Retire::InCycle)
+            retire();
         if (hold) {
             inCycle.release();
             release.acquire();
@@ -85,6 +103,9 @@ private slots:
     void stopWhileWaiting();
     void stopBeforeTheBodyWaits();
     void stopDuringACycleIsSeenByIt();
+    void stopHookCutsABlockedCycleShort();
+    void retireEndsTheBody_data();
+    void retireEndsTheBody();
     void failureReportedOnce_data();
     void failureReportedOnce();
 };
@@ -195,6 +216,53 @@ void TestPeriodicWorker::stopDuringACycleIsSeenByIt() {
     QVERIFY(stopping.wait_for(std::chrono::seconds(10)) == std::future_status::ready);
     QVERIFY(w.sawStop);
     QCOMPARE(w.cycles.load(), 1); // no cycle after the stop
+}
+
+void TestPeriodicWorker::stopHookCutsABlockedCycleShort() {
+    // The cycle waits for something that only the hook ends (without the
+    // hook the stop would never come back).
+    ScriptedWorker w;
+    w.setFirstCycle(PeriodicWorker::FirstCycle::AtStart);
+    w.hold = true;
+    w.hookReleases = true;
+    w.start();
+    QVERIFY(w.inCycle.tryAcquire(1, 10000));
+    QVERIFY(stopsWithin(w, 10000));
+    QVERIFY(w.hookSawStop);
+    QVERIFY(w.sawStop);
+    QCOMPARE(w.cycles.load(), 1);
+    QVERIFY(w.ended);
+}
+
+void TestPeriodicWorker::retireEndsTheBody_data() {
+    QTest::addColumn<int>("where");
+    QTest::addColumn<int>("first");
+    QTest::addColumn<int>("cycles");
+    const int atStart = int(PeriodicWorker::FirstCycle::AtStart);
+    const int afterWait = int(PeriodicWorker::FirstCycle::AfterWait);
+    QTest::newRow("in begin, first cycle at start")
+        << int(ScriptedWorker::Retire::InBegin) << atStart << 0;
+    QTest::newRow("in begin, first cycle after a wait")
+        << int(ScriptedWorker::Retire::InBegin) << afterWait << 0;
+    QTest::newRow("in the first cycle") << int(ScriptedWorker::Retire::InCycle) << atStart << 1;
+}
+
+void TestPeriodicWorker::retireEndsTheBody() {
+    QFETCH(int, where);
+    QFETCH(int, first);
+    QFETCH(int, cycles);
+    ScriptedWorker w;
+    w.retireAt = ScriptedWorker::Retire(where);
+    w.setFirstCycle(PeriodicWorker::FirstCycle(first));
+    w.setPeriodMs(20); // a period would start further cycles
+    w.start();
+    // Ends by itself: neither a wake-up nor a stop.
+    QVERIFY(w.wait(10000));
+    QVERIFY(w.ended);
+    QCOMPARE(w.cycles.load(), cycles);
+    w.wake(); // after the end: nothing happens
+    QVERIFY(stopsWithin(w, 10000));
+    QCOMPARE(w.cycles.load(), cycles);
 }
 
 void TestPeriodicWorker::failureReportedOnce_data() {

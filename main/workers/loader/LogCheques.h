@@ -1,6 +1,6 @@
 #pragma once
 
-#include "loader/LogLine.h"
+#include "workers/loader/LogLine.h"
 
 #include <QString>
 

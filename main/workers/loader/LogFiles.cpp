@@ -1,4 +1,4 @@
-#include "loader/LogFiles.h"
+#include "workers/loader/LogFiles.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "loader/ScratchDatabase.h"
+#include "workers/loader/ScratchDatabase.h"
 
 #include "database/SqliteConnection.h"
 

@@ -1,12 +1,13 @@
-#include "loader/ThreadLoadTransactions.h"
+#include "workers/loader/ThreadLoadTransactions.h"
 
 #include "database/CentralConnection.h"
 #include "database/SqliteConnection.h"
-#include "loader/LoadCycle.h"
-#include "loader/ScratchDatabase.h"
 #include "settings/IniFile.h"
 #include "settings/Keys.h"
+#include "workers/loader/LoadCycle.h"
+#include "workers/loader/ScratchDatabase.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QMutexLocker>
@@ -29,7 +30,7 @@ QString heldBackText(const QStringList &reports) {
 
 TThreadLoadTransactions::TThreadLoadTransactions(const QString &aptNum, const QString &configFile,
                                                  QObject *parent)
-    : QThread(parent), apt(aptNum) {
+    : PeriodicWorker(parent), apt(aptNum) {
     using namespace tovirel;
     const IniFile ini(configFile);
     interval = ini.readInteger(keys::kDataBase, keys::kLoadTransactionInterval,
@@ -50,98 +51,80 @@ TThreadLoadTransactions::TThreadLoadTransactions(const QString &aptNum, const QS
     // depends on, or changes, the process's working folder.
     m_programFolder = QFileInfo(configFile).absolutePath();
     m_scratchFile = QDir(m_programFolder).filePath(QStringLiteral("temp.sqlite"));
+
+    // The owner's timer keeps the period (it is the one "load new" and the
+    // period share), so the worker's own is off: each cycle is a wake-up,
+    // the first one included.
+    setPeriodMs(0);
+    setFirstCycle(FirstCycle::AfterWait);
 }
 
 TThreadLoadTransactions::~TThreadLoadTransactions() {
     stop();
 }
 
-void TThreadLoadTransactions::MyResume() {
-    QMutexLocker lock(&m_mutex);
-    if (m_waiting) {
-        m_woken = true;
-        m_wake.wakeAll();
-    }
-}
-
-void TThreadLoadTransactions::stop() {
-    {
-        QMutexLocker lock(&m_mutex);
-        m_stopRequested = true;
-        m_wake.wakeAll();
-        // A cycle waiting for the server ends now, not at the read time-out:
-        // the program's exit waits for this thread.
-        if (m_link)
-            m_link->abort();
-    }
-    MyResume();
-    wait();
-}
-
-bool TThreadLoadTransactions::waitForWakeUp() {
-    // Under one lock from the check to the wait, so that a stop requested
-    // just before the wait is never missed.
-    QMutexLocker lock(&m_mutex);
-    m_woken = false;
-    m_waiting = true;
-    while (!m_woken && !m_stopRequested)
-        m_wake.wait(&m_mutex);
-    m_waiting = false;
-    return !m_stopRequested;
-}
-
-void TThreadLoadTransactions::report(const QString &text) {
-    if (text.isEmpty() || text == m_lastShown)
+void TThreadLoadTransactions::begin() {
+    // This workstation uploads nothing: not even the scratch file is made.
+    if (kassa_num.isEmpty() || kassa_num == QLatin1String("0")) {
+        retire();
         return;
-    m_lastShown = text;
-    emit errorMessage(text);
-}
-
-void TThreadLoadTransactions::run() {
-    if (kassa_num.isEmpty() || kassa_num == QLatin1String("0"))
-        return;
-
+    }
     if (!m_intervalReport.isEmpty())
         emit errorMessage(m_intervalReport);
 
-    tovirel::db::SqliteConnection bd;
+    bd = std::make_unique<tovirel::db::SqliteConnection>();
     const auto scratch = tovirel::loader::openScratch(
-        bd, m_scratchFile, QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation));
+        *bd, m_scratchFile, QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation));
     if (!scratch.report.isEmpty())
         emit errorMessage(scratch.report);
 
     // The loader's own central connection. Time limits keep a dead network
     // from holding the loader, and with it the program's exit, for good.
-    tovirel::db::CentralConnection bdMy;
-    bdMy.setSettings(m_central);
-    bdMy.setTimeouts(15, 120, 120);
+    bdMy = std::make_unique<tovirel::db::CentralConnection>();
+    bdMy->setSettings(m_central);
+    bdMy->setTimeouts(15, 120, 120);
     {
-        // stop() may abort the link from the user-interface thread while a
-        // cycle waits for the server.
-        QMutexLocker lock(&m_mutex);
-        m_link = &bdMy;
+        QMutexLocker lock(&m_linkMutex);
+        m_link = bdMy.get();
     }
 
-    tovirel::loader::LoadCycle cycle({apt, kassa_num, path, m_programFolder}, bd, bdMy);
-    const auto stopRequested = [this] {
-        QMutexLocker lock(&m_mutex);
-        return m_stopRequested;
-    };
-    while (waitForWakeUp()) {
-        const auto outcome = cycle.run(QDateTime::currentDateTime(), stopRequested);
-        const bool ok = outcome.status != tovirel::loader::CycleOutcome::Failed;
-        if (!outcome.reports.isEmpty())
-            emit errorMessage(heldBackText(outcome.reports));
-        if (outcome.status == tovirel::loader::CycleOutcome::Uploaded)
-            m_lastShown.clear();
-        else if (!ok)
-            report(outcome.errorText);
-        emit cycleFinished(ok);
+    m_cycle = std::make_unique<tovirel::loader::LoadCycle>(
+        tovirel::loader::LoaderConfig{apt, kassa_num, path, m_programFolder}, *bd, *bdMy);
+}
+
+TThreadLoadTransactions::Outcome TThreadLoadTransactions::runCycle() {
+    using tovirel::loader::CycleOutcome;
+    const CycleOutcome outcome =
+        m_cycle->run(QDateTime::currentDateTime(), [this] { return stopRequested(); });
+    if (!outcome.reports.isEmpty())
+        emit errorMessage(heldBackText(outcome.reports));
+    switch (outcome.status) {
+    case CycleOutcome::Uploaded:
+        return {Outcome::Done, {}};
+    case CycleOutcome::NoLog:
+        return {Outcome::Idle, {}};
+    case CycleOutcome::Failed:
+        break;
     }
-    bd.close();
+    return {Outcome::Failed, outcome.errorText};
+}
+
+void TThreadLoadTransactions::stopping() {
+    QMutexLocker lock(&m_linkMutex);
+    if (m_link)
+        m_link->abort();
+}
+
+void TThreadLoadTransactions::end() {
+    m_cycle.reset();
     {
-        QMutexLocker lock(&m_mutex);
+        QMutexLocker lock(&m_linkMutex);
         m_link = nullptr;
     }
-    bdMy.close();
+    if (bd)
+        bd->close();
+    if (bdMy)
+        bdMy->close();
+    bdMy.reset();
+    bd.reset();
 }

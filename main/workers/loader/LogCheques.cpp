@@ -1,4 +1,4 @@
-#include "loader/LogCheques.h"
+#include "workers/loader/LogCheques.h"
 
 #include <QHash>
 #include <QSet>

@@ -1,4 +1,4 @@
-#include "loader/LogLine.h"
+#include "workers/loader/LogLine.h"
 
 #include "settings/AnsiCodec.h"
 

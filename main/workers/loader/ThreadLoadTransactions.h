@@ -1,21 +1,31 @@
 #pragma once
 
+#include "settings/CentralSettings.h"
+#include "workers/PeriodicWorker.h"
+
 #include <QMutex>
 #include <QString>
-#include <QThread>
-#include <QWaitCondition>
 
-#include "settings/CentralSettings.h"
+#include <memory>
 
 namespace tovirel::db {
+class CentralConnection;
 class Connection;
+class SqliteConnection;
+} // namespace tovirel::db
+
+namespace tovirel::loader {
+class LoadCycle;
 }
 
 // The background uploader of the till's daily logs. The owner constructs it,
 // starts it with QThread::LowPriority and calls MyResume every loading period
-// (`interval` milliseconds); each wake-up runs one load cycle. stop() ends the
-// body and waits for it. User-visible failures arrive through errorMessage;
-// the loader never waits for them to be acknowledged.
+// (`interval` milliseconds, which the owner's timer carries); each wake-up
+// runs one load cycle. stop() ends the body and waits for it. User-visible
+// failures arrive through errorMessage; the loader never waits for them to be
+// acknowledged. A cycle waiting for the central server when stop() comes is
+// cut short: its link is aborted, so the wait is not the read time-out's
+// minutes (the program's exit waits for this thread).
 //
 // The loader keeps running after a failed cycle: the failed cycle leaves the
 // central database as it was, and the next wake-up tries again. A failure is
@@ -25,7 +35,7 @@ class Connection;
 // and line; so are a loading period below a second (the default is used) and
 // a scratch database that could not be opened beside the program (another
 // one is used).
-class TThreadLoadTransactions : public QThread {
+class TThreadLoadTransactions : public tovirel::workers::PeriodicWorker {
     Q_OBJECT
 
 public:
@@ -43,11 +53,7 @@ public:
 
     // Wakes the loader if it is waiting for its next cycle; a call that comes
     // while a cycle runs is not remembered.
-    void MyResume();
-    // Requests the stop, wakes the loader and waits until its body has ended.
-    // A cycle waiting for the central server is cut short: its link is
-    // aborted, so the wait is not the read time-out's minutes.
-    void stop();
+    void MyResume() { wake(); }
 
     // The settings as read at construction, for the owner and the tests.
     const QString &aptNumber() const { return apt; }
@@ -55,20 +61,17 @@ public:
     const QString &logFolder() const { return path; }
     const QString &scratchFile() const { return m_scratchFile; }
 
-signals:
-    // The text to show in an error box, e.g. "Ошибка выполнения запроса\n\r…".
-    void errorMessage(const QString &text);
-    // Emitted after every finished cycle (for the tests and the sales report's
-    // "load new" button): ok is false when the cycle failed.
-    void cycleFinished(bool ok);
+    // errorMessage(text): the text to show in an error box, e.g. "Ошибка
+    // выполнения запроса\n\r…"; cycleFinished(ok) after every cycle (for the
+    // tests and the sales report's "load new" button).
 
 protected:
-    void run() override;
+    void begin() override;
+    Outcome runCycle() override;
+    void end() override;
+    void stopping() override;
 
 private:
-    bool waitForWakeUp();
-    void report(const QString &text);
-
     QString apt;
     QString path;
     QString kassa_num;
@@ -77,12 +80,13 @@ private:
     QString m_programFolder;
     QString m_intervalReport; // the stored period that was replaced; empty: none
 
-    QMutex m_mutex;
-    QWaitCondition m_wake;
-    bool m_waiting = false;
-    bool m_woken = false;
-    bool m_stopRequested = false;
-    tovirel::db::Connection *m_link = nullptr; // the central link while run() has one
-
-    QString m_lastShown; // the failure last reported; empty after a good cycle
+    // The loader's own connections and its cycle: made on its thread in
+    // begin(), gone in end().
+    std::unique_ptr<tovirel::db::SqliteConnection> bd;
+    std::unique_ptr<tovirel::db::CentralConnection> bdMy;
+    std::unique_ptr<tovirel::loader::LoadCycle> m_cycle;
+    // The central link while the body has one, for stopping() on the
+    // stopping thread.
+    QMutex m_linkMutex;
+    tovirel::db::Connection *m_link = nullptr;
 };

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "workers/loader/RowBatch.h"
+
 #include <QDateTime>
+#include <QHash>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -9,17 +12,16 @@
 #include <functional>
 #include <vector>
 
-class QSqlDatabase;
-
 namespace tovirel::db {
 class CentralConnection;
 class SqliteConnection;
-}
+} // namespace tovirel::db
 
 namespace tovirel::loader {
 
 struct LogContent;
 struct LogCheque;
+struct LogRow;
 
 // What one load cycle needs to know about this workstation.
 struct LoaderConfig {
@@ -74,8 +76,9 @@ public:
 
     const LoaderConfig &config() const { return m_config; }
 
-    // Rows per multi-row INSERT.
-    static constexpr int kRowsPerStatement = 1000;
+    // How the rows are sent (the tests and the benchmark choose; the
+    // program takes what the server offers).
+    void setInsertPath(InsertPath path) { m_path = path; }
     // How far past the present a closing time may lie before it counts as a
     // clock glitch.
     static constexpr int kFutureToleranceS = 600;
@@ -86,17 +89,30 @@ private:
     // The cheques closed at these times that this till has uploaded
     // already, as "number|time".
     QSet<QString> uploaded(const QStringList &times);
-    // Stages the positions of the new cheques and sums them per product;
-    // fills the rows for tmp_cheques and ChequeList. Stops between two
-    // cheques when a stop is requested.
-    void stage(QSqlDatabase &bd, const std::vector<Candidate> &fresh, CycleOutcome &out,
-               std::vector<QVariantList> &staged, std::vector<QVariantList> &closed,
+    // One product of a cheque to upload: its first line in the cheque, the
+    // total of its lines.
+    struct Staged {
+        const LogRow *line;
+        int total;
+        QString cheque; // the cheque's number
+        Stamp closing;
+    };
+    // Sums the positions of the new cheques per product, in memory; fills
+    // the positions and the rows for ChequeList. Stops between two cheques
+    // when a stop is requested.
+    void stage(const std::vector<Candidate> &fresh, CycleOutcome &out,
+               std::vector<Staged> &positions, RowBatch &closed,
                const std::function<bool()> &stopRequested);
+    // The catalogue codes of the positions' till codes, as this pharmacy's
+    // stock has them: one per stock row (empty text for a stock row without
+    // its product); a code the stock lacks is not in the result.
+    QHash<QString, QStringList> resolve(const std::vector<Staged> &positions);
 
     LoaderConfig m_config;
     db::SqliteConnection &m_scratch;
     db::CentralConnection &m_central;
     QSet<QString> m_reported; // every report this object has handed out
+    InsertPath m_path = InsertPath::Auto;
 };
 
 } // namespace tovirel::loader

@@ -1,15 +1,15 @@
-#include "loader/LoadCycle.h"
+#include "workers/loader/LoadCycle.h"
 
 #include "database/CentralConnection.h"
 #include "database/Query.h"
 #include "database/SqliteConnection.h"
-#include "loader/LoaderStatements.h"
-#include "loader/LogCheques.h"
-#include "loader/LogFiles.h"
-#include "loader/LogLine.h"
+#include "workers/loader/LoaderStatements.h"
+#include "workers/loader/LogCheques.h"
+#include "workers/loader/LogFiles.h"
+#include "workers/loader/LogLine.h"
+#include "workers/loader/RowBatch.h"
 
 #include <QFile>
-#include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
@@ -23,26 +23,19 @@ namespace tovirel::loader {
 
 namespace {
 
-using Rows = std::vector<QVariantList>;
+using Kind = RowBatch::Kind;
+// The columns of ChequeList and of cheques, in table order.
+const std::vector<Kind> kChequeListKinds = {Kind::Int, Kind::Time, Kind::Real, Kind::Text,
+                                            Kind::Text};
+const std::vector<Kind> kChequesKinds = {Kind::Int,  Kind::Text, Kind::Real, Kind::Int, Kind::Text,
+                                         Kind::Text, Kind::Text, Kind::Time, Kind::Text};
+
 using db::DbError;
 
 const QString kTimeFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss");
 
 // Closing times per identity look-up.
 constexpr int kTimesPerLookUp = 500;
-
-// The scratch table's "yyyy-mm-dd hh:nn:ss", which the loader wrote itself,
-// as the timestamp bound for the central tables. Its fields go to the server
-// as they stand: without a time zone of its own a wall-clock time of the
-// log would move in a daylight-saving gap, and then no longer be the
-// cheque's identity.
-QDateTime fromScratchText(const QString &s) {
-    if (s.size() != 19)
-        return {};
-    const auto num = [&](int from, int len) { return QStringView(s).mid(from, len).toInt(); };
-    return QDateTime(QDate(num(0, 4), num(5, 2), num(8, 2)),
-                     QTime(num(11, 2), num(14, 2), num(17, 2)), Qt::UTC);
-}
 
 // "yyyy-mm-dd hh:nn:ss" as the user reads a time: "dd.mm.yyyy hh:nn:ss".
 QString shownTime(const QString &s) {
@@ -98,16 +91,6 @@ struct LocalFailure {
     QString text;
 };
 
-[[noreturn]] void failScratch(const QSqlError &error) {
-    throw LocalFailure{QStringLiteral("Ошибка рабочей базы temp.sqlite\n\r") + error.text()};
-}
-
-void execLocal(QSqlDatabase &db, const QString &statement) {
-    QSqlQuery q(db);
-    if (!q.exec(statement))
-        failScratch(q.lastError());
-}
-
 void setLines(db::Query &q, const QStringList &lines) {
     q.clearSql();
     for (const QString &line : lines)
@@ -145,16 +128,8 @@ CycleOutcome LoadCycle::run(const QDateTime &now, const std::function<bool()> &s
     if (!dir.exists(logFileName(today)) && (earlier.isEmpty() || earlier.last() < oldest))
         return out; // nothing to read: the central database is left alone
 
-    QSqlDatabase bd = m_scratch.database();
     bool inTransaction = false;
     try {
-        if (!bd.isOpen() && !bd.open())
-            failScratch(bd.lastError());
-        // The scratch table is rebuilt by every cycle: nothing in it is worth
-        // a disk flush.
-        execLocal(bd, QStringLiteral("PRAGMA synchronous = OFF"));
-        execLocal(bd, QStringLiteral("PRAGMA journal_mode = MEMORY"));
-
         // A link the server dropped since the last cycle is found and opened
         // again here, and only here: a new session in the middle of the cycle
         // would have neither its temporary table nor its transaction.
@@ -265,43 +240,41 @@ CycleOutcome LoadCycle::run(const QDateTime &now, const std::function<bool()> &s
             note(out, h.text);
         }
 
-        Rows staged;
-        Rows closed;
-        stage(bd, fresh, out, staged, closed, stopRequested);
+        std::vector<Staged> positions;
+        RowBatch closed(kChequeListKinds);
+        stage(fresh, out, positions, closed, stopRequested);
 
-        setLines(Myquery2, sql::createTmpCheques());
-        Myquery2.execSql();
+        // Each distinct code of the cycle goes up once to be looked up; the
+        // positions themselves go up once, straight into cheques.
+        const QHash<QString, QStringList> products = resolve(positions);
+        RowBatch rows(kChequesKinds);
+        rows.reserve(positions.size());
+        const QStringList none{QStringLiteral("")};
+        for (const Staged &p : positions) {
+            const auto found = products.constFind(p.line->code);
+            // A batch the pharmacy does not hold is uploaded with an empty
+            // catalogue code; one it holds under several stock rows, once per
+            // row, as the join to stock has it.
+            for (const QString &product : found == products.cend() ? none : *found)
+                rows.addInt(p.line->trunNum)
+                    .addText(p.line->code)
+                    .addReal(p.line->price)
+                    .addInt(p.total)
+                    .addText(p.cheque)
+                    .addText(m_config.apt)
+                    .addText(product)
+                    .addTime(p.closing)
+                    .addText(m_config.kassaNum);
+        }
+
         m_central.transaction();
         inTransaction = true;
-
-        setLines(Myquery, sql::insertTmpCheques());
-        Myquery.execBatch(staged, kRowsPerStatement);
-        setLines(Myquery, sql::insertChequeList());
-        Myquery.execBatch(closed, kRowsPerStatement);
-
-        Rows positions;
-        setLines(Myquery, sql::resolvedPositions());
-        Myquery.setParam(QStringLiteral("apt"), m_config.apt);
-        Myquery.open();
-        positions.reserve(std::size_t(Myquery.recordCount()));
-        for (int r = 0; r < Myquery.recordCount(); ++r) {
-            const QVariant code = Myquery.value(r, 0);
-            positions.push_back({Myquery.value(r, 1).toLongLong(), Myquery.value(r, 2).toString(),
-                                 Myquery.value(r, 3).toDouble(), Myquery.value(r, 4).toInt(),
-                                 Myquery.value(r, 5).toString(), m_config.apt,
-                                 code.isNull() ? QStringLiteral("") : code.toString(),
-                                 Myquery.value(r, 6), m_config.kassaNum});
-        }
-        Myquery.close();
-        setLines(Myquery1, sql::insertCheques());
-        Myquery1.execBatch(positions, kRowsPerStatement);
-
-        setLines(Myquery2, sql::dropTmpCheques());
-        Myquery2.execSql();
+        insertRows(m_central, sql::joined(sql::insertChequeList()), closed, m_path);
+        insertRows(m_central, sql::joined(sql::insertCheques()), rows, m_path);
         m_central.commit();
         out.status = CycleOutcome::Uploaded;
-        out.cheques = int(closed.size());
-        out.positions = int(positions.size());
+        out.cheques = int(closed.rows());
+        out.positions = int(rows.rows());
         return out;
     } catch (const DbError &e) {
         out.errorText = e.userText();
@@ -336,97 +309,98 @@ QSet<QString> LoadCycle::uploaded(const QStringList &times) {
     return done;
 }
 
-void LoadCycle::stage(QSqlDatabase &bd, const std::vector<Candidate> &fresh, CycleOutcome &out,
-                      Rows &staged, Rows &closed, const std::function<bool()> &stopRequested) {
-    execLocal(bd, sql::dropTemp());
-    execLocal(bd, sql::createTemp());
-    {
-        std::size_t lines = 0;
-        for (const Candidate &c : fresh)
-            lines += c.cheque->positions.size();
-        QVariantList p1, p2, p3, p4, p5, p6, p7, p8, p9;
-        for (auto *l : {&p1, &p2, &p3, &p4, &p5, &p6, &p7, &p8, &p9})
-            l->reserve(qsizetype(lines));
-        for (std::size_t seq = 0; seq < fresh.size(); ++seq) {
-            const Candidate &c = fresh[seq];
-            for (int i : c.cheque->positions) {
-                const LogRow &r = c.log->rows[std::size_t(i)];
-                p1 << r.trunNum;
-                p2 << r.dateTime;
-                p3 << r.chequeNum;
-                p4 << r.trunType;
-                p5 << r.code;
-                p6 << r.price;
-                p7 << r.positionCount;
-                p8 << r.chequeSum;
-                p9 << qint64(seq);
-            }
-        }
-        if (!bd.transaction())
-            failScratch(bd.lastError());
-        QSqlQuery q(bd);
-        if (!q.prepare(sql::insertTemp()))
-            failScratch(q.lastError());
-        for (auto *l : {&p1, &p2, &p3, &p4, &p5, &p6, &p7, &p8, &p9})
-            q.addBindValue(*l);
-        if (lines > 0 && !q.execBatch())
-            failScratch(q.lastError());
-        if (!bd.commit())
-            failScratch(bd.lastError());
-    }
-    execLocal(bd, sql::indexTemp());
+void LoadCycle::stage(const std::vector<Candidate> &fresh, CycleOutcome &out,
+                      std::vector<Staged> &positions, RowBatch &closed,
+                      const std::function<bool()> &stopRequested) {
+    std::size_t lines = 0;
+    for (const Candidate &c : fresh)
+        lines += c.cheque->positions.size();
+    positions.reserve(lines);
+    closed.reserve(fresh.size());
 
-    QSqlQuery q(bd);
-    q.setForwardOnly(true);
-    if (!q.exec(sql::chequePositions()))
-        failScratch(q.lastError());
-    Rows cheque; // the positions of the cheque being read
-    qint64 current = -1;
-    bool spoilt = false;
-    const auto finish = [&] {
-        if (current < 0)
-            return;
-        const Candidate &c = fresh[std::size_t(current)];
-        if (!spoilt) {
-            for (QVariantList &row : cheque)
-                staged.push_back(std::move(row));
-            closed.push_back({c.cheque->num, fromScratchText(c.cheque->time), c.cheque->sum,
-                              m_config.apt, m_config.kassaNum});
-        }
-        cheque.clear();
-        spoilt = false;
+    struct Product {
+        const LogRow *first; // the product's first line in the cheque
+        qint64 total;
     };
-    bool more = q.next();
-    while (more) {
-        const qint64 seq = q.value(0).toLongLong();
-        if (seq != current) {
-            finish();
-            if (stopRequested && stopRequested())
-                break;
-            current = seq;
-        }
-        const Candidate &c = fresh[std::size_t(seq)];
-        // The quantity uploaded is the product's total over the cheque
-        // (GG), not the quantity of whichever line the grouped query
-        // happened to pick: two scans of one product sell two, three
+    std::vector<int> order;
+    std::vector<Product> products;
+    for (const Candidate &c : fresh) {
+        if (stopRequested && stopRequested())
+            break;
+        // The cheque's products in the order of their codes, each with the
+        // total of its lines (GG): two scans of one product sell two, three
         // sold and one reversed sell two.
-        const qint64 total = q.value(7).toLongLong();
-        if (total < std::numeric_limits<int>::min() || total > std::numeric_limits<int>::max()) {
-            if (!spoilt) {
-                ++out.heldBack;
-                note(out, positionCountReport(c.file, *c.cheque, q.value(4).toString()));
-            }
-            spoilt = true;
+        const std::vector<LogRow> &rows = c.log->rows;
+        order.assign(c.cheque->positions.begin(), c.cheque->positions.end());
+        std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+            return rows[std::size_t(a)].code < rows[std::size_t(b)].code;
+        });
+        products.clear();
+        for (int i : order) {
+            const LogRow &r = rows[std::size_t(i)];
+            if (products.empty() || products.back().first->code != r.code)
+                products.push_back({&r, 0});
+            products.back().total += r.positionCount;
         }
-        if (!spoilt)
-            cheque.push_back({q.value(1).toLongLong(), q.value(4).toString(), q.value(5).toDouble(),
-                              int(total), QString::number(c.cheque->num), m_config.apt,
-                              QString(QLatin1String("")), fromScratchText(c.cheque->time),
-                              m_config.kassaNum});
-        more = q.next();
-        if (!more)
-            finish();
+        bool spoilt = false;
+        bool any = false;
+        for (const Product &p : products) {
+            if (p.total == 0)
+                continue;
+            any = true;
+            if (p.total < std::numeric_limits<int>::min() ||
+                p.total > std::numeric_limits<int>::max()) {
+                ++out.heldBack;
+                note(out, positionCountReport(c.file, *c.cheque, p.first->code));
+                spoilt = true;
+                break;
+            }
+        }
+        // A cheque whose every product was reversed has nothing to upload.
+        if (spoilt || !any)
+            continue;
+        const Stamp closing = Stamp::fromText(c.cheque->time);
+        const QString num = QString::number(c.cheque->num);
+        for (const Product &p : products) {
+            if (p.total != 0)
+                positions.push_back({p.first, int(p.total), num, closing});
+        }
+        closed.addInt(c.cheque->num)
+            .addTime(closing)
+            .addReal(c.cheque->sum)
+            .addText(m_config.apt)
+            .addText(m_config.kassaNum);
     }
+}
+
+QHash<QString, QStringList> LoadCycle::resolve(const std::vector<Staged> &positions) {
+    QHash<QString, QStringList> products;
+    if (positions.empty())
+        return products;
+    RowBatch codes({RowBatch::Kind::Text});
+    QSet<QString> seen;
+    for (const Staged &p : positions) {
+        if (!seen.contains(p.line->code)) {
+            seen.insert(p.line->code);
+            codes.addText(p.line->code);
+        }
+    }
+    db::Query q(&m_central);
+    setLines(q, sql::createTmpCodes());
+    q.execSql();
+    insertRows(m_central, sql::joined(sql::insertTmpCodes()), codes, m_path);
+    setLines(q, sql::resolvedCodes());
+    q.setParam(QStringLiteral("apt"), m_config.apt);
+    q.open();
+    for (int r = 0; r < q.recordCount(); ++r) {
+        const QVariant product = q.value(r, 1);
+        products[q.value(r, 0).toString()]
+            << (product.isNull() ? QStringLiteral("") : product.toString());
+    }
+    q.close();
+    setLines(q, sql::dropTmpCodes());
+    q.execSql();
+    return products;
 }
 
 } // namespace tovirel::loader

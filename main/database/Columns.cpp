@@ -1,0 +1,289 @@
+#include "database/Columns.h"
+
+#include <QHashFunctions>
+#include <QStringDecoder>
+
+#include <bit>
+#include <cstring>
+
+namespace tovirel::db {
+namespace {
+
+// A dictionary pays while a column repeats itself: give it up once a
+// thousand distinct values have come and they are more than half the rows
+// (a code, a name), or when the codes run out.
+constexpr std::size_t kDictTrial = 1024;
+constexpr std::size_t kDictMax = 65535;
+
+bool isWhole(int type) {
+    return type == QMetaType::Int || type == QMetaType::UInt || type == QMetaType::LongLong ||
+           type == QMetaType::ULongLong;
+}
+
+const QString &emptyText() {
+    static const QString empty = QStringLiteral(""); // empty, not null, as Qt reads ''
+    return empty;
+}
+
+} // namespace
+
+void Columns::reset(int columns) {
+    m_columns.clear();
+    m_columns.resize(std::size_t(std::max(columns, 0)));
+    m_rows = 0;
+}
+
+void Columns::markRow(Column &c, bool null) {
+    if ((c.rows & 63) == 0)
+        c.nulls.push_back(0);
+    if (null)
+        c.nulls.back() |= std::uint64_t(1) << (c.rows & 63);
+    ++c.rows;
+}
+
+// The first value that is not NULL decides the column's kind; the NULLs
+// before it get their place in it.
+void Columns::start(Column &c, Column::Kind kind, int metaType) {
+    c.kind = kind;
+    c.metaType = metaType;
+    const std::size_t n = std::size_t(c.rows);
+    switch (kind) {
+    case Column::Kind::Dict:
+        if (n) {
+            c.chars.clear();
+            c.ends.assign(1, 0); // value 0: the empty text, for the NULLs
+            rehash(c, 16);
+            c.codes.assign(n, 0);
+        }
+        break;
+    case Column::Kind::Int: c.ints.assign(n, 0); break;
+    case Column::Kind::Real: c.reals.assign(n, 0); break;
+    case Column::Kind::Variant: c.variants.assign(n, QVariant()); break;
+    default: break;
+    }
+}
+
+void Columns::rehash(Column &c, std::size_t size) {
+    c.probe.assign(size, -1);
+    const std::size_t mask = size - 1;
+    for (std::size_t i = 0; i < c.ends.size(); ++i) {
+        std::size_t s = qHash(c.entry(i)) & mask;
+        while (c.probe[s] >= 0)
+            s = (s + 1) & mask;
+        c.probe[s] = std::int32_t(i);
+    }
+}
+
+void Columns::toPlainText(Column &c) {
+    std::vector<char16_t> chars;
+    std::vector<std::uint32_t> ends;
+    ends.reserve(c.codes.capacity());
+    std::size_t total = 0;
+    for (const std::uint16_t code : c.codes)
+        total += std::size_t(c.entry(code).size());
+    chars.reserve(total + total / 2);
+    for (const std::uint16_t code : c.codes) {
+        const QStringView v = c.entry(code);
+        chars.insert(chars.end(), v.utf16(), v.utf16() + v.size());
+        ends.push_back(std::uint32_t(chars.size()));
+    }
+    c.chars = std::move(chars);
+    c.ends = std::move(ends);
+    c.codes = {};
+    c.probe = {};
+    c.kind = Column::Kind::Text;
+}
+
+void Columns::toVariants(Column &c) {
+    std::vector<QVariant> values;
+    values.reserve(std::size_t(c.rows) + 1);
+    for (int r = 0; r < c.rows; ++r)
+        values.push_back(nullAt(c, r) ? QVariant() : cell(c, r));
+    Column v;
+    v.kind = Column::Kind::Variant;
+    v.rows = c.rows;
+    v.nulls = std::move(c.nulls);
+    v.variants = std::move(values);
+    c = std::move(v);
+}
+
+void Columns::pushText(Column &c, QStringView text) {
+    c.chars.insert(c.chars.end(), text.utf16(), text.utf16() + text.size());
+    c.ends.push_back(std::uint32_t(c.chars.size()));
+}
+
+void Columns::pushDict(Column &c, QStringView text) {
+    if (c.probe.empty()) {
+        c.ends.clear();
+        c.chars.clear();
+        rehash(c, 16);
+    }
+    std::size_t mask = c.probe.size() - 1;
+    std::size_t s = qHash(text) & mask;
+    for (; c.probe[s] >= 0; s = (s + 1) & mask) {
+        if (c.entry(std::size_t(c.probe[s])) == text) {
+            c.codes.push_back(std::uint16_t(c.probe[s]));
+            return;
+        }
+    }
+    const std::size_t entries = c.ends.size();
+    const std::size_t rows = c.codes.size() + 1;
+    if (entries >= kDictMax || (entries >= kDictTrial && entries * 2 > rows)) {
+        toPlainText(c);
+        pushText(c, text);
+        return;
+    }
+    c.chars.insert(c.chars.end(), text.utf16(), text.utf16() + text.size());
+    c.ends.push_back(std::uint32_t(c.chars.size()));
+    c.probe[s] = std::int32_t(entries);
+    c.codes.push_back(std::uint16_t(entries));
+    if ((entries + 1) * 2 > c.probe.size())
+        rehash(c, c.probe.size() * 2);
+}
+
+void Columns::appendNull(int column) {
+    Column &c = m_columns[std::size_t(column)];
+    switch (c.kind) {
+    case Column::Kind::Nulls: break;
+    case Column::Kind::Dict: pushDict(c, {}); break;
+    case Column::Kind::Text: c.ends.push_back(std::uint32_t(c.chars.size())); break;
+    case Column::Kind::Int: c.ints.push_back(0); break;
+    case Column::Kind::Real: c.reals.push_back(0); break;
+    case Column::Kind::Variant: c.variants.emplace_back(); break;
+    }
+    markRow(c, true);
+}
+
+void Columns::appendText(int column, QStringView text) {
+    Column &c = m_columns[std::size_t(column)];
+    if (c.kind == Column::Kind::Nulls)
+        start(c, Column::Kind::Dict, 0);
+    switch (c.kind) {
+    case Column::Kind::Dict: pushDict(c, text); break;
+    case Column::Kind::Text: pushText(c, text); break;
+    case Column::Kind::Variant:
+        c.variants.emplace_back(text.isEmpty() ? emptyText() : text.toString());
+        break;
+    default:
+        toVariants(c);
+        c.variants.emplace_back(text.isEmpty() ? emptyText() : text.toString());
+        break;
+    }
+    markRow(c, false);
+}
+
+void Columns::appendUtf8(int column, const char *data, std::size_t size) {
+    // Stateless, and a leading byte-order mark kept as a character, as
+    // QString::fromUtf8 keeps it.
+    QStringDecoder decoder(QStringDecoder::Utf8,
+                           QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    const qsizetype n = qsizetype(size);
+    if (m_decoded.size() < std::size_t(decoder.requiredSpace(n)))
+        m_decoded.resize(std::size_t(decoder.requiredSpace(n)));
+    const QChar *end = decoder.appendToBuffer(m_decoded.data(), QByteArrayView(data, n));
+    appendText(column, QStringView(m_decoded.data(), end - m_decoded.data()));
+}
+
+void Columns::appendVariant(int column, const QVariant &value) {
+    if (!value.isValid() || value.isNull()) {
+        appendNull(column);
+        return;
+    }
+    const int type = value.typeId();
+    if (type == QMetaType::QString) {
+        appendText(column, *static_cast<const QString *>(value.constData()));
+        return;
+    }
+    Column &c = m_columns[std::size_t(column)];
+    const Column::Kind kind = isWhole(type)           ? Column::Kind::Int
+                              : type == QMetaType::Double ? Column::Kind::Real
+                                                          : Column::Kind::Variant;
+    if (c.kind == Column::Kind::Nulls)
+        start(c, kind, type);
+    else if (c.kind != kind || (kind != Column::Kind::Variant && c.metaType != type))
+        toVariants(c);
+    switch (c.kind) {
+    case Column::Kind::Int:
+        c.ints.push_back(type == QMetaType::ULongLong ? std::bit_cast<std::int64_t>(value.toULongLong())
+                                                      : value.toLongLong());
+        break;
+    case Column::Kind::Real: c.reals.push_back(value.toDouble()); break;
+    default: c.variants.push_back(value); break;
+    }
+    markRow(c, false);
+}
+
+void Columns::squeeze() {
+    for (Column &c : m_columns) {
+        c.chars.shrink_to_fit();
+        c.ends.shrink_to_fit();
+        c.codes.shrink_to_fit();
+        c.nulls.shrink_to_fit();
+        c.ints.shrink_to_fit();
+        c.reals.shrink_to_fit();
+        c.variants.shrink_to_fit();
+    }
+    m_decoded = {};
+}
+
+bool Columns::isNull(int row, int column) const {
+    if (row < 0 || row >= m_rows || column < 0 || column >= columnCount())
+        return true;
+    return nullAt(m_columns[std::size_t(column)], row);
+}
+
+QVariant Columns::cell(const Column &c, int row) const {
+    const std::size_t r = std::size_t(row);
+    switch (c.kind) {
+    case Column::Kind::Nulls: return {};
+    case Column::Kind::Dict:
+    case Column::Kind::Text: {
+        const QStringView v = c.kind == Column::Kind::Dict ? c.entry(c.codes[r]) : c.entry(r);
+        return v.isEmpty() ? QVariant(emptyText()) : QVariant(v.toString());
+    }
+    case Column::Kind::Int:
+        switch (c.metaType) {
+        case QMetaType::Int: return QVariant(int(c.ints[r]));
+        case QMetaType::UInt: return QVariant(uint(c.ints[r]));
+        case QMetaType::ULongLong: return QVariant(std::bit_cast<qulonglong>(c.ints[r]));
+        default: return QVariant(qlonglong(c.ints[r]));
+        }
+    case Column::Kind::Real: return QVariant(c.reals[r]);
+    case Column::Kind::Variant: return c.variants[r];
+    }
+    return {};
+}
+
+QVariant Columns::value(int row, int column) const {
+    if (row < 0 || row >= m_rows || column < 0 || column >= columnCount())
+        return {};
+    const Column &c = m_columns[std::size_t(column)];
+    if (nullAt(c, row))
+        return {};
+    return cell(c, row);
+}
+
+QStringView Columns::text(int row, int column, QString &scratch) const {
+    if (row < 0 || row >= m_rows || column < 0 || column >= columnCount())
+        return {};
+    const Column &c = m_columns[std::size_t(column)];
+    if (nullAt(c, row))
+        return {};
+    if (c.kind == Column::Kind::Dict)
+        return c.entry(c.codes[std::size_t(row)]);
+    if (c.kind == Column::Kind::Text)
+        return c.entry(std::size_t(row));
+    scratch = cell(c, row).toString();
+    return scratch;
+}
+
+std::size_t Columns::bytes() const {
+    std::size_t n = 0;
+    for (const Column &c : m_columns)
+        n += c.nulls.capacity() * 8 + c.chars.capacity() * 2 + c.ends.capacity() * 4 +
+             c.codes.capacity() * 2 + c.probe.capacity() * 4 + c.ints.capacity() * 8 +
+             c.reals.capacity() * 8 + c.variants.capacity() * sizeof(QVariant);
+    return n;
+}
+
+} // namespace tovirel::db

@@ -1,0 +1,80 @@
+#pragma once
+
+// The loader's statements, line by line as they are sent; lines are joined
+// with line breaks (db::Query does that).
+
+#include <QString>
+#include <QStringList>
+
+namespace tovirel::loader::sql {
+
+inline QString joined(const QStringList &lines) {
+    return lines.join(QLatin1Char('\n'));
+}
+
+// Central database, on the loader's own connection.
+//
+// The columns named are ChequeList's alone: a chain's cheques table names its
+// till column as it likes.
+//
+// The last uploaded cheque of this pharmacy's till (another pharmacy's till
+// with the same number is not ours) says from which day's log reading
+// starts. One stamped later than :latest is a clock glitch, not the last.
+inline QStringList lastCheque() {
+    return {
+        QStringLiteral("select c.DateTimeCheque as lastTime, c.num "),
+        QStringLiteral("from ChequeList c "),
+        QStringLiteral("where c.kassa_num = :kassa_num and c.apt = :apt and "
+                       "c.DateTimeCheque <= :latest "),
+        QStringLiteral("order by lastTime DESC "),
+        QStringLiteral("limit 1"),
+    };
+}
+// Which of the log's closed cheques this till has uploaded already: a
+// cheque is its number and closing time, read back as the text it was
+// written from. times: the number of :t1 … :tN.
+inline QStringList uploadedCheques(int times) {
+    QString in;
+    for (int i = 1; i <= times; ++i)
+        in += (i > 1 ? QStringLiteral(",:t") : QStringLiteral(":t")) + QString::number(i);
+    return {
+        QStringLiteral("select num,cast(DateTimeCheque as char) as closed from ChequeList "),
+        QStringLiteral("where apt = :apt and kassa_num = :kassa_num and DateTimeCheque in (") + in +
+            QStringLiteral(")"),
+    };
+}
+// The cycle's distinct till codes, on the loader's own connection for the
+// time of the look-up. The column is the one the positions' codes always
+// had on the server (utf8, varchar(15)), so the join to stock compares as
+// it did.
+inline QStringList createTmpCodes() {
+    return {
+        QStringLiteral("CREATE TEMPORARY TABLE `tmp_codes` ( "),
+        QStringLiteral("`Code` varchar(15) DEFAULT NULL"),
+        QStringLiteral(") ENGINE=InnoDB DEFAULT CHARSET=utf8;"),
+    };
+}
+inline QStringList insertTmpCodes() {
+    return {QStringLiteral("insert into tmp_codes values (:p1)")};
+}
+// Each code with the catalogue code of each of this pharmacy's stock rows
+// for it (NULL: a stock row whose product is not in the catalogue); a code
+// without stock comes back once, with NULL.
+inline QStringList resolvedCodes() {
+    return {
+        QStringLiteral("select c.Code,p.code as code_nomeklatura "),
+        QStringLiteral("from tmp_codes c "),
+        QStringLiteral("left join stock s on s.code_part = c.Code and s.apt_number = :apt "),
+        QStringLiteral("left join products p on p.code = s.code"),
+    };
+}
+inline QStringList dropTmpCodes() {
+    return {QStringLiteral("DROP TEMPORARY TABLE tmp_codes")};
+}
+inline QStringList insertChequeList() {
+    return {QStringLiteral("insert into ChequeList values (:p1, :p2, :p3,:p4,:p5)")};
+}
+inline QStringList insertCheques() {
+    return {QStringLiteral("insert into cheques values (:p1, :p2, :p3,:p4, :p5,:p6,:p7,:p8,:p9)")};
+}
+} // namespace tovirel::loader::sql

@@ -1,0 +1,469 @@
+#include "workers/loader/RowBatch.h"
+
+#include "database/CentralConnection.h"
+#include "database/DbError.h"
+#include "database/Query.h"
+
+#include <QDateTime>
+#include <QLibrary>
+#include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlDriver>
+#include <QSqlError>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <type_traits>
+
+#if __has_include(<mariadb/mysql.h>)
+#include <mariadb/mysql.h>
+#define TOVIREL_HAVE_CLIENT_HEADERS 1
+#else
+#define TOVIREL_HAVE_CLIENT_HEADERS 0
+#endif
+
+namespace tovirel::loader {
+
+Stamp Stamp::fromText(const QString &s) {
+    if (s.size() != 19)
+        return {};
+    const auto num = [&](int from, int len) { return QStringView(s).mid(from, len).toInt(); };
+    return {num(0, 4), num(5, 2), num(8, 2), num(11, 2), num(14, 2), num(17, 2)};
+}
+
+RowBatch::RowBatch(std::vector<Kind> kinds) {
+    m_columns.reserve(kinds.size());
+    for (Kind k : kinds)
+        m_columns.push_back(Column{k, {}, {}, {}, {}, {}});
+}
+
+void RowBatch::reserve(std::size_t rows) {
+    for (Column &c : m_columns) {
+        switch (c.kind) {
+        case Kind::Int:
+            c.ints.reserve(rows);
+            break;
+        case Kind::Real:
+            c.reals.reserve(rows);
+            break;
+        case Kind::Text:
+            c.textEnds.reserve(rows);
+            break;
+        case Kind::Time:
+            c.times.reserve(rows);
+            break;
+        }
+    }
+}
+
+RowBatch::Column &RowBatch::next() {
+    Column &c = m_columns[std::size_t(m_next)];
+    if (++m_next == columns()) {
+        m_next = 0;
+        ++m_rows;
+    }
+    return c;
+}
+
+RowBatch &RowBatch::addInt(qint64 v) {
+    Column &c = next();
+    c.ints.push_back(v);
+    return *this;
+}
+RowBatch &RowBatch::addReal(double v) {
+    Column &c = next();
+    c.reals.push_back(v);
+    return *this;
+}
+RowBatch &RowBatch::addText(const QString &v) {
+    Column &c = next();
+    c.text += v.toUtf8();
+    c.textEnds.push_back(c.text.size());
+    return *this;
+}
+RowBatch &RowBatch::addTime(const Stamp &v) {
+    Column &c = next();
+    c.times.push_back(v);
+    return *this;
+}
+QVariant RowBatch::value(std::size_t row, int column) const {
+    const Column &c = m_columns[std::size_t(column)];
+    switch (c.kind) {
+    case Kind::Int:
+        return QVariant(c.ints[row]);
+    case Kind::Real:
+        return QVariant(c.reals[row]);
+    case Kind::Text: {
+        const qsizetype from = row ? c.textEnds[row - 1] : 0;
+        return QString::fromUtf8(c.text.constData() + from, c.textEnds[row] - from);
+    }
+    case Kind::Time: {
+        const Stamp &t = c.times[row];
+        // UTC: Qt's driver sends the fields as they stand.
+        return QDateTime(QDate(t.year, t.month, t.day), QTime(t.hour, t.minute, t.second), Qt::UTC);
+    }
+    }
+    return {};
+}
+
+namespace {
+
+// Rows per statement through Qt's driver, which binds them one by one.
+constexpr int kQtRowsPerStatement = 1000;
+
+// The positional placeholders of the statement as the client library writes
+// them, and the statement's head and its one tuple for multi-row forms.
+struct Parsed {
+    QByteArray head;  // "insert into t values "
+    QByteArray tuple; // "(?, ?, …)"
+    QByteArray tail;
+};
+
+Parsed parse(const QString &statement) {
+    static const QRegularExpression placeholder(QStringLiteral(":p\\d+"));
+    QString text = statement;
+    text.replace(placeholder, QStringLiteral("?"));
+    const qsizetype open = text.lastIndexOf(QLatin1Char('('));
+    const qsizetype close = text.lastIndexOf(QLatin1Char(')'));
+    Parsed p;
+    p.head = text.left(open).toUtf8();
+    p.tuple = text.mid(open, close - open + 1).toUtf8();
+    p.tail = text.mid(close + 1).toUtf8();
+    return p;
+}
+
+void insertThroughQt(db::CentralConnection &central, const QString &statement,
+                     const RowBatch &rows) {
+    std::vector<QVariantList> values;
+    values.reserve(rows.rows());
+    for (std::size_t r = 0; r < rows.rows(); ++r) {
+        QVariantList row;
+        row.reserve(rows.columns());
+        for (int c = 0; c < rows.columns(); ++c)
+            row << rows.value(r, c);
+        values.push_back(std::move(row));
+    }
+    db::Query q(&central);
+    q.addSql(statement);
+    q.execBatch(values, kQtRowsPerStatement);
+}
+
+#if TOVIREL_HAVE_CLIENT_HEADERS
+
+// The client library's prepared-statement calls, looked up in the library
+// that Qt's driver has loaded already, so that the handle the driver gives
+// out is used by its own library. Only MariaDB's library is taken (its
+// mariadb_get_infov says so): the binding structures below are its own.
+struct ClientApi {
+    decltype(&mysql_stmt_init) stmtInit = nullptr;
+    decltype(&mysql_stmt_prepare) stmtPrepare = nullptr;
+    decltype(&mysql_stmt_attr_set) stmtAttrSet = nullptr;
+    decltype(&mysql_stmt_bind_param) stmtBindParam = nullptr;
+    decltype(&mysql_stmt_execute) stmtExecute = nullptr;
+    decltype(&mysql_stmt_errno) stmtErrno = nullptr;
+    decltype(&mysql_stmt_error) stmtError = nullptr;
+    decltype(&mysql_stmt_close) stmtClose = nullptr;
+    decltype(&mariadb_get_infov) getInfo = nullptr;
+    bool ok = false;
+};
+
+const ClientApi &clientApi() {
+    static const ClientApi api = [] {
+        ClientApi a;
+#ifdef Q_OS_WIN
+        QLibrary lib(QStringLiteral("libmariadb"));
+#else
+        QLibrary lib(QStringLiteral("mariadb"), 3);
+#endif
+        const auto get = [&](auto &f, const char *name) {
+            f = reinterpret_cast<std::remove_reference_t<decltype(f)>>(lib.resolve(name));
+            return f != nullptr;
+        };
+        a.ok = get(a.stmtInit, "mysql_stmt_init") && get(a.stmtPrepare, "mysql_stmt_prepare") &&
+               get(a.stmtAttrSet, "mysql_stmt_attr_set") &&
+               get(a.stmtBindParam, "mysql_stmt_bind_param") &&
+               get(a.stmtExecute, "mysql_stmt_execute") && get(a.stmtErrno, "mysql_stmt_errno") &&
+               get(a.stmtError, "mysql_stmt_error") && get(a.stmtClose, "mysql_stmt_close") &&
+               get(a.getInfo, "mariadb_get_infov");
+        return a;
+    }();
+    return api;
+}
+
+MYSQL *handleOf(const QSqlDatabase &db) {
+    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+    // The driver names the type by its struct or by its typedef.
+    const QByteArrayView type(handle.metaType().name());
+    if (type != "st_mysql*" && type != "MYSQL*")
+        return nullptr;
+    return *static_cast<MYSQL *const *>(handle.constData());
+}
+
+bool serverTakesArrays(const ClientApi &api, MYSQL *mysql) {
+    unsigned long caps = 0;
+    if (api.getInfo(mysql, MARIADB_CONNECTION_EXTENDED_SERVER_CAPABILITIES, &caps))
+        return false;
+    unsigned long base = 0;
+    // A MySQL server says CLIENT_MYSQL; only MariaDB's extended flags mean anything.
+    if (api.getInfo(mysql, MARIADB_CONNECTION_SERVER_CAPABILITIES, &base) || (base & CLIENT_MYSQL))
+        return false;
+    return (caps & (MARIADB_CLIENT_STMT_BULK_OPERATIONS >> 32)) != 0;
+}
+
+// Rows per execution of an array-bound statement: well inside the server's
+// packet limit, which one execution may not exceed.
+constexpr std::size_t kArrayRows = 5000;
+// Rows per multi-row statement (9 columns: 2,250 placeholders).
+constexpr std::size_t kMultiRows = 250;
+
+class Statement {
+public:
+    Statement(const ClientApi &api, MYSQL *mysql, db::CentralConnection &central)
+        : m_api(api), m_central(central), m_stmt(api.stmtInit(mysql)) {
+        if (!m_stmt)
+            throw db::DbError(db::DbError::Execute, QStringLiteral("Out of memory"));
+    }
+    ~Statement() { close(); }
+    Statement(const Statement &) = delete;
+    Statement &operator=(const Statement &) = delete;
+
+    MYSQL_STMT *get() const { return m_stmt; }
+    void check(bool failed) {
+        if (!failed)
+            return;
+        const QString text = QString::fromUtf8(m_api.stmtError(m_stmt));
+        const unsigned code = m_api.stmtErrno(m_stmt);
+        // Before the connection may close the link the statement lives on.
+        close();
+        m_central.noteStatementError(
+            QSqlError(QString(), text, QSqlError::StatementError, QString::number(code)));
+        throw db::DbError(db::DbError::Execute, text);
+    }
+    void prepare(const QByteArray &text) {
+        check(m_api.stmtPrepare(m_stmt, text.constData(), (unsigned long)text.size()) != 0);
+    }
+
+private:
+    void close() {
+        if (m_stmt)
+            m_api.stmtClose(m_stmt);
+        m_stmt = nullptr;
+    }
+    const ClientApi &m_api;
+    db::CentralConnection &m_central;
+    MYSQL_STMT *m_stmt;
+};
+
+enum_field_types typeOf(RowBatch::Kind kind) {
+    switch (kind) {
+    case RowBatch::Kind::Int:
+        return MYSQL_TYPE_LONGLONG;
+    case RowBatch::Kind::Real:
+        return MYSQL_TYPE_DOUBLE;
+    case RowBatch::Kind::Text:
+        return MYSQL_TYPE_STRING;
+    case RowBatch::Kind::Time:
+        return MYSQL_TYPE_DATETIME;
+    }
+    return MYSQL_TYPE_NULL;
+}
+
+MYSQL_TIME toClientTime(const Stamp &t) {
+    MYSQL_TIME m;
+    std::memset(&m, 0, sizeof m);
+    m.year = unsigned(t.year);
+    m.month = unsigned(t.month);
+    m.day = unsigned(t.day);
+    m.hour = unsigned(t.hour);
+    m.minute = unsigned(t.minute);
+    m.second = unsigned(t.second);
+    m.time_type = MYSQL_TIMESTAMP_DATETIME;
+    return m;
+}
+
+// The values of rows [from, from + n) of each column, laid out as the
+// client library reads them.
+struct Buffers {
+    std::vector<std::vector<const char *>> texts;
+    std::vector<std::vector<unsigned long>> lengths;
+    std::vector<std::vector<MYSQL_TIME>> times;
+    std::vector<std::vector<MYSQL_TIME *>> timeAddresses;
+
+    Buffers(const RowBatch &rows, std::size_t from, std::size_t n)
+        : texts(std::size_t(rows.columns())), lengths(std::size_t(rows.columns())),
+          times(std::size_t(rows.columns())), timeAddresses(std::size_t(rows.columns())) {
+        for (int c = 0; c < rows.columns(); ++c) {
+            const RowBatch::Column &col = rows.column(c);
+            const std::size_t i = std::size_t(c);
+            if (col.kind == RowBatch::Kind::Text) {
+                texts[i].resize(n);
+                lengths[i].resize(n);
+                for (std::size_t r = 0; r < n; ++r) {
+                    const qsizetype start = from + r ? col.textEnds[from + r - 1] : 0;
+                    texts[i][r] = col.text.constData() + start;
+                    lengths[i][r] = (unsigned long)(col.textEnds[from + r] - start);
+                }
+            } else if (col.kind == RowBatch::Kind::Time) {
+                times[i].resize(n);
+                for (std::size_t r = 0; r < n; ++r)
+                    times[i][r] = toClientTime(col.times[from + r]);
+            }
+        }
+    }
+
+    void *timePointers(std::size_t column) {
+        std::vector<MYSQL_TIME *> &p = timeAddresses[column];
+        p.resize(times[column].size());
+        for (std::size_t r = 0; r < p.size(); ++r)
+            p[r] = &times[column][r];
+        return p.data();
+    }
+
+    // The address of row r's value in column c, for one-row binding.
+    void *valueOf(const RowBatch &rows, int c, std::size_t from, std::size_t r) {
+        const RowBatch::Column &col = rows.column(c);
+        const std::size_t i = std::size_t(c);
+        switch (col.kind) {
+        case RowBatch::Kind::Int:
+            return const_cast<qint64 *>(&col.ints[from + r]);
+        case RowBatch::Kind::Real:
+            return const_cast<double *>(&col.reals[from + r]);
+        case RowBatch::Kind::Text:
+            return const_cast<char *>(texts[i][r]);
+        case RowBatch::Kind::Time:
+            return &times[i][r];
+        }
+        return nullptr;
+    }
+};
+
+void insertArrays(const ClientApi &api, MYSQL *mysql, db::CentralConnection &central,
+                  const Parsed &p, const RowBatch &rows) {
+    Statement stmt(api, mysql, central);
+    stmt.prepare(p.head + p.tuple + p.tail);
+    const int columns = rows.columns();
+    std::vector<MYSQL_BIND> binds(static_cast<std::size_t>(columns));
+    for (std::size_t from = 0; from < rows.rows(); from += kArrayRows) {
+        const std::size_t n = std::min(kArrayRows, rows.rows() - from);
+        Buffers buf(rows, from, n);
+        for (int c = 0; c < columns; ++c) {
+            const std::size_t i = std::size_t(c);
+            const RowBatch::Column &col = rows.column(c);
+            MYSQL_BIND &b = binds[i];
+            std::memset(&b, 0, sizeof b);
+            b.buffer_type = typeOf(col.kind);
+            switch (col.kind) {
+            case RowBatch::Kind::Int:
+                b.buffer = const_cast<qint64 *>(col.ints.data() + from);
+                break;
+            case RowBatch::Kind::Real:
+                b.buffer = const_cast<double *>(col.reals.data() + from);
+                break;
+            case RowBatch::Kind::Text:
+                b.buffer = buf.texts[i].data();
+                b.length = buf.lengths[i].data();
+                break;
+            case RowBatch::Kind::Time:
+                // Only numbers lie in the array as they are; any other
+                // value is reached through a pointer of its own.
+                b.buffer = buf.timePointers(i);
+                break;
+            }
+        }
+        unsigned int size = unsigned(n);
+        stmt.check(api.stmtAttrSet(stmt.get(), STMT_ATTR_ARRAY_SIZE, &size) != 0);
+        stmt.check(api.stmtBindParam(stmt.get(), binds.data()) != 0);
+        stmt.check(api.stmtExecute(stmt.get()) != 0);
+    }
+}
+
+void insertMultiRow(const ClientApi &api, MYSQL *mysql, db::CentralConnection &central,
+                    const Parsed &p, const RowBatch &rows) {
+    const int columns = rows.columns();
+    const auto text = [&](std::size_t n) {
+        QByteArray t = p.head;
+        for (std::size_t r = 0; r < n; ++r) {
+            if (r)
+                t += ',';
+            t += p.tuple;
+        }
+        return t + p.tail;
+    };
+    Statement full(api, mysql, central);
+    bool fullPrepared = false;
+    for (std::size_t from = 0; from < rows.rows(); from += kMultiRows) {
+        const std::size_t n = std::min(kMultiRows, rows.rows() - from);
+        std::unique_ptr<Statement> partial;
+        Statement *stmt = &full;
+        if (n == kMultiRows) {
+            if (!fullPrepared)
+                full.prepare(text(n));
+            fullPrepared = true;
+        } else {
+            partial = std::make_unique<Statement>(api, mysql, central);
+            partial->prepare(text(n));
+            stmt = partial.get();
+        }
+        Buffers buf(rows, from, n);
+        std::vector<MYSQL_BIND> binds(n * static_cast<std::size_t>(columns));
+        for (std::size_t r = 0; r < n; ++r) {
+            for (int c = 0; c < columns; ++c) {
+                const std::size_t i = std::size_t(c);
+                const RowBatch::Column &col = rows.column(c);
+                MYSQL_BIND &b = binds[r * std::size_t(columns) + i];
+                std::memset(&b, 0, sizeof b);
+                b.buffer_type = typeOf(col.kind);
+                b.buffer = buf.valueOf(rows, c, from, r);
+                if (col.kind == RowBatch::Kind::Text)
+                    b.buffer_length = buf.lengths[i][r];
+            }
+        }
+        stmt->check(api.stmtBindParam(stmt->get(), binds.data()) != 0);
+        stmt->check(api.stmtExecute(stmt->get()) != 0);
+    }
+}
+
+#endif
+
+} // namespace
+
+InsertPath availablePath(db::CentralConnection &central) {
+#if TOVIREL_HAVE_CLIENT_HEADERS
+    const ClientApi &api = clientApi();
+    central.ensureOpen();
+    MYSQL *mysql = handleOf(central.database());
+    if (!api.ok || !mysql)
+        return InsertPath::Qt;
+    return serverTakesArrays(api, mysql) ? InsertPath::Arrays : InsertPath::MultiRow;
+#else
+    (void)central;
+    return InsertPath::Qt;
+#endif
+}
+
+void insertRows(db::CentralConnection &central, const QString &statement, const RowBatch &rows,
+                InsertPath path) {
+    if (rows.rows() == 0)
+        return;
+    const InsertPath available = availablePath(central);
+    // What was asked for, or the nearest below it that this link offers.
+    if (path == InsertPath::Auto || int(path) < int(available))
+        path = available;
+    if (path == InsertPath::Qt) {
+        insertThroughQt(central, statement, rows);
+        return;
+    }
+#if TOVIREL_HAVE_CLIENT_HEADERS
+    const ClientApi &api = clientApi();
+    MYSQL *mysql = handleOf(central.database());
+    const Parsed p = parse(statement);
+    if (path == InsertPath::Arrays)
+        insertArrays(api, mysql, central, p, rows);
+    else
+        insertMultiRow(api, mysql, central, p, rows);
+    central.noteStatementDone();
+#endif
+}
+
+} // namespace tovirel::loader
