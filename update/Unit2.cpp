@@ -23,6 +23,10 @@ namespace {
 constexpr qint64 kMaxSignatureBytes = 4096;
 constexpr int kSignatureTimeoutMs = 30000;
 constexpr int kIdleTimeoutMs = 30000;
+// How long the main program may take to end after it was asked to (it saves
+// nothing on the way out: a few seconds at most), and how often to look.
+constexpr int kQuitWaitMs = 30000;
+constexpr int kQuitPollMs = 100;
 
 } // namespace
 
@@ -72,8 +76,32 @@ void TUpdater::onProgress(qint64 received, qint64 total) {
 
 void TUpdater::Timer1Timer() {
     Timer1->stop();
-    QuitWindowByTitle(QStringLiteral("Tovirel"));
+    m_quit = std::make_unique<MainProgramQuit>();
+    m_quit->request(QDir(m_folder).filePath(kMainExecutableName), QStringLiteral("Tovirel"));
+    m_quitWait.start();
+    waitForMainProgram();
+}
 
+void TUpdater::waitForMainProgram() {
+    if (!m_quit->ended()) {
+        if (m_quitWait.elapsed() < kQuitWaitMs) {
+            QTimer::singleShot(kQuitPollMs, this, &TUpdater::waitForMainProgram);
+            return;
+        }
+        // Still running: it would keep the single-instance lock, and a new
+        // program started now would end at once. Nothing is changed.
+        m_quit.reset();
+        m_boxes.error(this, QStringLiteral("Программа Tovirel не закрылась за %1 с; обновление не "
+                                           "установлено. Закройте её и запустите обновление снова.")
+                                .arg(kQuitWaitMs / 1000));
+        emit updateEnded(false);
+        return;
+    }
+    m_quit.reset();
+    startUpdate();
+}
+
+void TUpdater::startUpdate() {
     const UpdateSettings settings =
         UpdateSettings::read(QDir(m_folder).filePath(QStringLiteral("Config.ini")));
     const std::optional<QByteArray> key = decodePublicKey(settings.publicKey);
@@ -198,7 +226,24 @@ void TUpdater::installAndStart() {
         return;
     }
     m_stage = Stage::Idle;
-    startMainProgram();
+    if (outcome == UpdateSwap::Outcome::KeptOld || outcome == UpdateSwap::Outcome::Restored) {
+        // The old version is still in place and would hand over to the
+        // updater again at once, for as long as the cause lasts: the box
+        // comes first, and the old program runs again once it is read.
+        m_boxes.error(this, QStringLiteral("Новую версию не удалось поставить на место %1 (файл "
+                                           "занят или защищён от записи); работает прежняя "
+                                           "версия.")
+                                .arg(QDir::toNativeSeparators(swap.executablePath())));
+        startMainProgram();
+        emit updateEnded(false);
+        return;
+    }
+    if (!startMainProgram()) {
+        m_boxes.error(this, QStringLiteral("Новая версия установлена, но не запускается: %1")
+                                .arg(QDir::toNativeSeparators(swap.executablePath())));
+        emit updateEnded(false);
+        return;
+    }
     close();
     emit updateEnded(true);
 }

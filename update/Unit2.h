@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QString>
 #include <QUrl>
 #include <QWidget>
@@ -14,10 +15,11 @@ class QTimer;
 namespace tovirel {
 
 class HttpsFetch;
+class MainProgramQuit;
 class MessageBoxes;
 
 // The updater's one window. Two seconds after it is created it asks a
-// running main program to quit, downloads the new main executable and its
+// running main program to quit, waits until it has ended, downloads the new main executable and its
 // detached signature from the update server, checks the signature, swaps
 // the executable in with a backup, starts it and closes. Any failure before
 // the swap leaves the folder as it was, starts the main program that it
@@ -45,6 +47,10 @@ signals:
 
 private:
     enum class Stage { Idle, Signature, Executable };
+    // Waits until the main program asked to end has ended, then starts the
+    // update; a program that does not end stops the update unchanged.
+    void waitForMainProgram();
+    void startUpdate();
     void onFetchFinished();
     void onProgress(qint64 received, qint64 total);
     // Shows the error after starting the main program again.
@@ -65,6 +71,8 @@ private:
     int m_maxBytes = 0;
     int m_timeoutMs = 0;
     std::unique_ptr<QFile> m_download; // <exe>.up while the executable comes in
+    std::unique_ptr<MainProgramQuit> m_quit;
+    QElapsedTimer m_quitWait;
 };
 
 } // namespace tovirel

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QThread>
 
 namespace tovirel {
 
@@ -14,6 +15,21 @@ namespace {
 bool present(const QString &path) {
     const QFileInfo info(path);
     return info.exists() || info.isSymLink();
+}
+
+// Tries of a step, and the pause before each further one: about 3 s in
+// all, as long as a scanner usually keeps a new file open.
+constexpr int kTries = 5;
+constexpr int kFirstPauseMs = 200;
+constexpr int kAsideNames = 9;
+
+constexpr QFileDevice::Permissions kWritable = QFileDevice::WriteOwner | QFileDevice::WriteUser;
+
+// A read-only file cannot be deleted on Windows.
+void makeWritable(const QString &path) {
+    const QFileInfo info(path);
+    if (info.isFile() && !info.isSymLink() && !info.isWritable())
+        QFile::setPermissions(path, info.permissions() | kWritable);
 }
 
 } // namespace
@@ -69,8 +85,10 @@ bool UpdateSwap::makeDownloadExecutable(QString *error) {
                                            QFileDevice::ReadGroup | QFileDevice::ExeGroup |
                                            QFileDevice::ReadOther | QFileDevice::ExeOther;
     const QFileInfo installed(executablePath());
+    // The installed one's, but writable: a read-only executable could not
+    // be replaced by the next update.
     if (installed.isFile())
-        permissions = installed.permissions();
+        permissions = installed.permissions() | kWritable;
     if (!QFile::setPermissions(target, permissions)) {
         if (error)
             *error = QStringLiteral("Не удаётся сделать %1 исполняемым")
@@ -86,29 +104,73 @@ void UpdateSwap::discardDownload() {
         removeFile(downloadPath());
 }
 
+bool UpdateSwap::renameRetried(const QString &from, const QString &to) {
+    for (int i = 0, pauseMs = kFirstPauseMs;; ++i, pauseMs *= 2) {
+        if (renameFile(from, to))
+            return true;
+        // A name that is taken stays taken; waiting helps only a file held open.
+        if (i + 1 >= kTries || !present(from) || present(to))
+            return false;
+        pause(pauseMs);
+    }
+}
+
+bool UpdateSwap::removeRetried(const QString &path) {
+    makeWritable(path);
+    for (int i = 0, pauseMs = kFirstPauseMs;; ++i, pauseMs *= 2) {
+        if (removeFile(path) || !present(path))
+            return true;
+        if (i + 1 >= kTries)
+            return false;
+        pause(pauseMs);
+    }
+}
+
+bool UpdateSwap::clearBackup() {
+    const QString bak = backupPath();
+    // Backups moved aside by earlier swaps, removed once they no longer run.
+    for (int n = 1; n <= kAsideNames; ++n) {
+        const QString aside = bak + QStringLiteral(".%1").arg(n);
+        if (present(aside)) {
+            makeWritable(aside);
+            removeFile(aside);
+        }
+    }
+    if (!present(bak))
+        return true;
+    makeWritable(bak);
+    if (removeFile(bak) || !present(bak))
+        return true;
+    // Still running, or not ours to delete: a running executable can be
+    // renamed where it cannot be deleted.
+    for (int n = 1; n <= kAsideNames; ++n) {
+        const QString aside = bak + QStringLiteral(".%1").arg(n);
+        if (!present(aside) && renameRetried(bak, aside))
+            return true;
+    }
+    return false;
+}
+
 UpdateSwap::Outcome UpdateSwap::swap() {
     const QString exe = executablePath();
     const QString bak = backupPath();
     const QString up = downloadPath();
     Outcome outcome;
     if (present(exe)) {
-        if (present(bak))
-            removeFile(bak);
-        if (!renameFile(exe, bak)) {
+        if (!clearBackup() || !renameRetried(exe, bak)) {
             outcome = Outcome::KeptOld;
-        } else if (renameFile(up, exe)) {
+        } else if (renameRetried(up, exe)) {
             outcome = Outcome::Replaced;
         } else {
             // Never leave the folder without a main executable.
-            outcome = renameFile(bak, exe) ? Outcome::Restored : Outcome::Lost;
+            outcome = renameRetried(bak, exe) ? Outcome::Restored : Outcome::Lost;
         }
     } else {
-        if (present(bak))
-            removeFile(bak);
-        outcome = renameFile(up, exe) ? Outcome::Installed : Outcome::NotInstalled;
+        clearBackup();
+        outcome = renameRetried(up, exe) ? Outcome::Installed : Outcome::NotInstalled;
     }
     if (present(up))
-        removeFile(up);
+        removeRetried(up);
     return outcome;
 }
 
@@ -118,6 +180,10 @@ bool UpdateSwap::renameFile(const QString &from, const QString &to) {
 
 bool UpdateSwap::removeFile(const QString &path) {
     return QFile::remove(path);
+}
+
+void UpdateSwap::pause(int ms) {
+    QThread::msleep(static_cast<unsigned long>(ms));
 }
 
 bool executableRemains(UpdateSwap::Outcome outcome) {

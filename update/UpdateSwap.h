@@ -12,13 +12,20 @@ namespace tovirel {
 // order of steps and every failure path can be tested on a real folder.
 //
 // Names, all in one folder: <exe> the installed executable, <exe>.up the
-// download before it is moved into place, <exe>.bak the previous executable.
+// download before it is moved into place, <exe>.bak the previous executable,
+// <exe>.bak.1 to <exe>.bak.9 older backups that could not be deleted (still
+// running on Windows) and were moved aside, removed by a later swap.
+//
+// On Windows a file that another process holds open (an antivirus scan)
+// cannot be moved or deleted for a moment: each step is tried again a few
+// times before it counts as failed. Read-only flags are cleared before a
+// delete, and never passed on to the new executable.
 class UpdateSwap {
 public:
     enum class Outcome {
         Replaced,     // new executable in place, previous one is the backup
         Installed,    // there was no executable; the new one is in place
-        KeptOld,      // the executable could not be moved aside; unchanged
+        KeptOld,      // the backup or the executable could not be moved aside; unchanged
         Restored,     // the new one could not be moved in; the old one is back
         NotInstalled, // there was no executable and the new one could not be moved in
         Lost,         // moved aside, new one not moved in, old one not moved back
@@ -58,8 +65,15 @@ protected:
     // point that no real folder can be arranged to fail at.
     virtual bool renameFile(const QString &from, const QString &to);
     virtual bool removeFile(const QString &path);
+    // Waits before another try of a failed step.
+    virtual void pause(int ms);
 
 private:
+    bool renameRetried(const QString &from, const QString &to);
+    bool removeRetried(const QString &path);
+    // Makes room for a new backup: deletes the old one, or moves it aside.
+    bool clearBackup();
+
     QString m_folder;
     QString m_executableName;
 };

@@ -7,6 +7,10 @@
 
 #include <cstdio>
 #include <cstring>
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
 
 namespace {
 
@@ -20,6 +24,13 @@ const char kUsage[] =
 } // namespace
 
 int main(int argc, char *argv[]) {
+#ifdef _WIN32
+    // Lines end in a line feed alone, as on Linux: the output is compared
+    // and stored byte for byte, and the C library's text mode would add a
+    // carriage return to each.
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
+#endif
     // Answered before the window system is needed, so that they work where
     // there is no display.
     if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {

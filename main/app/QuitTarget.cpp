@@ -38,8 +38,6 @@ bool QuitTarget::nativeEvent(const QByteArray &eventType, void *message, qintptr
         endProgram();
         return true;
     }
-    // On Windows the quit message needs nothing here: the event loop ends
-    // on it whatever window it was posted to.
     return QWindow::nativeEvent(eventType, message, result);
 }
 

@@ -6,7 +6,7 @@ namespace tovirel {
 
 // A window that is never shown, titled exactly "Tovirel": the updater asks
 // the window of that title to end the program before it swaps the
-// executable (a close request on X11, the quit message on Windows). The
+// executable (a close request on X11, WM_CLOSE on Windows). The
 // visible windows cannot serve, as their captions carry the version and the
 // pharmacy's name.
 class QuitTarget : public QWindow {

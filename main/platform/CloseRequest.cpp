@@ -6,6 +6,11 @@
 
 #include <cstdlib>
 #include <cstring>
+#elif defined(Q_OS_WIN)
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
 #endif
 
 namespace tovirel {
@@ -31,6 +36,13 @@ bool isNativeCloseRequest(const QByteArray &eventType, const void *message) {
     auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     return x11 && cm->format == 32 && cm->type == atom(x11->connection(), "WM_PROTOCOLS") &&
            cm->data.data32[0] == atom(x11->connection(), "WM_DELETE_WINDOW");
+}
+#elif defined(Q_OS_WIN)
+// WM_CLOSE is a posted message like any other: it waits in the queue until
+// some event loop, a message box's included, dispatches it to the window.
+bool isNativeCloseRequest(const QByteArray &eventType, const void *message) {
+    return eventType == "windows_generic_MSG" &&
+           static_cast<const MSG *>(message)->message == WM_CLOSE;
 }
 #else
 bool isNativeCloseRequest(const QByteArray &, const void *) {

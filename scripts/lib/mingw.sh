@@ -4,7 +4,10 @@
 # on Linux. There is no Qt for mingw in Debian: files that include Qt are
 # checked against the host's Qt headers (taken as system headers, so that
 # Qt's own export attributes are not ours to warn about); the rest would be
-# compiled in full. Takes about 4 s (the files in parallel).
+# compiled in full. Every source is checked but the X11-only ones (and the
+# fallback for systems that are neither). scripts/windows builds and runs
+# the real Windows program; this check is the quick one that every test run
+# makes, without a Windows Qt.
 #
 #   scripts/lib/mingw.sh            checks, prints one line per file
 set -euo pipefail
@@ -24,29 +27,45 @@ FLAGS=(-std=c++20 -fsyntax-only -Wall -Wextra -Wpedantic -Wshadow -Werror
        -isystem "$QT/QtSql"
        -I"$ROOT/main" -I"$ROOT/update" -I"$ROOT/build/dev/generated")
 
-# Every Windows-only source, and the shared ones with a Windows branch.
-FILES=("$ROOT"/main/platform/win/*.cpp "$ROOT/update/QuitWindow_win.cpp"
-       "$ROOT/main/settings/AnsiCodec.cpp" "$ROOT/main/settings/FileStore.cpp"
-       "$ROOT/main/windows/MainHotKeys.cpp"
-       "$ROOT/main/database/LocalTime.cpp" "$ROOT/main/settings/AccountingSettings.cpp"
-       "$ROOT/main/database/LinkAbort.cpp")
-
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
+
+# OpenSSL's headers are the host's; its configuration header lives in the
+# host's multiarch folder, which must not be searched as a whole (its libc
+# headers would shadow mingw's), so both are gathered into one folder.
+mkdir -p "$out/include/openssl"
+for h in /usr/include/openssl/*.h /usr/include/x86_64-linux-gnu/openssl/*.h; do
+  [ -e "$h" ] && ln -sf "$h" "$out/include/openssl/"
+done
+[ -e "$out/include/openssl/configuration.h" ] || { echo "error: OpenSSL headers not found (package libssl-dev)" >&2; exit 1; }
+FLAGS+=(-isystem "$out/include" -isystem "$QT/QtNetwork" -isystem "$QT/QtTest" -I"$ROOT/tools")
+
+# Every source of the program, the updater and the tools that a Windows
+# build compiles: all but the X11 ones and the fallback for other systems.
+mapfile -t FILES < <(find "$ROOT/main" "$ROOT/update" "$ROOT/tools" -name '*.cpp' \
+  ! -path '*/x11/*' ! -name '*_x11.cpp' ! -name '*_other.cpp' | sort)
+# As many at a time as there are cores.
+jobs=$(nproc)
+check() { # index file
+  if "$CXX" "${FLAGS[@]}" "$2" >"$out/$1.log" 2>&1; then : >"$out/$1.ok"; fi
+}
 pids=()
 for i in "${!FILES[@]}"; do
-  "$CXX" "${FLAGS[@]}" "${FILES[$i]}" >"$out/$i.log" 2>&1 &
+  while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n || true; done
+  check "$i" "${FILES[$i]}" &
   pids+=($!)
 done
-failed=0
+wait
+failed=0 passed=0
 for i in "${!FILES[@]}"; do
   rel=${FILES[$i]#"$ROOT"/}
-  if wait "${pids[$i]}"; then
-    echo "mingw-w64: $rel ok"
+  if [ -e "$out/$i.ok" ]; then
+    passed=$((passed + 1))
   else
     echo "mingw-w64: $rel FAILED" >&2
     cat "$out/$i.log" >&2
     failed=1
   fi
 done
+echo "mingw-w64: $passed of ${#FILES[@]} sources compile for Windows"
 exit $failed

@@ -153,7 +153,11 @@ private slots:
         QTest::addColumn<QString>("out");
         QTest::newRow("the release file") << path("release.bin");
         QTest::newRow("the release file by another name") << path("./folder/../release.bin");
+#ifndef Q_OS_WIN
+        // A link on Windows (QFile::link: a shortcut) is a file of its own,
+        // which file operations do not follow.
         QTest::newRow("a link to the release file") << path("link.bin");
+#endif
         QTest::newRow("the key") << m_key;
     }
     void signatureNeverOverwritesAnInput() {

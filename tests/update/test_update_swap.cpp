@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
-#include <QSet>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -50,21 +49,34 @@ State snapshot(const QString &folder) {
 }
 
 // Real files, but the renames named in failing ("up>exe": the download into
-// place, "bak>exe": the backup back) fail as a locked file would.
+// place, "bak>exe": the backup back, "bak>aside": the backup moved aside)
+// fail as a locked file would; "exe>bak*2" fails twice and then works, as a
+// file that a scanner holds open for a moment.
 class FailingSwap : public UpdateSwap {
 public:
-    FailingSwap(const QString &folder, QSet<QString> failing)
-        : UpdateSwap(folder, QStringLiteral("Tovirel")), m_failing(std::move(failing)) {}
+    FailingSwap(const QString &folder, const QStringList &failing)
+        : UpdateSwap(folder, QStringLiteral("Tovirel")) {
+        for (const QString &f : failing) {
+            const qsizetype star = f.indexOf(QLatin1Char('*'));
+            m_failing.insert(f.left(star), star < 0 ? -1 : f.mid(star + 1).toInt());
+        }
+    }
     QStringList renames;
+    int pauses = 0;
 
 protected:
     bool renameFile(const QString &from, const QString &to) override {
         const QString step = role(from) + QLatin1Char('>') + role(to);
         renames << step;
-        if (m_failing.contains(step))
+        auto it = m_failing.find(step);
+        if (it != m_failing.end() && it.value() != 0) {
+            if (it.value() > 0)
+                --it.value();
             return false;
+        }
         return UpdateSwap::renameFile(from, to);
     }
+    void pause(int) override { ++pauses; }
 
 private:
     QString role(const QString &path) const {
@@ -72,9 +84,11 @@ private:
             return QStringLiteral("up");
         if (path == backupPath())
             return QStringLiteral("bak");
+        if (path.startsWith(backupPath() + QLatin1Char('.')))
+            return QStringLiteral("aside");
         return path == executablePath() ? QStringLiteral("exe") : path;
     }
-    QSet<QString> m_failing;
+    QMap<QString, int> m_failing; // step -> failures left, -1: always
 };
 
 } // namespace
@@ -101,9 +115,35 @@ private slots:
         QTest::newRow("no executable, old backup dropped")
             << State{{"Tovirel.bak", "v0"}} << QStringList() << State{{"Tovirel", "v2"}}
             << Outcome::Installed << true;
-        QTest::newRow("backup name taken by a directory")
+        // An old backup that cannot be deleted (on Windows: the old version
+        // still running) is moved aside instead of blocking every update.
+        QTest::newRow("undeletable backup moved aside")
             << State{{"Tovirel", "v1"}, {"Tovirel.bak", kDir}} << QStringList()
+            << State{{"Tovirel", "v2"}, {"Tovirel.bak", "v1"}, {"Tovirel.bak.1", kDir}}
+            << Outcome::Replaced << true;
+        QTest::newRow("aside name taken: the next one")
+            << State{{"Tovirel", "v1"}, {"Tovirel.bak", kDir}, {"Tovirel.bak.1", kDir}}
+            << QStringList()
+            << State{{"Tovirel", "v2"}, {"Tovirel.bak", "v1"}, {"Tovirel.bak.1", kDir},
+                     {"Tovirel.bak.2", kDir}}
+            << Outcome::Replaced << true;
+        QTest::newRow("earlier aside backups removed")
+            << State{{"Tovirel", "v1"}, {"Tovirel.bak", "v0"}, {"Tovirel.bak.3", "old"}}
+            << QStringList() << State{{"Tovirel", "v2"}, {"Tovirel.bak", "v1"}}
+            << Outcome::Replaced << true;
+        QTest::newRow("backup neither deleted nor moved aside")
+            << State{{"Tovirel", "v1"}, {"Tovirel.bak", kDir}} << QStringList{"bak>aside"}
             << State{{"Tovirel", "v1"}, {"Tovirel.bak", kDir}} << Outcome::KeptOld << true;
+        // Held open for a moment (a scanner): tried again, not given up.
+        QTest::newRow("executable held open briefly")
+            << State{{"Tovirel", "v1"}} << QStringList{"exe>bak*2"}
+            << State{{"Tovirel", "v2"}, {"Tovirel.bak", "v1"}} << Outcome::Replaced << true;
+        QTest::newRow("download held open briefly")
+            << State{{"Tovirel", "v1"}} << QStringList{"up>exe*3"}
+            << State{{"Tovirel", "v2"}, {"Tovirel.bak", "v1"}} << Outcome::Replaced << true;
+        QTest::newRow("executable held open for good")
+            << State{{"Tovirel", "v1"}} << QStringList{"exe>bak"} << State{{"Tovirel", "v1"}}
+            << Outcome::KeptOld << true;
         QTest::newRow("new one not moved in: old one restored")
             << State{{"Tovirel", "v1"}, {"Tovirel.bak", "v0"}} << QStringList{"up>exe"}
             << State{{"Tovirel", "v1"}} << Outcome::Restored << true;
@@ -122,7 +162,7 @@ private slots:
         QFETCH(bool, remains);
         QTemporaryDir dir;
         setUp(dir.path(), before);
-        FailingSwap swap(dir.path(), QSet<QString>(failing.begin(), failing.end()));
+        FailingSwap swap(dir.path(), failing);
         QString error;
         QVERIFY2(swap.writeDownload("v2", &error), qPrintable(error));
         QCOMPARE(swap.swap(), outcome);
@@ -140,6 +180,32 @@ private slots:
         QVERIFY(!swap.writeDownload("v2", &error));
         QVERIFY2(error.contains(QStringLiteral("Tovirel.up")), qPrintable(error));
         QCOMPARE(snapshot(dir.path()), before);
+    }
+
+    // A read-only executable and backup (copied from a CD, restored by hand)
+    // neither block the swap nor pass their read-only flag to the new
+    // executable, which the next update must be able to replace. On Windows
+    // a read-only file cannot be deleted at all.
+    void readOnlyFilesDoNotBlock() {
+        QTemporaryDir dir;
+        setUp(dir.path(), State{{"Tovirel", "v1"}, {"Tovirel.bak", "v0"}});
+        const QString exe = dir.filePath("Tovirel");
+        const QString bak = dir.filePath("Tovirel.bak");
+        const auto readOnly = QFile::ReadOwner | QFile::ExeOwner | QFile::ReadUser |
+                              QFile::ExeUser | QFile::ReadOther | QFile::ExeOther;
+        QVERIFY(QFile::setPermissions(exe, readOnly));
+        QVERIFY(QFile::setPermissions(bak, readOnly));
+        UpdateSwap swap(dir.path(), QStringLiteral("Tovirel"));
+        QString error;
+        QVERIFY2(swap.writeDownload("v2", &error), qPrintable(error));
+        QCOMPARE(swap.swap(), Outcome::Replaced);
+        QCOMPARE(snapshot(dir.path()), (State{{"Tovirel", "v2"}, {"Tovirel.bak", "v1"}}));
+        QVERIFY(QFile::permissions(exe).testFlag(QFile::WriteOwner));
+
+        // And the swap after it, with the read-only one now the backup.
+        QVERIFY2(swap.writeDownload("v3", &error), qPrintable(error));
+        QCOMPARE(swap.swap(), Outcome::Replaced);
+        QCOMPARE(snapshot(dir.path()), (State{{"Tovirel", "v3"}, {"Tovirel.bak", "v2"}}));
     }
 
 #ifndef Q_OS_WIN

@@ -216,22 +216,48 @@ private slots:
         QCOMPARE(readFile(startedLog(dir)), QByteArray("v2\nv3\n"));
     }
 
-    // A directory where the backup should go: the old program stays and is
-    // started again, the download is discarded.
+    // A backup that can be neither deleted nor moved aside (every aside name
+    // taken): the old program stays, the download is discarded, and the
+    // outcome is shown before the old program runs again; a silent restart
+    // would hand over to the updater again at once, for as long as the
+    // cause lasts.
     void executableCannotBeMovedAside() {
         const QByteArray v2 = standIn("v2");
         publish(m_server, "/blocked", v2, sign(v2, m_pki.signingKey));
         const QString dir = folder(m_server.baseUrl() + "/blocked");
         QVERIFY(QDir().mkpath(QDir(dir).filePath(kBak + "/inside")));
+        for (int n = 1; n <= 9; ++n)
+            QVERIFY(QDir().mkpath(QDir(dir).filePath(kBak + QStringLiteral(".%1/inside").arg(n))));
         CapturingMessageBoxes boxes;
         bool visible = true;
-        QVERIFY(runUpdater(dir, boxes, &visible));
-        QVERIFY(boxes.boxes.isEmpty());
+        QVERIFY(!runUpdater(dir, boxes, &visible));
+        QCOMPARE(boxes.boxes.size(), 1);
+        QCOMPARE(boxes.boxes.first().icon, MessageBoxes::Icon::Error);
+        QVERIFY2(boxes.boxes.first().text.contains(QStringLiteral("работает прежняя версия")),
+                 qPrintable(boxes.boxes.first().text));
         QTRY_COMPARE(readFile(startedLog(dir)), QByteArray("v1\n"));
         const State after = snapshot(dir);
         QCOMPARE(after.value(kExe), standIn("v1"));
         QCOMPARE(after.value(kBak), kDirMark);
         QVERIFY(!after.contains(kUp));
+    }
+
+    // An old backup that cannot be deleted (on Windows: still running) is
+    // moved aside, and the update goes through.
+    void undeletableBackupMovedAside() {
+        const QByteArray v2 = standIn("v2");
+        publish(m_server, "/aside", v2, sign(v2, m_pki.signingKey));
+        const QString dir = folder(m_server.baseUrl() + "/aside");
+        QVERIFY(QDir().mkpath(QDir(dir).filePath(kBak + "/inside")));
+        CapturingMessageBoxes boxes;
+        bool visible = true;
+        QVERIFY(runUpdater(dir, boxes, &visible));
+        QVERIFY(boxes.boxes.isEmpty());
+        QTRY_COMPARE(readFile(startedLog(dir)), QByteArray("v2\n"));
+        const State after = snapshot(dir);
+        QCOMPARE(after.value(kExe), v2);
+        QCOMPARE(after.value(kBak), standIn("v1"));
+        QCOMPARE(after.value(kBak + ".1"), kDirMark);
     }
 
     // Every failed, unverified or unwritable download: the folder as it was,
@@ -284,8 +310,11 @@ private slots:
             << "объявил ответ в 50000000000 байт";
         QTest::newRow("slow drip") << good << "/l" << v2 << "drip" << v2 << key << true << true
                                    << limits << false << "целиком за 1.5 с";
+#ifndef Q_OS_WIN
+        // Arranged with POSIX folder permissions, which Windows does not have.
         QTest::newRow("folder not writable") << good << "/m" << v2 << "" << v2 << key << true
                                              << true << limits << true << "Не удаётся записать";
+#endif
     }
     void failedDownloads() {
         QFETCH(QString, server);

@@ -15,6 +15,10 @@
 #include <QTextStream>
 
 #include <cstdio>
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
 
 namespace {
 
@@ -30,6 +34,13 @@ const char kUsage[] =
 } // namespace
 
 int main(int argc, char *argv[]) {
+#ifdef _WIN32
+    // Lines end in a line feed alone, as on Linux: the output is compared
+    // and stored byte for byte, and the C library's text mode would add a
+    // carriage return to each.
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
+#endif
     QCoreApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments().mid(1);
     QTextStream err(stderr);

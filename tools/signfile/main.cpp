@@ -25,6 +25,10 @@
 #include <memory>
 #include <string>
 #include <vector>
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
 
 namespace {
 
@@ -147,6 +151,13 @@ int sign(const std::string &keyFile, const std::string &dataFile, std::string ou
 } // namespace
 
 int main(int argc, char **argv) {
+#ifdef _WIN32
+    // Lines end in a line feed alone, as on Linux: the output is compared
+    // and stored byte for byte, and the C library's text mode would add a
+    // carriage return to each.
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
+#endif
     const std::vector<std::string> args(argv + 1, argv + argc);
     if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
         std::cout << kUsage;

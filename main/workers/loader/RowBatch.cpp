@@ -120,7 +120,7 @@ struct Parsed {
     QByteArray tail;
 };
 
-Parsed parse(const QString &statement) {
+[[maybe_unused]] Parsed parse(const QString &statement) {
     static const QRegularExpression placeholder(QStringLiteral(":p\\d+"));
     QString text = statement;
     text.replace(placeholder, QStringLiteral("?"));
