@@ -4,6 +4,10 @@
 // type-ahead search per keystroke against a sort and scan per keystroke; the
 // resident memory with the catalog loaded.
 //
+// Resident memory is measured in processes of their own (the benchmark runs
+// itself again with --rss MODE): in this one, the baselines' buffered
+// results leave freed heap behind that would be counted as ours.
+//
 // Needs the demo chain that scripts/bench loads (TOVIREL_BENCH_DATABASE and
 // the TOVIREL_TEST_MYSQL_* variables).
 #include "Harness.h"
@@ -20,6 +24,9 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
+
+#include <malloc.h>
 
 #include <algorithm>
 #include <cmath>
@@ -43,6 +50,19 @@ double residentMb() {
         if (line.startsWith("VmRSS:"))
             return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
     return 0;
+}
+
+// The heap's own account, to tell the live bytes from freed ones that glibc
+// keeps (a resident size well above "in use" is heap kept, not ours).
+void heapReport(const char *label) {
+#ifdef __GLIBC__
+    const struct mallinfo2 m = mallinfo2();
+    std::fprintf(stderr, "heap %s: in use %.1f MB, free in arenas %.1f MB, mmapped %.1f MB\n", label,
+                 double(m.uordblks) / 1048576.0, double(m.fordblks) / 1048576.0,
+                 double(m.hblkhd) / 1048576.0);
+#else
+    (void)label;
+#endif
 }
 
 void layOut(grid::DBGrid &g) {
@@ -82,6 +102,80 @@ QStringList typedPrefixes(const db::Query &q, int n) {
 
 } // namespace
 
+// One resident-size measurement in a process of its own, printed as
+// "rss <MB>" on standard output:
+//   before       Qt, the drivers, the shown grid, connected, no rows
+//   ours         the catalog loaded into the grid, as the program holds it
+//   ours_shown5  ours after five showings (each loads the catalog afresh)
+//   qsqlquery    the bare forward-only QSqlQuery of the statement, read through
+//   ours_1m      a million names in our dataset
+//   qsqlquery_1m the million names through the bare forward-only QSqlQuery
+int measureRss(const QString &mode, const QString &host, int port, const QString &user,
+               const QString &password, const QString &database) {
+    const QString catalogSql = windows::sql::catalog().join(QLatin1Char('\n'));
+    const QString millionSql =
+        QStringLiteral("SELECT p.code, CONCAT(p.name, ' ', s.seq) as \"Наименование\" "
+                       "FROM products p, seq_1_to_10 s order by 2");
+    const bool million = mode.endsWith(QLatin1String("_1m"));
+    db::CentralConnection connection;
+    connection.setServer(host, port);
+    connection.setDatabaseName(database);
+    connection.setCredentials(user, password);
+    db::Query q(&connection);
+    q.addSql(million ? millionSql : catalogSql);
+    grid::DBGrid grid;
+    grid.resize(397, 150);
+    grid.show();
+    grid.setDataset(&q);
+    qint64 checksum = 0;
+    if (mode == QLatin1String("before")) {
+        connection.open();
+    } else if (mode.startsWith(QLatin1String("ours"))) {
+        for (int i = mode.startsWith(QLatin1String("ours_shown5")) ? 5 : 1; i > 0; --i) {
+            connection.close(); // Escape; the hot key loads again
+            q.open();
+            if (!million)
+                layOut(grid);
+            grid.viewport()->repaint();
+        }
+        checksum = q.recordCount();
+    } else if (mode.startsWith(QLatin1String("qsqlquery"))) {
+        connection.open(); // the same session settings as ours
+        QSqlQuery bare(connection.database());
+        bare.setForwardOnly(true);
+        bare.exec(million ? millionSql : catalogSql);
+        const int columns = bare.record().count();
+        while (bare.next())
+            for (int c = 0; c < columns; ++c)
+                checksum += bare.value(c).toString().size();
+    } else {
+        std::fprintf(stderr, "unknown --rss mode %s\n", qPrintable(mode));
+        return 1;
+    }
+    heapReport(qPrintable(mode));
+    std::printf("rss %.3f\n", residentMb());
+    std::fprintf(stderr, "checksum %lld\n", qlonglong(checksum));
+    return 0;
+}
+
+// Runs measureRss in fresh processes, n times, and returns the median.
+double rssInChild(const char *mode, int n) {
+    std::vector<double> mb;
+    for (int i = 0; i < n; ++i) {
+        QProcess p;
+        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--rss"), QString::fromLatin1(mode)});
+        if (!p.waitForFinished(300000) || p.exitCode() != 0) {
+            std::fprintf(stderr, "the --rss %s run failed\n", mode);
+            std::exit(1);
+        }
+        for (const QByteArray &line : p.readAllStandardOutput().split('\n'))
+            if (line.startsWith("rss "))
+                mb.push_back(line.mid(4).toDouble());
+    }
+    return b::median(mb);
+}
+
 int main(int argc, char *argv[]) {
     tovirel::db::readLocalTimeZoneOnce(); // as the program does
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -95,6 +189,8 @@ int main(int argc, char *argv[]) {
         std::fprintf(stderr, "run through scripts/bench: no demo chain database\n");
         return 1;
     }
+    if (argc == 3 && qstrcmp(argv[1], "--rss") == 0)
+        return measureRss(QString::fromLocal8Bit(argv[2]), host, port, user, password, database);
     const QString sql = windows::sql::catalog().join(QLatin1Char('\n'));
 
     db::CentralConnection connection;
@@ -105,7 +201,6 @@ int main(int argc, char *argv[]) {
     for (const QString &line : windows::sql::catalog())
         catalog.addSql(line);
 
-    const double rssBeforeMb = residentMb();
     grid::DBGrid grid;
     grid.resize(397, 150);
     grid.show();
@@ -214,8 +309,17 @@ int main(int argc, char *argv[]) {
     b::figure("catalog_mariadb_cli_ms", cliMs, "ms");
     b::ratio("catalog_load_vs_mariadb_cli", oursMs2, cliMs);
 
-    b::figure("catalog_100k_rss_mb", residentMb(), "MB");
-    b::figure("catalog_rss_before_load_mb", rssBeforeMb, "MB"); // Qt, the drivers, no rows
+    // Each in a fresh process, three times, medians; the bare read beside ours.
+    const int rssRuns = std::max(3, b::repeats(3));
+    const double rssBefore = rssInChild("before", rssRuns);
+    const double rssOurs = rssInChild("ours", rssRuns);
+    const double rssShown5 = rssInChild("ours_shown5", rssRuns);
+    const double rssBare = rssInChild("qsqlquery", rssRuns);
+    b::figure("catalog_100k_rss_mb", rssOurs, "MB");
+    b::figure("catalog_100k_rss_qsqlquery_mb", rssBare, "MB");
+    b::figure("catalog_100k_rss_after_5_showings_mb", rssShown5, "MB");
+    b::figure("catalog_rss_before_load_mb", rssBefore, "MB"); // Qt, the drivers, no rows
+    b::ratio("catalog_100k_rss_vs_qsqlquery", rssOurs, rssBare);
 
     // Type-ahead: the first keystroke of a load confirms the order and folds
     // the keys; every further keystroke is a binary search.
@@ -261,7 +365,11 @@ int main(int argc, char *argv[]) {
                                   "FROM products p, seq_1_to_10 s order by 2"));
     million.open();
     std::printf("million rows %d\n", million.recordCount());
-    b::figure("catalog_1m_rss_mb", residentMb(), "MB");
+    const double rss1m = rssInChild("ours_1m", rssRuns);
+    const double rss1mBare = rssInChild("qsqlquery_1m", rssRuns);
+    b::figure("catalog_1m_rss_mb", rss1m, "MB");
+    b::figure("catalog_1m_rss_qsqlquery_mb", rss1mBare, "MB");
+    b::ratio("catalog_1m_rss_vs_qsqlquery", rss1m, rss1mBare);
     typeahead(million, "1m", 3);
     return 0;
 }

@@ -2,25 +2,41 @@
 // loopback, each doing what a pharmacist does at the counter, at a
 // pharmacist's pace: a showing after Escape loads the catalog; a move in it
 // that settles loads the nomenclature and the analogs; now and then the
-// other pharmacies' stock. Every statement's p50 and p99 is printed beside
-// the same statement on an idle server, for 50 and for 500 workstations,
-// and the server's CPU over each run.
+// other pharmacies' stock. Beside them, one till-log loader for every ten
+// workstations, each with a till number and a log folder of its own: its
+// first cycle uploads a busy morning (the loader started late, or "load new"
+// after a stoppage), every later cycle the cheques its till closed since.
+// Every statement's and the loaders' cycles' p50 and p99 is printed beside
+// the same on an idle server, for 50 and for 500 workstations, and the
+// server's CPU over each run.
 //
 // Bounded: TOVIREL_CHAIN_SECONDS per run (default 25), at most the two
-// sizes. Needs the demo chain that scripts/bench loads.
+// sizes, one loader per TOVIREL_CHAIN_STATIONS_PER_LOADER workstations
+// (default 10; 0: none), their first cycles spread over the first half of
+// the run, a loader period of TOVIREL_CHAIN_LOADER_PERIOD_S (default 5: the
+// program's ten minutes compressed, with the cheques of ten minutes at a
+// busy till). The rows the loaders write are removed again. Needs the demo
+// chain that scripts/bench loads.
 #include "Harness.h"
 #include "database/CentralConnection.h"
+#include "database/LocalTime.h"
 #include "database/Query.h"
 #include "windows/InfoStatements.h"
 #include "windows/MainStatements.h"
+#include "database/SqliteConnection.h"
+#include "workers/loader/LoadCycle.h"
+#include "workers/loader/LogFiles.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTextStream>
 
 #include <atomic>
 #include <chrono>
@@ -40,12 +56,18 @@ struct Server {
     int port = 0;
 };
 
-enum Statement { Catalog, Nomenclature, Analogs, OtherPharmacies, kStatements };
-const char *const kNames[kStatements] = {"catalog", "nomenclature", "analogs", "other_pharmacies"};
+enum Statement { Catalog, Nomenclature, Analogs, OtherPharmacies, LoaderDay, LoaderNew, kStatements };
+const char *const kNames[kStatements] = {"catalog",          "nomenclature",      "analogs",
+                                         "other_pharmacies", "loader_day_cycle", "loader_new_cycle"};
+constexpr int kMorningCheques = 2000;   // the busy morning of a first cycle
+constexpr int kChequesPerPeriod = 60;   // a busy till's ten minutes
+constexpr int kLinesPerCheque = 10;     // product lines, then the closing line
+constexpr int kFirstTill = 900;         // the loaders' tills: kFirstTill + index
 
 struct Samples {
     std::vector<double> ms[kStatements];
     int errors = 0;
+    int cut = 0; // loader cycles the run's end cut short
 };
 
 double percentile(std::vector<double> v, double p) {
@@ -132,6 +154,102 @@ private:
     QRandomGenerator m_rng;
 };
 
+// One till and its loader: a log folder of its own that the till appends
+// cheques to, a scratch file, its own link, and the load cycle the program
+// runs. The simulated clock starts at 13:00 today and runs a minute per
+// second, so that every cheque is closed before the cycle's "now".
+class TillLoader {
+public:
+    TillLoader(const Server &s, QString apt, int till, QStringList codes, quint32 seed)
+        : m_codes(std::move(codes)), m_rng(seed),
+          m_day(QDate::currentDate()) {
+        QDir(m_dir.path()).mkdir(QStringLiteral("logs"));
+        m_scratch.setFile(m_dir.filePath(QStringLiteral("temp.sqlite")));
+        m_central.setServer(s.host, s.port);
+        m_central.setDatabaseName(s.database);
+        m_central.setCredentials(s.user, s.password);
+        m_cycle = std::make_unique<loader::LoadCycle>(
+            loader::LoaderConfig{std::move(apt), QString::number(till), m_dir.filePath(QStringLiteral("logs")),
+                                 m_dir.path()},
+            m_scratch, m_central);
+        m_clock.start();
+        sell(kMorningCheques, QDateTime(m_day, QTime(8, 0)), 8);
+    }
+    // The till closes n cheques, step seconds apart, from the given time.
+    void sell(int n, const QDateTime &from, int step) {
+        QFile f(QDir(m_dir.filePath(QStringLiteral("logs"))).filePath(loader::logFileName(m_day)));
+        if (!f.open(QIODevice::Append))
+            return;
+        QTextStream out(&f);
+        for (int i = 0; i < n; ++i) {
+            const int c = ++m_cheque;
+            const QString stamp = from.addSecs(qint64(i) * step).toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
+            double sum = 0;
+            for (int l = 0; l < kLinesPerCheque - 1; ++l) {
+                const QString &code = m_codes[int(m_rng.bounded(quint32(m_codes.size())))];
+                const double price = 10 + m_rng.bounded(5000) / 10.0;
+                const int qty = 1 + int(m_rng.bounded(3));
+                sum += price * qty;
+                out << m_trun++ << ';' << stamp << ";11;1;" << c << ";0;'" << code << "';x;"
+                    << QString::number(price, 'f', 2) << ';' << qty << ";0\r\n";
+            }
+            out << m_trun++ << ';' << stamp << ";55;1;" << c << ";0;;;0;0;" << QString::number(sum, 'f', 2)
+                << "\r\n";
+        }
+    }
+    QDateTime now() const { return QDateTime(m_day, QTime(13, 0)).addSecs(m_clock.elapsed() * 60 / 1000); }
+    // One cycle, timed as the day's first (the morning) or a later one.
+    bool cycle(Samples &out, const std::atomic<bool> *stop = nullptr) {
+        QElapsedTimer t;
+        t.start();
+        // At the run's end a cycle stops between cheques, as at the
+        // program's end, and uploads what it has staged.
+        const auto o = m_cycle->run(now(), [stop] { return stop && *stop; });
+        if (o.status != loader::CycleOutcome::Uploaded) {
+            ++out.errors;
+            return false;
+        }
+        // A cycle the run's end cut short sent fewer cheques: not timed.
+        if (stop && *stop)
+            ++out.cut;
+        else
+            out.ms[m_first ? LoaderDay : LoaderNew].push_back(double(t.nsecsElapsed()) / 1e6);
+        m_first = false;
+        return true;
+    }
+    // The cheques of one period, closed in the last simulated minutes.
+    void nextPeriod() { sell(kChequesPerPeriod, now().addSecs(-kChequesPerPeriod * 2), 1); }
+    // Starting the day over: the same log read as a first cycle again.
+    void forgetUploads() { m_first = true; }
+    void run(const std::atomic<bool> &stop, int startWithinMs, int periodS, Samples &out) {
+        const auto pause = [&](int ms) {
+            for (int waited = 0; waited < ms && !stop; waited += 50)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        };
+        pause(int(m_rng.bounded(quint32(std::max(1, startWithinMs))))); // the loaders do not start together
+        while (!stop) {
+            cycle(out, &stop);
+            pause(periodS * 1000);
+            if (!stop)
+                nextPeriod();
+        }
+        m_central.close();
+    }
+
+private:
+    QTemporaryDir m_dir;
+    db::SqliteConnection m_scratch;
+    db::CentralConnection m_central;
+    std::unique_ptr<loader::LoadCycle> m_cycle;
+    QStringList m_codes;
+    QRandomGenerator m_rng;
+    QDate m_day;
+    QElapsedTimer m_clock;
+    int m_cheque = 0;
+    qint64 m_trun = 1;
+    bool m_first = true;
+};
+
 // The server's CPU time in seconds, from its process.
 double serverCpuS(qint64 pid) {
     QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
@@ -145,6 +263,7 @@ double serverCpuS(qint64 pid) {
 } // namespace
 
 int main(int argc, char *argv[]) {
+    db::readLocalTimeZoneOnce(); // as the program does
     QCoreApplication app(argc, argv);
     Server s{qEnvironmentVariable("TOVIREL_TEST_MYSQL_HOST"), qEnvironmentVariable("TOVIREL_TEST_MYSQL_USER"),
              qEnvironmentVariable("TOVIREL_TEST_MYSQL_PASSWORD"), qEnvironmentVariable("TOVIREL_BENCH_DATABASE"),
@@ -185,6 +304,27 @@ int main(int argc, char *argv[]) {
         std::fprintf(stderr, "the demo chain is empty\n");
         return 1;
     }
+    const int periodS = qEnvironmentVariableIsSet("TOVIREL_CHAIN_LOADER_PERIOD_S")
+                            ? std::max(1, qEnvironmentVariableIntValue("TOVIREL_CHAIN_LOADER_PERIOD_S"))
+                            : 5;
+    const int stationsPerLoader = qEnvironmentVariableIsSet("TOVIREL_CHAIN_STATIONS_PER_LOADER")
+                                      ? qEnvironmentVariableIntValue("TOVIREL_CHAIN_STATIONS_PER_LOADER")
+                                      : 10;
+    // What each pharmacy's till sells: batches of its own stock.
+    std::map<QString, QStringList> tillCodes;
+    for (const QString &apt : apts) {
+        q.exec(QStringLiteral("select code_part from stock where apt_number = %1 limit 3000").arg(apt.toInt()));
+        while (q.next())
+            tillCodes[apt] << q.value(0).toString();
+        if (tillCodes[apt].isEmpty())
+            tillCodes[apt] = codes; // a pharmacy without stock: the positions go up unresolved
+    }
+    const auto cleanTills = [&] {
+        for (const char *table : {"cheques", "ChequeList"})
+            if (!q.exec(QStringLiteral("delete from %1 where kassa_num >= %2").arg(QLatin1String(table)).arg(kFirstTill)))
+                std::fprintf(stderr, "cleaning %s: %s\n", table, qPrintable(q.lastError().text()));
+    };
+    cleanTills();
 
     // The idle server: one workstation, one statement after another.
     Samples idle;
@@ -195,6 +335,19 @@ int main(int argc, char *argv[]) {
                 w.timed(st, idle);
         for (int i = 0; i < 15; ++i)
             w.timed(Catalog, idle);
+        // One loader: its morning three times over (the rows removed in
+        // between), and a period's new cheques ten times.
+        TillLoader l(s, apts[0], kFirstTill, tillCodes[apts[0]], 1);
+        for (int i = 0; i < 3; ++i) {
+            cleanTills();
+            l.forgetUploads();
+            l.cycle(idle);
+        }
+        for (int i = 0; i < 10; ++i) {
+            l.nextPeriod();
+            l.cycle(idle);
+        }
+        cleanTills();
     }
 
     for (const int stations : {50, 500}) {
@@ -209,6 +362,14 @@ int main(int argc, char *argv[]) {
                 Workstation w(s, apts[i % apts.size()], codes, quint32(1000 + i));
                 w.serve(stop, samples[std::size_t(i)]);
             });
+        const int loaders = stationsPerLoader > 0 ? stations / stationsPerLoader : 0;
+        std::vector<Samples> loaderSamples(std::size_t(loaders), Samples{});
+        for (int i = 0; i < loaders; ++i)
+            threads.emplace_back([&, i] {
+                const QString &apt = apts[i % apts.size()];
+                TillLoader l(s, apt, kFirstTill + i, tillCodes[apt], quint32(5000 + i));
+                l.run(stop, seconds * 1000 / 2, periodS, loaderSamples[std::size_t(i)]);
+            });
         std::this_thread::sleep_for(std::chrono::seconds(seconds));
         stop = true;
         for (std::thread &t : threads)
@@ -218,7 +379,18 @@ int main(int argc, char *argv[]) {
         int errors = 0;
         for (const Samples &x : samples)
             errors += x.errors;
-        std::printf("chain %d workstations: %.1f s, %d errors\n", stations, wallS, errors);
+        int loaderErrors = 0, cut = 0;
+        for (const Samples &x : loaderSamples) {
+            loaderErrors += x.errors;
+            cut += x.cut;
+        }
+        samples.insert(samples.end(), loaderSamples.begin(), loaderSamples.end());
+        cleanTills();
+        std::printf("chain %d workstations: %.1f s, %d errors; %d loaders every %d s, %d failed cycles, "
+                    "%d cut short by the end (not timed)\n",
+                    stations, wallS, errors, loaders, periodS, loaderErrors, cut);
+        double worstP99 = 0;
+        std::string worst;
         for (int st = 0; st < kStatements; ++st) {
             std::vector<double> all;
             for (const Samples &x : samples)
@@ -230,7 +402,15 @@ int main(int argc, char *argv[]) {
             b::figure(std::string("chain_idle_") + kNames[st] + "_p50_ms", percentile(idle.ms[st], 0.5), "ms");
             b::figure(std::string("chain_idle_") + kNames[st] + "_p99_ms", percentile(idle.ms[st], 0.99), "ms");
             b::ratio(name + "_p99_vs_idle", percentile(all, 0.99), percentile(idle.ms[st], 0.99));
+            if (st < LoaderDay && percentile(all, 0.99) > worstP99) {
+                worstP99 = percentile(all, 0.99);
+                worst = kNames[st];
+            }
         }
+        // The worst of the workstations' statements (the loaders' cycles are
+        // the background's, printed above).
+        std::printf("chain_%d worst statement: %s\n", stations, worst.c_str());
+        b::figure("chain_" + std::to_string(stations) + "_p99_ms", worstP99, "ms");
         b::figure("chain_" + std::to_string(stations) + "_server_cpu_cores", cpu / wallS, "cores");
     }
     return 0;

@@ -173,10 +173,9 @@ void Columns::appendText(int column, QStringView text) {
 }
 
 void Columns::appendUtf8(int column, const char *data, std::size_t size) {
-    // Stateless, and a leading byte-order mark kept as a character, as
-    // QString::fromUtf8 keeps it.
-    QStringDecoder decoder(QStringDecoder::Utf8,
-                           QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    // Stateless, and a leading byte-order mark dropped, as Qt's driver
+    // reads a text that begins with one.
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const qsizetype n = qsizetype(size);
     if (m_decoded.size() < std::size_t(decoder.requiredSpace(n)))
         m_decoded.resize(std::size_t(decoder.requiredSpace(n)));

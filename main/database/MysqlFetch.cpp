@@ -49,7 +49,9 @@ MYSQL *handleOf(QSqlDatabase &db) {
     if (!driver)
         return nullptr;
     const QVariant h = driver->handle();
-    if (qstrcmp(h.typeName(), "MYSQL*") != 0)
+    // Qt 6 names the type by its struct (st_mysql*), older builds by the
+    // typedef; either way it is the library's handle.
+    if (qstrcmp(h.typeName(), "st_mysql*") != 0 && qstrcmp(h.typeName(), "MYSQL*") != 0)
         return nullptr;
     return *static_cast<MYSQL *const *>(h.data());
 }

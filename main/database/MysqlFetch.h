@@ -14,7 +14,8 @@ namespace tovirel::db {
 // they arrive (mysql_use_result), where Qt's driver would first buffer the
 // whole result in the library and then make a QString per cell. Only for
 // results whose every column is text, which Qt reads as QString::fromUtf8 of
-// the bytes and a NULL as NULL; Columns::appendUtf8 decodes the same way.
+// the bytes (a leading byte-order mark dropped) and a NULL as NULL;
+// Columns::appendUtf8 decodes the same way.
 namespace mysqlfetch {
 
 // Whether this build reads directly (the library Qt's driver uses was found

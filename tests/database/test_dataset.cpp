@@ -2,6 +2,7 @@
 // same rows read the same way on the central server, on an SQLite file and
 // over ODBC. One fixture of rows, loaded into each, and one table of cases.
 #include "CentralFixture.h"
+#include "database/MysqlFetch.h"
 #include "database/OdbcConnection.h"
 #include "database/Query.h"
 #include "database/SqliteConnection.h"
@@ -302,6 +303,24 @@ void TestDataset::directReadIsQtsRead() {
                                          .arg(a.toString().left(20), b.toString().left(20))));
             }
         QCOMPARE(direct.value(6, QStringLiteral("a")).toString().size(), 2500);
+    }
+    // The comparison above means something only if the direct read took
+    // the text statement, and left the one with a number to Qt.
+    if (mysqlfetch::available()) {
+        m_central->open();
+        QSqlDatabase db = m_central->database();
+        const struct {
+            const char *sql;
+            mysqlfetch::Outcome outcome;
+        } cases[] = {{"select a, b, c from tx order by k", mysqlfetch::Outcome::Fetched},
+                     {"select k, a from tx order by k", mysqlfetch::Outcome::NotText}};
+        for (const auto &c : cases) {
+            QStringList fields;
+            Columns cells;
+            QSqlError error;
+            QCOMPARE(mysqlfetch::fetch(db, QString::fromLatin1(c.sql), &fields, &cells, &error), c.outcome);
+            QCOMPARE(cells.rowCount(), c.outcome == mysqlfetch::Outcome::Fetched ? 3007 : 0);
+        }
     }
     // A failing statement reads as the driver's own error.
     Query bad(m_central.get());

@@ -158,6 +158,17 @@ class TestE2eHotKeys : public QObject {
                         .arg(sqlString('%' + text + '%')))
             .toInt();
     }
+    // How many times session id ran a statement containing text; a prepare
+    // that only learns a result's columns runs nothing and does not count.
+    int ran(qint64 session, const QString &text) {
+        return m_db
+            .scalar(QStringLiteral("SELECT COUNT(*) FROM mysql.general_log WHERE thread_id = %1 "
+                                   "AND command_type IN ('Query', 'Execute') "
+                                   "AND CAST(argument AS CHAR) LIKE %2")
+                        .arg(session)
+                        .arg(sqlString('%' + text + '%')))
+            .toInt();
+    }
 
     // Starts a copy of the program and waits until it has opened its central
     // connection: the settings dialog's creation, which grabs both hot keys
@@ -546,7 +557,7 @@ private slots:
         QList<qint64> after;
         QTRY_COMPARE((after = sessions()).size(), 1);
         QVERIFY(after.first() != before.first());
-        QTRY_VERIFY(logged(after.first(), "FROM `products` order by name") == 1);
+        QTRY_VERIFY(ran(after.first(), "FROM `products` order by name") == 1);
         // The catalog is there again: the keys find in it.
         key("b");
         QTRY_VERIFY_WITH_TIMEOUT(logged(after.first(), "'70002'") > 0, 10000);

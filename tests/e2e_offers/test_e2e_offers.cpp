@@ -1,0 +1,336 @@
+// The supplier offers from the keyboard on the real executable: the hot key,
+// the first letters of a name, F12 in the catalog, Escape. Real key presses
+// from xdotool on the test display, openbox as the window manager, a scratch
+// central database and an accounting stand-in (an SQLite file that the
+// program reads through the ODBC driver manager and the SQLite ODBC driver).
+// What happens is read from outside: the windows through xdotool, xwininfo
+// and xprop, the central statements through the server's general log, the
+// accounting statements and their values through the ODBC driver's trace,
+// the offers from a picture of the window.
+#include "E2e.h"
+
+#include "AccountingFile.h"
+#include "TestMysql.h"
+#include "settings/IniFile.h"
+#include "settings/Scrambler.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QImage>
+#include <QRect>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <climits>
+
+using namespace tovirel::e2e;
+using tovirel::test::sqlString;
+using tovirel::test::TestMysql;
+
+namespace {
+
+const QString kMainTitle = QStringLiteral("^Tovirel +v\\.1\\.50 ");
+const QString kOffersTitle = QStringLiteral("^Предложения$");
+
+// Pharmacy 1 is the own one; typing "nur" picks Nurofen, which it holds.
+const char *kFixture = R"(
+insert into apteki (code,name,nearest,phone) values (1,'Самара, ул. Ленина 12','','11-11');
+insert into products (code,name,code_mnn) values
+ ('70001','Aspirin tabl.',''),('70002','Nurofen',''),('70003','Paracetamol','');
+insert into stock (apt_number,code_part,code,price,balance,dosage,expirationDate,Manufacturer,adress) values
+ (1,'p1','70001',55,3,'',CURDATE() + INTERVAL 400 DAY,'',NULL),
+ (1,'p2','70002',250,2,'200 мг',CURDATE() + INTERVAL 400 DAY,'Рекитт',NULL);
+)";
+
+// The accounting side, its days counted back from today. Pharmacy "  1"
+// prices on variant 1: 30 % on the markup group "     1", within the price
+// category's 1000. Nurofen (" 70002") has S1's list of yesterday (250, after
+// the second price 10), S2's of the day before (100, second price 20) and an
+// older list of S1 (999) that its newer one hides; Aspirin has one line.
+QStringList accountingFixture(const QDate &today) {
+    auto day = [&](int back) { return today.addDays(-back).toString(QStringLiteral("yyyyMMdd")); };
+    return {
+        "insert into SC31 values ('A1','  1',1,0,'R1')",
+        "insert into SC18017 values ('     1',20,30,40,50,60,70,80,90,99)",
+        "insert into SC15076 values ('     7',0,1000)",
+        "insert into SC3414 (ID,ParentID,CODE,DESCR,SP16764,SP15074,SP3417,SP18001) values "
+        "('P1','     0',' 70001','Аспирин таб. 500мг №10','     0','     7','     0','     1')",
+        "insert into SC3414 (ID,ParentID,CODE,DESCR,SP16764,SP15074,SP3417,SP18001) values "
+        "('P2','     0',' 70002','Нурофен таб. 200мг №10','     0','     7','     0','     1')",
+        "insert into SC3414 (ID,ParentID,SP18060,SP18384) values ('E1','P1',0,0)",
+        "insert into SC3414 (ID,ParentID,SP18060,SP18384) values ('E2','P2',0,0)",
+        "insert into sc11859 values ('I1',0,'E2','200мг №10','Рекитт','S1')",
+        "insert into sc11859 values ('I2',0,'E2','200мг №10 блистер','Фармстандарт','S2')",
+        "insert into sc11859 values ('I3',0,'E1','500мг №10','Фармстандарт','S1')",
+        "insert into dh13066 values ('D1','S1')",
+        "insert into dh13066 values ('D2','S2')",
+        "insert into dh13066 values ('D3','S1')",
+        QStringLiteral("insert into _1Sjourn values ('D1',13066,'%1 AAAA0001',1)").arg(day(1)),
+        QStringLiteral("insert into _1Sjourn values ('D2',13066,'%1 AAAA0002',1)").arg(day(2)),
+        QStringLiteral("insert into _1Sjourn values ('D3',13066,'%1 AAAA0003',1)").arg(day(5)),
+        // IDDOC, item, quantity, prices 1..4, maker's, packaging, minimum,
+        // Марк, НеУчитывать, VAT, expiry.
+        "insert into dt13066 values ('D1','I1',4,1,10,1,250,0,0,2,1,0,0,'2030-01-31 00:00:00')",
+        "insert into dt13066 values ('D1','I3',6,1,1,1,50,0,0,1,1,0,0,'2030-01-31 00:00:00')",
+        "insert into dt13066 values ('D2','I2',12,1,20,1,100,0,0,1,1,0,0,'2029-06-30 00:00:00')",
+        "insert into dt13066 values ('D3','I1',9,1,5,1,999,0,0,1,1,0,0,'2030-01-31 00:00:00')",
+    };
+}
+
+QString x(const QString &program, const QStringList &args) {
+    return runOnDisplay(program, args);
+}
+
+void key(const QString &keys) {
+    x("xdotool", {"key", keys});
+}
+
+QStringList windows(qint64 pid, const QString &pattern) {
+    return x("xdotool",
+             {"search", "--all", "--onlyvisible", "--pid", QString::number(pid), "--name", pattern})
+        .split('\n', Qt::SkipEmptyParts);
+}
+
+// The client area on the screen, as xwininfo sees it.
+QRect clientOf(const QString &window) {
+    const QString info = x("xwininfo", {"-id", window});
+    auto number = [&](const char *label) {
+        const auto m = QRegularExpression(QString::fromLatin1(label) + ":\\s+(-?\\d+)").match(info);
+        return m.hasMatch() ? m.captured(1).toInt() : INT_MIN;
+    };
+    return QRect(number("Absolute upper-left X"), number("Absolute upper-left Y"), number("Width"),
+                 number("Height"));
+}
+
+// The frame: the client area grown by the extents the window manager announces.
+QRect frameOf(const QString &window) {
+    const QRect client = clientOf(window);
+    const auto extents = QRegularExpression("= (\\d+), (\\d+), (\\d+), (\\d+)")
+                             .match(x("xprop", {"-id", window, "_NET_FRAME_EXTENTS"}));
+    if (!extents.hasMatch() || client.x() == INT_MIN || client.width() == INT_MIN)
+        return QRect();
+    return client.adjusted(-extents.captured(1).toInt(), -extents.captured(3).toInt(),
+                           extents.captured(2).toInt(), extents.captured(4).toInt());
+}
+
+QString focusedWindow() {
+    return x("xdotool", {"getwindowfocus"}).trimmed();
+}
+
+QString screenshotPath(const QString &name) {
+    QDir().mkpath(QStringLiteral(SCREENSHOT_DIR));
+    return QDir(QStringLiteral(SCREENSHOT_DIR)).filePath(name);
+}
+
+bool screenshot(const QString &window, const QString &name) {
+    int code = -1;
+    runOnDisplay("import", {"-window", window, screenshotPath(name)}, &code);
+    return code == 0;
+}
+
+int pixelsOf(const QImage &image, QRgb colour) {
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if ((image.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF))
+                ++n;
+    return n;
+}
+
+// One statement the SQLite ODBC driver prepared, as its trace shows it: the
+// text and the values bound to it, in their order.
+struct Traced {
+    QString sql;
+    QStringList values;
+};
+
+// The statements of a trace, in their order; closes of the database as
+// statements with the text "close".
+QList<Traced> statementsOf(const QString &traceFile) {
+    QFile f(traceFile);
+    QList<Traced> out;
+    if (!f.open(QIODevice::ReadOnly))
+        return out;
+    const QStringList lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'));
+    static const QRegularExpression parameter(QStringLiteral("^-- parameter \\d+: '(.*)'$"));
+    bool inText = false;
+    for (const QString &line : lines) {
+        if (line.startsWith(QLatin1String("-- sqlite3_prepare_v2: "))) {
+            out.append({line.mid(23), {}});
+            inText = true;
+        } else if (line.startsWith(QLatin1String("-- sqlite3_close: "))) {
+            out.append({QStringLiteral("close"), {}});
+            inText = false;
+        } else if (line.startsWith(QLatin1String("--"))) {
+            inText = false;
+            const auto m = parameter.match(line);
+            if (m.hasMatch() && !out.isEmpty())
+                out.last().values << m.captured(1);
+        } else if (inText) {
+            out.last().sql += QLatin1Char('\n') + line;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+class TestE2eOffers : public QObject {
+    Q_OBJECT
+
+    TestMysql m_db;
+    QString m_user, m_password;
+    QVariant m_generalLog, m_logOutput;
+    std::unique_ptr<QProcess> m_wm;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<QProcess> m_program;
+
+    qint64 session() {
+        return m_db
+            .scalar(QStringLiteral("SELECT MIN(ID) FROM information_schema.PROCESSLIST WHERE "
+                                   "USER = %1")
+                        .arg(sqlString(m_user)))
+            .toLongLong();
+    }
+    QDateTime loggedAt(qint64 id, const QString &pattern) {
+        return m_db
+            .scalar(QStringLiteral("SELECT MAX(event_time) FROM mysql.general_log WHERE "
+                                   "thread_id = %1 AND CAST(argument AS CHAR) LIKE %2")
+                        .arg(id)
+                        .arg(sqlString(pattern)))
+            .toDateTime();
+    }
+    QString window(const QString &pattern) {
+        return windows(m_program->processId(), pattern).value(0);
+    }
+
+private slots:
+    void initTestCase() {
+        TOVIREL_REQUIRE_DISPLAY();
+        QVERIFY2(m_db.create(QStringLiteral("e2e_offers")), qPrintable(m_db.errorString()));
+        QVERIFY2(m_db.runScript(QString::fromUtf8(kFixture)), qPrintable(m_db.errorString()));
+        QVERIFY2(m_db.createAppUser(&m_user, &m_password), qPrintable(m_db.errorString()));
+        m_generalLog = m_db.scalar("SELECT @@GLOBAL.general_log");
+        m_logOutput = m_db.scalar("SELECT @@GLOBAL.log_output");
+        QVERIFY(m_db.exec("SET GLOBAL log_output = 'TABLE'"));
+        QVERIFY(m_db.exec("SET GLOBAL general_log = 1"));
+        m_wm = startOpenbox();
+        QVERIFY2(m_wm, "openbox did not start on the test display");
+    }
+
+    void cleanupTestCase() {
+        killProgram(m_program.get());
+        stopHelper(m_wm.get());
+        if (m_generalLog.isValid())
+            m_db.exec(QStringLiteral("SET GLOBAL general_log = %1").arg(m_generalLog.toInt()));
+        if (m_logOutput.isValid())
+            m_db.exec(QStringLiteral("SET GLOBAL log_output = %1")
+                          .arg(sqlString(m_logOutput.toString())));
+    }
+
+    void f12InTheCatalogShowsTheOffersAndEscapeClosesThem() {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(installProgram(m_dir->path()));
+        const QString accounting = QDir(m_dir->path()).filePath("accounting.sqlite");
+        const QString trace = QDir(m_dir->path()).filePath("accounting-trace.sql");
+        const QDate today = QDate::currentDate();
+        QString error;
+        QVERIFY2(tovirel::test::writeAccountingFile(accounting, accountingFixture(today), &error),
+                 qPrintable(error));
+
+        tovirel::IniFile ini(QDir(m_dir->path()).filePath("Config.ini"));
+        ini.writeString("DataBase", "dbo", "MySQL1");
+        ini.writeString("DataBase", "server", m_db.server().host);
+        ini.writeString("DataBase", "port", QString::number(m_db.server().port));
+        ini.writeString("DataBase", "db", m_db.databaseName());
+        ini.writeString("DataBase", "dbuser", m_user);
+        ini.writeString("DataBase", "dbpass",
+                        tovirel::ScramblePassword(m_password, tovirel::scramblerKey()));
+        ini.writeString("Apteka", "number", "1");
+        ini.writeString("Apteka", "srok", "180");
+        ini.writeString("Conf", "mouseHook", "0");
+        ini.writeString("Accounting", "connection",
+                        tovirel::test::accountingConnection(accounting, trace));
+        m_program = startProgram(m_dir->path());
+        QVERIFY(m_program->waitForStarted(10000));
+        QTRY_VERIFY_WITH_TIMEOUT(session() > 0, 20000);
+        const qint64 id = session();
+
+        key("super+alt");
+        QString main;
+        QTRY_VERIFY_WITH_TIMEOUT(!(main = window(kMainTitle)).isEmpty(), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(focusedWindow(), main, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(loggedAt(id, "%left join mnn m%'70001'%").isValid(), 10000);
+        x("xdotool", {"type", "--delay", "30", "nur"});
+        // The catalog moves to Nurofen and its batches load.
+        QTRY_VERIFY_WITH_TIMEOUT(loggedAt(id, "%left join mnn m%'70002'%").isValid(), 10000);
+        // Nothing has asked the accounting side yet.
+        QVERIFY(window(kOffersTitle).isEmpty());
+        QVERIFY(statementsOf(trace).isEmpty());
+
+        key("F12");
+        QString offers;
+        QTRY_VERIFY_WITH_TIMEOUT(!(offers = window(kOffersTitle)).isEmpty(), 10000);
+        QCOMPARE(windows(m_program->processId(), kOffersTitle).size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(clientOf(offers).size(), QSize(934, 529), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(frameOf(offers).topLeft(), QPoint(1, 1), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(focusedWindow(), offers, 10000);
+
+        // The accounting side saw the pharmacy's pricing, then the offers of
+        // the product under the catalog's cursor, its code right-aligned in
+        // six characters, for the eight days up to today.
+        QList<Traced> sent;
+        auto offersAt = [&] {
+            sent = statementsOf(trace);
+            for (qsizetype i = sent.size() - 1; i >= 0; --i)
+                if (sent[i].sql.contains(QStringLiteral("as ВыборкаСвежийПрайс")))
+                    return i;
+            return qsizetype(-1);
+        };
+        qsizetype at = -1;
+        QTRY_VERIFY_WITH_TIMEOUT((at = offersAt()) >= 0, 10000);
+        const QDate shown = QDate::currentDate();
+        const QStringList range = {
+            shown.addDays(-7).toString("yyyyMMdd"), shown.toString("yyyyMMdd") + 'Z'};
+        QCOMPARE(sent[at].values,
+                 QStringList({" 70002", range[0], range[1], range[0], range[1]}));
+        QVERIFY(sent[at].sql.startsWith("SELECT \nВыборкаПозиций.Товар,ВыборкаПозиций.Дифицит \n"));
+        QVERIFY(sent[at].sql.contains("INNER JOIN SC3414 as GSJNP on GSJNP.ID = SJNP.ParentID and  "
+                                      "GSJNP.CODE = ? \n"));
+        qsizetype pharmacy = -1;
+        for (qsizetype i = 0; i < at; ++i)
+            if (sent[i].sql.contains(QLatin1String("from SC31 where CODE=?")))
+                pharmacy = i;
+        QVERIFY(pharmacy >= 0);
+        QCOMPARE(sent[pharmacy].values, QStringList({"  1"}));
+
+        QTest::qWait(300); // the table painted
+        // As the pharmacist sees it: the main window stays on top of the
+        // offers' left part.
+        QVERIFY(screenshot("root", "offers-screen.png"));
+        // Moved aside, the main window uncovers the whole of the offers.
+        x("xdotool", {"windowmove", main, "1000", "300"});
+        QTRY_VERIFY_WITH_TIMEOUT(frameOf(main).x() >= 1000, 10000);
+        QTest::qWait(300);
+        QVERIFY(screenshot(offers, "offers-window.png"));
+        const QImage picture(screenshotPath("offers-window.png"));
+        QCOMPARE(picture.size(), QSize(934, 529));
+        // The product's name in teal over the table, no "ЖВ" in red: Nurofen
+        // is no vital drug.
+        QVERIFY2(pixelsOf(picture.copy(0, 0, 934, 57), qRgb(0x00, 0x80, 0x80)) > 100,
+                 "no teal name over the table");
+        QCOMPARE(pixelsOf(picture.copy(0, 0, 934, 57), qRgb(0xFF, 0x00, 0x00)), 0);
+
+        // Escape closes the offers, and with them the accounting connection;
+        // the main window stays.
+        key("Escape");
+        QTRY_VERIFY_WITH_TIMEOUT(window(kOffersTitle).isEmpty(), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(statementsOf(trace).value(statementsOf(trace).size() - 1).sql,
+                                  QStringLiteral("close"), 10000);
+        QVERIFY(!window(kMainTitle).isEmpty());
+        QCOMPARE(m_program->state(), QProcess::Running);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestE2eOffers)
+#include "test_e2e_offers.moc"
