@@ -52,8 +52,11 @@ public:
     virtual void unregisterHotKey(QWidget *window, quint16 id) = 0;
 
     // Starts or stops the system-wide watch on the pointer; while it runs,
-    // pointerMoved is emitted for pointer moves anywhere on the screen.
-    // Stopping a watch that does not run has no effect.
+    // either pointerMoved is emitted for pointer moves anywhere on the
+    // screen (X11), or the platform does the corner test itself and emits
+    // pointerInCorner (Windows: on the hook's own thread, in physical
+    // pixels, so that neither the scale nor a slow window stalls the
+    // pointer). Stopping a watch that does not run has no effect.
     virtual bool startPointerWatch() = 0;
     virtual void stopPointerWatch() = 0;
     virtual bool pointerWatchRunning() const = 0;
@@ -78,6 +81,9 @@ signals:
     void hotKeyPressed(quint16 id);
     // Global position of the pointer, in the coordinates Qt uses for windows.
     void pointerMoved(QPoint globalPos);
+    // The pointer is in the primary monitor's top right corner
+    // (ScreenCorner.h).
+    void pointerInCorner();
 };
 
 // The implementation for the operating system the program was built for.

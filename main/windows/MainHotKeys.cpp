@@ -6,6 +6,7 @@
 #include "database/CentralConnection.h"
 #include "grid/DBGrid.h"
 #include "platform/Platform.h"
+#include "platform/ScreenCorner.h"
 #include "ui/Look.h"
 #include "windows/Another.h"
 #include "windows/Info.h"
@@ -25,9 +26,6 @@
 
 namespace {
 
-// The corner is the top right 11 x 11 pixels of the primary screen.
-constexpr int kCorner = 10;
-
 // A drag sends a notice per step, and a window being mapped gets its frame
 // from the window manager in more than one: the place counts once they stop.
 constexpr int kMoveSettleMs = 150;
@@ -41,6 +39,7 @@ TMainHotKeys::TMainHotKeys(TMainForm &form, tovirel::Platform &platform, tovirel
     connect(&m_userMove, &QTimer::timeout, this, &TMainHotKeys::takeUserMove);
     connect(&m_platform, &tovirel::Platform::hotKeyPressed, this, &TMainHotKeys::WMHotKey);
     connect(&m_platform, &tovirel::Platform::pointerMoved, this, &TMainHotKeys::MouseHookProc);
+    connect(&m_platform, &tovirel::Platform::pointerInCorner, this, &TMainHotKeys::showFromCorner);
     // The window sees every key of its controls first.
     new tovirel::KeyPreview(&m_form, [this](QKeyEvent *event) {
         return event->key() == Qt::Key_Escape && FormKeyPress(QChar(27));
@@ -83,10 +82,12 @@ void TMainHotKeys::WMHotKey(quint16 id) {
 
 void TMainHotKeys::MouseHookProc(QPoint pos) {
     const QScreen *screen = QGuiApplication::primaryScreen();
-    if (!screen)
-        return;
-    if (pos.x() < screen->geometry().width() - kCorner || pos.y() > kCorner ||
-        m_form.isBeingShown())
+    if (screen && tovirel::inScreenCorner(pos, screen->geometry()))
+        showFromCorner();
+}
+
+void TMainHotKeys::showFromCorner() {
+    if (m_form.isBeingShown())
         return;
     if (m_form.isMinimized()) {
         restoreMinimised();
@@ -135,10 +136,8 @@ void TMainHotKeys::placeCompanions(const QRect &frame) {
 }
 
 void TMainHotKeys::FormMoved() {
-#ifndef Q_OS_WIN
     if (!m_placing)
         m_userMove.start();
-#endif
 }
 
 void TMainHotKeys::takeUserMove() {

@@ -25,7 +25,12 @@ public:
     TMainHotKeys(TMainForm &form, tovirel::Platform &platform, tovirel::Windows &windows);
 
     void WMHotKey(quint16 id);
+    // A pointer move reported by the platform (X11): the corner test against
+    // the primary screen, in Qt's coordinates.
     void MouseHookProc(QPoint pos);
+    // The pointer is in the screen corner: shows the hidden or minimised
+    // window; a shown one stays as it is.
+    void showFromCorner();
     // True when the key was Escape and has been handled.
     bool FormKeyPress(QChar key);
     // A close request from the system (the window manager's close button,
@@ -41,17 +46,18 @@ public:
     // Puts the frame's top-left corner at (left, top), hidden or shown.
     void placeFrame(int left, int top);
 
-    // The main window has moved. On X11 the program hears of a drag by the
-    // caption bar only after the fact: once the moves have settled, a place
-    // that is not the program's own is remembered as position and the
-    // companions follow. Windows announces drags before they happen
-    // (nativeEvent), so there this does nothing.
+    // The main window has moved. A drag by the caption bar is taken after
+    // the fact: once the moves have settled, a place that is not the
+    // program's own is remembered as position and the companions follow.
+    // Windows too: its WM_WINDOWPOSCHANGING for a drag carries SWP_NOSIZE,
+    // which WMWindowPosChanging ignores, and it comes before the move, when
+    // the frame is still the old one.
     void FormMoved();
 
 #ifdef Q_OS_WIN
     // The system's WM_WINDOWPOSCHANGING goes to WMWindowPosChanging, except
     // during placeFrame, whose moves are announced by SetLeft/SetTop or are
-    // not to be tracked: a drag by the caption bar is reported this way.
+    // not to be tracked. A drag by the caption bar reaches FormMoved.
     void nativeEvent(const QByteArray &eventType, void *message);
 #endif
 

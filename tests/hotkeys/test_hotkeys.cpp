@@ -132,6 +132,10 @@ private slots:
         QTest::newRow("width - 1, 0") << -1 << 0 << true;
         QTest::newRow("width - 11, 10") << -11 << 10 << false;
         QTest::newRow("width - 10, 11") << -10 << 11 << false;
+        // The top strip of a monitor right of or above the primary one.
+        QTest::newRow("width, 0") << 0 << 0 << false;
+        QTest::newRow("width + 500, 5") << 500 << 5 << false;
+        QTest::newRow("width - 1, -1") << -1 << -1 << false;
     }
     void theScreenCornerShowsTheHiddenWindow() {
         QFETCH(int, dx);

@@ -1,10 +1,12 @@
 #include "platform/win/WinPlatform.h"
 
+#include "platform/ScreenCorner.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QGuiApplication>
-#include <QScreen>
+#include <QMetaObject>
+#include <QRect>
 #include <QWidget>
 
 #ifndef NOMINMAX
@@ -18,14 +20,30 @@ namespace tovirel {
 
 namespace {
 
-WinPlatform *g_hookOwner = nullptr;
+// The hook procedure has no context argument; one watch runs at a time.
+std::atomic<WinPlatform *> g_hookOwner{nullptr};
 
 LRESULT CALLBACK MouseHookProc(int nCode, WPARAM wParam, LPARAM lParam) {
-    if (nCode >= 0 && wParam == WM_MOUSEMOVE && g_hookOwner) {
-        const auto *info = reinterpret_cast<const MSLLHOOKSTRUCT *>(lParam);
-        g_hookOwner->reportPointer(info->pt.x, info->pt.y);
+    if (nCode >= 0 && wParam == WM_MOUSEMOVE) {
+        if (WinPlatform *owner = g_hookOwner.load()) {
+            const auto *info = reinterpret_cast<const MSLLHOOKSTRUCT *>(lParam);
+            owner->reportPointer(info->pt.x, info->pt.y);
+        }
     }
     return CallNextHookEx(nullptr, nCode, wParam, lParam);
+}
+
+// How often the hook's thread checks that its hook still hears the pointer.
+constexpr UINT kHookCheckMs = 2000;
+
+QRect primaryMonitor() {
+    MONITORINFO info{};
+    info.cbSize = sizeof info;
+    const HMONITOR monitor = MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY);
+    if (!monitor || !GetMonitorInfoW(monitor, &info))
+        return {};
+    const RECT &r = info.rcMonitor;
+    return QRect(QPoint(r.left, r.top), QSize(r.right - r.left, r.bottom - r.top));
 }
 
 QString systemErrorText(DWORD code) {
@@ -87,7 +105,9 @@ bool WinPlatform::registerHotKey(QWidget *window, quint16 id, quint32 modifiers,
         QCoreApplication::instance()->installNativeEventFilter(this);
         m_filterInstalled = true;
     }
-    if (RegisterHotKey(handleOf(window), id, modifiers, virtualKey))
+    // Without MOD_NOREPEAT a held key repeats the hot key, and the window
+    // would show and hide over and over.
+    if (RegisterHotKey(handleOf(window), id, modifiers | MOD_NOREPEAT, virtualKey))
         return true;
     if (error)
         *error = systemErrorText(GetLastError());
@@ -110,32 +130,79 @@ bool WinPlatform::nativeEventFilter(const QByteArray &eventType, void *message, 
 }
 
 bool WinPlatform::startPointerWatch() {
-    if (m_hook)
+    if (m_hookThread.joinable())
         return true;
-    g_hookOwner = this;
-    m_hook = SetWindowsHookExW(WH_MOUSE_LL, MouseHookProc, GetModuleHandleW(nullptr), 0);
-    if (!m_hook)
-        g_hookOwner = nullptr;
-    return m_hook != nullptr;
+    WinPlatform *none = nullptr;
+    if (!g_hookOwner.compare_exchange_strong(none, this))
+        return false;
+    // 0 while the thread starts, 1 with its hook installed, -1 without.
+    std::atomic<int> started{0};
+    m_hookThread = std::thread([this, &started] { runHook(&started); });
+    while (started.load() == 0)
+        std::this_thread::yield();
+    if (started.load() < 0) {
+        m_hookThread.join();
+        g_hookOwner.store(nullptr);
+        return false;
+    }
+    return true;
+}
+
+void WinPlatform::runHook(std::atomic<int> *started) {
+    MSG msg;
+    // Gives the thread its message queue before anyone posts to it.
+    PeekMessageW(&msg, nullptr, WM_USER, WM_USER, PM_NOREMOVE);
+    m_hookThreadId.store(GetCurrentThreadId());
+    POINT at{};
+    GetCursorPos(&at);
+    m_hookWatch.start(QPoint(int(at.x), int(at.y)));
+    HHOOK hook = SetWindowsHookExW(WH_MOUSE_LL, MouseHookProc, GetModuleHandleW(nullptr), 0);
+    started->store(hook ? 1 : -1);
+    if (!hook)
+        return;
+    const UINT_PTR check = SetTimer(nullptr, 0, kHookCheckMs, nullptr);
+    while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+        if (msg.message != WM_TIMER || msg.wParam != check)
+            continue;
+        if (!GetCursorPos(&at) || !m_hookWatch.wentSilent(QPoint(int(at.x), int(at.y))))
+            continue;
+        // Windows removes a hook it found slow and says nothing; a hook it
+        // kept loses nothing by being installed afresh.
+        UnhookWindowsHookEx(hook);
+        hook = SetWindowsHookExW(WH_MOUSE_LL, MouseHookProc, GetModuleHandleW(nullptr), 0);
+        if (!hook)
+            break;
+    }
+    if (check)
+        KillTimer(nullptr, check);
+    if (hook)
+        UnhookWindowsHookEx(hook);
 }
 
 void WinPlatform::stopPointerWatch() {
-    if (!m_hook)
+    if (!m_hookThread.joinable())
         return;
-    UnhookWindowsHookEx(static_cast<HHOOK>(m_hook));
-    m_hook = nullptr;
-    g_hookOwner = nullptr;
+    PostThreadMessageW(m_hookThreadId.load(), WM_QUIT, 0, 0);
+    m_hookThread.join();
+    m_hookThreadId.store(0);
+    g_hookOwner.store(nullptr);
 }
 
 void WinPlatform::reportPointer(long x, long y) {
-    // The hook reports physical pixels; windows are placed in Qt's logical ones.
-    QPoint pos{int(x), int(y)};
-    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
-        const qreal ratio = screen->devicePixelRatio();
-        if (ratio > 0 && ratio != 1.0)
-            pos = QPoint(qRound(x / ratio), qRound(y / ratio));
-    }
-    emit pointerMoved(pos);
+    m_hookWatch.heard(QPoint(int(x), int(y)));
+    // Physical pixels against the primary monitor's rectangle: no scale
+    // enters, and another monitor's top strip is not the corner.
+    if (!inScreenCorner(QPoint(int(x), int(y)), primaryMonitor()))
+        return;
+    if (m_cornerPosted.exchange(true))
+        return;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_cornerPosted.store(false);
+            emit pointerInCorner();
+        },
+        Qt::QueuedConnection);
 }
 
 void WinPlatform::raiseWithoutActivation(QWidget *window) {

@@ -1,17 +1,29 @@
 #pragma once
 
+#include "platform/HookWatch.h"
 #include "platform/Platform.h"
 #include "platform/SingleInstanceLock.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QHash>
 
+#include <atomic>
+#include <thread>
+
 namespace tovirel {
 
-// Win32: global atoms, RegisterHotKey on the window's handle with the
-// WM_HOTKEY message read by a native event filter, a low-level mouse hook
-// on the user-interface thread, SetWindowPos for the z-order and the
-// shell's "open" to start a program.
+// Win32: global atoms, RegisterHotKey (without auto-repeat) on the window's
+// handle with the WM_HOTKEY message read by a native event filter, a
+// low-level mouse hook on a thread of its own, SetWindowPos for the z-order
+// and the shell's "open" to start a program.
+//
+// The hook's thread does nothing but pump its messages and test the corner:
+// Windows calls a low-level hook from the thread that installed it, and
+// every pointer move in the system waits for that call, so a hook on the
+// user-interface thread stalls the pointer whenever a window opens a box or
+// a connection, and Windows then removes the hook without a word. A corner
+// hit is posted to the user-interface thread; a hook that went silent while
+// the pointer moved is installed again.
 class WinPlatform : public Platform, public QAbstractNativeEventFilter {
     Q_OBJECT
 public:
@@ -31,7 +43,7 @@ public:
 
     bool startPointerWatch() override;
     void stopPointerWatch() override;
-    bool pointerWatchRunning() const override { return m_hook != nullptr; }
+    bool pointerWatchRunning() const override { return m_hookThread.joinable(); }
 
     void raiseWithoutActivation(QWidget *window) override;
     void removeCaptionButtons(QWidget *window) override;
@@ -40,13 +52,21 @@ public:
 
     bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override;
 
-    // Called by the hook procedure.
+    // Called by the hook procedure, on the hook's thread, in physical pixels.
     void reportPointer(long x, long y);
 
 private:
+    void runHook(std::atomic<int> *started);
+
     SingleInstanceLock m_lock;
-    void *m_hook = nullptr; // HHOOK
     bool m_filterInstalled = false;
+    std::thread m_hookThread;
+    std::atomic<unsigned long> m_hookThreadId{0};
+    // Set while a corner hit waits for the user-interface thread, so that a
+    // busy one is not flooded.
+    std::atomic<bool> m_cornerPosted{false};
+    // On the hook's thread alone: the hook procedure and the check run there.
+    HookWatch m_hookWatch;
 };
 
 } // namespace tovirel
