@@ -9,9 +9,12 @@
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRect>
+#include <QRegularExpression>
 #include <QString>
 #include <QTest>
 
+#include <climits>
 #include <memory>
 
 #ifdef Q_OS_UNIX
@@ -157,6 +160,55 @@ inline void stopHelper(QProcess *p) {
             p->waitForFinished();
         }
     }
+}
+
+// What the window-system tools see of the program's windows.
+
+inline QString x(const QString &program, const QStringList &args) {
+    return runOnDisplay(program, args);
+}
+
+inline void key(const QString &keys) {
+    x(QStringLiteral("xdotool"), {QStringLiteral("key"), keys});
+}
+
+// The mapped windows of process pid whose title matches pattern.
+inline QStringList windows(qint64 pid, const QString &pattern) {
+    return x(QStringLiteral("xdotool"),
+             {QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--onlyvisible"),
+              QStringLiteral("--pid"), QString::number(pid), QStringLiteral("--name"), pattern})
+        .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+// The client area on the screen, as xwininfo sees it; INT_MIN where it says nothing.
+inline QRect clientOf(const QString &window) {
+    const QString info = x(QStringLiteral("xwininfo"), {QStringLiteral("-id"), window});
+    auto number = [&](const char *label) {
+        const auto m =
+            QRegularExpression(QString::fromLatin1(label) + QStringLiteral(":\\s+(-?\\d+)"))
+                .match(info);
+        return m.hasMatch() ? m.captured(1).toInt() : INT_MIN;
+    };
+    return QRect(number("Absolute upper-left X"), number("Absolute upper-left Y"), number("Width"),
+                 number("Height"));
+}
+
+// The frame: the client area grown by the extents the window manager
+// announces; empty when either is unknown.
+inline QRect frameOf(const QString &window) {
+    const QRect client = clientOf(window);
+    const auto extents =
+        QRegularExpression(QStringLiteral("= (\\d+), (\\d+), (\\d+), (\\d+)"))
+            .match(x(QStringLiteral("xprop"),
+                     {QStringLiteral("-id"), window, QStringLiteral("_NET_FRAME_EXTENTS")}));
+    if (!extents.hasMatch() || client.x() == INT_MIN || client.width() == INT_MIN)
+        return QRect();
+    return client.adjusted(-extents.captured(1).toInt(), -extents.captured(3).toInt(),
+                           extents.captured(2).toInt(), extents.captured(4).toInt());
+}
+
+inline QString focusedWindow() {
+    return x(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus")}).trimmed();
 }
 
 } // namespace tovirel::e2e

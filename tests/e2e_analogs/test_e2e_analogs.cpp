@@ -61,34 +61,6 @@ insert into stock (apt_number,code_part,code,price,balance,dosage,expirationDate
  (2,'q7','70007',100,5,'',CURDATE() + INTERVAL 400 DAY,'',NULL);
 )";
 
-QString x(const QString &program, const QStringList &args) {
-    return runOnDisplay(program, args);
-}
-
-void key(const QString &keys) {
-    x("xdotool", {"key", keys});
-}
-
-QStringList windows(qint64 pid, const QString &pattern) {
-    return x("xdotool",
-             {"search", "--all", "--onlyvisible", "--pid", QString::number(pid), "--name", pattern})
-        .split('\n', Qt::SkipEmptyParts);
-}
-
-QRect clientOf(const QString &window) {
-    const QString info = x("xwininfo", {"-id", window});
-    auto number = [&](const char *label) {
-        const auto m = QRegularExpression(QString::fromLatin1(label) + ":\\s+(-?\\d+)").match(info);
-        return m.hasMatch() ? m.captured(1).toInt() : INT_MIN;
-    };
-    return QRect(number("Absolute upper-left X"), number("Absolute upper-left Y"), number("Width"),
-                 number("Height"));
-}
-
-QString focusedWindow() {
-    return x("xdotool", {"getwindowfocus"}).trimmed();
-}
-
 QString screenshotPath(const QString &name) {
     QDir().mkpath(QStringLiteral(SCREENSHOT_DIR));
     return QDir(QStringLiteral(SCREENSHOT_DIR)).filePath(name);

@@ -52,47 +52,8 @@ insert into stock (apt_number,code_part,code,price,balance,expirationDate) value
  (1,'p7','70007',0,4,CURDATE() + INTERVAL 400 DAY);
 )";
 
-// Runs an X tool to its end; what it printed.
-QString x(const QString &program, const QStringList &args) {
-    return runOnDisplay(program, args);
-}
-
-void key(const QString &keys) {
-    x("xdotool", {"key", keys});
-}
-
 void pointerTo(int px, int py) {
     x("xdotool", {"mousemove", QString::number(px), QString::number(py)});
-}
-
-// The mapped windows of process pid whose title matches pattern.
-QStringList windows(qint64 pid, const QString &pattern) {
-    return x("xdotool",
-             {"search", "--all", "--onlyvisible", "--pid", QString::number(pid), "--name", pattern})
-        .split('\n', Qt::SkipEmptyParts);
-}
-
-// The frame's rectangle on the screen: the client area as xwininfo sees it,
-// grown by the frame extents the window manager announces.
-QRect frameOf(const QString &window) {
-    const QString info = x("xwininfo", {"-id", window});
-    auto number = [&](const char *label) {
-        const auto m = QRegularExpression(QString::fromLatin1(label) + ":\\s+(-?\\d+)").match(info);
-        return m.hasMatch() ? m.captured(1).toInt() : INT_MIN;
-    };
-    const QRect client(number("Absolute upper-left X"), number("Absolute upper-left Y"),
-                       number("Width"), number("Height"));
-    const auto extents = QRegularExpression("= (\\d+), (\\d+), (\\d+), (\\d+)")
-                             .match(x("xprop", {"-id", window, "_NET_FRAME_EXTENTS"}));
-    if (!extents.hasMatch() || client.x() == INT_MIN || client.width() == INT_MIN)
-        return QRect();
-    const int left = extents.captured(1).toInt(), right = extents.captured(2).toInt(),
-              top = extents.captured(3).toInt(), bottom = extents.captured(4).toInt();
-    return client.adjusted(-left, -top, right, bottom);
-}
-
-QString focusedWindow() {
-    return x("xdotool", {"getwindowfocus"}).trimmed();
 }
 
 QSize screenSize() {

@@ -77,46 +77,6 @@ QStringList accountingFixture(const QDate &today) {
     };
 }
 
-QString x(const QString &program, const QStringList &args) {
-    return runOnDisplay(program, args);
-}
-
-void key(const QString &keys) {
-    x("xdotool", {"key", keys});
-}
-
-QStringList windows(qint64 pid, const QString &pattern) {
-    return x("xdotool",
-             {"search", "--all", "--onlyvisible", "--pid", QString::number(pid), "--name", pattern})
-        .split('\n', Qt::SkipEmptyParts);
-}
-
-// The client area on the screen, as xwininfo sees it.
-QRect clientOf(const QString &window) {
-    const QString info = x("xwininfo", {"-id", window});
-    auto number = [&](const char *label) {
-        const auto m = QRegularExpression(QString::fromLatin1(label) + ":\\s+(-?\\d+)").match(info);
-        return m.hasMatch() ? m.captured(1).toInt() : INT_MIN;
-    };
-    return QRect(number("Absolute upper-left X"), number("Absolute upper-left Y"), number("Width"),
-                 number("Height"));
-}
-
-// The frame: the client area grown by the extents the window manager announces.
-QRect frameOf(const QString &window) {
-    const QRect client = clientOf(window);
-    const auto extents = QRegularExpression("= (\\d+), (\\d+), (\\d+), (\\d+)")
-                             .match(x("xprop", {"-id", window, "_NET_FRAME_EXTENTS"}));
-    if (!extents.hasMatch() || client.x() == INT_MIN || client.width() == INT_MIN)
-        return QRect();
-    return client.adjusted(-extents.captured(1).toInt(), -extents.captured(3).toInt(),
-                           extents.captured(2).toInt(), extents.captured(4).toInt());
-}
-
-QString focusedWindow() {
-    return x("xdotool", {"getwindowfocus"}).trimmed();
-}
-
 QString screenshotPath(const QString &name) {
     QDir().mkpath(QStringLiteral(SCREENSHOT_DIR));
     return QDir(QStringLiteral(SCREENSHOT_DIR)).filePath(name);

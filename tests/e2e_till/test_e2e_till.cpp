@@ -32,12 +32,6 @@ insert into stock (apt_number,code_part,code,price,balance,dosage,expirationDate
  (1,'p3','70003',1234.5,7,'500 мг','2027-01-31','Фармстандарт','12-3;4-2');
 )";
 
-QStringList windows(qint64 pid, const QString &pattern) {
-    return runOnDisplay("xdotool", {"search", "--all", "--onlyvisible", "--pid",
-                                    QString::number(pid), "--name", pattern})
-        .split('\n', Qt::SkipEmptyParts);
-}
-
 bool screenshot(const QString &name) {
     QDir().mkpath(QStringLiteral(SCREENSHOT_DIR));
     int code = -1;

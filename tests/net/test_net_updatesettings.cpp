@@ -60,7 +60,7 @@ private slots:
     void readsTheSection() {
         QTemporaryDir dir;
         const QString ini = dir.filePath("Config.ini");
-        write(ini, "[DataBase]\r\nserver=10.1.1.1\r\n[update]\r\nSERVER = https://127.0.0.1:8443/ "
+        write(ini, "[DataBase]\r\nserver=127.0.0.9\r\n[update]\r\nSERVER = https://127.0.0.1:8443/ "
                    "\r\ncaFile=certs/ca.pem\r\npublicKey=\"AAAA\"\r\n");
         const UpdateSettings s = UpdateSettings::read(ini);
         QCOMPARE(s.server, QStringLiteral("https://127.0.0.1:8443/"));

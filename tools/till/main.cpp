@@ -225,8 +225,8 @@ private:
     double m_sum = 0;
 };
 
-std::optional<Product> productOf(const QString &spec) {
-    const QStringList parts = spec.split(u'=');
+std::optional<Product> productOf(const QString &entry) {
+    const QStringList parts = entry.split(u'=');
     if (parts.value(0).isEmpty())
         return std::nullopt;
     return Product{parts[0], parts.size() > 1 ? parts[1] : QStringLiteral("100.00")};
@@ -265,8 +265,7 @@ int runScript(Till &till) {
         } else {
             error = QStringLiteral("unknown command: ") + command;
         }
-        out << (error.isEmpty() ? QStringLiteral("ok") : QStringLiteral("error: ") + error)
-            << "\n";
+        out << (error.isEmpty() ? QStringLiteral("ok") : QStringLiteral("error: ") + error) << "\n";
         out.flush();
     }
     return 0;
@@ -313,8 +312,8 @@ int main(int argc, char **argv) {
         return runScript(till);
 
     QList<Product> products;
-    for (const QString &spec : parser.value(codes).split(u',', Qt::SkipEmptyParts))
-        if (const auto p = productOf(spec))
+    for (const QString &entry : parser.value(codes).split(u',', Qt::SkipEmptyParts))
+        if (const auto p = productOf(entry))
             products.append(*p);
     if (products.isEmpty()) {
         std::fputs("tovirel-till: --codes names no product\n", stderr);
