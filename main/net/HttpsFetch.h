@@ -59,8 +59,6 @@ public:
     void start(const QUrl &url, const FetchOptions &options);
     bool isRunning() const { return m_running; }
     const FetchResult &result() const { return m_result; }
-    // Drops the body held by result().
-    void releaseBody() { m_result.body = QByteArray(); }
 
     // Blocking form for start-up code: runs a local event loop until the
     // request ends.
