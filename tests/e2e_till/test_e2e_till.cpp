@@ -48,6 +48,9 @@ class TestE2eTill : public QObject {
     TestMysql m_db;
     QString m_user, m_password;
     QVariant m_generalLog, m_logOutput;
+    // The server's clock when this run began: the general log keeps what
+    // earlier runs against the same server logged.
+    QString m_since;
     std::unique_ptr<QProcess> m_wm;
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<QProcess> m_program;
@@ -70,9 +73,9 @@ class TestE2eTill : public QObject {
     int logged(const QString &text) {
         return m_db
             .scalar(QStringLiteral("SELECT COUNT(*) FROM mysql.general_log WHERE "
-                                   "CAST(argument AS CHAR) LIKE %1 AND "
+                                   "event_time >= %2 AND CAST(argument AS CHAR) LIKE %1 AND "
                                    "CAST(argument AS CHAR) NOT LIKE '%general_log%'")
-                        .arg(sqlString('%' + text + '%')))
+                        .arg(sqlString('%' + text + '%'), sqlString(m_since)))
             .toInt();
     }
     QString window(const QString &pattern) {
@@ -89,6 +92,8 @@ private slots:
         m_logOutput = m_db.scalar("SELECT @@GLOBAL.log_output");
         QVERIFY(m_db.exec("SET GLOBAL log_output = 'TABLE'"));
         QVERIFY(m_db.exec("SET GLOBAL general_log = 1"));
+        m_since = m_db.scalar("SELECT CAST(NOW(6) AS CHAR)").toString();
+        QVERIFY(!m_since.isEmpty());
         m_wm = startOpenbox();
         QVERIFY2(m_wm, "openbox did not start on the test display");
     }
@@ -140,7 +145,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!window(kMainTitle).isEmpty(), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(logged("FROM `products` order by name") > 0, 10000);
         QTest::qWait(1500);
-        QVERIFY(window(kInfoTitle).isEmpty()); // the first report opened nothing
+        QVERIFY(window(kInfoTitle).isEmpty());   // the first report opened nothing
         QCOMPARE(logged("code_part = 'p1'"), 0); // not even looked up
 
         // The customer's next product: Citramon, not the catalog's first row.
@@ -156,10 +161,11 @@ private slots:
         const auto batchesRead = [&](const char *code) {
             return m_db
                 .scalar(QStringLiteral("SELECT MAX(event_time) FROM mysql.general_log WHERE "
+                                       "event_time >= %2 AND "
                                        "CAST(argument AS CHAR) LIKE '%left join stock s on "
                                        "p.code=s.code%' AND CAST(argument AS CHAR) LIKE '%''%1''%' "
                                        "AND CAST(argument AS CHAR) NOT LIKE '%general_log%'")
-                            .arg(QString::fromLatin1(code)))
+                            .arg(QString::fromLatin1(code), sqlString(m_since)))
                 .toDateTime();
         };
         QVERIFY(batchesRead("70003").isValid());
