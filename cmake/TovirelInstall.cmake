@@ -34,7 +34,9 @@ if(WIN32)
   install(TARGETS ${TOVIREL_PROGRAMS} RUNTIME DESTINATION ${TOVIREL_INSTALL_APPDIR})
 
   set(TOVIREL_MYSQL_CLIENT_DLL "" CACHE FILEPATH
-      "The MySQL client library the Qt MySQL driver loads from the program's folder (libmysql.dll or libmariadb.dll)")
+      "The MySQL client library the Qt MySQL driver loads from the program's folder (libmariadb.dll)")
+  set(TOVIREL_MYSQL_DRIVER "" CACHE FILEPATH
+      "Qt's MySQL driver (qsqlmysql.dll) built on TOVIREL_MYSQL_CLIENT_DLL, when the Qt in use lacks one")
   set(TOVIREL_WINDOWS_DLLS "" CACHE STRING
       "Further DLLs for the program's folder, ;-separated (OpenSSL's libcrypto-3-x64.dll and libssl-3-x64.dll)")
   if(TOVIREL_MYSQL_CLIENT_DLL)
@@ -42,6 +44,19 @@ if(WIN32)
   else()
     message(WARNING "TOVIREL_MYSQL_CLIENT_DLL is not set: the installed folder will lack the MySQL "
                     "client library, and the program cannot reach the central database")
+  endif()
+  # Qt looks for plug-ins in sqldrivers\ beside the executable; windeployqt
+  # copies only the drivers of Qt's own folder, so one built apart is
+  # installed here.
+  if(TOVIREL_MYSQL_DRIVER)
+    install(FILES ${TOVIREL_MYSQL_DRIVER} DESTINATION ${TOVIREL_INSTALL_APPDIR}/sqldrivers)
+    # The build tree is laid out the same way, so that the executables and
+    # the tests built there find the driver and its client as installed.
+    if(NOT TOVIREL_MYSQL_CLIENT_DLL)
+      message(FATAL_ERROR "TOVIREL_MYSQL_DRIVER needs TOVIREL_MYSQL_CLIENT_DLL, the client it loads")
+    endif()
+    configure_file(${TOVIREL_MYSQL_DRIVER} ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/sqldrivers/qsqlmysql.dll COPYONLY)
+    configure_file(${TOVIREL_MYSQL_CLIENT_DLL} ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/libmariadb.dll COPYONLY)
   endif()
   if(TOVIREL_WINDOWS_DLLS)
     install(FILES ${TOVIREL_WINDOWS_DLLS} DESTINATION ${TOVIREL_INSTALL_APPDIR})

@@ -8,10 +8,14 @@
 
 #include <thread>
 
+#ifdef Q_OS_WIN
+#include <winsock2.h>
+#else
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#endif
 
 using namespace tovirel;
 using namespace tovirel::db;
@@ -198,15 +202,25 @@ void TestDatabase::connectGivesUpOnASilentServer() {
     // A port whose connections the system accepts but nobody ever answers,
     // like a server host that hangs: opening must fail within the time-out,
     // not wait for an answer that never comes.
+#ifdef Q_OS_WIN
+    WSADATA wsa;
+    QCOMPARE(WSAStartup(MAKEWORD(2, 2), &wsa), 0);
+    auto cleanUp = qScopeGuard([] { WSACleanup(); });
+    const SOCKET listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    QVERIFY(listener != INVALID_SOCKET);
+    auto closeListener = qScopeGuard([&] { ::closesocket(listener); });
+    int len = sizeof(sockaddr_in);
+#else
     const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
     QVERIFY(listener >= 0);
     auto closeListener = qScopeGuard([&] { ::close(listener); });
+    socklen_t len = sizeof(sockaddr_in);
+#endif
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     QCOMPARE(::bind(listener, reinterpret_cast<sockaddr *>(&addr), sizeof addr), 0);
     QCOMPARE(::listen(listener, 4), 0);
-    socklen_t len = sizeof addr;
     QCOMPARE(::getsockname(listener, reinterpret_cast<sockaddr *>(&addr), &len), 0);
 
     CentralConnection c;

@@ -231,7 +231,103 @@ QStringList TestMysql::clientArguments() const {
     return args;
 }
 
+TestMysql::ScriptRunner TestMysql::defaultScriptRunner() {
+#ifdef Q_OS_WIN
+    return ScriptRunner::Connection;
+#else
+    return ScriptRunner::Client;
+#endif
+}
+
 bool TestMysql::runScript(const QString &sql, const QString &workingDir) {
+    if (m_database.isEmpty())
+        return fail(QStringLiteral("runScript() before create()"));
+    return m_runner == ScriptRunner::Client ? runScriptWithClient(sql, workingDir)
+                                            : runScriptOnConnection(sql, workingDir);
+}
+
+QStringList splitSqlScript(const QString &script) {
+    QStringList statements;
+    QString current;
+    const auto flush = [&] {
+        const QString statement = current.trimmed();
+        if (!statement.isEmpty())
+            statements << statement;
+        current.clear();
+    };
+    const qsizetype n = script.size();
+    const auto at = [&](qsizetype i) { return i < n ? script[i] : QChar(); };
+    qsizetype i = 0;
+    while (i < n) {
+        const QChar c = script[i];
+        if (c == u'\'' || c == u'"' || c == u'`') {
+            // To the closing quote; a doubled quote closes and opens again,
+            // which splits the same. Strings take backslash escapes, names not.
+            qsizetype j = i + 1;
+            while (j < n && script[j] != c)
+                j += (script[j] == u'\\' && c != u'`') ? 2 : 1;
+            j = qMin(j + 1, n);
+            current += QStringView(script).mid(i, j - i);
+            i = j;
+        } else if (c == u'#' || (c == u'-' && at(i + 1) == u'-' &&
+                                 (i + 2 >= n || at(i + 2).isSpace()))) {
+            while (i < n && script[i] != u'\n')
+                ++i;
+        } else if (c == u'/' && at(i + 1) == u'*') {
+            qsizetype end = script.indexOf(QStringLiteral("*/"), i + 2);
+            end = end < 0 ? n : end + 2;
+            // The executable kind (/*! ... */, /*M! ... */) is the server's.
+            const bool executable =
+                at(i + 2) == u'!' || (at(i + 2) == u'M' && at(i + 3) == u'!');
+            current += executable ? QStringView(script).mid(i, end - i).toString()
+                                  : QStringLiteral(" ");
+            i = end;
+        } else if (c == u';') {
+            flush();
+            ++i;
+        } else {
+            current += c;
+            ++i;
+        }
+    }
+    flush();
+    return statements;
+}
+
+bool TestMysql::runScriptOnConnection(const QString &sql, const QString &workingDir) {
+    const QStringList statements = splitSqlScript(sql);
+    QString connection;
+    bool ok = true;
+    {
+        // A session of its own, as the client's: what the script sets for its
+        // session (variables, checks switched off) ends with it.
+        QSqlDatabase d = addConnection(m_database, m_server.user, m_server.password, {});
+        connection = d.connectionName();
+        if (!d.open()) {
+            ok = fail(QStringLiteral("cannot open a connection for the script: ") +
+                      d.lastError().text());
+        } else {
+            // LOAD DATA LOCAL opens its files relative to the current folder.
+            const QString previous = QDir::currentPath();
+            if (!workingDir.isEmpty() && !QDir::setCurrent(workingDir))
+                ok = fail(QStringLiteral("cannot change to %1").arg(workingDir));
+            QSqlQuery q(d);
+            for (qsizetype k = 0; ok && k < statements.size(); ++k) {
+                if (!q.exec(statements[k]))
+                    ok = fail(QStringLiteral("SQL script failed at statement %1: %2\nin: %3")
+                                  .arg(k + 1)
+                                  .arg(q.lastError().text(), statements[k].left(500)));
+            }
+            q.clear();
+            QDir::setCurrent(previous);
+            d.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(connection);
+    return ok;
+}
+
+bool TestMysql::runScriptWithClient(const QString &sql, const QString &workingDir) {
     QString client = QStandardPaths::findExecutable(QStringLiteral("mariadb"));
     if (client.isEmpty())
         client = QStandardPaths::findExecutable(QStringLiteral("mysql"));

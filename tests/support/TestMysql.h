@@ -67,10 +67,20 @@ public:
     // The first column of the first row; invalid on error or no row.
     QVariant scalar(const QString &statement);
 
-    // Several statements through the command-line client, in the scratch
-    // database, from workingDir (for LOAD DATA LOCAL with relative paths).
+    // Several statements in the scratch database, from workingDir (for LOAD
+    // DATA LOCAL with relative paths), in a session of their own, stopping at
+    // the first error.
     bool runScript(const QString &sql, const QString &workingDir = {});
     bool runScriptFile(const QString &path, const QString &workingDir = {});
+
+    // How runScript() runs a script: through the command-line client, as an
+    // administrator runs it; or statement by statement over a QMYSQL
+    // connection of its own, where a Windows program cannot drive the
+    // client (under Wine it starts a Unix program, but without its standard
+    // input, output or exit code). The client, but on Windows.
+    enum class ScriptRunner { Client, Connection };
+    static ScriptRunner defaultScriptRunner();
+    void setScriptRunner(ScriptRunner runner) { m_runner = runner; }
 
     // Generates the demo chain (once per size, seed and day, kept in the
     // temporary folder and shared between tests) and loads it.
@@ -86,6 +96,8 @@ public:
 private:
     bool fail(const QString &message);
     QStringList clientArguments() const;
+    bool runScriptWithClient(const QString &sql, const QString &workingDir);
+    bool runScriptOnConnection(const QString &sql, const QString &workingDir);
     QSqlDatabase addConnection(const QString &database, const QString &user,
                                const QString &password, const QString &options);
 
@@ -96,7 +108,14 @@ private:
     QStringList m_extraConnections;
     QStringList m_accounts; // 'user'@'%' literals to drop
     QString m_error;
+    ScriptRunner m_runner = defaultScriptRunner();
 };
+
+// A script's statements as the command-line client sends them: split at
+// semicolons outside quotes, back-quoted names and comments; comments
+// dropped (but the executable /*! ... */ kind), blanks around a statement
+// trimmed, empty statements left out.
+QStringList splitSqlScript(const QString &script);
 
 // Puts a value into SQL text as a string literal (the server's default mode:
 // backslash escapes).
