@@ -67,9 +67,18 @@ if(WIN32)
   if(DEFINED QT6_INSTALL_PREFIX AND DEFINED QT6_INSTALL_TRANSLATIONS)
     set(_qm_default ${QT6_INSTALL_PREFIX}/${QT6_INSTALL_TRANSLATIONS})
   endif()
+  # A Qt built from qtbase alone has no translations; the .qm files do not
+  # depend on the platform, so any Qt 6.x's of the same version serve.
   set(TOVIREL_QT_TRANSLATIONS_DIR "${_qm_default}" CACHE PATH "Qt's translations folder (holds qtbase_ru.qm)")
   if(EXISTS ${TOVIREL_QT_TRANSLATIONS_DIR}/qtbase_ru.qm)
     install(FILES ${TOVIREL_QT_TRANSLATIONS_DIR}/qtbase_ru.qm DESTINATION ${TOVIREL_INSTALL_APPDIR}/translations)
+    # The same beside the executables in the build tree, so that the program
+    # and the tests run from there find Qt's texts as an installed program does.
+    set(_exe_dir ${CMAKE_RUNTIME_OUTPUT_DIRECTORY})
+    if(NOT _exe_dir)
+      set(_exe_dir ${CMAKE_BINARY_DIR})
+    endif()
+    configure_file(${TOVIREL_QT_TRANSLATIONS_DIR}/qtbase_ru.qm ${_exe_dir}/translations/qtbase_ru.qm COPYONLY)
   else()
     message(WARNING "qtbase_ru.qm not found in '${TOVIREL_QT_TRANSLATIONS_DIR}': Qt's own texts stay English")
   endif()

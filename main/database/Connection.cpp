@@ -15,6 +15,10 @@ QString nextConnectionName(const QString &kind) {
 
 } // namespace
 
+void prepareDrivers() {
+    QSqlDatabase::drivers();
+}
+
 Connection::Connection(const QString &driver, const QString &kind, QObject *parent)
     : QObject(parent), m_name(nextConnectionName(kind)) {
     QSqlDatabase::addDatabase(driver, m_name);

@@ -13,6 +13,13 @@ namespace tovirel::db {
 
 class Query;
 
+// Makes Qt's SQL driver loader on the calling thread. A worker that opens its
+// connections on a thread of its own calls it where it is constructed, on
+// the user-interface thread: a Windows process whose driver loader was first
+// made on another thread hung at exit, after every window and thread had
+// ended.
+void prepareDrivers();
+
 // What every connection shares, whatever its driver: the Qt handle under a
 // name of its own, the queries that run on it, opening on first use, the
 // transaction calls and the signals. The central server, the SQLite files

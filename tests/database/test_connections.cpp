@@ -1,6 +1,7 @@
 // The SQLite and ODBC kinds of connection with the one query class: real
 // SQLite files, and the real unixODBC driver manager with the SQLite ODBC
 // driver standing in for the accounting server.
+#include "OdbcFilePath.h"
 #include "database/OdbcConnection.h"
 #include "database/Query.h"
 #include "database/SqliteConnection.h"
@@ -223,7 +224,7 @@ void TestConnections::odbcConnectionString() {
 
 void TestConnections::odbcReadsThroughTheDriverManager() {
     OdbcConnection c;
-    c.setSettings(odbcSettings(m_till));
+    c.setSettings(odbcSettings(test::odbcFilePath(m_till)));
     Query q(&c);
     setLines(q, {QStringLiteral("select code as \"Код\", name as \"Наименование\", qty "),
                  QStringLiteral("from goods where code = :code")});
@@ -259,7 +260,8 @@ void TestConnections::odbcReadsThroughTheDriverManager() {
 void TestConnections::odbcConnectionOverridesTheOtherSettings() {
     AccountingSettings s = odbcSettings(m_dir.filePath(QStringLiteral("not-this.sqlite")));
     s.driver = QStringLiteral("No Such Driver");
-    s.connection = QStringLiteral("DRIVER={%1};Database=%2").arg(kOdbcDriver, m_till);
+    s.connection =
+        QStringLiteral("DRIVER={%1};Database=%2").arg(kOdbcDriver, test::odbcFilePath(m_till));
     OdbcConnection c;
     c.setSettings(s);
     QCOMPARE(c.connectionString(), s.connection);

@@ -32,10 +32,20 @@ namespace {
 QStringList g_warnings;
 
 void collectWarnings(QtMsgType type, const QMessageLogContext &, const QString &text) {
-    // The offscreen platform's own remark about size hints is no fault of a look.
-    if (type != QtDebugMsg && type != QtInfoMsg &&
-        !text.contains(QLatin1String("propagateSizeHints")))
-        g_warnings.append(text);
+    // The platform plug-ins' own remarks are no fault of a look: the offscreen
+    // one's about size hints, the Windows one's about the frame's scaling and
+    // dark border, calls that an older system (or Wine) does not answer.
+    static const QLatin1String platformRemarks[] = {
+        QLatin1String("propagateSizeHints"),
+        QLatin1String("EnableNonClientDpiScaling() failed"),
+        QLatin1String("Unable to retrieve dark window border setting"),
+    };
+    if (type == QtDebugMsg || type == QtInfoMsg)
+        return;
+    for (const QLatin1String &remark : platformRemarks)
+        if (text.contains(remark))
+            return;
+    g_warnings.append(text);
 }
 
 double luminance(const QColor &c) {
@@ -89,7 +99,19 @@ struct Sample {
 
 class TestLooks : public QObject {
     Q_OBJECT
+    // The style and palette the platform gave the application, before any look.
+    QString m_platformStyle;
+    QColor m_platformWindow;
+
 private slots:
+    void initTestCase() {
+        m_platformStyle = QApplication::style()->name();
+        m_platformWindow = QApplication::palette().color(QPalette::Window);
+        QVERIFY(!m_platformStyle.isEmpty());
+    }
+    // A test that stops at a failed check leaves the default look all the same.
+    void cleanup() { looks::applyLook(looks::defaultLookName()); }
+
     void defaultFirstThenTheCarriedOnesInAFixedOrder() {
         QCOMPARE(looks::lookNames(),
                  QStringList({QStringLiteral("Windows"), QStringLiteral("Aqua Light Slate"),
@@ -188,7 +210,6 @@ private slots:
                                 .arg(ratio)));
         if (logic::contrastRatio(background, lookText) >= logic::kReadableContrast)
             QCOMPARE(text, lookText);
-        looks::applyLook(looks::defaultLookName());
     }
 
     // The sheet styles the scroll bars; their arrow buttons stay, each with
@@ -227,7 +248,6 @@ private slots:
                 QVERIFY2(colours.size() >= 2, qPrintable(name));
             }
         }
-        looks::applyLook(looks::defaultLookName());
     }
 
     void applyingReachesEveryWindowAndTheSheetParses_data() {
@@ -253,18 +273,17 @@ private slots:
             // The sheet, not only the palette, reaches the widgets.
             QCOMPARE(s->button->style()->metaObject()->className(), "QStyleSheetStyle");
         }
-        looks::applyLook(looks::defaultLookName());
     }
 
+    // Back to the platform's own style and palette, whatever ran before: on
+    // Windows that is another style than the looks' Fusion (windowsvista).
     void theDefaultLookRestoresThePlatformLook() {
-        const QString style = QApplication::style()->name();
-        const QColor window = QApplication::palette().color(QPalette::Window);
         QVERIFY(looks::applyLook(QStringLiteral("Onyx Blue")));
-        QVERIFY(QApplication::palette().color(QPalette::Window) != window);
+        QVERIFY(QApplication::palette().color(QPalette::Window) != m_platformWindow);
         QVERIFY(looks::applyLook(looks::defaultLookName()));
         QCOMPARE(looks::currentLook(), looks::defaultLookName());
-        QCOMPARE(QApplication::style()->name(), style);
-        QCOMPARE(QApplication::palette().color(QPalette::Window), window);
+        QCOMPARE(QApplication::style()->name(), m_platformStyle);
+        QCOMPARE(QApplication::palette().color(QPalette::Window), m_platformWindow);
         QVERIFY(qApp->styleSheet().isEmpty());
     }
 
@@ -277,7 +296,6 @@ private slots:
         QCOMPARE(looks::currentLook(), QStringLiteral("Luna"));
         QCOMPARE(qApp->styleSheet(), sheet);
         QCOMPARE(QApplication::palette().color(QPalette::Window), window);
-        looks::applyLook(looks::defaultLookName());
     }
 
     void anIncompleteDefinitionIsRefused_data() {

@@ -90,6 +90,8 @@ for exe in Tovirel update; do
     grep -q '\.rsrc' <(x86_64-w64-mingw32-objdump -h "$prefix/$exe.exe")
 done
 check "the Russian texts are Qt's own" cmp -s "$QM" "$prefix/translations/qtbase_ru.qm"
+check "the build tree has them beside its executables, as the installed folder does" \
+  cmp -s "$QM" "$work/build/translations/qtbase_ru.qm"
 {
   for exe in Tovirel update tovirel-ini tovirel-signfile; do
     echo "--no-translations --no-opengl-sw --dir $prefix $prefix/$exe.exe"

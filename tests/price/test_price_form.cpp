@@ -4,6 +4,7 @@
 // dialect step. Offscreen; message boxes are captured; "now" is pinned to
 // 10.03.2025 14:00, so the price lists from 03.03 to 10.03 count.
 #include "AccountingDemo.h"
+#include "OdbcFilePath.h"
 #include "database/OdbcConnection.h"
 #include "database/Query.h"
 #include "database/SqliteConnection.h"
@@ -214,7 +215,7 @@ class TestPriceForm : public QObject {
 
     QString configFile() const { return m_dir.filePath(QStringLiteral("Config.ini")); }
     QString connection() const {
-        return QStringLiteral("DRIVER={SQLite3};Database=") + m_file;
+        return QStringLiteral("DRIVER={SQLite3};Database=") + test::odbcFilePath(m_file);
     }
     void exec(const QString &sql) {
         QSqlDatabase db = QSqlDatabase::database(QStringLiteral("fixture"));

@@ -77,9 +77,13 @@ private slots:
                                             << Action::Explain << "publicKey" << true;
         QTest::newRow("no updater") << "1.51" << key << "missing"
                                     << "" << Action::Explain << "нет программы обновления" << true;
+#ifndef Q_OS_WIN
+        // On Windows update.exe is a program by its name; whether it really
+        // is one shows when it is started (notStartedText below).
         QTest::newRow("updater not executable")
             << "1.51" << key << "not executable"
             << "" << Action::Explain << "нет программы обновления" << true;
+#endif
         QTest::newRow("updater is a folder")
             << "1.51" << key << "folder"
             << "" << Action::Explain << "нет программы обновления" << true;
@@ -168,10 +172,14 @@ private slots:
         QCOMPARE(decideHandOver(dir.path(), "1.52", kToday.addDays(2)).action, Action::RunOn);
     }
 
+    // The updater named as the system writes paths (C:\Tovirel\update.exe).
     void notStartedText() {
-        const QString text = updaterNotStartedText("1.51\n", "/opt/tovirel/update");
+        const QString updater = QDir::current().filePath(kUpdaterExecutableName);
+        const QString text = updaterNotStartedText("1.51\n", updater);
         QVERIFY2(text.startsWith("Опубликована новая версия программы 1.51, но"), qPrintable(text));
-        QVERIFY(text.contains("не удалось запустить программу обновления /opt/tovirel/update"));
+        QVERIFY2(text.contains("не удалось запустить программу обновления " +
+                               QDir::toNativeSeparators(updater)),
+                 qPrintable(text));
     }
 };
 

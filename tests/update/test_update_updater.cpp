@@ -310,11 +310,8 @@ private slots:
             << "объявил ответ в 50000000000 байт";
         QTest::newRow("slow drip") << good << "/l" << v2 << "drip" << v2 << key << true << true
                                    << limits << false << "целиком за 1.5 с";
-#ifndef Q_OS_WIN
-        // Arranged with POSIX folder permissions, which Windows does not have.
         QTest::newRow("folder not writable") << good << "/m" << v2 << "" << v2 << key << true
                                              << true << limits << true << "Не удаётся записать";
-#endif
     }
     void failedDownloads() {
         QFETCH(QString, server);

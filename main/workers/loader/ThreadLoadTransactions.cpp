@@ -57,6 +57,7 @@ TThreadLoadTransactions::TThreadLoadTransactions(const QString &aptNum, const QS
     // the first one included.
     setPeriodMs(0);
     setFirstCycle(FirstCycle::AfterWait);
+    tovirel::db::prepareDrivers();
 }
 
 TThreadLoadTransactions::~TThreadLoadTransactions() {

@@ -40,6 +40,7 @@ TThreadQuery::TThreadQuery(const QString &configFile, QObject *parent) : Periodi
     m_file = ConfigFile.readString(keys::kDataBase, keys::kTempTransaction,
                                    keys::defaultTempTransaction());
     setPeriodMs(interval);
+    db::prepareDrivers();
     // Lines already on the till at start are reported at once.
     setFirstCycle(FirstCycle::AtStart);
 }
