@@ -197,7 +197,8 @@ private slots:
         QVERIFY(!form->isVisible());
         QVERIFY(m_platform->pressHotKey(form->OpenMainHotKey));
         QVERIFY(form->isVisible());
-        QVERIFY(clock.elapsed() < 1000);
+        // Still inside the pause: the search has not moved the catalog yet.
+        QCOMPARE(catalogCode(), QStringLiteral("400"));
         QVERIFY(mnn->SearchPause->isActive());
         mnn->activateWindow();
         QTRY_VERIFY_WITH_TIMEOUT(catalogCode() == QStringLiteral("100"), 3000);
