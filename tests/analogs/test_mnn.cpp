@@ -200,7 +200,9 @@ private slots:
         // Still inside the pause: the search has not moved the catalog yet.
         QCOMPARE(catalogCode(), QStringLiteral("400"));
         QVERIFY(mnn->SearchPause->isActive());
+        // The pharmacist is back in the INN window when the second ends.
         mnn->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(mnn));
         QTRY_VERIFY_WITH_TIMEOUT(catalogCode() == QStringLiteral("100"), 3000);
         QVERIFY2(clock.elapsed() >= 1000, qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(products(), QStringList({"Анальгин", "Баралгин"}));

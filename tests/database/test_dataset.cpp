@@ -2,6 +2,7 @@
 // same rows read the same way on the central server, on an SQLite file and
 // over ODBC. One fixture of rows, loaded into each, and one table of cases.
 #include "CentralFixture.h"
+#include "OdbcFilePath.h"
 #include "database/MysqlFetch.h"
 #include "database/OdbcConnection.h"
 #include "database/Query.h"
@@ -120,7 +121,7 @@ void TestDataset::initTestCase() {
     AccountingSettings s;
     s.driver = QStringLiteral("SQLite3");
     s.server = QStringLiteral("127.0.0.1");
-    s.database = file;
+    s.database = test::odbcFilePath(file);
     s.user = QStringLiteral("tovirel");
     s.password = QStringLiteral("x");
     m_odbc = std::make_unique<OdbcConnection>();
