@@ -25,6 +25,56 @@ QString today(const char *time) {
         .toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
 }
 
+// The user's data folder, moved to a place of the test's own for its
+// lifetime. Qt takes it from XDG_DATA_HOME on Linux; on Windows from the
+// shell's known folders, which no variable of the process moves, so there
+// Qt's test mode puts it under a folder of its own, emptied before and after.
+class OwnDataFolder {
+public:
+    explicit OwnDataFolder(const QString &home) {
+#ifdef Q_OS_WIN
+        Q_UNUSED(home);
+        QStandardPaths::setTestModeEnabled(true);
+#else
+        m_savedHome = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", QFile::encodeName(home));
+#endif
+        m_folder = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+        clear();
+    }
+    ~OwnDataFolder() {
+        clear();
+#ifdef Q_OS_WIN
+        QStandardPaths::setTestModeEnabled(false);
+#else
+        if (m_savedHome.isNull())
+            qunsetenv("XDG_DATA_HOME");
+        else
+            qputenv("XDG_DATA_HOME", m_savedHome);
+#endif
+    }
+    OwnDataFolder(const OwnDataFolder &) = delete;
+    OwnDataFolder &operator=(const OwnDataFolder &) = delete;
+
+    // Where the program's own data go.
+    QString folder() const {
+        return m_folder;
+    }
+    // Puts a file where that folder would be, so it cannot be created.
+    bool block() const {
+        QFile blocker(m_folder);
+        return QDir().mkpath(QFileInfo(m_folder).path()) && blocker.open(QIODevice::WriteOnly);
+    }
+
+private:
+    void clear() const {
+        QFile::remove(m_folder);
+        QDir(m_folder).removeRecursively();
+    }
+    QString m_folder;
+    QByteArray m_savedHome;
+};
+
 } // namespace
 
 class TestLoaderThread : public QObject {
@@ -287,16 +337,12 @@ private slots:
             QVERIFY(QDir(dir->path()).mkdir(QStringLiteral("temp.sqlite")));
         }
         // The user's data folder, or a file in its way.
-        const QString dataHome = dir->filePath(QStringLiteral("data"));
-        if (!dataFolderUsable) {
-            QFile blocker(dataHome);
-            QVERIFY(blocker.open(QIODevice::WriteOnly));
-        }
-        const QByteArray savedHome = qgetenv("XDG_DATA_HOME");
-        qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome));
+        const OwnDataFolder dataFolder(dir->filePath(QStringLiteral("data")));
+        QVERIFY(!dataFolder.folder().isEmpty());
+        if (!dataFolderUsable)
+            QVERIFY(dataFolder.block());
         const QString fallback = QDir::toNativeSeparators(
-            QDir(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation))
-                .filePath(QStringLiteral("temp.sqlite")));
+            QDir(dataFolder.folder()).filePath(QStringLiteral("temp.sqlite")));
 
         QStringList texts;
         QList<bool> cycles;
@@ -310,10 +356,6 @@ private slots:
             const bool first = tick(t, cycles);
             const bool second = tick(t, cycles);
             t.stop();
-            if (savedHome.isNull())
-                qunsetenv("XDG_DATA_HOME");
-            else
-                qputenv("XDG_DATA_HOME", savedHome);
             QVERIFY(first);
             QVERIFY(second);
         }

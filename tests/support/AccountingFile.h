@@ -4,6 +4,7 @@
 #pragma once
 
 #include "AccountingDemo.h"
+#include "OdbcFilePath.h"
 
 #include <QFile>
 #include <QSqlDatabase>
@@ -47,11 +48,11 @@ inline bool writeAccountingFile(const QString &file, const QStringList &statemen
 
 // The connection string for [Accounting] connection; with a trace file the
 // SQLite ODBC driver writes there every statement it prepares and the
-// values bound to it.
+// values bound to it. Both files are named as the driver itself opens them.
 inline QString accountingConnection(const QString &file, const QString &traceFile = {}) {
-    QString s = QStringLiteral("DRIVER={SQLite3};Database=") + file;
+    QString s = QStringLiteral("DRIVER={SQLite3};Database=") + odbcFilePath(file);
     if (!traceFile.isEmpty())
-        s += QStringLiteral(";Tracefile=") + traceFile;
+        s += QStringLiteral(";Tracefile=") + odbcFilePath(traceFile);
     return s;
 }
 
