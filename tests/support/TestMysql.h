@@ -77,7 +77,8 @@ public:
     // administrator runs it; or statement by statement over a QMYSQL
     // connection of its own, where a Windows program cannot drive the
     // client (under Wine it starts a Unix program, but without its standard
-    // input, output or exit code). The client, but on Windows.
+    // input, output or exit code). The default is the client, except on
+    // Windows.
     enum class ScriptRunner { Client, Connection };
     static ScriptRunner defaultScriptRunner();
     void setScriptRunner(ScriptRunner runner) { m_runner = runner; }
