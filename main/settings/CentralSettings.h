@@ -2,6 +2,7 @@
 
 #include "settings/IniFile.h"
 
+#include <QList>
 #include <QString>
 
 namespace tovirel {
@@ -18,7 +19,20 @@ struct CentralSettings {
     QString password; // already unscrambled
     int port = 3306;  // the configured port; 3306 (the client's default) when unset or bad
 
+    // The servers to use, in the order they are tried: the nodes that
+    // `servers` names ("host:port" or "host", which takes `port`; "[v6]:port"),
+    // or `server` and `port` alone when it names none. The first is the
+    // preferred (nearest) node.
+    struct Node {
+        QString host;
+        int port = 3306;
+        bool operator==(const Node &) const = default;
+    };
+    QList<Node> nodes;
+
     static CentralSettings read(const IniFile &ini, const QString &defaultServer);
+    // The nodes of a `servers` value; entries that do not read are left out.
+    static QList<Node> parseNodes(const QString &text, int defaultPort);
 };
 
 } // namespace tovirel
