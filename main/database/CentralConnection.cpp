@@ -21,6 +21,12 @@ CentralConnection::CentralConnection(QObject *parent)
     : Connection(QStringLiteral("QMYSQL"), QStringLiteral("central"), parent) {
     setMaxPlaceholders(kMaxPlaceholders);
     setConnectTimeoutS(kDefaultConnectTimeoutS);
+    // The next open starts past the node that was lost, also where the loss
+    // was reported (in a transaction, or with every node refusing).
+    connect(this, &Connection::lost, this, [this] {
+        if (m_nodes.size() > 1 && m_lost < 0)
+            m_lost = m_current;
+    });
 }
 
 void CentralConnection::setConnectTimeoutS(int seconds) {

@@ -51,6 +51,7 @@ public:
     };
     // The servers in the order they are tried; takes effect at the next open.
     void setNodes(const QList<Node> &nodes);
+    int nodeCount() const { return int(m_nodes.size()); }
     // The node of the open link (its index in the list), -1 when closed.
     int currentNode() const { return isOpen() ? m_current : -1; }
     // 60000 ms unless set.

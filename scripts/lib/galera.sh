@@ -15,7 +15,7 @@
 #                              component with every running node
 #
 # The cluster's addresses are kept in DIR/cluster.env, so that kill and
-# restart find them again.
+# restart find them again; DIR/ports holds the nodes' host:port list.
 set -euo pipefail
 
 cmd=${1:-}; dir=${2:-}; node=${3:-}
@@ -174,6 +174,7 @@ start)
     sockets+="$dir/node$n/mysqld.sock "
     pids+="$(cat "$dir/node$n/launch.pid") "
   done
+  echo "${ports%,}" >"$dir/ports"
   echo "GALERA_PORTS=${ports%,}"
   echo "GALERA_SOCKETS='${sockets% }'"
   echo "GALERA_PIDS='${pids% }'"
