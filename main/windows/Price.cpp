@@ -1,5 +1,7 @@
 #include "windows/Price.h"
 
+#include "app/Workstation.h"
+
 #include "database/OdbcConnection.h"
 #include "database/Query.h"
 #include "database/SqliteConnection.h"
@@ -9,7 +11,6 @@
 #include "settings/IniFile.h"
 #include "settings/Session.h"
 #include "ui/Look.h"
-#include "windows/Main.h"
 #include "windows/PriceStatements.h"
 
 #include <QApplication>
@@ -50,13 +51,6 @@ constexpr std::array<TableField, 9> kFields = {{
     {u"Марк", 0},
 }};
 constexpr int kMarkColumn = 8;
-
-Session &sessionOf(Windows &windows) {
-    if (windows.mainForm)
-        return windows.mainForm->session();
-    static Session none{QString()};
-    return none;
-}
 
 QFont labelFont(int pixels) {
     QFont f = windowFont();
@@ -107,12 +101,21 @@ double number(const QVariant &v) {
 
 } // namespace
 
-TPriceForm::TPriceForm(Windows &windows, QWidget *parent)
-    : TPriceForm(windows, sessionOf(windows), parent) {}
+TPriceForm::TPriceForm(Workstation &workstation, QWidget *parent)
+    : TPriceForm(workstation.session(), parent) {
+    connect(&workstation, &Workstation::offersAsked, this, &TPriceForm::ShowPriceForm);
+}
 
-TPriceForm::TPriceForm(Windows &windows, Session &session, QWidget *parent)
-    : QWidget(parent, Qt::Window), m_windows(windows), m_session(session),
-      m_entry(windows.priceForm, this) {
+void TPriceForm::ShowPriceForm(const QString &productCode) {
+    code = productCode;
+    moveFrame(this, QPoint(1, 1));
+    show();
+    raise();
+    activateWindow();
+}
+
+TPriceForm::TPriceForm(Session &session, QWidget *parent)
+    : QWidget(parent, Qt::Window), m_session(session) {
     setUpWindow(this, QStringLiteral("Предложения"), QSize(934, 529));
     setAccessibleName(QStringLiteral("Предложения"));
 

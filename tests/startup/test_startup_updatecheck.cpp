@@ -7,7 +7,7 @@
 #include "platform/fake/FakePlatform.h"
 #include "settings/IniFile.h"
 #include "ui/MessageBoxes.h"
-#include "app/Program.h"
+#include "program/Program.h"
 #include "TestHttpsServer.h"
 #include "TestPki.h"
 #include "net/UpdateSettings.h"
