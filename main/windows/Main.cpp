@@ -9,6 +9,7 @@
 #include "ui/MessageBoxes.h"
 #include "windows/AnalogPane.h"
 #include "windows/CatalogPanes.h"
+#include "windows/MainTill.h"
 #include "windows/PrepInfoPanel.h"
 
 #include <QGroupBox>
@@ -73,7 +74,7 @@ void TMainForm::createComponents() {
     analogs = new TAnalogPane(m_workstation, this, *catalog, *prepInfo, AnalogBox);
     hotKeys = new TMainHotKeys(*this, m_workstation, catalog->MainGrid,
                                [this] { return isBeingShown(); });
-    createTillLink();
+    till = new TMainTill(m_workstation, this, *catalog, *prepInfo, *analogs);
     wirePanes();
     // The hot keys are registered on this window; the companions stand
     // against it.
@@ -99,7 +100,7 @@ void TMainForm::wirePanes() {
             &TMainForm::FillPanelFromNomenklatura);
     connect(catalog, &TCatalogPanes::opened, this,
             [this](const QString &product) { GetPrepInfo(product, false); });
-    connect(catalog, &TCatalogPanes::rejectionAsked, this, &TMainForm::AddRejection);
+    connect(catalog, &TCatalogPanes::rejectionAsked, till, &TMainTill::AddRejection);
     connect(catalog, &TCatalogPanes::formResized, this, &TMainForm::FormatAnalog);
     // The settings dialog's save loads the catalog again.
     m_workstation.setCatalogReload([this] {
@@ -213,4 +214,16 @@ void TMainForm::GetPrepInfo(const QString &product, bool analog) {
 
 void TMainForm::FillPanelFromNomenklatura(bool all) {
     prepInfo->FillFromNomenklatura(all);
+}
+
+void TMainForm::AddRejection(const QString &apt, const QString &product) {
+    till->AddRejection(apt, product);
+}
+
+void TMainForm::OpenTillProduct(const QString &tillCode) {
+    till->OpenTillProduct(tillCode);
+}
+
+const QString &TMainForm::tillProduct() const {
+    return till->tillProduct();
 }

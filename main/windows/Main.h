@@ -16,6 +16,7 @@ class QMenu;
 class QSystemTrayIcon;
 class QTableView;
 class TAnalogPane;
+class TMainTill;
 class TPrepInfoPanel;
 
 namespace tovirel {
@@ -58,8 +59,8 @@ public:
     QAction *N6 = nullptr; // icon menu: Выход
     QAction *N8 = nullptr; // Отчеты / Продажи
     QAction *N9 = nullptr; // Отчеты / Средний чек
-    tovirel::db::Query *AddQuery = nullptr; // the wish-list entry
-    tovirel::db::Query *FDQuery3 = nullptr; // the product of a till's code
+    // The wish list and the till's products.
+    TMainTill *till = nullptr;
 
     void FormShow();
 
@@ -78,14 +79,14 @@ public:
     // The position information panel from the nomenclature's current row:
     // all five values, or only balance, price and maker.
     void FillPanelFromNomenklatura(bool all);
-    // A wish-list entry for product, confirmed by the notice (MainTill.cpp).
+    // A wish-list entry for product, confirmed by the notice.
     void AddRejection(const QString &apt, const QString &product);
     // A till's code rung up: a product of the own pharmacy's stock is moved
-    // to in the catalog and opened as by a double click (MainTill.cpp).
+    // to in the catalog and opened as by a double click.
     void OpenTillProduct(const QString &tillCode);
     // The product of the till's code last looked up; empty when the own
     // stock had none.
-    const QString &tillProduct() const { return code; }
+    const QString &tillProduct() const;
 
     // Showing runs FormShow first, as the window is about to appear.
     void setVisible(bool visible) override;
@@ -102,11 +103,8 @@ signals:
 private:
     void createComponents();
     void createMenus();
-    void createTillLink();
     void wirePanes();
 
     tovirel::Workstation &m_workstation;
-    // The product of the last till code looked up.
-    QString code;
     bool m_inFormShow = false;
 };

@@ -1,7 +1,7 @@
 // The main window's two links to the outside: the wish list ("+" on a
 // product the pharmacy lacks) and the till (the product just rung up opens
 // by itself).
-#include "windows/Main.h"
+#include "windows/MainTill.h"
 
 #include "app/Workstation.h"
 #include "database/CentralConnection.h"
@@ -9,9 +9,11 @@
 #include "database/Query.h"
 #include "settings/Session.h"
 #include "ui/Application.h"
+#include "windows/AnalogPane.h"
 #include "windows/CatalogPanes.h"
 #include "windows/MainStatements.h"
 #include "windows/PrepInfoPanel.h"
+#include "windows/Window.h"
 
 #include <QDate>
 #include <QScopedValueRollback>
@@ -20,7 +22,10 @@
 
 using namespace tovirel;
 
-void TMainForm::createTillLink() {
+TMainTill::TMainTill(Workstation &workstation, QWidget *form, TCatalogPanes &catalog,
+                     TPrepInfoPanel &prepInfo, TAnalogPane &analogs)
+    : QObject(form), m_workstation(workstation), m_form(form), m_catalog(catalog),
+      m_prepInfo(prepInfo), m_analogs(analogs) {
     AddQuery = new db::Query(m_workstation.central(), this);
     FDQuery3 = new db::Query(m_workstation.central(), this);
     connect(&m_workstation, &Workstation::tillRangUp, this, [this](const QString &tillCode) {
@@ -32,7 +37,7 @@ void TMainForm::createTillLink() {
     });
 }
 
-void TMainForm::AddRejection(const QString &apt, const QString &product) {
+void TMainTill::AddRejection(const QString &apt, const QString &product) {
     AddQuery->clearSql();
     for (const QString &line : windows::sql::addRejection())
         AddQuery->addSql(line);
@@ -43,13 +48,13 @@ void TMainForm::AddRejection(const QString &apt, const QString &product) {
     try {
         AddQuery->execSql();
     } catch (const db::DbError &e) {
-        showDbError(this, e, db::DbError::Execute);
+        showDbError(m_form, e, db::DbError::Execute);
         return;
     }
-    m_workstation.wishListed(catalog->FDQuery1->text(QStringLiteral("Наименование")));
+    m_workstation.wishListed(m_catalog.FDQuery1->text(QStringLiteral("Наименование")));
 }
 
-void TMainForm::OpenTillProduct(const QString &tillCode) {
+void TMainTill::OpenTillProduct(const QString &tillCode) {
     FDQuery3->clearSql();
     for (const QString &line : windows::sql::tillCode())
         FDQuery3->addSql(line);
@@ -58,7 +63,7 @@ void TMainForm::OpenTillProduct(const QString &tillCode) {
     try {
         FDQuery3->open();
     } catch (const db::DbError &e) {
-        showDbError(this, e, db::DbError::Execute);
+        showDbError(m_form, e, db::DbError::Execute);
         return;
     }
     if (FDQuery3->isEmpty()) {
@@ -68,19 +73,19 @@ void TMainForm::OpenTillProduct(const QString &tillCode) {
     code = FDQuery3->text(QStringLiteral("code"));
     // What opens is the product rung up, not whatever the catalog was on; one
     // the catalog does not list (or a catalog not loaded yet) opens nothing.
-    const int row = catalog->FDQuery1->find(QStringLiteral("code"), code);
+    const int row = m_catalog.FDQuery1->find(QStringLiteral("code"), code);
     if (row < 0)
         return;
-    catalog->FDQuery1->setCurrentRow(row);
+    m_catalog.FDQuery1->setCurrentRow(row);
     // The cashier goes on ringing up: the product shows beside the till
     // program, which keeps the keyboard.
     {
-        const QScopedValueRollback quietly(prepInfo->quietly, true);
-        catalog->MainGridDblClick();
+        const QScopedValueRollback quietly(m_prepInfo.quietly, true);
+        m_catalog.MainGridDblClick();
     }
     // Opening drops the catalog's pause: the panes that follow a settled row
     // are brought to the product here.
-    GetAnalog(code, SelectedAnalogKind());
-    if (!catalog->FDQueryNomenklatura->isEmpty())
-        FillPanelFromNomenklatura(true);
+    m_analogs.GetAnalog(code, m_analogs.ItemIndex() + 1);
+    if (!m_catalog.FDQueryNomenklatura->isEmpty())
+        m_prepInfo.FillFromNomenklatura(true);
 }

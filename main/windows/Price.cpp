@@ -95,7 +95,7 @@ QString priceText(float price) {
     return logic::textForm(QVariant(QString::number(double(price), 'g', 7).toDouble()));
 }
 
-double number(const QVariant &v) {
+double numberOf(const QVariant &v) {
     return v.isNull() ? 0 : v.toDouble();
 }
 
@@ -194,8 +194,8 @@ void TPriceForm::GetAptRascenka(const QString &AptCode) {
     }
     QList<std::pair<double, double>> rows;
     for (int r = 0; r < FDQuery3->recordCount(); ++r)
-        rows.append({number(FDQuery3->value(r, QStringLiteral("SP17793"))),
-                     number(FDQuery3->value(r, QStringLiteral("SP18312")))});
+        rows.append({numberOf(FDQuery3->value(r, QStringLiteral("SP17793"))),
+                     numberOf(FDQuery3->value(r, QStringLiteral("SP18312")))});
     pricing.setPharmacy(rows);
     if (!pricing.needsProductMarkup())
         return;
@@ -218,7 +218,7 @@ void TPriceForm::GetAptRascenka(const QString &AptCode) {
         return;
     std::array<double, 9> markups{};
     for (int v = 0; v < 9; ++v)
-        markups[std::size_t(v)] = number(FDQuery2->value(0, logic::markupColumn(v)));
+        markups[std::size_t(v)] = numberOf(FDQuery2->value(0, logic::markupColumn(v)));
     pricing.setProductMarkup(FDQuery2->value(0, QStringLiteral("SP18001")).toString(), markups,
                              [this] { return GetCostPerscent(); });
 }
@@ -258,9 +258,9 @@ void TPriceForm::GetJVProcents(const QString &AptCode) {
     }
     QList<logic::TMarkupBand> rows;
     for (int r = 0; r < FDQuery3->recordCount(); ++r)
-        rows.append({float(number(FDQuery3->value(r, QStringLiteral("Scena")))),
-                     float(number(FDQuery3->value(r, QStringLiteral("Kcena")))),
-                     float(number(FDQuery3->value(r, QStringLiteral("PredelProcent"))))});
+        rows.append({float(numberOf(FDQuery3->value(r, QStringLiteral("Scena")))),
+                     float(numberOf(FDQuery3->value(r, QStringLiteral("Kcena")))),
+                     float(numberOf(FDQuery3->value(r, QStringLiteral("PredelProcent"))))});
     pricing.setJVProcents(rows);
 }
 
@@ -277,9 +277,9 @@ void TPriceForm::GetDiscounts(const QString &) {
     }
     QList<logic::TDiscountBand> rows;
     for (int r = 0; r < FDQuery3->recordCount(); ++r)
-        rows.append({qint32(logic::Round(number(FDQuery3->value(r, QStringLiteral("ОТ"))))),
-                     qint32(logic::Round(number(FDQuery3->value(r, QStringLiteral("ДО"))))),
-                     float(number(FDQuery3->value(r, QStringLiteral("Скидка"))))});
+        rows.append({qint32(logic::Round(numberOf(FDQuery3->value(r, QStringLiteral("ОТ"))))),
+                     qint32(logic::Round(numberOf(FDQuery3->value(r, QStringLiteral("ДО"))))),
+                     float(numberOf(FDQuery3->value(r, QStringLiteral("Скидка"))))});
     pricing.setDiscounts(rows);
 }
 
@@ -296,17 +296,17 @@ float TPriceForm::PriceForMargin(const QString &categoryCode, float Price) {
     }
     std::optional<double> upper;
     if (!FDQuery3->isEmpty())
-        upper = number(FDQuery3->value(0, QStringLiteral("ДО")));
+        upper = numberOf(FDQuery3->value(0, QStringLiteral("ДО")));
     return logic::Pricing::PriceForMargin(upper, Price);
 }
 
 float TPriceForm::GetRetailPrice(int row, bool vital, bool deficit) {
     logic::OfferPrices o;
-    o.Цена = number(FDQuery1->value(row, QStringLiteral("Цена")));
-    o.СтавкаНДС = number(FDQuery1->value(row, QStringLiteral("СтавкаНДС")));
-    o.ЦенИзготовителя = number(FDQuery1->value(row, QStringLiteral("ЦенИзготовителя")));
+    o.Цена = numberOf(FDQuery1->value(row, QStringLiteral("Цена")));
+    o.СтавкаНДС = numberOf(FDQuery1->value(row, QStringLiteral("СтавкаНДС")));
+    o.ЦенИзготовителя = numberOf(FDQuery1->value(row, QStringLiteral("ЦенИзготовителя")));
     for (int i = 0; i < 9; ++i)
-        o.rec[std::size_t(i)] = number(FDQuery1->value(row, logic::recommendedColumn(i)));
+        o.rec[std::size_t(i)] = numberOf(FDQuery1->value(row, logic::recommendedColumn(i)));
     o.ЦеноваяКатегория = FDQuery1->value(row, QStringLiteral("ЦеноваяКатегория")).toString();
     o.СрокГодности = dateTimeOf(FDQuery1->value(row, QStringLiteral("СрокГодности")));
     o.НеУчитывать = FDQuery1->value(row, QStringLiteral("НеУчитывать")).toString();

@@ -15,8 +15,8 @@ MAIN=$ROOT/main
 # What each layer may include besides itself. Lowest first; a layer names
 # only layers above it in this list, so the rule has no circles.
 declare -A MAY=(
-  [settings]=""
   [platform]=""
+  [settings]="platform"
   [logic]=""
   [database]="settings"
   [net]="settings logic"
@@ -29,7 +29,7 @@ declare -A MAY=(
   [program]="windows app workers grid looks ui net database logic settings platform"
 )
 # The program's entry (main/main.cpp) may include anything.
-ORDER="settings platform logic database net ui looks grid workers app windows program"
+ORDER="platform settings logic database net ui looks grid workers app windows program"
 
 bad=0
 offence() {

@@ -10,6 +10,7 @@
 #include "ui/Look.h"
 #include "ui/MessageBoxes.h"
 #include "workers/loader/ThreadLoadTransactions.h"
+#include "workers/watcher/ThreadQuery.h"
 
 #include <QDir>
 #include <QGroupBox>
@@ -399,7 +400,9 @@ private slots:
             QVERIFY(ws.loader());
             QCOMPARE(ws.loader()->aptNumber(), "8");
             QVERIFY(ws.loaderTimer()->isActive());
-            QVERIFY(!ws.tillWatcher()); // no till file configured
+            // The till watcher watches the default till file.
+            QVERIFY(ws.tillWatcher());
+            QCOMPARE(ws.tillWatcher()->tillFile(), keys::defaultTempTransaction());
             QVERIFY(ws.firstRead());
             // Nothing to register the hot keys on before the main window.
             QVERIFY(m_platform->hotKeys.isEmpty());
