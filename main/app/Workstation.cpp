@@ -22,7 +22,10 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <QThread>
+
 #include <exception>
+#include <memory>
 #include <stdexcept>
 
 namespace tovirel {
@@ -134,7 +137,24 @@ bool Workstation::start() {
 }
 
 void Workstation::UpdateCheck() {
-    const QString published = fetchPublishedVersion(configFileName(), kVersionTimeoutMs);
+    const QString config = configFileName();
+    auto published = std::make_shared<QString>();
+    m_updateThread = QThread::create(
+        [config, published] { *published = fetchPublishedVersion(config, kVersionTimeoutMs); });
+    QThread *thread = m_updateThread;
+    connect(thread, &QThread::finished, this, [this, thread, published] {
+        // finish() has waited for it and taken it away already.
+        if (thread != m_updateThread)
+            return;
+        thread->deleteLater();
+        m_updateThread = nullptr;
+        UpdateChecked(*published);
+        emit updateChecked();
+    });
+    m_updateThread->start(QThread::LowPriority);
+}
+
+void Workstation::UpdateChecked(const QString &published) {
     const HandOver handOver = decideHandOver(m_appDir, published, QDate::currentDate());
     QString reason = handOver.reason;
     if (handOver.action == HandOver::Action::HandOver) {
@@ -144,17 +164,20 @@ void Workstation::UpdateCheck() {
         }
         reason = updaterNotStartedText(published, handOver.updater);
     }
-    // Said once start-up is over, so that the box does not hold it up.
     if (!reason.isEmpty())
-        QTimer::singleShot(0, this, [this, reason] {
-            messageBoxes().show(m_mainWindow, MessageBoxes::Icon::Warning, reason);
-        });
+        messageBoxes().show(m_mainWindow, MessageBoxes::Icon::Warning, reason);
 }
 
 void Workstation::finish() {
     if (m_finished)
         return;
     m_finished = true;
+    // A question to the update server ends by its own time-out.
+    if (m_updateThread) {
+        m_updateThread->wait();
+        delete m_updateThread;
+        m_updateThread = nullptr;
+    }
     m_platform.stopPointerWatch();
     StopTillWatcher();
     // However the program ends, the loader stops first: a thread cannot be

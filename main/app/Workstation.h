@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 
+class QThread;
 class QTimer;
 class TThreadLoadTransactions;
 class TThreadQuery;
@@ -47,10 +48,18 @@ public:
     // The start-up sequence: one copy per user, the first-run Config.ini,
     // the pointer watch, the central connection's settings (not opened), the
     // session, the loader and the till watcher, the update check. False
-    // when the program is to end now (another copy runs, or the update was
-    // handed over); the application has then been asked to end. An error in
-    // it goes to the general error report and leaves the rest undone.
+    // when the program is to end now (another copy runs); the application
+    // has then been asked to end. An error in it goes to the general error
+    // report and leaves the rest undone.
+    //
+    // The update check asks the update server on a thread of its own, so
+    // that a server that does not answer holds up neither the windows nor
+    // the hot keys; once it has the answer it hands over to the updater
+    // (and asks the application to end) or says why it cannot, and emits
+    // updateChecked.
     bool start();
+    // The update check's question to the server is still under way.
+    bool checkingForUpdate() const { return m_updateThread != nullptr; }
     // The program is ending: the pointer watch, the till watcher and the
     // loader stop, the hot keys are given back, the single-instance claim is
     // released. Runs once; the destructor runs it if nobody did.
@@ -137,6 +146,7 @@ public:
     void reloadCatalog();
 
 signals:
+    void updateChecked();
     void mainHotKeyPressed();
     void innHotKeyPressed();
     // The pointer is in the primary screen's top right corner.
@@ -156,6 +166,8 @@ private:
     void StartTillWatcher();
     void StopTillWatcher();
     void UpdateCheck();
+    // The update server's answer has come (empty: none).
+    void UpdateChecked(const QString &published);
     void hotKeyPressed(quint16 id);
 
     Platform &m_platform;
@@ -167,6 +179,7 @@ private:
     OwnPharmacy *m_ownPharmacy = nullptr;
     TThreadLoadTransactions *trunThread = nullptr;
     TThreadQuery *m_tillWatcher = nullptr;
+    QThread *m_updateThread = nullptr;
     QTimer *Timer4 = nullptr;
     QPointer<QWidget> m_mainWindow;
     QPointer<QWidget> m_detailsWindow;
