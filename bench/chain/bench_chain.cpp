@@ -93,6 +93,7 @@ struct Samples {
     std::vector<double> ms[kStatements];
     long perNode[kMaxNodes] = {}; // statements answered by each node
     int errors = 0;
+    QString firstError; // what the first failed loader cycle said
     int cut = 0; // loader cycles the run's end cut short
 };
 
@@ -240,6 +241,8 @@ public:
         const auto o = m_cycle->run(now(), [stop] { return stop && *stop; });
         if (o.status != loader::CycleOutcome::Uploaded) {
             ++out.errors;
+            if (out.firstError.isEmpty())
+                out.firstError = o.errorText.simplified();
             return false;
         }
         // A cycle the run's end cut short sent fewer cheques: not timed.
@@ -436,10 +439,15 @@ int main(int argc, char *argv[]) {
         for (const Samples &x : samples)
             errors += x.errors;
         int loaderErrors = 0, cut = 0;
+        QString loaderError;
         for (const Samples &x : loaderSamples) {
             loaderErrors += x.errors;
             cut += x.cut;
+            if (loaderError.isEmpty())
+                loaderError = x.firstError;
         }
+        if (!loaderError.isEmpty())
+            std::printf("%s: a failed loader cycle: %s\n", tag.c_str(), qPrintable(loaderError));
         samples.insert(samples.end(), loaderSamples.begin(), loaderSamples.end());
         clean();
         std::printf("%s: %d workstations, %.1f s, %d errors; %d loaders every %d s, %d failed "

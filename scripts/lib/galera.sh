@@ -79,8 +79,8 @@ bind-address=127.0.0.1
 skip-name-resolve
 pid-file=$nd/mysqld.pid
 log-error=$nd/mysqld.err
-innodb-buffer-pool-size=128M
-innodb-log-file-size=64M
+innodb-buffer-pool-size=256M
+innodb-log-file-size=128M
 innodb-flush-log-at-trx-commit=2
 local-infile=1
 character-set-server=utf8mb4
