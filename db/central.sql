@@ -96,7 +96,6 @@ CREATE TABLE rejection (
 -- write); it is INVISIBLE, so "insert into cheques values (…nine…)" and
 -- "select *" still see the nine columns alone, as on a single server.
 CREATE TABLE cheques (
-  id                bigint unsigned NOT NULL AUTO_INCREMENT INVISIBLE,
   TrunsuctionNum    bigint      NOT NULL,
   Code              varchar(15) NULL DEFAULT NULL,  -- stock.code_part
   Price             float       NULL DEFAULT NULL,
@@ -106,6 +105,7 @@ CREATE TABLE cheques (
   Code_nomenklatura varchar(15) NULL DEFAULT NULL,  -- products.code or ''
   DateTimeTrun      datetime    NULL DEFAULT NULL,
   kassa_num         int         NULL DEFAULT NULL,  -- the till
+  id                bigint unsigned NOT NULL AUTO_INCREMENT INVISIBLE,  -- last: the nine keep their places
   PRIMARY KEY (id),
   KEY cheques_cheque (ChequeNum, apt),
   KEY cheques_apt_time (apt, DateTimeTrun)          -- sales reports
@@ -114,12 +114,12 @@ CREATE TABLE cheques (
 -- Closed cheques, one per cheque. Inserted by position: these five columns, in
 -- this order, and no others; id as in cheques.
 CREATE TABLE ChequeList (
-  id             bigint unsigned NOT NULL AUTO_INCREMENT INVISIBLE,
   num            bigint      NULL DEFAULT NULL,
   DateTimeCheque datetime    NULL DEFAULT NULL,
   sum            double      NULL DEFAULT NULL,
   apt            varchar(15) NULL DEFAULT NULL,
   kassa_num      int         NULL DEFAULT NULL,
+  id             bigint unsigned NOT NULL AUTO_INCREMENT INVISIBLE,
   PRIMARY KEY (id),
   KEY chequelist_till_time (apt, kassa_num, DateTimeCheque),  -- last upload
   KEY chequelist_apt_time (apt, DateTimeCheque)               -- reports

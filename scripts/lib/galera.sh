@@ -29,10 +29,14 @@ nodes=3
 user=()
 [ "$(id -u)" -eq 0 ] && user=(--user=root)
 
+# Below the system's range of outgoing ports, where a client's connection
+# could take a port between the check here and the node's bind.
+low=$(cut -f1 /proc/sys/net/ipv4/ip_local_port_range 2>/dev/null || echo 32768)
+[ "$low" -gt 21000 ] 2>/dev/null || low=32768
 free_port() {
   local p
   for _ in $(seq 1 100); do
-    p=$((20000 + RANDOM % 30000))
+    p=$((20000 + RANDOM % (low - 20004)))
     # Each node needs its SQL port and the three next to it.
     if ! (exec 3<>"/dev/tcp/127.0.0.1/$p") 2>/dev/null &&
        ! (exec 3<>"/dev/tcp/127.0.0.1/$((p + 1))") 2>/dev/null &&
@@ -150,24 +154,37 @@ start)
       echo "a cluster already runs in $dir" >&2; exit 1
     fi
   done
-  PORTS=()
-  while [ ${#PORTS[@]} -lt $nodes ]; do
-    p=$(free_port)
-    dup=0
-    for q in "${PORTS[@]}"; do [ $((p - q)) -lt 4 ] && [ $((q - p)) -lt 4 ] && dup=1; done
-    [ $dup = 0 ] && PORTS+=("$p")
+  # A port that another server took meanwhile fails a node's start: the
+  # whole cluster is started again, on other ports, a few times.
+  started=0
+  for attempt in 1 2 3; do
+    PORTS=()
+    while [ ${#PORTS[@]} -lt $nodes ]; do
+      p=$(free_port)
+      dup=0
+      for q in "${PORTS[@]}"; do [ $((p - q)) -lt 4 ] && [ $((q - p)) -lt 4 ] && dup=1; done
+      [ $dup = 0 ] && PORTS+=("$p")
+    done
+    GCOMM=$(for p in "${PORTS[@]}"; do printf '127.0.0.1:%s,' $((p + 1)); done)
+    GCOMM=${GCOMM%,}
+    printf 'PORT_LIST="%s"\nGCOMM="%s"\n' "${PORTS[*]}" "$GCOMM" >"$env_file"
+    ok=1
+    start_node 1 --wsrep-new-cluster
+    wait_synced 1 || ok=0
+    # The joiners one after the other: two snapshots from one donor at once
+    # leave one of them waiting for the donor anyway.
+    for n in $(seq 2 $nodes); do
+      [ $ok = 1 ] || break
+      start_node "$n"
+      wait_synced "$n" || ok=0
+    done
+    if [ $ok = 1 ]; then started=1; break; fi
+    for n in $(seq $nodes -1 1); do stop_node "$n"; done
+    for n in $(seq 2 $nodes); do rm -rf "$dir/node$n/data"; done
+    rm -f "$dir/node1/data/grastate.dat" "$dir/node1/data/gvwstate.dat"
+    echo "starting the cluster again (attempt $attempt failed)" >&2
   done
-  GCOMM=$(for p in "${PORTS[@]}"; do printf '127.0.0.1:%s,' $((p + 1)); done)
-  GCOMM=${GCOMM%,}
-  printf 'PORT_LIST="%s"\nGCOMM="%s"\n' "${PORTS[*]}" "$GCOMM" >"$env_file"
-  start_node 1 --wsrep-new-cluster
-  wait_synced 1 || { stop_node 1; exit 1; }
-  # The joiners one after the other: two snapshots from one donor at once
-  # leave one of them waiting for the donor anyway.
-  for n in $(seq 2 $nodes); do
-    start_node "$n"
-    wait_synced "$n" || { for m in $(seq 1 "$n"); do stop_node "$m"; done; exit 1; }
-  done
+  [ $started = 1 ] || exit 1
   ports="" sockets="" pids=""
   for n in $(seq 1 $nodes); do
     ports+="127.0.0.1:${PORTS[$((n - 1))]},"

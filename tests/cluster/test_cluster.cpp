@@ -69,6 +69,17 @@ bool galera(const QString &command, int n, QString *error) {
     return true;
 }
 
+// Whatever a test's checks say, the next test finds the node it killed up.
+struct RestartIfDown {
+    int node;
+    std::atomic<bool> *killed;
+    ~RestartIfDown() {
+        QString e;
+        if (*killed && !galera(QStringLiteral("wait"), node, &e))
+            galera(QStringLiteral("restart"), node, &e);
+    }
+};
+
 QStringList schemaStatements() {
     QFile f(TestMysql::centralSchemaPath());
     if (!f.open(QIODevice::ReadOnly))
@@ -299,6 +310,7 @@ private slots:
         QVERIFY(f.writeLog(kToday, busyLog(1, kCheques, kPositions, 2900, "SLOW")));
 
         std::atomic<bool> killed = false;
+        const RestartIfDown restart{0, &killed};
         std::thread killer = killWhenStalled(0, killed);
         CycleOutcome out = f.run(QDateTime(kToday, QTime(12, 0)));
         killer.join();
@@ -398,6 +410,9 @@ private slots:
                           "insert into products (code, name) with recursive s(n) as (select 1 "
                           "union all select n + 1 from s where n < 1000) select concat('P', n), "
                           "concat('Товар ', n) from s"}));
+        // Applied everywhere before the read (the reads here are not causal).
+        for (int n : {0, 2})
+            QCOMPARE(scalar(n, "select count(*) from products"), 1000);
         db::CentralConnection c;
         useNodes(c, {1, 2, 0});
         c.setDatabaseName(kDatabase);
@@ -409,6 +424,7 @@ private slots:
         q.addSql(QStringLiteral("where @@wsrep_node_name <> 'node2' or sleep(0.003) = 0 "));
         q.addSql(QStringLiteral("order by p.name"));
         std::atomic<bool> killed = false;
+        const RestartIfDown restart{1, &killed};
         std::thread killer = killWhenStalled(1, killed, QStringLiteral("select p.code, p.name%"));
         try {
             q.open();
