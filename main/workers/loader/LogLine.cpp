@@ -345,6 +345,11 @@ bool skipNumbers(QStringView s, qsizetype &i, QChar sep, int maxFirst, int maxSe
 // behind the cut part, so the next line is glued to it. A line begins with
 // its transaction number, date, time and type; -1 when no such start stands
 // after the line's own.
+//
+// The cut part may end in digits, which then run on into the transaction
+// number: of the numbers the digits may end in, the line's is taken to be
+// the smallest above the cut line's own (numbers grow from line to line),
+// or all of them when none is.
 qsizetype gluedStart(QStringView line) {
     const qsizetype n = line.size();
     bool content = false; // something other than separators before i
@@ -361,18 +366,33 @@ qsizetype gluedStart(QStringView line) {
         qsizetype j = i;
         while (j < n && isDigit(line[j]))
             ++j;
+        const qsizetype runEnd = j;
         qsizetype typeAt = 0;
-        if (skipSeparators(line, j) && skipNumbers(line, j, QLatin1Char('.'), 2, 2, 4) &&
-            skipSeparators(line, j) && skipNumbers(line, j, QLatin1Char(':'), 2, 2, 2) &&
-            skipSeparators(line, (typeAt = j))) {
-            qsizetype k = typeAt;
-            while (k < n && isDigit(line[k]))
-                ++k;
-            bool ok = false;
-            const qint64 type = line.mid(typeAt, k - typeAt).toLongLong(&ok);
-            if (ok && k > typeAt && usedType(type) && (k == n || isSeparator(line[k])))
-                return i;
+        if (!(skipSeparators(line, j) && skipNumbers(line, j, QLatin1Char('.'), 2, 2, 4) &&
+              skipSeparators(line, j) && skipNumbers(line, j, QLatin1Char(':'), 2, 2, 2) &&
+              skipSeparators(line, (typeAt = j))))
+            continue;
+        qsizetype k = typeAt;
+        while (k < n && isDigit(line[k]))
+            ++k;
+        bool ok = false;
+        const qint64 type = line.mid(typeAt, k - typeAt).toLongLong(&ok);
+        if (!ok || k == typeAt || !usedType(type) || (k < n && !isSeparator(line[k])))
+            continue;
+        qint64 before = 0;
+        const QStringList cut = splitLogLine(line.left(i));
+        if (cut.isEmpty() || !toInt64(cut[0], &before))
+            return i;
+        qsizetype start = i;
+        std::optional<qint64> best;
+        for (qsizetype from = runEnd - 1; from >= i && runEnd - from <= 18; --from) {
+            const qint64 v = line.mid(from, runEnd - from).toLongLong();
+            if (v > before && (!best || v < *best)) {
+                best = v;
+                start = from;
+            }
         }
+        return start;
     }
     return -1;
 }
@@ -537,6 +557,8 @@ LogContent parseLogFile(const QByteArray &bytes, bool holdBackTail) {
         QByteArrayView line = rest.first(eol);
         rest = rest.sliced(std::min(eol + 1, rest.size()));
         ++lineNo;
+        if (line.endsWith('\r'))
+            line.chop(1);
         const bool overlong = line.size() > maxBytes;
         if (overlong)
             line = line.first(kOverlongHead);
