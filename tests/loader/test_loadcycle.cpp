@@ -518,6 +518,23 @@ private slots:
             << QStringList{"3|B2|1.00|1|2|12|P2|2024-05-15 09:10:01|3"}
             << QStringList{"20240515.log, строка 2: чек № 3000000000 от 15.05.2024 09:00:01 не "
                            "выгружен: «3000000000» не помещается в столбец ChequeList.num (int)"};
+        QTest::newRow("a cheque the chain's own rules refuse")
+            << "ALTER TABLE ChequeList MODIFY num bigint NOT NULL;"
+               "CREATE TRIGGER chequelist_no_negative BEFORE INSERT ON ChequeList FOR EACH ROW "
+               "SET NEW.num = IF(NEW.sum < 0, NULL, NEW.num);"
+            << QByteArray()
+            << log({productLine(1, today("09:00:00"), 1, "B1", "10", "1"),
+                    closingLine(2, today("09:00:01"), 1, "10"),
+                    productLine(3, today("09:10:00"), 2, "B2", "1", "-1"),
+                    closingLine(4, today("09:10:01"), 2, "-1"),
+                    productLine(5, today("09:20:00"), 3, "B2", "1", "1"),
+                    closingLine(6, today("09:20:01"), 3, "1")})
+            << "12:00:00"
+            << QStringList{"1|2024-05-15 09:00:01|10.00|12|3", "3|2024-05-15 09:20:01|1.00|12|3"}
+            << QStringList{"1|B1|10.00|1|1|12|P1|2024-05-15 09:00:01|3",
+                           "5|B2|1.00|1|3|12|P2|2024-05-15 09:20:01|3"}
+            << QStringList{"20240515.log, строка 4: чек № 2 от 15.05.2024 09:10:01 не выгружен: "
+                           "сервер не принял: Column 'num' cannot be null"};
         QTest::newRow("a cheque open at midnight, yesterday's log read")
             << "insert into ChequeList values (7,'2024-05-14 20:00:00',10,'12',3);"
                "insert into cheques values (70,'B1',10,1,7,'12','P1','2024-05-14 20:00:00',3);"

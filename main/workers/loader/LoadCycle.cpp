@@ -35,6 +35,10 @@ using db::DbError;
 
 const QString kTimeFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss");
 
+// More cheques refused by the server in one cycle than this are not the
+// cheques' fault (a right taken away, a table gone).
+constexpr std::size_t kMostRefused = 20;
+
 // Closing times per identity look-up.
 constexpr int kTimesPerLookUp = 500;
 
@@ -161,7 +165,10 @@ LoadCycle::LoadCycle(LoaderConfig config, db::SqliteConnection &scratch,
                      db::CentralConnection &central)
     : m_config(std::move(config)), m_scratch(scratch), m_central(central) {
     // A new link may be to another server, or to a schema changed since.
-    const auto forget = [this] { m_columns.reset(); };
+    const auto forget = [this] {
+        m_columns.reset();
+        m_refused.clear();
+    };
     m_watches.push_back(QObject::connect(&m_central, &db::Connection::afterDisconnect, forget));
     m_watches.push_back(QObject::connect(&m_central, &db::Connection::lost, forget));
     m_watches.push_back(QObject::connect(&m_central, &db::Connection::recovered, forget));
@@ -354,41 +361,10 @@ CycleOutcome LoadCycle::run(const QDateTime &now, const std::function<bool()> &s
         const ChainColumns &chain = columns();
         const QString chequeListTable = QStringLiteral("chequelist");
         const QString chequesTable = QStringLiteral("cheques");
-        RowBatch closed(kChequeListKinds);
-        closed.reserve(staged.size());
-        RowBatch rows(kChequesKinds);
         const QStringList none{QStringLiteral("")};
-        for (const StagedCheque &s : staged) {
+        const auto addCheque = [&](const StagedCheque &s, RowBatch &closed, RowBatch &rows) {
             const LogCheque &c = *s.candidate->cheque;
             const QString num = QString::number(c.num);
-            // A value the chain's own column refuses would fail the cycle:
-            // the cheque waits, with a report, and the others go on.
-            QString refusal;
-            const QVariantList head{QVariant(c.num), QVariant(), QVariant(c.sum),
-                                    QVariant(m_config.apt), QVariant(m_config.kassaNum)};
-            for (int i = 0; i < int(head.size()) && refusal.isEmpty(); ++i)
-                if (!head[i].isNull())
-                    refusal = chain.refusal(chequeListTable, i, head[i]);
-            for (const Staged &p : s.products) {
-                if (!refusal.isEmpty())
-                    break;
-                const auto found = products.constFind(p.line->code);
-                for (const QString &product : found == products.cend() ? none : *found) {
-                    const QVariantList row{QVariant(p.line->trunNum), QVariant(p.line->code),
-                                           QVariant(p.line->price), QVariant(qint64(p.total)),
-                                           QVariant(num), QVariant(m_config.apt),
-                                           QVariant(product), QVariant(),
-                                           QVariant(m_config.kassaNum)};
-                    for (int i = 0; i < int(row.size()) && refusal.isEmpty(); ++i)
-                        if (!row[i].isNull())
-                            refusal = chain.refusal(chequesTable, i, row[i]);
-                }
-            }
-            if (!refusal.isEmpty()) {
-                ++out.heldBack;
-                note(out, refusedReport(s.candidate->file, c, refusal));
-                continue;
-            }
             const Stamp closing = Stamp::fromText(c.time);
             for (const Staged &p : s.products) {
                 const auto found = products.constFind(p.line->code);
@@ -411,12 +387,118 @@ CycleOutcome LoadCycle::run(const QDateTime &now, const std::function<bool()> &s
                 .addReal(c.sum)
                 .addText(m_config.apt)
                 .addText(m_config.kassaNum);
+        };
+        std::vector<const StagedCheque *> going;
+        going.reserve(staged.size());
+        for (const StagedCheque &s : staged) {
+            const LogCheque &c = *s.candidate->cheque;
+            // A value the chain's own column refuses would fail the cycle:
+            // the cheque waits, with a report, and the others go on.
+            QString refusal;
+            const QVariantList head{QVariant(c.num), QVariant(), QVariant(c.sum),
+                                    QVariant(m_config.apt), QVariant(m_config.kassaNum)};
+            for (int i = 0; i < int(head.size()) && refusal.isEmpty(); ++i)
+                if (!head[i].isNull())
+                    refusal = chain.refusal(chequeListTable, i, head[i]);
+            const QString num = QString::number(c.num);
+            for (const Staged &p : s.products) {
+                if (!refusal.isEmpty())
+                    break;
+                const auto found = products.constFind(p.line->code);
+                for (const QString &product : found == products.cend() ? none : *found) {
+                    const QVariantList row{QVariant(p.line->trunNum), QVariant(p.line->code),
+                                           QVariant(p.line->price), QVariant(qint64(p.total)),
+                                           QVariant(num), QVariant(m_config.apt),
+                                           QVariant(product), QVariant(),
+                                           QVariant(m_config.kassaNum)};
+                    for (int i = 0; i < int(row.size()) && refusal.isEmpty(); ++i)
+                        if (!row[i].isNull())
+                            refusal = chain.refusal(chequesTable, i, row[i]);
+                }
+            }
+            if (!refusal.isEmpty()) {
+                ++out.heldBack;
+                note(out, refusedReport(s.candidate->file, c, refusal));
+                continue;
+            }
+            going.push_back(&s);
         }
+        RowBatch closed(kChequeListKinds);
+        closed.reserve(going.size());
+        RowBatch rows(kChequesKinds);
+        for (const StagedCheque *s : going)
+            addCheque(*s, closed, rows);
 
         m_central.transaction();
         inTransaction = true;
-        insertRows(m_central, sql::joined(sql::insertChequeList()), closed, m_path);
-        insertRows(m_central, sql::joined(sql::insertCheques()), rows, m_path);
+        try {
+            insertRows(m_central, sql::joined(sql::insertChequeList()), closed, m_path);
+            insertRows(m_central, sql::joined(sql::insertCheques()), rows, m_path);
+        } catch (const DbError &e) {
+            // A refusal the column types do not tell (a constraint, a
+            // trigger, a character set): the refused cheques are found by
+            // halves, each half under a savepoint. When every cheque is
+            // refused, or more than a few, it is no cheque's fault, and the
+            // cycle fails as any other; unless each of them was refused
+            // before while others went through.
+            if (!m_central.isOpen())
+                throw;
+            m_central.rollback();
+            inTransaction = false;
+            m_central.transaction();
+            inTransaction = true;
+            db::Query q(&m_central);
+            std::vector<std::pair<const StagedCheque *, QString>> refused;
+            int cheques = 0;
+            int positions = 0;
+            std::size_t unknown = 0; // refused, and not known to be refused alone
+            std::function<void(std::size_t, std::size_t)> upload = [&](std::size_t from,
+                                                                        std::size_t to) {
+                RowBatch some(kChequeListKinds);
+                RowBatch theirs(kChequesKinds);
+                for (std::size_t i = from; i < to; ++i)
+                    addCheque(*going[i], some, theirs);
+                setLines(q, {QStringLiteral("SAVEPOINT cheques")});
+                q.execSql();
+                try {
+                    insertRows(m_central, sql::joined(sql::insertChequeList()), some, m_path);
+                    insertRows(m_central, sql::joined(sql::insertCheques()), theirs, m_path);
+                    cheques += int(some.rows());
+                    positions += int(theirs.rows());
+                    return;
+                } catch (const DbError &refusal) {
+                    if (!m_central.isOpen())
+                        throw;
+                    setLines(q, {QStringLiteral("ROLLBACK TO SAVEPOINT cheques")});
+                    q.execSql();
+                    if (to - from == 1) {
+                        const LogCheque &c = *going[from]->candidate->cheque;
+                        refused.emplace_back(going[from], refusal.databaseText());
+                        if (!m_refused.contains(identity(c.num, c.time)))
+                            ++unknown;
+                        if (unknown > kMostRefused ||
+                            (unknown > 0 && refused.size() == going.size()))
+                            throw e;
+                        return;
+                    }
+                }
+                const std::size_t half = from + (to - from) / 2;
+                upload(from, half);
+                upload(half, to);
+            };
+            upload(0, going.size());
+            m_central.commit();
+            for (const auto &[s, why] : refused) {
+                m_refused.insert(identity(s->candidate->cheque->num, s->candidate->cheque->time));
+                ++out.heldBack;
+                note(out, refusedReport(s->candidate->file, *s->candidate->cheque,
+                                        QStringLiteral("сервер не принял: ") + why));
+            }
+            out.status = CycleOutcome::Uploaded;
+            out.cheques = cheques;
+            out.positions = positions;
+            return out;
+        }
         m_central.commit();
         out.status = CycleOutcome::Uploaded;
         out.cheques = int(closed.rows());

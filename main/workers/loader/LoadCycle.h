@@ -124,6 +124,9 @@ private:
     QSet<QString> m_reported; // every report this object has handed out
     InsertPath m_path = InsertPath::Auto;
     std::optional<ChainColumns> m_columns;
+    // Cheques (number|time) the server refused while others went through,
+    // on this link: such a cheque alone is no failure of the cycle.
+    QSet<QString> m_refused;
     std::vector<QMetaObject::Connection> m_watches; // forget m_columns with the link
 };
 
