@@ -205,18 +205,24 @@ private slots:
     // The till's file replaced between two polls by a new one whose keys
     // start again, with a cheque of the same number: its line is news.
     void aFileReplacedWithKeysStartingAgainIsReadAfresh() {
-        Till till(file());
-        TILL("line 7001");
-        TILL("line 7002");
-        TILL("line 7003");
-        startWatcher();
-        QTRY_COMPARE(m_reports, QStringList{"7003"});
+        {
+            Till till(file());
+            TILL("line 7001");
+            TILL("line 7002");
+            TILL("line 7003");
+            startWatcher();
+            QTRY_COMPARE(m_reports, QStringList{"7003"});
+        } // the till closes its file before it puts the new one in its place
         const QString other = m_dir->filePath(QStringLiteral("New.sqlite"));
         {
             Till fresh(other);
             TILL_ON(fresh, "line 7101");
         }
-        QVERIFY(replaceFile(other, file()));
+        // Windows refuses while a poll has the file open: again, as a till would.
+        bool replaced = false;
+        for (int i = 0; i < 40 && !(replaced = replaceFile(other, file())); ++i)
+            QTest::qWait(25);
+        QVERIFY(replaced);
         QTRY_COMPARE(m_reports, (QStringList{"7003", "7101"}));
         waitPolls(3);
         QCOMPARE(m_reports.size(), 2);
