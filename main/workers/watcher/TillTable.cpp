@@ -2,14 +2,9 @@
 
 #include "database/Query.h"
 #include "database/SqliteConnection.h"
+#include "platform/FileIdentity.h"
 
 #include <QFile>
-
-#ifdef Q_OS_WIN
-#include <windows.h>
-#else
-#include <sys/stat.h>
-#endif
 
 namespace tovirel::watcher {
 
@@ -32,60 +27,15 @@ std::optional<logic::TillLine> lineOf(db::Query &q) {
                            q.value(0, 2).toString()};
 }
 
-QByteArray identityOf(quint64 a, quint64 b) {
-    QByteArray id;
-    id.append(reinterpret_cast<const char *>(&a), sizeof a);
-    id.append(reinterpret_cast<const char *>(&b), sizeof b);
-    return id;
-}
-
 } // namespace
 
-#ifdef Q_OS_WIN
-QByteArray fileIdentity(const QString &file) {
-    // No access asked and every sharing allowed: the till may write, rename
-    // and delete the file while this looks at it.
-    const HANDLE h =
-        CreateFileW(reinterpret_cast<const wchar_t *>(file.utf16()), 0,
-                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                    FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (h == INVALID_HANDLE_VALUE)
-        return {};
-    BY_HANDLE_FILE_INFORMATION info;
-    const bool ok = GetFileInformationByHandle(h, &info) != 0;
-    CloseHandle(h);
-    if (!ok)
-        return {};
-    return identityOf(info.dwVolumeSerialNumber,
-                      (quint64(info.nFileIndexHigh) << 32) | info.nFileIndexLow);
-}
-
-// Windows keeps a file's index for as long as the file lives; a handle kept
-// open would stop the till from making its file anew.
-struct TillTable::Held {};
-#else
-QByteArray fileIdentity(const QString &file) {
-    struct stat st;
-    if (::stat(QFile::encodeName(file).constData(), &st) != 0)
-        return {};
-    return identityOf(quint64(st.st_dev), quint64(st.st_ino));
-}
-
-namespace {
-QByteArray identityOf(const QFile &open) {
-    struct stat st;
-    if (::fstat(open.handle(), &st) != 0)
-        return {};
-    return identityOf(quint64(st.st_dev), quint64(st.st_ino));
-}
-} // namespace
-
-// The file of the last call, kept open: a file system may give a deleted
-// file's inode to the next file made, and an open file's inode is not free.
+// On Linux the file of the last call is kept open: a file system may give a
+// deleted file's inode to the next file made, and an open file's inode is
+// not free. Windows keeps a file's index for as long as the file lives, and a
+// handle kept open would stop the till from making its file anew.
 struct TillTable::Held {
     QFile file;
 };
-#endif
 
 TillTable::TillTable(const QString &file, int busyTimeoutMs)
     : m_db(std::make_unique<db::SqliteConnection>()), m_file(file) {
@@ -131,7 +81,7 @@ bool TillTable::replaced() {
     m_held = std::make_unique<Held>();
     m_held->file.setFileName(m_file);
     if (m_held->file.open(QIODevice::ReadOnly)) {
-        const QByteArray held = identityOf(m_held->file);
+        const QByteArray held = fileIdentity(m_held->file);
         if (!held.isEmpty())
             m_identity = held;
     } else {

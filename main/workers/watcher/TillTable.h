@@ -51,8 +51,4 @@ private:
     std::unique_ptr<Held> m_held;
 };
 
-// The file's identity on its volume (device and inode, or volume serial and
-// file index); empty when it cannot be told.
-QByteArray fileIdentity(const QString &file);
-
 } // namespace tovirel::watcher
