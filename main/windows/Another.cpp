@@ -6,6 +6,7 @@
 #include "logic/RegionalFormat.h"
 #include "ui/Look.h"
 #include "windows/Info.h"
+#include "windows/ListLooks.h"
 #include "windows/Main.h"
 #include "windows/OwnPharmacy.h"
 
@@ -88,9 +89,9 @@ void TAnotherApt::AnotherAptGridGetCellParams(int row, int, grid::CellParams &pa
         const logic::PharmacyLook look =
             logic::anotherAptRowLook(name, nearest, ownName, ownNearest);
         if (look.shade == logic::PharmacyLook::SharedPrefixYellow)
-            params.background = kSharedPrefixYellow;
+            windows::setRowColour(params, kSharedPrefixYellow, AnotherAptGrid);
         else if (look.shade == logic::PharmacyLook::OwnGroupGreen)
-            params.background = kOwnGroupGreen;
+            windows::setRowColour(params, kOwnGroupGreen, AnotherAptGrid);
         if (look.bold)
             params.bold = true;
     } catch (const std::exception &) {

@@ -87,6 +87,8 @@ TMnnForm::TMnnForm(Windows &windows, QWidget *parent)
     db::Connection *connection = windows.mainForm ? windows.mainForm->FDConnection1 : nullptr;
     MNNFDQuery = new db::Query(connection, this);
     ProductsFDQuery = new db::Query(connection, this);
+    for (DBGrid *g : {MnnDBGridEh, ProductsDBGridEh})
+        g->setTitle(QStringLiteral("code"), QStringLiteral("Код"));
     MnnDBGridEh->setDataset(MNNFDQuery);
     ProductsDBGridEh->setDataset(ProductsFDQuery);
 

@@ -35,7 +35,7 @@ using tovirel::test::loader::productLine;
 
 namespace {
 
-const QColor kRunningOut(0xDC, 0x32, 0x32);
+const QColor kRunningOut(0xE8, 0x50, 0x50);
 const QColor kYellow(0xFF, 0xFF, 0x00);
 
 // Pharmacy 12 is ours, 13 another. Анальгин has two batches here.
