@@ -99,7 +99,7 @@ QString priceText(float price) {
 // reach past it.
 void fitLabel(QLabel *label) {
     label->adjustSize();
-    label->resize(label->width() + 3, label->height());
+    label->resize(label->width() + 3, label->height() + 4);
 }
 
 double number(const QVariant &v) {

@@ -172,7 +172,13 @@ private slots:
             QCOMPARE(g->isColumnHidden(i), !shown.contains(i));
         QCOMPARE(g->columnWidth(0), 10);
         QCOMPARE(g->columnWidth(1), 10);
-        QCOMPARE(g->columnWidth(3), int(std::nearbyint(0.868 * form->catalog->MainGrid->width())));
+        // The name as in the catalog, unless the INN would keep fewer than 60
+        // pixels; the INN the rest: no column past the right edge.
+        QCOMPARE(g->columnWidth(3),
+                 std::min(int(std::nearbyint(0.868 * form->catalog->MainGrid->width())),
+                          g->viewport()->width() - 20 - 60));
+        QTRY_COMPARE_WITH_TIMEOUT(g->horizontalScrollBar()->maximum(), 0, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(g->horizontalHeader()->length(), g->viewport()->width(), 2000);
     }
 
     void nomenclatureColours_data() {

@@ -429,7 +429,15 @@ class TestLooksRender : public QObject {
                 image.fill(read.background);
                 w->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
                 w->resize(size);
-                return inkOf(image, image.rect().adjusted(inset, inset, -inset, -inset));
+                const QRect inside = image.rect().adjusted(inset, inset, -inset, -inset);
+                if (inset)
+                    return inkOf(image, inside); // a button's face is its own
+                // A label: what differs from the panel it was drawn on.
+                int ink = 0;
+                for (int y = inside.top(); y <= inside.bottom(); ++y)
+                    for (int x = inside.left(); x <= inside.right(); ++x)
+                        ink += contrast(image.pixel(x, y), read.background) > 1.5;
+                return ink;
             };
             const int ink = draw(w->width());
             const int wideInk = draw(w->width() + 300);

@@ -212,7 +212,7 @@ private slots:
         QCOMPARE(sales->EndPeriod->date(), m_today);
         QCOMPARE(sales->windowTitle(), QStringLiteral("Продажи"));
         QCOMPARE(sales->size(), QSize(984, 500));
-        QCOMPARE(avg->windowTitle(), QStringLiteral("AverageChequeForm"));
+        QCOMPARE(avg->windowTitle(), QStringLiteral("Средний чек"));
         QCOMPARE(avg->size(), QSize(593, 369));
         QCOMPARE(avg->AvgGrid->height(), 230);
     }
@@ -297,8 +297,8 @@ private slots:
             QCOMPARE(g->columnWidth(c), fraction(g, widths[c]));
         QVERIFY(g->footerShown());
         QCOMPARE(g->footerText(2), QStringLiteral("Итого:"));
-        QCOMPARE(g->footerText(3), QStringLiteral("4.00"));
-        QCOMPARE(g->footerText(4), QStringLiteral("32.50"));
+        QCOMPARE(g->footerText(3), QStringLiteral("4,00"));
+        QCOMPARE(g->footerText(4), QStringLiteral("32,50"));
         QCOMPARE(g->footerText(0), QString());
         QCOMPARE(g->footer(3).alignment, Qt::AlignCenter);
         QCOMPARE(g->footer(2).alignment, Qt::AlignCenter);
@@ -331,7 +331,7 @@ private slots:
         QCOMPARE(rows.size(), 2);
         QVERIFY2(rows[0].startsWith(QStringLiteral("Анальгин|4|")), qPrintable(rows[0]));
         QCOMPARE(rows[1], QStringLiteral("Бинт|1|2|1"));
-        QCOMPARE(sales->SalesGrid->footerText(3), QStringLiteral("5.00"));
+        QCOMPARE(sales->SalesGrid->footerText(3), QStringLiteral("5,00"));
         sales->RadioGroup1Items->button(0)->setChecked(true);
     }
 
@@ -339,11 +339,11 @@ private slots:
     // line sums it in, without the layout being applied again.
     void footerFollowsTheData() {
         QTest::mouseClick(sales->Button1, Qt::LeftButton);
-        QCOMPARE(sales->SalesGrid->footerText(3), QStringLiteral("5.00"));
+        QCOMPARE(sales->SalesGrid->footerText(3), QStringLiteral("5,00"));
         QVERIFY(soldLine("B2", 2, "12", QDateTime(m_today, QTime(0, 0, 40)), "P2"));
         sales->FDQuery1->open();
-        QCOMPARE(sales->SalesGrid->footerText(3), QStringLiteral("7.00"));
-        QCOMPARE(sales->SalesGrid->footerText(4), QStringLiteral("49.50"));
+        QCOMPARE(sales->SalesGrid->footerText(3), QStringLiteral("7,00"));
+        QCOMPARE(sales->SalesGrid->footerText(4), QStringLiteral("49,50"));
     }
 
     // Clearing the box empties the grid, frees the pickers and locks the
@@ -398,7 +398,7 @@ private slots:
         // Ordered by name alone: the two lines of one product in either order.
         std::sort(rows.begin(), rows.end());
         QCOMPARE(rows, QStringList({"Анальгин|12|5|-", "Анальгин|13|5|-", "Бинт|3|2|-"}));
-        QCOMPARE(sales->SalesGrid->footerText(3), QStringLiteral("28.00"));
+        QCOMPARE(sales->SalesGrid->footerText(3), QStringLiteral("28,00"));
         // The pickers keep the user's days across showings while cleared.
         sales->hide();
         sales->show();
@@ -481,7 +481,7 @@ private slots:
         QTest::mouseClick(avg->Button1, Qt::LeftButton);
         noBoxes();
         QCOMPARE(averageRows(), QStringList({"2024-04-01|200.00"}));
-        QCOMPARE(avg->AvgGrid->footerText(1), QStringLiteral("200.00"));
+        QCOMPARE(avg->AvgGrid->footerText(1), QStringLiteral("200,00"));
         QCOMPARE(avg->AvgGrid->footerText(0), QStringLiteral("Средний чек за выбранный период"));
 
         avg->StartPeriod->setDate(d2);
@@ -490,13 +490,13 @@ private slots:
         noBoxes();
         QCOMPARE(averageRows(), QStringList({"2024-04-02|100.00", "2024-04-03|300.00"}));
         grid::DBGrid *g = avg->AvgGrid;
-        QCOMPARE(g->footerText(1), QStringLiteral("200.00"));
+        QCOMPARE(g->footerText(1), QStringLiteral("200,00"));
         QCOMPARE(g->columnWidth(0), fraction(g, 0.45));
         QCOMPARE(g->columnWidth(1), fraction(g, 0.45));
         QVERIFY(footerHas(g, 1, kYellow));
         QCOMPARE(g->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Дата"));
         QCOMPARE(g->model()->headerData(1, Qt::Horizontal).toString(),
-                 QStringLiteral("СредняяСуммаЧека"));
+                 QStringLiteral("Средняя сумма чека"));
         saveShot(avg, QStringLiteral("average-cheque.png"));
     }
 
@@ -515,7 +515,7 @@ private slots:
         QTest::mouseClick(avg->Button1, Qt::LeftButton);
         noBoxes();
         QCOMPARE(averageRows(), QStringList({"2024-04-10|100.00"}));
-        QCOMPARE(avg->AvgGrid->footerText(1), QStringLiteral("100.00"));
+        QCOMPARE(avg->AvgGrid->footerText(1), QStringLiteral("100,00"));
     }
 
     // An empty result: no rows, no footers, no layout (the new result's
