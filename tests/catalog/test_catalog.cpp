@@ -285,6 +285,29 @@ private slots:
                  QStringLiteral("23"));
     }
 
+    // Names have several words: a blank goes into the filter. A text that no
+    // name begins with still shows in the edit, and the catalog stays.
+    void typeAheadTakesBlanksAndShowsWhatFindsNothing() {
+        TCatalogPanes *c = form->catalog;
+        c->FDQuery1->setCurrentRow(0);
+        c->MainGrid->setFocus();
+        type(c->MainGrid, QStringLiteral("парацетамол т"));
+        QCOMPARE(c->FiltrTuneEdit->text(), QStringLiteral("парацетамол т"));
+        QCOMPARE(c->FDQuery1->text(QStringLiteral("Наименование")),
+                 QStringLiteral("ПАРАцетамол таб."));
+        QVERIFY(c->FiltrTuneEdit->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!c->FiltrTuneEdit->isVisible(), 3000);
+
+        const int row = c->FDQuery1->currentRow();
+        const int scrolled = c->MainGrid->verticalScrollBar()->value();
+        type(c->MainGrid, QStringLiteral("щю"));
+        QVERIFY(c->FiltrTuneEdit->isVisible());
+        QCOMPARE(c->FiltrTuneEdit->text(), QStringLiteral("щю"));
+        QCOMPARE(c->FDQuery1->currentRow(), row);
+        QCOMPARE(c->MainGrid->verticalScrollBar()->value(), scrolled);
+        QTRY_VERIFY_WITH_TIMEOUT(!c->FiltrTuneEdit->isVisible(), 3000);
+    }
+
     // The grid scrolls a match just into view, at the bottom, where the
     // filter edit lies: the match must stay readable above (or, at the end
     // of the list, below) the edit.

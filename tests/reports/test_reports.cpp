@@ -7,6 +7,7 @@
 #include "CentralFixture.h"
 #include "LoaderFixture.h"
 #include "app/Program.h"
+#include "logic/Contrast.h"
 #include "platform/fake/FakePlatform.h"
 #include "settings/IniFile.h"
 #include "settings/Scrambler.h"
@@ -304,12 +305,15 @@ private slots:
         QCOMPARE(g->footer(2).alignment, Qt::AlignCenter);
         QVERIFY(g->footer(3).bold);
         QCOMPARE(g->footer(4).pointSize, 10);
-        QCOMPARE(g->footer(4).color, QColor(0xFF, 0, 0));
+        // Red, dark enough to read on the yellow.
+        const QColor red = g->footer(4).color;
+        QVERIFY(red.red() > 0xC0 && red.green() == 0 && red.blue() == 0);
+        QVERIFY(logic::contrastRatio(red.rgb() & 0xFFFFFF, 0xFFFF00) >= logic::kReadableContrast);
         // Painted under the rows, yellow under the sums, not under the text.
         QVERIFY(g->footerRow()->isVisible());
         QCOMPARE(g->footerRow()->geometry().top(), g->viewport()->geometry().bottom() + 1);
         QVERIFY(footerHas(g, 3, kYellow));
-        QVERIFY(footerHas(g, 4, QColor(0xFF, 0, 0)));
+        QVERIFY(footerHas(g, 4, red));
         QVERIFY(!footerHas(g, 2, kYellow));
         // A column moved by the user takes its footer along.
         g->horizontalHeader()->moveSection(3, 0);
