@@ -1,5 +1,7 @@
 #include "windows/Price.h"
 
+#include "app/Workstation.h"
+
 #include "database/OdbcConnection.h"
 #include "database/Query.h"
 #include "database/SqliteConnection.h"
@@ -10,7 +12,6 @@
 #include "settings/Session.h"
 #include "ui/Look.h"
 #include "windows/ListLooks.h"
-#include "windows/Main.h"
 #include "windows/PriceStatements.h"
 
 #include <QApplication>
@@ -52,13 +53,6 @@ constexpr std::array<TableField, 9> kFields = {{
     {u"Марк", 0},
 }};
 constexpr int kMarkColumn = 8;
-
-Session &sessionOf(Windows &windows) {
-    if (windows.mainForm)
-        return windows.mainForm->session();
-    static Session none{QString()};
-    return none;
-}
 
 QFont labelFont(int pixels) {
     QFont f = windowFont();
@@ -102,18 +96,27 @@ void fitLabel(QLabel *label) {
     label->resize(label->width() + 3, label->height() + 4);
 }
 
-double number(const QVariant &v) {
+double numberOf(const QVariant &v) {
     return v.isNull() ? 0 : v.toDouble();
 }
 
 } // namespace
 
-TPriceForm::TPriceForm(Windows &windows, QWidget *parent)
-    : TPriceForm(windows, sessionOf(windows), parent) {}
+TPriceForm::TPriceForm(Workstation &workstation, QWidget *parent)
+    : TPriceForm(workstation.session(), parent) {
+    connect(&workstation, &Workstation::offersAsked, this, &TPriceForm::ShowPriceForm);
+}
 
-TPriceForm::TPriceForm(Windows &windows, Session &session, QWidget *parent)
-    : QWidget(parent, Qt::Window), m_windows(windows), m_session(session),
-      m_entry(windows.priceForm, this) {
+void TPriceForm::ShowPriceForm(const QString &productCode) {
+    code = productCode;
+    moveFrame(this, QPoint(1, 1));
+    show();
+    raise();
+    activateWindow();
+}
+
+TPriceForm::TPriceForm(Session &session, QWidget *parent)
+    : QWidget(parent, Qt::Window), m_session(session) {
     setUpWindow(this, QStringLiteral("Предложения"), QSize(934, 529));
     setAccessibleName(QStringLiteral("Предложения"));
 
@@ -195,8 +198,8 @@ void TPriceForm::GetAptRascenka(const QString &AptCode) {
     }
     QList<std::pair<double, double>> rows;
     for (int r = 0; r < FDQuery3->recordCount(); ++r)
-        rows.append({number(FDQuery3->value(r, QStringLiteral("SP17793"))),
-                     number(FDQuery3->value(r, QStringLiteral("SP18312")))});
+        rows.append({numberOf(FDQuery3->value(r, QStringLiteral("SP17793"))),
+                     numberOf(FDQuery3->value(r, QStringLiteral("SP18312")))});
     pricing.setPharmacy(rows);
     if (!pricing.needsProductMarkup())
         return;
@@ -219,7 +222,7 @@ void TPriceForm::GetAptRascenka(const QString &AptCode) {
         return;
     std::array<double, 9> markups{};
     for (int v = 0; v < 9; ++v)
-        markups[std::size_t(v)] = number(FDQuery2->value(0, logic::markupColumn(v)));
+        markups[std::size_t(v)] = numberOf(FDQuery2->value(0, logic::markupColumn(v)));
     const QString group = FDQuery2->value(0, QStringLiteral("SP18001")).toString();
     pricing.setProductMarkup(group, markups, [this] { return GetCostPerscent(); });
     // The variant's markup itself, where the group has one, must read as a
@@ -265,9 +268,9 @@ void TPriceForm::GetJVProcents(const QString &AptCode) {
     }
     QList<logic::TMarkupBand> rows;
     for (int r = 0; r < FDQuery3->recordCount(); ++r)
-        rows.append({float(number(FDQuery3->value(r, QStringLiteral("Scena")))),
-                     float(number(FDQuery3->value(r, QStringLiteral("Kcena")))),
-                     float(number(FDQuery3->value(r, QStringLiteral("PredelProcent"))))});
+        rows.append({float(numberOf(FDQuery3->value(r, QStringLiteral("Scena")))),
+                     float(numberOf(FDQuery3->value(r, QStringLiteral("Kcena")))),
+                     float(numberOf(FDQuery3->value(r, QStringLiteral("PredelProcent"))))});
     pricing.setJVProcents(rows);
 }
 
@@ -284,9 +287,9 @@ void TPriceForm::GetDiscounts(const QString &) {
     }
     QList<logic::TDiscountBand> rows;
     for (int r = 0; r < FDQuery3->recordCount(); ++r)
-        rows.append({qint32(logic::Round(number(FDQuery3->value(r, QStringLiteral("ОТ"))))),
-                     qint32(logic::Round(number(FDQuery3->value(r, QStringLiteral("ДО"))))),
-                     float(number(FDQuery3->value(r, QStringLiteral("Скидка"))))});
+        rows.append({qint32(logic::Round(numberOf(FDQuery3->value(r, QStringLiteral("ОТ"))))),
+                     qint32(logic::Round(numberOf(FDQuery3->value(r, QStringLiteral("ДО"))))),
+                     float(numberOf(FDQuery3->value(r, QStringLiteral("Скидка"))))});
     pricing.setDiscounts(rows);
 }
 
@@ -303,7 +306,7 @@ float TPriceForm::PriceForMargin(const QString &categoryCode, float Price) {
     }
     std::optional<double> upper;
     if (!FDQuery3->isEmpty())
-        upper = number(FDQuery3->value(0, QStringLiteral("ДО")));
+        upper = numberOf(FDQuery3->value(0, QStringLiteral("ДО")));
     return logic::Pricing::PriceForMargin(upper, Price);
 }
 
@@ -312,10 +315,10 @@ std::optional<float> TPriceForm::GetRetailPrice(int row, bool vital, bool defici
     const std::optional<double> supplierPrice =
         logic::pricingInput(FDQuery1->value(row, QStringLiteral("Цена")));
     o.Цена = supplierPrice.value_or(0);
-    o.СтавкаНДС = number(FDQuery1->value(row, QStringLiteral("СтавкаНДС")));
-    o.ЦенИзготовителя = number(FDQuery1->value(row, QStringLiteral("ЦенИзготовителя")));
+    o.СтавкаНДС = numberOf(FDQuery1->value(row, QStringLiteral("СтавкаНДС")));
+    o.ЦенИзготовителя = numberOf(FDQuery1->value(row, QStringLiteral("ЦенИзготовителя")));
     for (int i = 0; i < 9; ++i)
-        o.rec[std::size_t(i)] = number(FDQuery1->value(row, logic::recommendedColumn(i)));
+        o.rec[std::size_t(i)] = numberOf(FDQuery1->value(row, logic::recommendedColumn(i)));
     o.ЦеноваяКатегория = FDQuery1->value(row, QStringLiteral("ЦеноваяКатегория")).toString();
     o.СрокГодности = dateTimeOf(FDQuery1->value(row, QStringLiteral("СрокГодности")));
     o.НеУчитывать = FDQuery1->value(row, QStringLiteral("НеУчитывать")).toString();

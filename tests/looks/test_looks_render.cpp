@@ -8,7 +8,7 @@
 // pictures go to <build>/screenshots/looks.
 #include "AccountingFile.h"
 #include "CentralFixture.h"
-#include "app/Program.h"
+#include "program/Program.h"
 #include "logic/Contrast.h"
 #include "looks/Looks.h"
 #include "platform/fake/FakePlatform.h"
