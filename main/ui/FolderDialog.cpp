@@ -4,7 +4,12 @@
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QIdentityProxyModel>
+#include <QHeaderView>
 #include <QLocale>
+#include <QSplitter>
+#include <QTreeView>
+
+#include <algorithm>
 
 namespace tovirel {
 
@@ -49,6 +54,14 @@ QString chooseFolder(QWidget *owner, const QString &caption) {
     dialog.setOption(QFileDialog::ShowDirsOnly);
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setProxyModel(new RussianColumns(&dialog));
+    // Wide enough for "Компьютер" and a whole day and time: the columns fit
+    // their texts instead of cutting them in the middle.
+    dialog.resize(std::max(dialog.width(), 680), dialog.height());
+    if (auto *view = dialog.findChild<QTreeView *>(QStringLiteral("treeView")))
+        for (int column = 1; column < 4; ++column)
+            view->header()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+    if (auto *splitter = dialog.findChild<QSplitter *>(QStringLiteral("splitter")))
+        splitter->setSizes({150, 530});
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
     return dialog.selectedFiles().constFirst();
