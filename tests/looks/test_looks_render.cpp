@@ -39,6 +39,8 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cstdlib>
+#include <functional>
 #include <map>
 
 using namespace tovirel;
@@ -457,6 +459,29 @@ class TestLooksRender : public QObject {
         }
     }
 
+    // A text of a colour of its own keeps its hue in the look: what the
+    // window draws of it, read from its picture.
+    void checkHue(QWidget *window, QLabel *label, const QString &what,
+                  const std::function<bool(const QColor &)> &hue) {
+        m_where = what;
+        const QImage picture = window->grab().toImage();
+        // Against the label's most common colour, its panel: the strongest stroke.
+        const QRect r = QRect(label->mapTo(window, QPoint(0, 0)), label->size()).intersected(picture.rect());
+        std::map<QRgb, int> counts;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x)
+                ++counts[picture.pixel(x, y)];
+        const QRgb back = std::max_element(counts.begin(), counts.end(), [](auto &a, auto &b) {
+                              return a.second < b.second;
+                          })->first;
+        QRgb text = back;
+        for (const auto &entry : counts)
+            if (contrast(entry.first, back) > contrast(text, back))
+                text = entry.first;
+        if (!hue(QColor::fromRgb(text)))
+            fail(QStringLiteral("\"%1\" drawn in %2").arg(label->text(), hex(text)));
+    }
+
     void chooseProduct(const QString &code) {
         const int row = form->catalog->FDQuery1->find(QStringLiteral("code"), code);
         QVERIFY2(row >= 0, qPrintable(code));
@@ -561,6 +586,8 @@ private slots:
         checkGrid(form->catalog->MainGrid, QStringLiteral("catalog"));
         form->prepInfo->FillFromNomenklatura(true);
         checkTexts(form, QStringLiteral("main window"));
+        checkHue(form, form->prepInfo->Label6, QStringLiteral("storage place, blue"),
+                 [](const QColor &c) { return c.blue() > c.red() + 40 && c.blue() > c.green() + 40; });
         save(form, QStringLiteral("main"));
 
         // The detailed information and the other pharmacies.
@@ -600,6 +627,12 @@ private slots:
         QCOMPARE(price->Label2->text(), QStringLiteral("ЖВ"));
         checkGrid(price->DBGridEh2, QStringLiteral("offers"));
         checkTexts(price, QStringLiteral("offers"));
+        checkHue(price, price->Label1, QStringLiteral("product, teal"), [](const QColor &c) {
+            return c.red() + 40 < c.green() && std::abs(c.green() - c.blue()) < 24;
+        });
+        checkHue(price, price->Label2, QStringLiteral("vital, red"), [](const QColor &c) {
+            return c.red() > c.green() + 80 && c.red() > c.blue() + 80;
+        });
         save(price, QStringLiteral("offers"));
         price->close();
 
