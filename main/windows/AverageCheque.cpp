@@ -24,7 +24,7 @@ using tovirel::grid::Footer;
 
 TAverageChequeForm::TAverageChequeForm(tovirel::Workstation &workstation, QWidget *parent)
     : QDialog(parent, Qt::Window | Qt::WindowStaysOnTopHint), m_workstation(workstation) {
-    tovirel::setUpWindow(this, QStringLiteral("AverageChequeForm"), QSize(593, 369));
+    tovirel::setUpWindow(this, QStringLiteral("Средний чек"), QSize(593, 369));
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -63,6 +63,7 @@ TAverageChequeForm::TAverageChequeForm(tovirel::Workstation &workstation, QWidge
     auto *gridLayout = new QVBoxLayout(GroupBox3);
     gridLayout->setContentsMargins(0, 0, 0, 0);
     gridLayout->addWidget(AvgGrid, 0, Qt::AlignTop);
+    AvgGrid->setTitle(QStringLiteral("СредняяСуммаЧека"), QStringLiteral("Средняя сумма чека"));
     AvgGrid->setDataset(FDQuery1);
 
     GroupBox2 = new QGroupBox(this);

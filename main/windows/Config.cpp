@@ -12,6 +12,7 @@
 #include "settings/Scrambler.h"
 #include "settings/Session.h"
 #include "ui/Application.h"
+#include "ui/FolderDialog.h"
 #include "ui/Look.h"
 #include "ui/MessageBoxes.h"
 #include "workers/loader/ThreadLoadTransactions.h"
@@ -94,6 +95,10 @@ QLineEdit *addPathEdit(QFormLayout *form, const QString &label, const QString &n
     (*button)->setAccessibleName(label + QStringLiteral(" ..."));
     (*button)->setFixedWidth(25);
     (*button)->setProperty("compact", true);
+    // Bold: the three dots of the regular face are single grey pixels.
+    QFont dots = (*button)->font();
+    dots.setBold(true);
+    (*button)->setFont(dots);
     h->addWidget(edit);
     h->addWidget(*button);
     form->addRow(label, row);
@@ -119,8 +124,7 @@ TConfigForm::TConfigForm(Workstation &workstation, QWidget *parent)
     setAccessibleName(QStringLiteral("Настройки"));
     setFixedSize(kClientWidth, kClientHeight);
     chooseFolder = [](QWidget *owner, const QString &caption) {
-        return QFileDialog::getExistingDirectory(owner, caption, QString(),
-                                                 QFileDialog::ShowDirsOnly);
+        return tovirel::chooseFolder(owner, caption);
     };
     createControls();
     guarded([this] { FormCreate(); });
@@ -139,6 +143,8 @@ void TConfigForm::createControls() {
     UserEdit = addEdit(db, QStringLiteral("Пользователь"), QStringLiteral("UserEdit"));
     PassEdit = addEdit(db, QStringLiteral("Пароль"), QStringLiteral("PassEdit"));
     PassEdit->setEchoMode(QLineEdit::Password);
+    // One "*" for each character, in every look (the styles draw a dot).
+    PassEdit->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));
     ServerEdit = addEdit(db, QStringLiteral("Сервер"), QStringLiteral("ServerEdit"));
     PortEdit = addEdit(db, QStringLiteral("Порт"), QStringLiteral("PortEdit"));
     PathTransEdit =
