@@ -40,6 +40,8 @@ using namespace tovirel;
 constexpr int kVersionTimeoutMs = 5000;
 constexpr int kClientWidth = 407;
 constexpr int kClientHeight = 701;
+// How long the exit waits for the loader to end its cycle.
+constexpr int kLoaderStopMs = 10000;
 
 void endApplication() {
     if (auto *app = Application::instance())
@@ -271,8 +273,11 @@ void TMainForm::FormClose() {
     m_platform.stopPointerWatch();
     StopTillWatcher();
     if (trunThread) {
-        trunThread->stop();
-        delete trunThread;
+        // The loader's stop cuts its central statement short; a log folder
+        // on a share that stopped answering could still hold it. A cycle
+        // cut off with the process is rolled back by the server.
+        if (trunThread->stopWithin(kLoaderStopMs))
+            delete trunThread;
         trunThread = nullptr;
     }
 }

@@ -24,6 +24,11 @@
 
 using namespace tovirel;
 
+namespace {
+// A poll reads a few rows of a local file; longer means it is stuck.
+constexpr int kTillWatcherStopMs = 2000;
+} // namespace
+
 void TMainForm::createTillLink() {
     AddQuery = new db::Query(FDConnection1, this);
     FDQuery3 = new db::Query(FDConnection1, this);
@@ -123,7 +128,9 @@ void TMainForm::StartTillWatcher() {
 void TMainForm::StopTillWatcher() {
     if (!tillWatcher)
         return;
-    tillWatcher->stop();
-    delete tillWatcher;
+    // Opening a till file on a share that stopped answering, or a path that
+    // is a FIFO, does not return: the exit does not wait for it.
+    if (tillWatcher->stopWithin(kTillWatcherStopMs))
+        delete tillWatcher;
     tillWatcher = nullptr;
 }
