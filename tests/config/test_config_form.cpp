@@ -244,15 +244,12 @@ private slots:
         QCOMPARE(form->PathLogTrans->text(), firstRun ? QString() : QStringLiteral("D:\\Till\\Logs"));
         QCOMPARE(form->PassEdit->text(), readDbPassword(file));
 
-        const QByteArray before = [&] {
-            QFile f(ini());
-            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-        }();
-        QVERIFY(!before.isEmpty());
         const auto bytes = [&] {
-            QFile f(ini());
-            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+            QFile in(ini());
+            return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
         };
+        const QByteArray before = bytes();
+        QVERIFY(!before.isEmpty());
         form->Button1->click();
         QCOMPARE(bytes(), before);
 

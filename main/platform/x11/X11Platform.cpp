@@ -88,10 +88,10 @@ quint16 xModifiers(quint32 modifiers) {
 }
 
 QString xErrorText(const xcb_generic_error_t *e) {
+    // The pharmacist reads these in the general error report.
     if (e->error_code == 10) // BadAccess
-        return QStringLiteral(
-            "BadAccess: this key combination is already taken by another program");
-    return QStringLiteral("X11 error %1 while grabbing the key").arg(e->error_code);
+        return QStringLiteral("Сочетание клавиш уже занято другой программой");
+    return QStringLiteral("Ошибка X11 %1 при захвате сочетания клавиш").arg(e->error_code);
 }
 
 } // namespace
@@ -166,10 +166,10 @@ bool X11Platform::registerHotKey(QWidget *, quint16 id, quint32 modifiers, quint
         return false;
     };
     if (!m_connection || !m_root)
-        return fail(QStringLiteral("System-wide hot keys need an X11 session "
-                                   "(under Wayland, run the program through XWayland)"));
+        return fail(QStringLiteral("Глобальные сочетания клавиш работают только в сеансе X11 "
+                                   "(под Wayland запустите программу через XWayland)"));
     if (m_hotKeys.contains(id))
-        return fail(QStringLiteral("Hot key is already registered."));
+        return fail(QStringLiteral("Сочетание клавиш уже зарегистрировано"));
 
     // The wanted combinations as (key, modifiers). The modifiers alone are
     // pressed in either order, so each one is grabbed as the key with the
@@ -177,18 +177,18 @@ bool X11Platform::registerHotKey(QWidget *, quint16 id, quint32 modifiers, quint
     QList<Grab> wanted;
     if (virtualKey == kVkNone) {
         if (modifiers != (kModAlt | kModWin))
-            return fail(QStringLiteral("Only Alt+Windows can be registered without a key"));
+            return fail(QStringLiteral("Без клавиши можно зарегистрировать только Alt+Windows"));
         wanted.append({keycodeForKeysym(m_connection, kXkSuperL), XCB_MOD_MASK_1});
         wanted.append({keycodeForKeysym(m_connection, kXkAltL), XCB_MOD_MASK_4});
     } else {
         const quint32 keysym = keysymForVirtualKey(virtualKey);
         if (keysym == 0)
-            return fail(QStringLiteral("Virtual key %1 cannot be registered").arg(virtualKey));
+            return fail(QStringLiteral("Клавишу с кодом %1 нельзя зарегистрировать").arg(virtualKey));
         wanted.append({keycodeForKeysym(m_connection, keysym), xModifiers(modifiers)});
     }
     for (const Grab &g : wanted) {
         if (g.keycode == 0)
-            return fail(QStringLiteral("The keyboard has no key for this hot key"));
+            return fail(QStringLiteral("На клавиатуре нет клавиши для этого сочетания"));
     }
 
     QList<Grab> done;
