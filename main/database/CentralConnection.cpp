@@ -39,6 +39,8 @@ void CentralConnection::setTimeouts(int connectS, int readS, int writeS) {
 }
 
 void CentralConnection::setSettings(const CentralSettings &settings) {
+    // A worker that needs longer limits sets its own afterwards.
+    setTimeouts(kDefaultConnectTimeoutS, settings.timeoutS, settings.timeoutS);
     setServer(settings.server, settings.port);
     setDatabaseName(settings.database);
     setCredentials(settings.user, settings.password);

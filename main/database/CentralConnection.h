@@ -28,7 +28,9 @@ class CentralConnection : public Connection {
 public:
     explicit CentralConnection(QObject *parent = nullptr);
 
-    // Server, port, database, user and password; takes effect at the next open.
+    // Server, port, database, user, password and the read and write
+    // time-outs (with the default connect time-out); takes effect at the
+    // next open.
     void setSettings(const CentralSettings &settings);
     void setServer(const QString &host, int port);
     void setDatabaseName(const QString &name);

@@ -188,6 +188,7 @@ void TMainForm::FormCreate() {
     // Set up only; the settings dialog's creation or the next showing opens it.
     FDConnection1->close();
     FDConnection1->setSettings(CentralSettings::read(*ConfigFile, keys::defaultServerA()));
+    WishLink->setSettings(CentralSettings::read(*ConfigFile, keys::defaultServerA()));
 
     m_session.setAptNumber(
         ConfigFile->readString(keys::kApteka, keys::kNumber, QStringLiteral("0")));

@@ -96,7 +96,10 @@ public:
     QAction *N8 = nullptr; // Отчеты / Продажи
     QAction *N9 = nullptr; // Отчеты / Средний чек
     QTimer *Timer4 = nullptr;
-    tovirel::db::Query *AddQuery = nullptr; // the wish-list entry
+    tovirel::db::Query *AddQuery = nullptr; // the wish-list entry, on WishLink
+    // A link of the wish list's own, opened for each entry: a server that
+    // hangs fails the entry without closing the catalog's connection.
+    tovirel::db::CentralConnection *WishLink = nullptr;
     tovirel::db::Query *FDQuery3 = nullptr; // the product of a till's code
 
     void FormCreate();

@@ -8,6 +8,7 @@
 #include "windows/MainStatements.h"
 #include "windows/splash.h"
 
+#include "database/CentralConnection.h"
 #include "database/DbError.h"
 #include "database/Query.h"
 #include "platform/Platform.h"
@@ -30,7 +31,8 @@ constexpr int kTillWatcherStopMs = 2000;
 } // namespace
 
 void TMainForm::createTillLink() {
-    AddQuery = new db::Query(FDConnection1, this);
+    WishLink = new db::CentralConnection(this);
+    AddQuery = new db::Query(WishLink, this);
     FDQuery3 = new db::Query(FDConnection1, this);
 }
 
@@ -42,12 +44,23 @@ void TMainForm::AddRejection(const QString &apt, const QString &product) {
     AddQuery->setParam(QStringLiteral("apt"), apt);
     AddQuery->setParam(QStringLiteral("add_date"),
                        QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
+    // A new session that has just answered its handshake, and the entry
+    // kept only once the server has said it stored it: a server that hangs
+    // with the statement on its way fails the entry here, and when it wakes
+    // the session is gone and the entry rolled back, never stored behind a
+    // box that said it failed.
+    WishLink->close();
     try {
+        WishLink->transaction();
         AddQuery->execSql();
+        WishLink->commit();
     } catch (const db::DbError &e) {
+        WishLink->rollback();
+        WishLink->close();
         showDbError(this, e, db::DbError::Execute);
         return;
     }
+    WishLink->close();
     TInfoSplash *splash = m_windows.infoSplash;
     if (!splash)
         return;
