@@ -46,6 +46,17 @@ void CentralConnection::setSettings(const CentralSettings &settings) {
     setCredentials(settings.user, settings.password);
 }
 
+void CentralConnection::copySettings(const CentralConnection &other) {
+    const QSqlDatabase from = other.database();
+    QSqlDatabase to = database();
+    to.setHostName(from.hostName());
+    to.setPort(from.port());
+    to.setDatabaseName(from.databaseName());
+    to.setUserName(from.userName());
+    to.setPassword(from.password());
+    to.setConnectOptions(from.connectOptions());
+}
+
 void CentralConnection::setServer(const QString &host, int port) {
     QSqlDatabase db = database();
     db.setHostName(host);

@@ -35,6 +35,9 @@ public:
     void setServer(const QString &host, int port);
     void setDatabaseName(const QString &name);
     void setCredentials(const QString &user, const QString &password);
+    // Everything other is set to (server, database, account, time-outs), for
+    // a second link to the same server; takes effect at the next open.
+    void copySettings(const CentralConnection &other);
 
     // Opens when closed; before reusing a link idle for idleCheckMs() or
     // longer, probes it and opens it again when the server has dropped it.
