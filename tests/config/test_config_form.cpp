@@ -232,7 +232,7 @@ private slots:
         }
         start();
         QVERIFY(QFile::exists(ini()));
-        QVERIFY(!main->FDConnection1->isOpen());
+        QVERIFY(!main->workstation().central()->isOpen());
         form->show();
         QVERIFY(m_boxes.boxes.size() >= 2); // creation and display could not reach the server
         QVERIFY(!form->FDQuery1->isOpen());
