@@ -116,9 +116,14 @@ void TAverageChequeForm::Button1Click() {
     FDQuery1->setParam(QStringLiteral("Apt"), apt);
     FDQuery1->setParam(QStringLiteral("StartDate"),
                        StartPeriod->date().toString(QStringLiteral("yyyy-MM-dd")));
-    // The day after the last: the statement compares with "<".
+    // The day after the last: the statement compares with "<". The picker's
+    // last day has none the server can read ("10000-01-01" matches no row),
+    // so there the end is that day's last moment.
+    const QDate end = EndPeriod->date();
     FDQuery1->setParam(QStringLiteral("EndDate"),
-                       EndPeriod->date().addDays(1).toString(QStringLiteral("yyyy-MM-dd")));
+                       end < QDate(9999, 12, 31)
+                           ? end.addDays(1).toString(QStringLiteral("yyyy-MM-dd"))
+                           : QStringLiteral("9999-12-31 23:59:59.999999"));
     if (tovirel::guarded(this, [this] { FDQuery1->open(); }, tovirel::db::DbError::Execute))
         FormatAVG();
 }

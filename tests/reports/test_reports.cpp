@@ -520,6 +520,21 @@ private slots:
         noBoxes();
         QCOMPARE(averageRows(), QStringList({"2024-04-10|100.00"}));
         QCOMPARE(avg->AvgGrid->footerText(1), QStringLiteral("100,00"));
+
+        // The picker's last day has no day after it that the server reads.
+        const QDate last = avg->EndPeriod->maximumDate();
+        QCOMPARE(last, QDate(9999, 12, 31));
+        QVERIFY(closedCheque(80, "12", QDateTime(last, QTime(23, 59, 58))));
+        avg->StartPeriod->setDate(d);
+        avg->EndPeriod->setDate(last);
+        QTest::mouseClick(avg->Button1, Qt::LeftButton);
+        const QStringList rows = averageRows();
+        QVERIFY(given("delete from ChequeList where DateTimeCheque > '9999-01-01';"));
+        noBoxes();
+        // Earlier cases leave cheques of later days between the two.
+        QVERIFY2(rows.size() >= 3, qPrintable(rows.join(' ')));
+        QCOMPARE(rows.first(), QStringLiteral("2024-04-10|100.00"));
+        QCOMPARE(rows.last(), QStringLiteral("9999-12-31|80.00"));
     }
 
     // An empty result: no rows, no footers, no layout (the new result's
