@@ -47,6 +47,8 @@ void CentralConnection::setTimeouts(int connectS, int readS, int writeS) {
 }
 
 void CentralConnection::setSettings(const CentralSettings &settings) {
+    // A worker that needs longer limits sets its own afterwards.
+    setTimeouts(kDefaultConnectTimeoutS, settings.timeoutS, settings.timeoutS);
     QList<Node> nodes;
     for (const CentralSettings::Node &n : settings.nodes)
         nodes.append({n.host, n.port});
@@ -55,6 +57,23 @@ void CentralConnection::setSettings(const CentralSettings &settings) {
     setNodes(nodes);
     setDatabaseName(settings.database);
     setCredentials(settings.user, settings.password);
+}
+
+void CentralConnection::copySettings(const CentralConnection &other) {
+    const QSqlDatabase from = other.database();
+    QSqlDatabase to = database();
+    to.setHostName(from.hostName());
+    to.setPort(from.port());
+    to.setDatabaseName(from.databaseName());
+    to.setUserName(from.userName());
+    to.setPassword(from.password());
+    to.setConnectOptions(from.connectOptions());
+    // The same nodes, starting where the other link is now.
+    m_nodes = other.m_nodes;
+    m_current = other.m_current;
+    m_lost = -1;
+    m_causalReads = other.m_causalReads;
+    m_connectTimeoutS = other.m_connectTimeoutS;
 }
 
 void CentralConnection::setServer(const QString &host, int port) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "settings/IniFile.h"
+#include "settings/Keys.h"
 
 #include <QList>
 #include <QString>
@@ -18,6 +19,10 @@ struct CentralSettings {
     QString user;
     QString password; // already unscrambled
     int port = 3306;  // the configured port; 3306 (the client's default) when unset or bad
+    // Seconds one read or write on the link may wait (DataBase/timeout): a
+    // server that stops answering fails the statement instead of holding
+    // the window. 5 unless set; a value below 1 gives the default.
+    int timeoutS = keys::kDefaultTimeoutS;
 
     // The servers to use, in the order they are tried: the nodes that
     // `servers` names ("host:port" or "host", which takes `port`; "[v6]:port"),

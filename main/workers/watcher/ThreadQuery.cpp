@@ -84,6 +84,10 @@ workers::PeriodicWorker::Outcome TThreadQuery::runCycle() {
 }
 
 void TThreadQuery::SyncNewCode() {
+    // A watcher left running at the exit (its open returned only after the
+    // stop) hands nothing to a program that is ending.
+    if (stopRequested())
+        return;
     QObject *context = m_context.data();
     if (!context || !m_handOff)
         return;
