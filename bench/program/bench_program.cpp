@@ -28,6 +28,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -211,9 +212,12 @@ public:
         return false;
     }
 
-    bool titled(qint64 pid, const QString &prefix) {
+    // The main window: its title starts with the program's name and
+    // version ("Tovirel    v.", "Tovirel   v." once shown with the address).
+    bool mainWindowOf(qint64 pid) {
+        static const QRegularExpression title(QStringLiteral("^Tovirel +v\\."));
         for (const Window &w : windowsOf(pid))
-            if (w.title.startsWith(prefix))
+            if (title.match(w.title).hasMatch() && w.rect.width() > 100)
                 return true;
         return false;
     }
@@ -389,7 +393,6 @@ std::unique_ptr<QProcess> startSelf(const char *mode) {
     return p;
 }
 
-const QString kMainTitle = QStringLiteral("Tovirel    v.");
 
 // Start to the icon in the notification area, in milliseconds.
 double startToTray(Desktop &d, const std::function<std::unique_ptr<QProcess>()> &launch) {
@@ -419,7 +422,7 @@ double idleWakeups(Desktop &d, std::unique_ptr<QProcess> p, int seconds) {
 }
 
 struct Shown {
-    double once = 0, five = 0;
+    double tray = 0, once = 0, five = 0;
 };
 
 // The program started, shown by its hot key, then put away with Escape and
@@ -431,9 +434,10 @@ Shown shownRss(Desktop &d, Tovirel &program) {
         die(QStringLiteral("no notification-area icon within 30 s"));
     settle(pid);
     Shown out;
+    out.tray = residentMb(pid);
     for (int showing = 1; showing <= 5; ++showing) {
         xdotool({QStringLiteral("key"), QStringLiteral("super+alt")});
-        if (!waitFor([&] { return d.titled(pid, kMainTitle); }, 30000)) {
+        if (!waitFor([&] { return d.mainWindowOf(pid); }, 30000)) {
             QStringList seen;
             for (const Desktop::Window &w : d.windowsOf(pid))
                 seen << QStringLiteral("\"%1\" %2x%3").arg(w.title).arg(w.rect.width()).arg(w.rect.height());
@@ -448,7 +452,7 @@ Shown shownRss(Desktop &d, Tovirel &program) {
             break;
         }
         xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
-        if (!waitFor([&] { return !d.titled(pid, kMainTitle); }, 30000))
+        if (!waitFor([&] { return !d.mainWindowOf(pid); }, 30000))
             die(QStringLiteral("Escape did not put the main window away"));
         settle(pid);
     }
@@ -533,13 +537,15 @@ int main(int argc, char **argv) {
     b::figure("idle_wakeups_bare_qt_per_s", idleBare, "/s");
 
     // Resident memory, in turn, three runs each.
-    std::vector<double> once, five, model;
+    std::vector<double> inTray, once, five, model;
     for (int i = 0; i < std::max(3, b::repeats(3)); ++i) {
         const Shown r = shownRss(d, program);
+        inTray.push_back(r.tray);
         once.push_back(r.once);
         five.push_back(r.five);
         model.push_back(modelRss(d));
     }
+    b::figure("tovirel_in_tray_rss_mb", b::median(inTray), "MB"); // started, never shown
     b::figure("tovirel_100k_shown_rss_mb", b::median(once), "MB");
     b::figure("tovirel_100k_shown5_rss_mb", b::median(five), "MB");
     b::figure("qsqlquerymodel_100k_rss_mb", b::median(model), "MB");

@@ -4,7 +4,12 @@
 #include <QStringDecoder>
 
 #include <bit>
+#include <algorithm>
 #include <cstring>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace tovirel::db {
 namespace {
@@ -20,6 +25,65 @@ bool isWhole(int type) {
            type == QMetaType::ULongLong;
 }
 
+// UTF-8 to UTF-16 for the common case, written straight where the text
+// goes: well-formed text without a leading byte-order mark. Anything else
+// (a malformed or truncated sequence, a surrogate or noncharacter, a BOM)
+// answers -1 and is left to QStringDecoder, so that every text reads exactly
+// as Qt reads it. out has room for size units (UTF-16 never needs more).
+qsizetype decodeWellFormedUtf8(const unsigned char *s, std::size_t size, char16_t *out) {
+    if (size >= 3 && s[0] == 0xEF && s[1] == 0xBB && s[2] == 0xBF)
+        return -1;
+    char16_t *o = out;
+    std::size_t i = 0;
+    while (i < size) {
+        while (i + 8 <= size) { // runs of ASCII, eight bytes at a time
+            std::uint64_t w;
+            std::memcpy(&w, s + i, 8);
+            if (w & 0x8080808080808080ull)
+                break;
+            for (int k = 0; k < 8; ++k)
+                o[k] = s[i + std::size_t(k)];
+            o += 8;
+            i += 8;
+        }
+        if (i >= size)
+            break;
+        const unsigned b = s[i];
+        if (b < 0x80) {
+            *o++ = char16_t(b);
+            ++i;
+        } else if (b >= 0xC2 && b <= 0xDF) {
+            if (i + 1 >= size || (s[i + 1] & 0xC0) != 0x80)
+                return -1;
+            *o++ = char16_t(((b & 0x1F) << 6) | (s[i + 1] & 0x3F));
+            i += 2;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            if (i + 2 >= size || (s[i + 1] & 0xC0) != 0x80 || (s[i + 2] & 0xC0) != 0x80)
+                return -1;
+            const unsigned cp = ((b & 0x0F) << 12) | ((s[i + 1] & 0x3Fu) << 6) | (s[i + 2] & 0x3Fu);
+            if (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF) || (cp >= 0xFDD0 && cp <= 0xFDEF) ||
+                cp >= 0xFFFE)
+                return -1;
+            *o++ = char16_t(cp);
+            i += 3;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            if (i + 3 >= size || (s[i + 1] & 0xC0) != 0x80 || (s[i + 2] & 0xC0) != 0x80 ||
+                (s[i + 3] & 0xC0) != 0x80)
+                return -1;
+            const unsigned cp = ((b & 0x07) << 18) | ((s[i + 1] & 0x3Fu) << 12) |
+                                ((s[i + 2] & 0x3Fu) << 6) | (s[i + 3] & 0x3Fu);
+            if (cp < 0x10000 || cp > 0x10FFFF || (cp & 0xFFFE) == 0xFFFE)
+                return -1;
+            *o++ = char16_t(0xD7C0 + (cp >> 10));
+            *o++ = char16_t(0xDC00 | (cp & 0x3FF));
+            i += 4;
+        } else {
+            return -1;
+        }
+    }
+    return o - out;
+}
+
 const QString &emptyText() {
     static const QString empty = QStringLiteral(""); // empty, not null, as Qt reads ''
     return empty;
@@ -28,6 +92,14 @@ const QString &emptyText() {
 } // namespace
 
 void Columns::reset(int columns) {
+#ifdef __GLIBC__
+    // glibc raises its threshold for mapping a block of its own to the size
+    // of the largest such block freed; the columns of the next load then
+    // grow on the heap, and what their growth leaves behind stays with the
+    // process (11 MB a load at 100,000 products). A fixed threshold keeps
+    // every large block mapped, and given back when freed.
+    [[maybe_unused]] static const bool fixedThreshold = mallopt(M_MMAP_THRESHOLD, 128 * 1024) == 1;
+#endif
     m_columns.clear();
     m_columns.resize(std::size_t(std::max(columns, 0)));
     m_rows = 0;
@@ -74,6 +146,59 @@ void Columns::rehash(Column &c, std::size_t size) {
     }
 }
 
+namespace {
+std::size_t hashBytes(const char *data, std::size_t size) {
+    return qHash(QByteArrayView(data, qsizetype(size)));
+}
+} // namespace
+
+void Columns::rehashBytes(Column &c, std::size_t size) {
+    c.rawProbe.assign(size, -1);
+    const std::size_t mask = size - 1;
+    for (std::size_t i = 0; i < c.rawEnds.size(); ++i) {
+        const std::uint32_t begin = i ? c.rawEnds[i - 1] : 0;
+        std::size_t s = hashBytes(c.raw.data() + begin, c.rawEnds[i] - begin) & mask;
+        while (c.rawProbe[s] >= 0)
+            s = (s + 1) & mask;
+        c.rawProbe[s] = std::int32_t(i);
+    }
+}
+
+// A Dict value that came as these bytes before: its code appended.
+bool Columns::knownBytes(Column &c, const char *data, std::size_t size) {
+    if (c.rawProbe.empty())
+        return false;
+    const std::size_t mask = c.rawProbe.size() - 1;
+    for (std::size_t s = hashBytes(data, size) & mask; c.rawProbe[s] >= 0; s = (s + 1) & mask) {
+        const std::size_t i = std::size_t(c.rawProbe[s]);
+        const std::uint32_t begin = i ? c.rawEnds[i - 1] : 0;
+        if (c.rawEnds[i] - begin == size && std::memcmp(c.raw.data() + begin, data, size) == 0) {
+            c.codes.push_back(c.rawCodes[i]);
+            return true;
+        }
+    }
+    return false;
+}
+
+void Columns::rememberBytes(Column &c, const char *data, std::size_t size) {
+    if (c.rawEnds.size() >= kDictMax)
+        return;
+    if (c.rawProbe.empty())
+        rehashBytes(c, 16);
+    c.raw.insert(c.raw.end(), data, data + size);
+    c.rawEnds.push_back(std::uint32_t(c.raw.size()));
+    c.rawCodes.push_back(c.codes.back());
+    if (c.rawEnds.size() * 2 > c.rawProbe.size()) {
+        rehashBytes(c, c.rawProbe.size() * 2);
+        return;
+    }
+    const std::size_t mask = c.rawProbe.size() - 1;
+    std::size_t s = hashBytes(data, size) & mask;
+    while (c.rawProbe[s] >= 0)
+        s = (s + 1) & mask;
+    c.rawProbe[s] = std::int32_t(c.rawEnds.size() - 1);
+}
+
 void Columns::toPlainText(Column &c) {
     std::vector<char16_t> chars;
     std::vector<std::uint32_t> ends;
@@ -91,6 +216,10 @@ void Columns::toPlainText(Column &c) {
     c.ends = std::move(ends);
     c.codes = {};
     c.probe = {};
+    c.raw = {};
+    c.rawEnds = {};
+    c.rawCodes = {};
+    c.rawProbe = {};
     c.kind = Column::Kind::Text;
 }
 
@@ -173,14 +302,42 @@ void Columns::appendText(int column, QStringView text) {
 }
 
 void Columns::appendUtf8(int column, const char *data, std::size_t size) {
-    // Stateless, and a leading byte-order mark dropped, as Qt's driver
-    // reads a text that begins with one.
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const qsizetype n = qsizetype(size);
-    if (m_decoded.size() < std::size_t(decoder.requiredSpace(n)))
-        m_decoded.resize(std::size_t(decoder.requiredSpace(n)));
-    const QChar *end = decoder.appendToBuffer(m_decoded.data(), QByteArrayView(data, n));
-    appendText(column, QStringView(m_decoded.data(), end - m_decoded.data()));
+    const auto *bytes = reinterpret_cast<const unsigned char *>(data);
+    Column &c = m_columns[std::size_t(column)];
+    if (c.kind == Column::Kind::Text) {
+        // Straight into the column: no copy of the text on the way.
+        const std::size_t at = c.chars.size();
+        c.chars.resize(at + size);
+        const qsizetype n = decodeWellFormedUtf8(bytes, size, c.chars.data() + at);
+        if (n >= 0) {
+            c.chars.resize(at + std::size_t(n));
+            c.ends.push_back(std::uint32_t(c.chars.size()));
+            markRow(c, false);
+            return;
+        }
+        c.chars.resize(at);
+    }
+    if (c.kind == Column::Kind::Dict && knownBytes(c, data, size)) {
+        markRow(c, false);
+        return;
+    }
+    if (m_decoded.size() < size + 1)
+        m_decoded.resize(std::max(size + 1, m_decoded.size() * 2));
+    auto *scratch = reinterpret_cast<char16_t *>(m_decoded.data());
+    qsizetype n = decodeWellFormedUtf8(bytes, size, scratch);
+    if (n < 0) {
+        // Stateless, and a leading byte-order mark dropped, as Qt's driver
+        // reads a text that begins with one.
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const qsizetype room = decoder.requiredSpace(qsizetype(size));
+        if (m_decoded.size() < std::size_t(room))
+            m_decoded.resize(std::size_t(room));
+        const QChar *end = decoder.appendToBuffer(m_decoded.data(), QByteArrayView(data, qsizetype(size)));
+        n = end - m_decoded.data();
+    }
+    appendText(column, QStringView(m_decoded.data(), n));
+    if (c.kind == Column::Kind::Dict)
+        rememberBytes(c, data, size);
 }
 
 void Columns::appendVariant(int column, const QVariant &value) {
@@ -221,6 +378,10 @@ void Columns::squeeze() {
         c.ints.shrink_to_fit();
         c.reals.shrink_to_fit();
         c.variants.shrink_to_fit();
+        c.raw = {};
+        c.rawEnds = {};
+        c.rawCodes = {};
+        c.rawProbe = {};
     }
     m_decoded = {};
 }

@@ -62,6 +62,12 @@ private:
         std::vector<std::int64_t> ints;
         std::vector<double> reals;
         std::vector<QVariant> variants;
+        // Dict, while rows come from the client library: the bytes each
+        // value came as, so that a value seen before costs no decoding.
+        std::vector<char> raw;
+        std::vector<std::uint32_t> rawEnds;
+        std::vector<std::uint16_t> rawCodes;
+        std::vector<std::int32_t> rawProbe;
 
         QStringView entry(std::size_t i) const {
             const std::uint32_t begin = i ? ends[i - 1] : 0;
@@ -79,6 +85,9 @@ private:
     void pushText(Column &c, QStringView text);
     void pushDict(Column &c, QStringView text);
     static void rehash(Column &c, std::size_t size);
+    static bool knownBytes(Column &c, const char *data, std::size_t size);
+    static void rememberBytes(Column &c, const char *data, std::size_t size);
+    static void rehashBytes(Column &c, std::size_t size);
     QVariant cell(const Column &c, int row) const;
 
     std::vector<Column> m_columns;
