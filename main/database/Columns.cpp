@@ -84,6 +84,11 @@ qsizetype decodeWellFormedUtf8(const unsigned char *s, std::size_t size, char16_
     return o - out;
 }
 
+// Gives a vector's memory back (assigning {} would keep its capacity).
+template <typename T> void release(std::vector<T> &v) {
+    std::vector<T>().swap(v);
+}
+
 const QString &emptyText() {
     static const QString empty = QStringLiteral(""); // empty, not null, as Qt reads ''
     return empty;
@@ -199,28 +204,92 @@ void Columns::rememberBytes(Column &c, const char *data, std::size_t size) {
     c.rawProbe[s] = std::int32_t(c.rawEnds.size() - 1);
 }
 
-void Columns::toPlainText(Column &c) {
-    std::vector<char16_t> chars;
-    std::vector<std::uint32_t> ends;
-    ends.reserve(c.codes.capacity());
-    std::size_t total = 0;
-    for (const std::uint16_t code : c.codes)
-        total += std::size_t(c.entry(code).size());
-    chars.reserve(total + total / 2);
-    for (const std::uint16_t code : c.codes) {
-        const QStringView v = c.entry(code);
-        chars.insert(chars.end(), v.utf16(), v.utf16() + v.size());
-        ends.push_back(std::uint32_t(chars.size()));
+// Appends text a byte per unit; false, with nothing appended, when a unit
+// finds no byte left in the table.
+bool Columns::pushNarrow(Column &c, QStringView text) {
+    if (c.byteOf.empty()) { // squeezed: the table's reverse again
+        c.byteOf.assign(65536, 0);
+        for (std::size_t i = 0; i < c.page.size(); ++i)
+            c.byteOf[c.page[i]] = static_cast<unsigned char>(0x80 + i);
     }
+    const std::size_t at = c.narrow.size();
+    c.narrow.resize(at + std::size_t(text.size()));
+    unsigned char *o = c.narrow.data() + at;
+    for (const QChar ch : text) {
+        const char16_t u = ch.unicode();
+        if (u < 0x80) {
+            *o++ = static_cast<unsigned char>(u);
+            continue;
+        }
+        unsigned char b = c.byteOf[u];
+        if (b == 0) {
+            if (c.page.size() >= 128) {
+                c.narrow.resize(at);
+                return false;
+            }
+            b = static_cast<unsigned char>(0x80 + c.page.size());
+            c.page.push_back(u);
+            c.byteOf[u] = b;
+        }
+        *o++ = b;
+    }
+    c.ends.push_back(std::uint32_t(c.narrow.size()));
+    return true;
+}
+
+// Past the table's 128 characters: the column goes over to UTF-16.
+void Columns::toWide(Column &c) {
+    std::vector<char16_t> chars;
+    chars.reserve(c.narrow.size() + c.narrow.size() / 2);
+    for (const unsigned char b : c.narrow)
+        chars.push_back(b < 0x80 ? char16_t(b) : c.page[b - 0x80u]);
     c.chars = std::move(chars);
-    c.ends = std::move(ends);
-    c.codes = {};
-    c.probe = {};
-    c.raw = {};
-    c.rawEnds = {};
-    c.rawCodes = {};
-    c.rawProbe = {};
+    release(c.narrow);
+    release(c.page);
+    release(c.byteOf);
     c.kind = Column::Kind::Text;
+}
+
+QStringView Columns::narrowEntry(const Column &c, std::size_t row, QString &scratch) {
+    const std::uint32_t begin = row ? c.ends[row - 1] : 0;
+    const qsizetype n = qsizetype(c.ends[row] - begin);
+    scratch.resize(n);
+    char16_t *o = reinterpret_cast<char16_t *>(scratch.data());
+    const unsigned char *b = c.narrow.data() + begin;
+    for (qsizetype i = 0; i < n; ++i)
+        o[i] = b[i] < 0x80 ? char16_t(b[i]) : c.page[b[i] - 0x80u];
+    return scratch;
+}
+
+void Columns::toPlainText(Column &c) {
+    std::vector<std::uint16_t> codes = std::move(c.codes);
+    Column d;
+    d.kind = Column::Kind::Dict; // the entries, read below
+    d.chars = std::move(c.chars);
+    d.ends = std::move(c.ends);
+    std::size_t total = 0;
+    for (const std::uint16_t code : codes)
+        total += std::size_t(d.entry(code).size());
+    release(c.codes);
+    release(c.probe);
+    release(c.raw);
+    release(c.rawEnds);
+    release(c.rawCodes);
+    release(c.rawProbe);
+    c.kind = Column::Kind::Narrow;
+    c.byteOf.assign(65536, 0);
+    c.narrow.reserve(total + total / 2);
+    c.ends.clear();
+    c.ends.reserve(codes.capacity());
+    for (std::size_t i = 0; i < codes.size(); ++i) {
+        if (c.kind == Column::Kind::Narrow && !pushNarrow(c, d.entry(codes[i])))
+            toWide(c);
+        if (c.kind == Column::Kind::Text) {
+            const QStringView v = d.entry(codes[i]);
+            c.chars.insert(c.chars.end(), v.utf16(), v.utf16() + v.size());
+            c.ends.push_back(std::uint32_t(c.chars.size()));
+        }
+    }
 }
 
 void Columns::toVariants(Column &c) {
@@ -237,6 +306,11 @@ void Columns::toVariants(Column &c) {
 }
 
 void Columns::pushText(Column &c, QStringView text) {
+    if (c.kind == Column::Kind::Narrow) {
+        if (pushNarrow(c, text))
+            return;
+        toWide(c);
+    }
     c.chars.insert(c.chars.end(), text.utf16(), text.utf16() + text.size());
     c.ends.push_back(std::uint32_t(c.chars.size()));
 }
@@ -275,6 +349,7 @@ void Columns::appendNull(int column) {
     switch (c.kind) {
     case Column::Kind::Nulls: break;
     case Column::Kind::Dict: pushDict(c, {}); break;
+    case Column::Kind::Narrow: c.ends.push_back(std::uint32_t(c.narrow.size())); break;
     case Column::Kind::Text: c.ends.push_back(std::uint32_t(c.chars.size())); break;
     case Column::Kind::Int: c.ints.push_back(0); break;
     case Column::Kind::Real: c.reals.push_back(0); break;
@@ -289,6 +364,7 @@ void Columns::appendText(int column, QStringView text) {
         start(c, Column::Kind::Dict, 0);
     switch (c.kind) {
     case Column::Kind::Dict: pushDict(c, text); break;
+    case Column::Kind::Narrow:
     case Column::Kind::Text: pushText(c, text); break;
     case Column::Kind::Variant:
         c.variants.emplace_back(text.isEmpty() ? emptyText() : text.toString());
@@ -372,18 +448,20 @@ void Columns::appendVariant(int column, const QVariant &value) {
 void Columns::squeeze() {
     for (Column &c : m_columns) {
         c.chars.shrink_to_fit();
+        c.narrow.shrink_to_fit();
+        release(c.byteOf);
         c.ends.shrink_to_fit();
         c.codes.shrink_to_fit();
         c.nulls.shrink_to_fit();
         c.ints.shrink_to_fit();
         c.reals.shrink_to_fit();
         c.variants.shrink_to_fit();
-        c.raw = {};
-        c.rawEnds = {};
-        c.rawCodes = {};
-        c.rawProbe = {};
+        release(c.raw);
+        release(c.rawEnds);
+        release(c.rawCodes);
+        release(c.rawProbe);
     }
-    m_decoded = {};
+    release(m_decoded);
 }
 
 bool Columns::isNull(int row, int column) const {
@@ -400,6 +478,11 @@ QVariant Columns::cell(const Column &c, int row) const {
     case Column::Kind::Text: {
         const QStringView v = c.kind == Column::Kind::Dict ? c.entry(c.codes[r]) : c.entry(r);
         return v.isEmpty() ? QVariant(emptyText()) : QVariant(v.toString());
+    }
+    case Column::Kind::Narrow: {
+        QString text;
+        narrowEntry(c, r, text);
+        return text.isEmpty() ? QVariant(emptyText()) : QVariant(text);
     }
     case Column::Kind::Int:
         switch (c.metaType) {
@@ -433,6 +516,8 @@ QStringView Columns::text(int row, int column, QString &scratch) const {
         return c.entry(c.codes[std::size_t(row)]);
     if (c.kind == Column::Kind::Text)
         return c.entry(std::size_t(row));
+    if (c.kind == Column::Kind::Narrow)
+        return narrowEntry(c, std::size_t(row), scratch);
     scratch = cell(c, row).toString();
     return scratch;
 }
@@ -440,7 +525,8 @@ QStringView Columns::text(int row, int column, QString &scratch) const {
 std::size_t Columns::bytes() const {
     std::size_t n = 0;
     for (const Column &c : m_columns)
-        n += c.nulls.capacity() * 8 + c.chars.capacity() * 2 + c.ends.capacity() * 4 +
+        n += c.nulls.capacity() * 8 + c.chars.capacity() * 2 + c.narrow.capacity() +
+             c.page.capacity() * 2 + c.byteOf.capacity() + c.ends.capacity() * 4 +
              c.codes.capacity() * 2 + c.probe.capacity() * 4 + c.ints.capacity() * 8 +
              c.reals.capacity() * 8 + c.variants.capacity() * sizeof(QVariant);
     return n;
