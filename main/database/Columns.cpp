@@ -25,15 +25,15 @@ bool isWhole(int type) {
            type == QMetaType::ULongLong;
 }
 
-// UTF-8 to UTF-16 for the common case, written straight where the text
-// goes: well-formed text without a leading byte-order mark. Anything else
-// (a malformed or truncated sequence, a surrogate or noncharacter, a BOM)
-// answers -1 and is left to QStringDecoder, so that every text reads exactly
-// as Qt reads it. out has room for size units (UTF-16 never needs more).
-qsizetype decodeWellFormedUtf8(const unsigned char *s, std::size_t size, char16_t *out) {
+// UTF-8 to UTF-16 units for the common case, handed straight to where the
+// text goes: well-formed text without a leading byte-order mark. Anything
+// else (a malformed or truncated sequence, a surrogate or noncharacter, a
+// BOM) answers false and is left to QStringDecoder, so that every text
+// reads exactly as Qt reads it; so does a unit the sink refuses. The sink
+// takes eight ASCII bytes at once (ascii8) or one unit (unit).
+template <typename Sink> bool decodeWellFormedUtf8(const unsigned char *s, std::size_t size, Sink &out) {
     if (size >= 3 && s[0] == 0xEF && s[1] == 0xBB && s[2] == 0xBF)
-        return -1;
-    char16_t *o = out;
+        return false;
     std::size_t i = 0;
     while (i < size) {
         while (i + 8 <= size) { // runs of ASCII, eight bytes at a time
@@ -41,48 +41,59 @@ qsizetype decodeWellFormedUtf8(const unsigned char *s, std::size_t size, char16_
             std::memcpy(&w, s + i, 8);
             if (w & 0x8080808080808080ull)
                 break;
-            for (int k = 0; k < 8; ++k)
-                o[k] = s[i + std::size_t(k)];
-            o += 8;
+            out.ascii8(s + i);
             i += 8;
         }
         if (i >= size)
             break;
         const unsigned b = s[i];
         if (b < 0x80) {
-            *o++ = char16_t(b);
+            if (!out.unit(char16_t(b)))
+                return false;
             ++i;
         } else if (b >= 0xC2 && b <= 0xDF) {
-            if (i + 1 >= size || (s[i + 1] & 0xC0) != 0x80)
-                return -1;
-            *o++ = char16_t(((b & 0x1F) << 6) | (s[i + 1] & 0x3F));
+            if (i + 1 >= size || (s[i + 1] & 0xC0) != 0x80 ||
+                !out.unit(char16_t(((b & 0x1F) << 6) | (s[i + 1] & 0x3F))))
+                return false;
             i += 2;
         } else if (b >= 0xE0 && b <= 0xEF) {
             if (i + 2 >= size || (s[i + 1] & 0xC0) != 0x80 || (s[i + 2] & 0xC0) != 0x80)
-                return -1;
+                return false;
             const unsigned cp = ((b & 0x0F) << 12) | ((s[i + 1] & 0x3Fu) << 6) | (s[i + 2] & 0x3Fu);
             if (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF) || (cp >= 0xFDD0 && cp <= 0xFDEF) ||
-                cp >= 0xFFFE)
-                return -1;
-            *o++ = char16_t(cp);
+                cp >= 0xFFFE || !out.unit(char16_t(cp)))
+                return false;
             i += 3;
         } else if (b >= 0xF0 && b <= 0xF4) {
             if (i + 3 >= size || (s[i + 1] & 0xC0) != 0x80 || (s[i + 2] & 0xC0) != 0x80 ||
                 (s[i + 3] & 0xC0) != 0x80)
-                return -1;
+                return false;
             const unsigned cp = ((b & 0x07) << 18) | ((s[i + 1] & 0x3Fu) << 12) |
                                 ((s[i + 2] & 0x3Fu) << 6) | (s[i + 3] & 0x3Fu);
-            if (cp < 0x10000 || cp > 0x10FFFF || (cp & 0xFFFE) == 0xFFFE)
-                return -1;
-            *o++ = char16_t(0xD7C0 + (cp >> 10));
-            *o++ = char16_t(0xDC00 | (cp & 0x3FF));
+            if (cp < 0x10000 || cp > 0x10FFFF || (cp & 0xFFFE) == 0xFFFE ||
+                !out.unit(char16_t(0xD7C0 + (cp >> 10))) || !out.unit(char16_t(0xDC00 | (cp & 0x3FF))))
+                return false;
             i += 4;
         } else {
-            return -1;
+            return false;
         }
     }
-    return o - out;
+    return true;
 }
+
+// Into UTF-16 units at o, which has room for one unit a byte.
+struct WideSink {
+    char16_t *o;
+    void ascii8(const unsigned char *s) {
+        for (int k = 0; k < 8; ++k)
+            o[k] = s[k];
+        o += 8;
+    }
+    bool unit(char16_t u) {
+        *o++ = u;
+        return true;
+    }
+};
 
 // Gives a vector's memory back (assigning {} would keep its capacity).
 template <typename T> void release(std::vector<T> &v) {
@@ -377,16 +388,53 @@ void Columns::appendText(int column, QStringView text) {
     markRow(c, false);
 }
 
+// Into a byte a unit at o (room for one a byte), by the column's table.
+struct Columns::NarrowSink {
+    Column &c;
+    unsigned char *o;
+    void ascii8(const unsigned char *s) {
+        std::memcpy(o, s, 8);
+        o += 8;
+    }
+    bool unit(char16_t u) {
+        if (u < 0x80) {
+            *o++ = static_cast<unsigned char>(u);
+            return true;
+        }
+        unsigned char b = c.byteOf[u];
+        if (b == 0) {
+            if (c.page.size() >= 128)
+                return false;
+            b = static_cast<unsigned char>(0x80 + c.page.size());
+            c.page.push_back(u);
+            c.byteOf[u] = b;
+        }
+        *o++ = b;
+        return true;
+    }
+};
+
 void Columns::appendUtf8(int column, const char *data, std::size_t size) {
     const auto *bytes = reinterpret_cast<const unsigned char *>(data);
     Column &c = m_columns[std::size_t(column)];
-    if (c.kind == Column::Kind::Text) {
-        // Straight into the column: no copy of the text on the way.
+    // Straight into the column: no copy of the text on the way.
+    if (c.kind == Column::Kind::Narrow && !c.byteOf.empty()) {
+        const std::size_t at = c.narrow.size();
+        c.narrow.resize(at + size);
+        NarrowSink sink{c, c.narrow.data() + at};
+        if (decodeWellFormedUtf8(bytes, size, sink)) {
+            c.narrow.resize(std::size_t(sink.o - c.narrow.data()));
+            c.ends.push_back(std::uint32_t(c.narrow.size()));
+            markRow(c, false);
+            return;
+        }
+        c.narrow.resize(at); // the units the table took are harmless
+    } else if (c.kind == Column::Kind::Text) {
         const std::size_t at = c.chars.size();
         c.chars.resize(at + size);
-        const qsizetype n = decodeWellFormedUtf8(bytes, size, c.chars.data() + at);
-        if (n >= 0) {
-            c.chars.resize(at + std::size_t(n));
+        WideSink sink{c.chars.data() + at};
+        if (decodeWellFormedUtf8(bytes, size, sink)) {
+            c.chars.resize(std::size_t(sink.o - c.chars.data()));
             c.ends.push_back(std::uint32_t(c.chars.size()));
             markRow(c, false);
             return;
@@ -399,9 +447,11 @@ void Columns::appendUtf8(int column, const char *data, std::size_t size) {
     }
     if (m_decoded.size() < size + 1)
         m_decoded.resize(std::max(size + 1, m_decoded.size() * 2));
-    auto *scratch = reinterpret_cast<char16_t *>(m_decoded.data());
-    qsizetype n = decodeWellFormedUtf8(bytes, size, scratch);
-    if (n < 0) {
+    WideSink sink{reinterpret_cast<char16_t *>(m_decoded.data())};
+    qsizetype n = 0;
+    if (decodeWellFormedUtf8(bytes, size, sink)) {
+        n = reinterpret_cast<QChar *>(sink.o) - m_decoded.data();
+    } else {
         // Stateless, and a leading byte-order mark dropped, as Qt's driver
         // reads a text that begins with one.
         QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);

@@ -95,6 +95,7 @@ private:
     static bool pushNarrow(Column &c, QStringView text);
     static void toWide(Column &c);
     static QStringView narrowEntry(const Column &c, std::size_t row, QString &scratch);
+    struct NarrowSink;
     void pushDict(Column &c, QStringView text);
     static void rehash(Column &c, std::size_t size);
     static bool knownBytes(Column &c, const char *data, std::size_t size);
