@@ -326,7 +326,17 @@ void Columns::pushText(Column &c, QStringView text) {
     c.ends.push_back(std::uint32_t(c.chars.size()));
 }
 
+void Columns::widenCodes(Column &c) {
+    if (!c.small)
+        return;
+    c.codes.assign(c.smallCodes.begin(), c.smallCodes.end());
+    release(c.smallCodes);
+    c.small = false;
+    rehash(c, std::bit_ceil(std::max<std::size_t>(16, c.ends.size() * 2 + 2)));
+}
+
 void Columns::pushDict(Column &c, QStringView text) {
+    widenCodes(c);
     if (c.probe.empty()) {
         c.ends.clear();
         c.chars.clear();
@@ -501,6 +511,12 @@ void Columns::squeeze() {
         c.narrow.shrink_to_fit();
         release(c.byteOf);
         c.ends.shrink_to_fit();
+        if (c.kind == Column::Kind::Dict && !c.small && c.ends.size() <= 256) {
+            c.smallCodes.assign(c.codes.begin(), c.codes.end());
+            release(c.codes);
+            release(c.probe);
+            c.small = true;
+        }
         c.codes.shrink_to_fit();
         c.nulls.shrink_to_fit();
         c.ints.shrink_to_fit();
@@ -526,7 +542,7 @@ QVariant Columns::cell(const Column &c, int row) const {
     case Column::Kind::Nulls: return {};
     case Column::Kind::Dict:
     case Column::Kind::Text: {
-        const QStringView v = c.kind == Column::Kind::Dict ? c.entry(c.codes[r]) : c.entry(r);
+        const QStringView v = c.kind == Column::Kind::Dict ? c.entry(c.code(r)) : c.entry(r);
         return v.isEmpty() ? QVariant(emptyText()) : QVariant(v.toString());
     }
     case Column::Kind::Narrow: {
@@ -563,7 +579,7 @@ QStringView Columns::text(int row, int column, QString &scratch) const {
     if (nullAt(c, row))
         return {};
     if (c.kind == Column::Kind::Dict)
-        return c.entry(c.codes[std::size_t(row)]);
+        return c.entry(c.code(std::size_t(row)));
     if (c.kind == Column::Kind::Text)
         return c.entry(std::size_t(row));
     if (c.kind == Column::Kind::Narrow)
@@ -577,7 +593,7 @@ std::size_t Columns::bytes() const {
     for (const Column &c : m_columns)
         n += c.nulls.capacity() * 8 + c.chars.capacity() * 2 + c.narrow.capacity() +
              c.page.capacity() * 2 + c.byteOf.capacity() + c.ends.capacity() * 4 +
-             c.codes.capacity() * 2 + c.probe.capacity() * 4 + c.ints.capacity() * 8 +
+             c.codes.capacity() * 2 + c.smallCodes.capacity() + c.probe.capacity() * 4 + c.ints.capacity() * 8 +
              c.reals.capacity() * 8 + c.variants.capacity() * sizeof(QVariant);
     return n;
 }

@@ -61,6 +61,10 @@ private:
         std::vector<char16_t> chars;
         std::vector<std::uint32_t> ends;
         std::vector<std::uint16_t> codes; // Dict: per row
+        // Dict once squeezed with at most 256 values: a byte a row instead.
+        std::vector<std::uint8_t> smallCodes;
+        bool small = false;
+        std::size_t code(std::size_t row) const { return small ? smallCodes[row] : codes[row]; }
         // Narrow: a byte per UTF-16 unit, below 0x80 the unit itself, from
         // 0x80 on page[byte - 0x80]; while rows come, the byte of each unit
         // (0: none yet).
@@ -98,6 +102,7 @@ private:
     struct NarrowSink;
     void pushDict(Column &c, QStringView text);
     static void rehash(Column &c, std::size_t size);
+    static void widenCodes(Column &c);
     static bool knownBytes(Column &c, const char *data, std::size_t size);
     static void rememberBytes(Column &c, const char *data, std::size_t size);
     static void rehashBytes(Column &c, std::size_t size);
