@@ -1,10 +1,10 @@
 // Tovirel's program entry: the nine windows, created once and hidden; the
 // main window is not shown, it is called up by the hot key, the screen
 // corner or the notification-area menu.
-#include "app/Program.h"
 #include "app/QuitTarget.h"
 #include "database/LocalTime.h"
 #include "platform/Platform.h"
+#include "program/Program.h"
 #include "ui/Application.h"
 #include "ui/Translations.h"
 

@@ -1,7 +1,7 @@
 // The catalog and nomenclature panes of the main window against the private
 // MariaDB, offscreen with the fake platform; message boxes are captured.
 #include "CentralFixture.h"
-#include "app/Program.h"
+#include "program/Program.h"
 #include "logic/Contrast.h"
 #include "looks/Looks.h"
 #include "platform/fake/FakePlatform.h"
@@ -332,12 +332,12 @@ private slots:
         QCOMPARE(form->catalog->FDQuery1->recordCount(), 15);
         QCOMPARE(form->catalog->FDQuery1->text(QStringLiteral("code")), QStringLiteral("10"));
         QVERIFY(!form->catalog->FDQueryNomenklatura->isOpen());
-        QVERIFY(form->FDConnection1->isOpen());
+        QVERIFY(form->workstation().central()->isOpen());
     }
 
     void closingTheConnectionClosesThePanes() {
         openProduct(QStringLiteral("12"));
-        form->FDConnection1->close();
+        form->workstation().central()->close();
         QVERIFY(!form->catalog->FDQuery1->isOpen());
         QVERIFY(!form->catalog->FDQueryNomenklatura->isOpen());
         QCOMPARE(form->catalog->MainGrid->model()->rowCount(), 0);
@@ -350,7 +350,7 @@ private slots:
     }
 
     void keysDoNothingWithAnEmptyCatalog() {
-        form->FDConnection1->close();
+        form->workstation().central()->close();
         Timer1Quiet();
         const QList<int> keys = {Qt::Key_F12, Qt::Key_Plus, Qt::Key_Return, Qt::Key_Backspace,
                                  Qt::Key_A};
@@ -365,7 +365,7 @@ private slots:
         QVERIFY(!form->catalog->FDQueryNomenklatura->isOpen());
         QTest::qWait(500); // a pending pause finds nothing to load
         QVERIFY(!form->catalog->FDQueryNomenklatura->isOpen());
-        QVERIFY(!form->FDConnection1->isOpen());
+        QVERIFY(!form->workstation().central()->isOpen());
         QVERIFY(m_boxes.boxes.isEmpty());
     }
 
