@@ -261,9 +261,12 @@ void Columns::toWide(Column &c) {
     c.kind = Column::Kind::Text;
 }
 
-QStringView Columns::narrowEntry(const Column &c, std::size_t row, QString &scratch) {
+QStringView Columns::narrowEntry(const Column &c, std::size_t row, QString &scratch,
+                                 qsizetype limit) {
     const std::uint32_t begin = row ? c.ends[row - 1] : 0;
-    const qsizetype n = qsizetype(c.ends[row] - begin);
+    qsizetype n = qsizetype(c.ends[row] - begin);
+    if (limit >= 0 && n > limit)
+        n = limit;
     scratch.resize(n);
     char16_t *o = reinterpret_cast<char16_t *>(scratch.data());
     const unsigned char *b = c.narrow.data() + begin;
@@ -586,6 +589,15 @@ QStringView Columns::text(int row, int column, QString &scratch) const {
         return narrowEntry(c, std::size_t(row), scratch);
     scratch = cell(c, row).toString();
     return scratch;
+}
+
+QStringView Columns::textPrefix(int row, int column, qsizetype n, QString &scratch) const {
+    if (row >= 0 && row < m_rows && column >= 0 && column < columnCount()) {
+        const Column &c = m_columns[std::size_t(column)];
+        if (c.kind == Column::Kind::Narrow && !nullAt(c, row))
+            return narrowEntry(c, std::size_t(row), scratch, n);
+    }
+    return text(row, column, scratch).left(n);
 }
 
 std::size_t Columns::bytes() const {

@@ -46,6 +46,8 @@ public:
     // The cell as text: a view into the column when it holds text, else the
     // value's text kept in scratch. Empty for NULL.
     QStringView text(int row, int column, QString &scratch) const;
+    // Its first units alone (at most n): what a prefix search compares.
+    QStringView textPrefix(int row, int column, qsizetype n, QString &scratch) const;
 
     // What the cells take in memory.
     std::size_t bytes() const;
@@ -98,7 +100,8 @@ private:
     void pushText(Column &c, QStringView text);
     static bool pushNarrow(Column &c, QStringView text);
     static void toWide(Column &c);
-    static QStringView narrowEntry(const Column &c, std::size_t row, QString &scratch);
+    static QStringView narrowEntry(const Column &c, std::size_t row, QString &scratch,
+                                   qsizetype limit = -1);
     struct NarrowSink;
     void pushDict(Column &c, QStringView text);
     static void rehash(Column &c, std::size_t size);
