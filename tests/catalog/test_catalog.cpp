@@ -10,6 +10,7 @@
 #include "ui/Application.h"
 #include "ui/MessageBoxes.h"
 
+#include <QAbstractItemModelTester>
 #include <QDir>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -346,6 +347,31 @@ private slots:
         form->hide();
         form->show();
         QCOMPARE(form->catalog->FDQuery1->recordCount(), 15);
+        QVERIFY(m_boxes.boxes.isEmpty());
+    }
+
+    // Qt's own checks of a model, over the catalog's and the nomenclature's
+    // models through what their lists live through: a product chosen (the
+    // nomenclature opened again), the type-ahead's sort and locate, the
+    // connection closed under them (every list emptied), the catalog loaded
+    // again by the next showing.
+    void theDatasetModelsKeepQtsModelRules() {
+        QAbstractItemModelTester catalogTester(form->catalog->MainGrid->datasetModel(),
+                                               QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QAbstractItemModelTester nomenclatureTester(
+            form->catalog->DBGridEh1->datasetModel(),
+            QAbstractItemModelTester::FailureReportingMode::QtTest);
+        openProduct(QStringLiteral("12"));
+        QVERIFY(form->catalog->DBGridEh1->model()->rowCount() > 0);
+        form->catalog->FDQuery1->sortBy(QStringLiteral("Наименование"));
+        QVERIFY(form->catalog->FDQuery1->locatePrefix(QStringLiteral("Наименование"),
+                                                      QStringLiteral("В")));
+        form->workstation().central()->close();
+        QCOMPARE(form->catalog->MainGrid->model()->rowCount(), 0);
+        QCOMPARE(form->catalog->DBGridEh1->model()->rowCount(), 0);
+        form->hide();
+        form->show();
+        QCOMPARE(form->catalog->MainGrid->model()->rowCount(), 15);
         QVERIFY(m_boxes.boxes.isEmpty());
     }
 
