@@ -38,9 +38,7 @@ start)
   # one binds it: such a start is tried again on another port.
   for attempt in 1 2 3 4 5; do
   port=$(free_port)
-  # (No log yet on a first start: under pipefail a failing cat would end the script.)
-  seen=0
-  [ -f "$log" ] && seen=$(wc -l <"$log")
+  seen=0; [ -f "$log" ] && seen=$(wc -l <"$log")
   # A temporary folder of its own: a starting server deletes every "#sql*"
   # file in its temporary folder, which in a shared /tmp are the internal
   # temporary tables of the servers already running.
