@@ -56,6 +56,7 @@ TMainForm::TMainForm(Platform &platform, Session &session, Windows &windows, con
       m_entry(windows.mainForm, this), m_appDir(appDir) {
     createComponents();
     createMenus();
+    createNativeWindow();
     try {
         FormCreate();
     } catch (...) {
@@ -72,7 +73,6 @@ void TMainForm::createComponents() {
     // A fixed border and a caption bar without buttons, above the other windows.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowStaysOnTopHint);
-    m_platform.removeCaptionButtons(this);
     setFont(windowFont());
     setWindowIcon(programIcon());
     setAccessibleName(QStringLiteral("Tovirel"));
@@ -118,6 +118,15 @@ void TMainForm::createComponents() {
     Timer4->setInterval(keys::kDefaultLoadTransactionInterval);
     connect(Timer4, &QTimer::timeout, this, &TMainForm::Timer4Timer);
     Timer4->start();
+}
+
+// The native window comes last, once every part its handlers reach is made:
+// Windows delivers the messages of its creation and of the style change
+// (WM_SETICON, WM_WINDOWPOSCHANGING, WM_MOVE) at once, from inside the call,
+// to nativeEvent and moveEvent, which go to hotKeys and through it to the
+// panes and the companions.
+void TMainForm::createNativeWindow() {
+    m_platform.removeCaptionButtons(this);
 }
 
 void TMainForm::createMenus() {

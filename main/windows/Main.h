@@ -160,6 +160,7 @@ protected:
 private:
     void createComponents();
     void createMenus();
+    void createNativeWindow();
     void createTillLink();
     void StartTillWatcher();
     void StopTillWatcher();

@@ -12,6 +12,7 @@
 #include "windows/Info.h"
 #include "windows/mnn.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QScopedValueRollback>
@@ -29,6 +30,13 @@ namespace {
 // A drag sends a notice per step, and a window being mapped gets its frame
 // from the window manager in more than one: the place counts once they stop.
 constexpr int kMoveSettleMs = 150;
+// Longer than a hand takes to let go of a chord.
+constexpr int kChordReleaseMs = 2000;
+
+bool isChordModifier(int key) {
+    return key == Qt::Key_Alt || key == Qt::Key_Meta || key == Qt::Key_Super_L ||
+           key == Qt::Key_Super_R || key == Qt::Key_AltGr;
+}
 
 } // namespace
 
@@ -37,6 +45,9 @@ TMainHotKeys::TMainHotKeys(TMainForm &form, tovirel::Platform &platform, tovirel
     m_userMove.setSingleShot(true);
     m_userMove.setInterval(kMoveSettleMs);
     connect(&m_userMove, &QTimer::timeout, this, &TMainHotKeys::takeUserMove);
+    m_chordEnd.setSingleShot(true);
+    m_chordEnd.setInterval(kChordReleaseMs);
+    connect(&m_chordEnd, &QTimer::timeout, this, &TMainHotKeys::stopSwallowing);
     connect(&m_platform, &tovirel::Platform::hotKeyPressed, this, &TMainHotKeys::WMHotKey);
     connect(&m_platform, &tovirel::Platform::pointerMoved, this, &TMainHotKeys::MouseHookProc);
     connect(&m_platform, &tovirel::Platform::pointerInCorner, this, &TMainHotKeys::showFromCorner);
@@ -66,6 +77,7 @@ void TMainHotKeys::WMHotKey(quint16 id) {
             m_form.show();
             m_platform.raiseWithoutActivation(&m_form);
         }
+        swallowChordModifiers();
         m_form.activateWindow();
         m_form.catalog->MainGrid->setFocus();
     } else if (id == m_form.OpenMNNHotKey && m_form.isVisible() && m_windows.mnnForm) {
@@ -77,6 +89,62 @@ void TMainHotKeys::WMHotKey(quint16 id) {
             tovirel::moveFrame(mnn, QPoint(frame.x() + frame.width() + 1, frame.y()));
             mnn->show();
         }
+    }
+}
+
+// The hot key fires while its keys are down, and the window takes the
+// keyboard before they are let go: the lone Alt (under Wine its press too,
+// replayed when the window is activated) would reach the menu bar, which
+// goes into keyboard mode on an Alt pressed and released alone, and the next
+// letter typed for the catalog would open "Файл" instead. Application-wide,
+// and installed last, so the filter sees the keys before the menu bar's.
+void TMainHotKeys::swallowChordModifiers() {
+    if (!m_swallowing) {
+        qApp->installEventFilter(this);
+        m_swallowing = true;
+    }
+    m_chordEnd.start();
+}
+
+void TMainHotKeys::stopSwallowing() {
+    m_chordEnd.stop();
+    if (m_swallowing) {
+        qApp->removeEventFilter(this);
+        m_swallowing = false;
+    }
+}
+
+bool TMainHotKeys::eventFilter(QObject *watched, QEvent *event) {
+    if (!m_swallowing)
+        return QObject::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::ShortcutOverride:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease: {
+        const auto *key = static_cast<const QKeyEvent *>(event);
+        if (!isChordModifier(key->key())) {
+            // Any other key is the pharmacist's own: the chord is over.
+            stopSwallowing();
+            return false;
+        }
+        if (event->type() == QEvent::KeyRelease) {
+            // The chord is over once the last of its keys is up; whether the
+            // released key's own flag is still set differs between systems.
+            const Qt::KeyboardModifiers own =
+                key->key() == Qt::Key_Alt || key->key() == Qt::Key_AltGr ? Qt::AltModifier
+                                                                         : Qt::MetaModifier;
+            const Qt::KeyboardModifiers held =
+                key->modifiers() & (Qt::AltModifier | Qt::MetaModifier) & ~own;
+            if (!held)
+                stopSwallowing();
+        }
+        return true;
+    }
+    case QEvent::MouseButtonPress:
+        stopSwallowing();
+        return false;
+    default:
+        return false;
     }
 }
 

@@ -61,8 +61,16 @@ public:
     void nativeEvent(const QByteArray &eventType, void *message);
 #endif
 
+protected:
+    // While armed (the main hot key has just shown the window): eats the
+    // chord's Alt and Windows keys, so that their release does not put the
+    // menu bar into keyboard mode.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void restoreMinimised();
+    void swallowChordModifiers();
+    void stopSwallowing();
     void placeCompanions(const QRect &frame);
     // Takes a drag that has settled; before hiding, so that a drag followed
     // at once by Escape is not lost.
@@ -79,4 +87,8 @@ private:
     // that move are not the user's.
     QPoint m_placedAt{-1, -1};
     QTimer m_userMove;
+    // Ends the swallowing of the chord's modifiers when their release never
+    // comes to this program (another window took the keyboard meanwhile).
+    QTimer m_chordEnd;
+    bool m_swallowing = false;
 };
