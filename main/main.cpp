@@ -5,12 +5,15 @@
 #include "app/QuitTarget.h"
 #include "database/LocalTime.h"
 #include "platform/Platform.h"
+#include "platform/ProcessEnd.h"
 #include "ui/Application.h"
 #include "ui/Translations.h"
 
 #include <memory>
 
-int main(int argc, char *argv[]) {
+namespace {
+
+int run(int argc, char *argv[]) {
     tovirel::db::readLocalTimeZoneOnce();
     tovirel::Application app(argc, argv);
     tovirel::Application::setApplicationName(QStringLiteral("Tovirel"));
@@ -24,7 +27,17 @@ int main(int argc, char *argv[]) {
     std::unique_ptr<tovirel::Platform> platform(tovirel::createPlatform());
     std::unique_ptr<tovirel::Program> program =
         tovirel::createProgram(*platform, tovirel::Application::applicationDirPath());
-    if (app.terminated())
-        return 0;
-    return tovirel::Application::exec();
+    const int code = app.terminated() ? 0 : tovirel::Application::exec();
+    // The windows first (the loader, the till watcher and the pointer watch
+    // stop and are joined on the way), then the platform, then Qt.
+    program.reset();
+    platform.reset();
+    return code;
+}
+
+} // namespace
+
+int main(int argc, char *argv[]) {
+    const int code = run(argc, argv);
+    return tovirel::endProcess(code);
 }

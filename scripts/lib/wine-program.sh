@@ -30,7 +30,8 @@ window_rect() {
     sed -n 's/.*Position: \(-\{0,1\}[0-9]*\),\(-\{0,1\}[0-9]*\).*/\1 \2/p; s/.*Geometry: \([0-9]*\)x\([0-9]*\).*/\1 \2/p' |
     tr '\n' ' '
 }
-visible_of_pid() { xdo search --onlyvisible --pid "$1"; }
+# The program's mapped windows, by their class (its menus carry no process id).
+program_windows() { xdo search --onlyvisible --class '^tovirel\.exe$'; }
 
 # trayer, the notification area, at the top right of the screen.
 start_tray() {
@@ -51,10 +52,11 @@ start_tray() {
   die "trayer did not show its panel on $DISPLAY"
 }
 
-# The program's icon: its small window inside trayer's panel at the top.
-find_icon() { # pid -> sets ICON_X ICON_Y
-  local w r
-  for w in $(visible_of_pid "$1"); do
+# The program's icon: Wine's explorer.exe shows it, a small window inside
+# trayer's panel at the top.
+find_icon() { # -> sets ICON_X ICON_Y
+  local w
+  for w in $(xdo search --onlyvisible --class '^explorer\.exe$'); do
     read -r x y wd ht <<<"$(window_rect "$w")"
     [ -n "${ht:-}" ] || continue
     if [ "$y" -lt 40 ] && [ "$wd" -le 64 ] && [ "$ht" -le 64 ]; then
@@ -65,17 +67,23 @@ find_icon() { # pid -> sets ICON_X ICON_Y
   return 1
 }
 
-# Opens the icon's menu and clicks its item (1 "Показать", 2 "Выход").
-click_icon_menu() { # pid item
-  local pid=$1 item=$2 before w menu='' r
-  before=$(visible_of_pid "$pid" | sort)
-  xdo mousemove "$ICON_X" "$ICON_Y" click 3
-  for _ in $(seq 1 50); do
-    for w in $(comm -13 <(echo "$before") <(visible_of_pid "$pid" | sort)); do menu=$w; done
-    [ -n "$menu" ] && break
-    sleep 0.1
+# Opens the icon's menu and clicks its item (1 "Показать", 2 "Выход"). A
+# click that reaches the icon while the program is busy opens no menu; the
+# pharmacist would click again, and so does this.
+click_icon_menu() { # item
+  local item=$1 before w menu='' attempt
+  for attempt in 1 2 3; do
+    before=$(program_windows | sort)
+    xdo mousemove "$ICON_X" "$ICON_Y" click 3
+    for _ in $(seq 1 30); do
+      for w in $(comm -13 <(echo "$before") <(program_windows | sort)); do menu=$w; done
+      [ -n "$menu" ] && break 2
+      sleep 0.1
+    done
+    # A menu that opened unseen closes with Escape before the next click.
+    xdo key Escape
   done
-  [ -n "$menu" ] || { say "the icon's menu did not open"; return 1; }
+  [ -n "$menu" ] || { say "the icon's menu did not open (3 right clicks)"; return 1; }
   sleep 0.3
   read -r x y wd ht <<<"$(window_rect "$menu")"
   # Two items of equal height between a thin frame.
@@ -89,18 +97,17 @@ catalog_dark_share() { # window png
   local x y wd ht
   read -r x y wd ht <<<"$(window_rect "$1")"
   # The client area: the menu bar (about 20 px), the box's caption, the
-  # grid's header; the rows fill the rest of the 180 px box.
-  import -window root -crop "$((wd - 24))x100+$((x + 12))+$((y + 80))" +repage "$2" 2>/dev/null || return 1
+  # grid's header and its first row; the names of the next rows, right of
+  # their numbers, fill the rest of the 180 px box.
+  import -window root -crop "320x95+$((x + 50))+$((y + 62))" +repage "$2" 2>/dev/null || return 1
   convert "$2" -colorspace Gray -threshold 50% -negate -format '%[fx:mean]' info: 2>/dev/null
 }
 
-# Closes every window of the program but the main window and the icon (a
-# message box over the start or the showing), as a user would with Enter.
-dismiss_boxes() { # pid
+# Closes every window of the program but the main window (a message box over
+# the start or the showing), as a user would with Enter.
+dismiss_boxes() {
   local w name
-  for w in $(visible_of_pid "$1"); do
-    read -r x y wd ht <<<"$(window_rect "$w")"
-    [ "$y" -lt 40 ] && [ "${wd:-0}" -le 64 ] && continue
+  for w in $(program_windows); do
     name=$(xdo getwindowname "$w")
     case "$name" in Tovirel*v.*) continue ;; esac
     say "  a window \"$name\" was open; closed with Enter"
@@ -159,6 +166,18 @@ prepare_program() {
   start_tray
 }
 
+# Ends the session that holds the cheque tables: the server would keep its
+# sleep, and with it the lock, after its client went.
+release_lock() { # client pid
+  local id
+  for id in $(mysql_root -N -B -e "SELECT ID FROM information_schema.PROCESSLIST
+      WHERE INFO LIKE '%held_by_the_wine_run%' AND INFO NOT LIKE '%PROCESSLIST%'"); do
+    mysql_root -e "KILL $id" 2>/dev/null || true
+  done
+  kill "$1" 2>/dev/null || true
+  wait "$1" 2>/dev/null || true
+}
+
 cheques_uploaded() { mysql_root -N -B tovirel_wine -e 'SELECT COUNT(*) FROM ChequeList'; }
 
 # One run: start, show, check the catalog, a loader cycle (kind "lock": the
@@ -174,15 +193,15 @@ program_run() { # n kind (plain | lock | empty)
   pid=$!
   local started ok=1
   started=$(now_ms)
-  for _ in $(seq 1 600); do find_icon "$pid" && break; sleep 0.1; done
-  if ! find_icon "$pid"; then
+  for _ in $(seq 1 600); do find_icon && break; sleep 0.1; done
+  if ! find_icon; then
     say "run $n: no icon in the notification area after 60 s"
     kill -0 "$pid" 2>/dev/null || { wait "$pid"; say "run $n: the process ended with exit code $?"; return 1; }
     kill -KILL "$pid"; wait "$pid" 2>/dev/null; return 1
   fi
   sleep 0.5
-  dismiss_boxes "$pid"
-  click_icon_menu "$pid" 1 || ok=0
+  dismiss_boxes
+  click_icon_menu 1 || ok=0
   w=''
   for _ in $(seq 1 300); do
     w=$(main_window)
@@ -195,7 +214,7 @@ program_run() { # n kind (plain | lock | empty)
     kill -KILL "$pid"; wait "$pid" 2>/dev/null; return 1
   fi
   sleep 1.5
-  dismiss_boxes "$pid"
+  dismiss_boxes
   share=$(catalog_dark_share "$w" "$prog_dir/catalog-$n.png") || share=''
   import -window root "$shot" 2>/dev/null || true
   case "$kind" in
@@ -218,7 +237,8 @@ program_run() { # n kind (plain | lock | empty)
     before=$(cheques_uploaded)
     if [ "$kind" = lock ]; then
       # Another session holds the cheque tables: the loader's insert waits.
-      mysql_root tovirel_wine -e 'LOCK TABLES ChequeList WRITE, cheques WRITE; SELECT SLEEP(600)' \
+      mariadb --no-defaults --socket="$MYSQL_SOCKET" -uroot tovirel_wine \
+        -e 'LOCK TABLES ChequeList WRITE, cheques WRITE; SELECT SLEEP(600) AS held_by_the_wine_run' \
         >/dev/null 2>&1 &
       lock_pid=$!
       sleep 0.5
@@ -256,19 +276,25 @@ program_run() { # n kind (plain | lock | empty)
     fi
   fi
   # "Выход" from the icon's menu.
-  dismiss_boxes "$pid"
+  dismiss_boxes
   t0=$(now_ms)
-  click_icon_menu "$pid" 2 || ok=0
+  if ! click_icon_menu 2; then
+    say "run $n: \"Выход\" could not be chosen"
+    import -window root "$shot" 2>/dev/null || true
+    [ -n "$lock_pid" ] && release_lock "$lock_pid"
+    kill -KILL "$pid" 2>/dev/null; wait "$pid" 2>/dev/null
+    return 1
+  fi
   local ended=0
   while [ $(($(now_ms) - t0)) -lt $((PROGRAM_EXIT_LIMIT * 1000)) ]; do
     kill -0 "$pid" 2>/dev/null || { ended=1; break; }
     sleep 0.05
   done
   RUN_EXIT_MS=$(($(now_ms) - t0))
-  if [ -n "$lock_pid" ]; then kill "$lock_pid" 2>/dev/null || true; wait "$lock_pid" 2>/dev/null || true; fi
+  [ -n "$lock_pid" ] && release_lock "$lock_pid"
   if [ "$ended" = 0 ]; then
     say "run $n: HUNG: the process is still there ${PROGRAM_EXIT_LIMIT} s after \"Выход\"; ended"
-    program_hang_report "$pid"
+    program_hang_report
     kill -KILL "$pid" 2>/dev/null; wait "$pid" 2>/dev/null
     WINEPREFIX=$PROGRAM_PREFIX "$WINESERVER" -k 2>/dev/null || true
     return 1
@@ -281,10 +307,18 @@ program_run() { # n kind (plain | lock | empty)
 }
 
 # What the threads of a hung process are doing, for the log.
-program_hang_report() { # pid
+program_hang_report() {
   WINEPREFIX=$PROGRAM_PREFIX timeout 60 "${as_user[@]}" "$TOVIREL_WINE" winedbg --command 'info thread' \
     >"$prog_dir/hang-threads.txt" 2>&1 </dev/null || true
-  sed 's/^/  /' "$prog_dir/hang-threads.txt" >&2
+  say "  its threads (winedbg):"
+  sed -n '/Tovirel\.exe/,/^  [0-9a-f]\{8\} /p' "$prog_dir/hang-threads.txt" | sed 's/^/  /' >&2
+  local wpid
+  wpid=$(sed -n 's/^ *\([0-9a-f]\{8\}\) Tovirel\.exe.*/\1/p' "$prog_dir/hang-threads.txt" | head -n1)
+  [ -n "$wpid" ] || return 0
+  printf 'attach 0x%s\nbt all\ndetach\nquit\n' "$wpid" |
+    WINEPREFIX=$PROGRAM_PREFIX timeout 90 "${as_user[@]}" "$TOVIREL_WINE" winedbg >"$prog_dir/hang-bt.txt" 2>&1 || true
+  say "  where they wait:"
+  grep -E '^(Backtrace|=>| *[0-9]+ 0x)' "$prog_dir/hang-bt.txt" | head -n 60 | sed 's/^/    /' >&2
 }
 
 run_program_series() { # runs
