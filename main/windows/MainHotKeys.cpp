@@ -1,29 +1,16 @@
 #include "windows/MainHotKeys.h"
 
-#include "windows/CatalogPanes.h"
-#include "windows/Main.h"
-
+#include "app/Workstation.h"
 #include "database/CentralConnection.h"
-#include "grid/DBGrid.h"
 #include "platform/Platform.h"
-#include "platform/ScreenCorner.h"
 #include "ui/Look.h"
-#include "windows/Another.h"
-#include "windows/Info.h"
-#include "windows/mnn.h"
+#include "windows/Window.h"
 
 #include <QApplication>
-#include <QGuiApplication>
+#include <QCloseEvent>
 #include <QKeyEvent>
+#include <QMainWindow>
 #include <QScopedValueRollback>
-#include <QScreen>
-
-#ifdef Q_OS_WIN
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
-#endif
 
 namespace {
 
@@ -40,122 +27,143 @@ bool isChordModifier(int key) {
 
 } // namespace
 
-TMainHotKeys::TMainHotKeys(TMainForm &form, tovirel::Platform &platform, tovirel::Windows &windows)
-    : QObject(&form), m_form(form), m_platform(platform), m_windows(windows) {
-    m_userMove.setSingleShot(true);
-    m_userMove.setInterval(kMoveSettleMs);
-    connect(&m_userMove, &QTimer::timeout, this, &TMainHotKeys::takeUserMove);
-    m_chordEnd.setSingleShot(true);
-    m_chordEnd.setInterval(kChordReleaseMs);
-    connect(&m_chordEnd, &QTimer::timeout, this, &TMainHotKeys::stopSwallowing);
-    connect(&m_platform, &tovirel::Platform::hotKeyPressed, this, &TMainHotKeys::WMHotKey);
-    connect(&m_platform, &tovirel::Platform::pointerMoved, this, &TMainHotKeys::MouseHookProc);
-    connect(&m_platform, &tovirel::Platform::pointerInCorner, this, &TMainHotKeys::showFromCorner);
-    // The window sees every key of its controls first.
-    new tovirel::KeyPreview(&m_form, [this](QKeyEvent *event) {
-        return event->key() == Qt::Key_Escape && FormKeyPress(QChar(27));
-    });
-}
-
-void TMainHotKeys::WMHotKey(quint16 id) {
-    if (id == 0)
-        return;
-    if (id == m_form.OpenMainHotKey) {
-        if (m_form.isBeingShown())
-            return;
-        m_platform.beep();
-        if (m_form.isMinimized()) {
-            // Window managers that ignore the missing buttons let the user
-            // iconify it; it still counts as shown, so one press brings it back.
-            restoreMinimised();
-        } else if (m_form.isVisible()) {
-            hide();
-            return;
-        } else {
-            SetLeft(1);
-            SetTop(1);
-            m_form.show();
-            m_platform.raiseWithoutActivation(&m_form);
-        }
-        swallowChordModifiers();
-        m_form.activateWindow();
-        m_form.catalog->MainGrid->setFocus();
-    } else if (id == m_form.OpenMNNHotKey && m_form.isVisible() && m_windows.mnnForm) {
-        TMnnForm *mnn = m_windows.mnnForm;
-        if (mnn->isVisible()) {
-            mnn->hide();
-        } else {
-            const QRect frame = m_form.frameGeometry();
-            tovirel::moveFrame(mnn, QPoint(frame.x() + frame.width() + 1, frame.y()));
-            mnn->show();
-        }
-    }
-}
-
 // The hot key fires while its keys are down, and the window takes the
 // keyboard before they are let go: the lone Alt (under Wine its press too,
 // replayed when the window is activated) would reach the menu bar, which
 // goes into keyboard mode on an Alt pressed and released alone, and the next
 // letter typed for the catalog would open "Файл" instead. Application-wide,
 // and installed last, so the filter sees the keys before the menu bar's.
-void TMainHotKeys::swallowChordModifiers() {
-    if (!m_swallowing) {
-        qApp->installEventFilter(this);
-        m_swallowing = true;
+class TMainHotKeys::ChordRelease : public QObject {
+public:
+    explicit ChordRelease(QObject *parent) : QObject(parent) {
+        m_end.setSingleShot(true);
+        m_end.setInterval(kChordReleaseMs);
+        // Ends it when the release never comes to this program (another
+        // window took the keyboard meanwhile).
+        connect(&m_end, &QTimer::timeout, this, &ChordRelease::stop);
     }
-    m_chordEnd.start();
-}
 
-void TMainHotKeys::stopSwallowing() {
-    m_chordEnd.stop();
-    if (m_swallowing) {
-        qApp->removeEventFilter(this);
-        m_swallowing = false;
+    void arm() {
+        if (!m_armed) {
+            qApp->installEventFilter(this);
+            m_armed = true;
+        }
+        m_end.start();
     }
+
+    void stop() {
+        m_end.stop();
+        if (m_armed) {
+            qApp->removeEventFilter(this);
+            m_armed = false;
+        }
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        switch (event->type()) {
+        case QEvent::ShortcutOverride:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease: {
+            const auto *key = static_cast<const QKeyEvent *>(event);
+            if (!isChordModifier(key->key())) {
+                // Any other key is the pharmacist's own: the chord is over.
+                stop();
+                return false;
+            }
+            if (event->type() == QEvent::KeyRelease) {
+                // The chord is over once the last of its keys is up; whether
+                // the released key's own flag is still set differs between
+                // systems.
+                const Qt::KeyboardModifiers own =
+                    key->key() == Qt::Key_Alt || key->key() == Qt::Key_AltGr ? Qt::AltModifier
+                                                                             : Qt::MetaModifier;
+                const Qt::KeyboardModifiers held =
+                    key->modifiers() & (Qt::AltModifier | Qt::MetaModifier) & ~own;
+                if (!held)
+                    stop();
+            }
+            return true;
+        }
+        case QEvent::MouseButtonPress:
+            stop();
+            return false;
+        default:
+            return QObject::eventFilter(watched, event);
+        }
+    }
+
+private:
+    QTimer m_end;
+    bool m_armed = false;
+};
+
+TMainHotKeys::TMainHotKeys(QMainWindow &form, tovirel::Workstation &workstation, QWidget *focus,
+                           std::function<bool()> beingShown)
+    : QObject(&form), m_form(form), m_workstation(workstation), m_focus(focus),
+      m_beingShown(std::move(beingShown)) {
+    m_userMove.setSingleShot(true);
+    m_userMove.setInterval(kMoveSettleMs);
+    connect(&m_userMove, &QTimer::timeout, this, &TMainHotKeys::takeUserMove);
+    m_chordRelease = new ChordRelease(this);
+    connect(&m_workstation, &tovirel::Workstation::mainHotKeyPressed, this,
+            &TMainHotKeys::WMHotKey);
+    connect(&m_workstation, &tovirel::Workstation::pointerInCorner, this,
+            &TMainHotKeys::showFromCorner);
+    // The system's notice of a coming move, where it gives one (Windows).
+    tovirel::Platform &platform = m_workstation.platform();
+    connect(&platform, &tovirel::Platform::frameChanging, this,
+            [this](QWidget *window, bool moves, bool resizes) {
+                if (window == &m_form && !m_placing)
+                    WMWindowPosChanging(!moves, !resizes);
+            });
+    platform.watchFrame(&m_form);
+    m_form.installEventFilter(this);
+    // The window sees every key of its controls first.
+    new tovirel::KeyPreview(&m_form, [this](QKeyEvent *event) {
+        return event->key() == Qt::Key_Escape && FormKeyPress(QChar(27));
+    });
 }
 
 bool TMainHotKeys::eventFilter(QObject *watched, QEvent *event) {
-    if (!m_swallowing)
-        return QObject::eventFilter(watched, event);
-    switch (event->type()) {
-    case QEvent::ShortcutOverride:
-    case QEvent::KeyPress:
-    case QEvent::KeyRelease: {
-        const auto *key = static_cast<const QKeyEvent *>(event);
-        if (!isChordModifier(key->key())) {
-            // Any other key is the pharmacist's own: the chord is over.
-            stopSwallowing();
-            return false;
+    if (watched == &m_form) {
+        if (event->type() == QEvent::Move) {
+            FormMoved();
+        } else if (event->type() == QEvent::Close) {
+            bool canClose = true;
+            FormCloseQuery(canClose);
+            event->setAccepted(canClose);
+            return !canClose;
         }
-        if (event->type() == QEvent::KeyRelease) {
-            // The chord is over once the last of its keys is up; whether the
-            // released key's own flag is still set differs between systems.
-            const Qt::KeyboardModifiers own =
-                key->key() == Qt::Key_Alt || key->key() == Qt::Key_AltGr ? Qt::AltModifier
-                                                                         : Qt::MetaModifier;
-            const Qt::KeyboardModifiers held =
-                key->modifiers() & (Qt::AltModifier | Qt::MetaModifier) & ~own;
-            if (!held)
-                stopSwallowing();
-        }
-        return true;
     }
-    case QEvent::MouseButtonPress:
-        stopSwallowing();
-        return false;
-    default:
-        return false;
-    }
+    return QObject::eventFilter(watched, event);
 }
 
-void TMainHotKeys::MouseHookProc(QPoint pos) {
-    const QScreen *screen = QGuiApplication::primaryScreen();
-    if (screen && tovirel::inScreenCorner(pos, screen->geometry()))
-        showFromCorner();
+void TMainHotKeys::WMHotKey() {
+    if (m_beingShown())
+        return;
+    tovirel::Platform &platform = m_workstation.platform();
+    platform.beep();
+    if (m_form.isMinimized()) {
+        // Window managers that ignore the missing buttons let the user
+        // iconify it; it still counts as shown, so one press brings it back.
+        restoreMinimised();
+    } else if (m_form.isVisible()) {
+        hide();
+        return;
+    } else {
+        SetLeft(1);
+        SetTop(1);
+        m_form.show();
+        platform.raiseWithoutActivation(&m_form);
+    }
+    m_chordRelease->arm();
+    m_form.activateWindow();
+    m_focus->setFocus();
 }
 
 void TMainHotKeys::showFromCorner() {
-    if (m_form.isBeingShown())
+    if (m_beingShown())
         return;
     if (m_form.isMinimized()) {
         restoreMinimised();
@@ -163,14 +171,14 @@ void TMainHotKeys::showFromCorner() {
         SetLeft(1);
         SetTop(1);
         m_form.show();
-        m_platform.raiseWithoutActivation(&m_form);
+        m_workstation.platform().raiseWithoutActivation(&m_form);
     }
 }
 
 void TMainHotKeys::restoreMinimised() {
     m_form.setWindowState(m_form.windowState() & ~Qt::WindowMinimized);
     m_form.show();
-    m_platform.raiseWithoutActivation(&m_form);
+    m_workstation.platform().raiseWithoutActivation(&m_form);
 }
 
 void TMainHotKeys::FormCloseQuery(bool &CanClose) {
@@ -182,25 +190,21 @@ bool TMainHotKeys::FormKeyPress(QChar key) {
     if (key != QChar(27))
         return false;
     hide();
-    m_form.moveWindow = false;
-    m_form.FDConnection1->close();
+    m_moveWindow = false;
+    m_workstation.central()->close();
     return true;
 }
 
 void TMainHotKeys::WMWindowPosChanging(bool noMove, bool noSize) {
-    if (noMove || noSize || !m_form.moveWindow)
+    if (noMove || noSize || !m_moveWindow)
         return;
     const QRect frame = m_form.frameGeometry();
-    m_form.position = {frame.x(), frame.y()};
+    m_position = {frame.x(), frame.y()};
     placeCompanions(frame);
 }
 
 void TMainHotKeys::placeCompanions(const QRect &frame) {
-    for (QWidget *companion : {static_cast<QWidget *>(m_windows.infoForm),
-                               static_cast<QWidget *>(m_windows.anotherApt)}) {
-        if (companion)
-            tovirel::placeCompanion(companion, frame, -2);
-    }
+    m_workstation.mainFrameMoved(frame);
 }
 
 void TMainHotKeys::FormMoved() {
@@ -210,13 +214,13 @@ void TMainHotKeys::FormMoved() {
 
 void TMainHotKeys::takeUserMove() {
     m_userMove.stop();
-    if (!m_form.isVisible() || m_form.isMinimized() || !m_form.moveWindow)
+    if (!m_form.isVisible() || m_form.isMinimized() || !m_moveWindow)
         return;
     const QRect frame = m_form.frameGeometry();
     if (frame.topLeft() == m_placedAt)
         return;
     m_placedAt = frame.topLeft();
-    m_form.position = {frame.x(), frame.y()};
+    m_position = {frame.x(), frame.y()};
     placeCompanions(frame);
 }
 
@@ -245,16 +249,3 @@ void TMainHotKeys::placeFrame(int left, int top) {
     m_placedAt = QPoint(left, top);
     tovirel::moveFrame(&m_form, m_placedAt);
 }
-
-#ifdef Q_OS_WIN
-void TMainHotKeys::nativeEvent(const QByteArray &eventType, void *message) {
-    if (eventType == "windows_generic_MSG" && !m_placing) {
-        const MSG *msg = static_cast<const MSG *>(message);
-        if (msg->message == WM_WINDOWPOSCHANGING) {
-            const auto *change = reinterpret_cast<const WINDOWPOS *>(msg->lParam);
-            WMWindowPosChanging((change->flags & SWP_NOMOVE) != 0,
-                                (change->flags & SWP_NOSIZE) != 0);
-        }
-    }
-}
-#endif

@@ -1,6 +1,8 @@
 #include "windows/Sales.h"
 
-#include "windows/Main.h"
+#include "app/Workstation.h"
+#include "database/CentralConnection.h"
+
 #include "windows/ReportFooter.h"
 #include "windows/SalesStatements.h"
 
@@ -9,7 +11,6 @@
 #include "platform/Platform.h"
 #include "settings/Session.h"
 #include "ui/Look.h"
-#include "workers/loader/ThreadLoadTransactions.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -54,19 +55,10 @@ QPushButton *button(QWidget *parent, const QString &text, const QRect &geometry)
     return b;
 }
 
-// The loader's wake-up, which runs a load cycle now instead of at the next
-// tick of the loading period. The loader belongs to the main window; this is
-// the one place that knows how to reach it.
-void wakeLoader(tovirel::Windows &windows) {
-    if (windows.mainForm && windows.mainForm->trunThread)
-        windows.mainForm->trunThread->MyResume();
-}
-
 } // namespace
 
-TSalesForm::TSalesForm(tovirel::Windows &windows, QWidget *parent)
-    : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint), m_windows(windows),
-      m_entry(windows.salesForm, this) {
+TSalesForm::TSalesForm(tovirel::Workstation &workstation, QWidget *parent)
+    : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint), m_workstation(workstation) {
     tovirel::setUpWindow(this, QStringLiteral("Продажи"), QSize(984, 500));
     // Shown on top of the counter's other programs without taking the
     // keyboard from them.
@@ -101,8 +93,7 @@ TSalesForm::TSalesForm(tovirel::Windows &windows, QWidget *parent)
 
     GroupBox2 = new QGroupBox(this);
     column->addWidget(GroupBox2, 1);
-    FDQuery1 = new tovirel::db::Query(windows.mainForm ? windows.mainForm->FDConnection1 : nullptr,
-                                      this);
+    FDQuery1 = new tovirel::db::Query(workstation.central(), this);
     SalesGrid = new DBGrid(GroupBox2);
     SalesGrid->setObjectName(QStringLiteral("SalesGrid"));
     SalesGrid->setAccessibleName(QStringLiteral("Продажи"));
@@ -145,8 +136,8 @@ void TSalesForm::setVisible(bool visible) {
     if (showing)
         FormShow();
     QWidget::setVisible(visible);
-    if (showing && m_windows.mainForm)
-        m_windows.mainForm->platform().raiseWithoutActivation(this);
+    if (showing)
+        m_workstation.platform().raiseWithoutActivation(this);
 }
 
 void TSalesForm::FormShow() {
@@ -182,7 +173,7 @@ void TSalesForm::Button1Click() {
     SalesGrid->clearFooters();
     for (const QString &line : lines)
         FDQuery1->addSql(line);
-    const QString apt = m_windows.mainForm ? m_windows.mainForm->session().AptNumber() : QString();
+    const QString apt = m_workstation.session().AptNumber();
     FDQuery1->setParam(QStringLiteral("Apt"), apt);
     FDQuery1->setParam(QStringLiteral("StartDate"),
                        StartPeriod->date().toString(QStringLiteral("yyyy-MM-dd")) +
@@ -195,7 +186,7 @@ void TSalesForm::Button1Click() {
 }
 
 void TSalesForm::Button3Click() {
-    wakeLoader(m_windows);
+    m_workstation.wakeLoader();
 }
 
 void TSalesForm::Button2Click() {

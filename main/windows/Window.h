@@ -20,23 +20,6 @@ namespace tovirel {
 // The window kind and stay-on-top go to QWidget's constructor as flags.
 void setUpWindow(QWidget *window, const QString &caption, QSize size);
 
-// Holds a window's entry in the program's Windows set while the window
-// exists: set at construction, cleared at destruction.
-template <class W> class WindowEntry {
-public:
-    WindowEntry(W *&entry, W *window) : m_entry(entry), m_window(window) { m_entry = window; }
-    ~WindowEntry() {
-        if (m_entry == m_window)
-            m_entry = nullptr;
-    }
-    WindowEntry(const WindowEntry &) = delete;
-    WindowEntry &operator=(const WindowEntry &) = delete;
-
-private:
-    W *&m_entry;
-    W *m_window;
-};
-
 // The error box for a database failure, over parent: the kind's prefix
 // ("Ошибка подключения к серверу", "Ошибка выполнения запроса") and the
 // database's own text. as, when given, names the kind shown.
