@@ -39,8 +39,11 @@ TMainForm::TMainForm(Workstation &workstation, QWidget *parent)
 // The native window comes last, once every part its messages may reach is
 // made: Windows delivers the messages of its creation and of the style change
 // (WM_SETICON, WM_WINDOWPOSCHANGING, WM_MOVE) at once, from inside the call.
+// Nothing before asks for it (winId, a hot key's registration, the frame's
+// watch).
 void TMainForm::createNativeWindow() {
     m_workstation.platform().removeCaptionButtons(this);
+    hotKeys->watchFrame();
 }
 
 TMainForm::~TMainForm() = default;

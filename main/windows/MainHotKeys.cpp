@@ -117,7 +117,6 @@ TMainHotKeys::TMainHotKeys(QMainWindow &form, tovirel::Workstation &workstation,
                 if (window == &m_form && !m_placing)
                     WMWindowPosChanging(!moves, !resizes);
             });
-    platform.watchFrame(&m_form);
     m_form.installEventFilter(this);
     // The window sees every key of its controls first.
     new tovirel::KeyPreview(&m_form, [this](QKeyEvent *event) {
@@ -137,6 +136,10 @@ bool TMainHotKeys::eventFilter(QObject *watched, QEvent *event) {
         }
     }
     return QObject::eventFilter(watched, event);
+}
+
+void TMainHotKeys::watchFrame() {
+    m_workstation.platform().watchFrame(&m_form);
 }
 
 void TMainHotKeys::WMHotKey() {

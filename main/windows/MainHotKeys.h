@@ -33,6 +33,9 @@ public:
     TMainHotKeys(QMainWindow &form, tovirel::Workstation &workstation, QWidget *focus,
                  std::function<bool()> beingShown);
 
+    // Has the system's notices of the window's coming moves sent here. It
+    // asks for the native window: the form calls it once it is complete.
+    void watchFrame();
     // The main hot key.
     void WMHotKey();
     // The pointer is in the screen corner: shows the hidden or minimised

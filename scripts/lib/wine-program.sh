@@ -159,6 +159,11 @@ prepare_program() {
   PROGRAM_PREFIX=$WIN_BUILD/wine-program-prefix
   rm -rf "$PROGRAM_PREFIX"
   cp -a "$pristine" "$PROGRAM_PREFIX"
+  # Wine's own Tahoma (fonts-wine), the font the windows are laid out for:
+  # Wine lists the fonts of the prefix's Fonts folder, not those of its
+  # data folder, so without it a substitute stood in.
+  cp /usr/share/wine/fonts/tahoma.ttf /usr/share/wine/fonts/tahomabd.ttf \
+    "$PROGRAM_PREFIX/drive_c/windows/Fonts/" || die "Wine's Tahoma (package fonts-wine) is missing"
   on_exit "WINEPREFIX='$PROGRAM_PREFIX' '$WINESERVER' -k"
   WINEPREFIX=$PROGRAM_PREFIX "${as_user[@]}" "$WINESERVER" -p
   WINEPREFIX=$PROGRAM_PREFIX "${as_user[@]}" "$TOVIREL_WINE" wineboot >"$prog_dir/wineboot.log" 2>&1 </dev/null ||
