@@ -39,7 +39,8 @@ int run(int argc, char *argv[]) {
     });
     const int code = tovirel::Application::exec();
     // The windows first (the loader, the till watcher and the pointer watch
-    // stop and are joined on the way), then the platform, then Qt.
+    // stop on the way; a worker held by the system, a share that stopped
+    // answering, is left to end with the process), then the platform, then Qt.
     program.reset();
     platform.reset();
     return app.terminated() ? 0 : code;
