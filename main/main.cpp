@@ -4,6 +4,7 @@
 #include "app/QuitTarget.h"
 #include "database/LocalTime.h"
 #include "platform/Platform.h"
+#include "platform/ProcessEnd.h"
 #include "program/Program.h"
 #include "ui/Application.h"
 #include "ui/Translations.h"
@@ -12,7 +13,9 @@
 
 #include <memory>
 
-int main(int argc, char *argv[]) {
+namespace {
+
+int run(int argc, char *argv[]) {
     tovirel::db::readLocalTimeZoneOnce();
     tovirel::Application app(argc, argv);
     tovirel::Application::setApplicationName(QStringLiteral("Tovirel"));
@@ -35,5 +38,17 @@ int main(int argc, char *argv[]) {
             tovirel::Application::quit();
     });
     const int code = tovirel::Application::exec();
+    // The windows first (the loader, the till watcher and the pointer watch
+    // stop on the way; a worker held by the system, a share that stopped
+    // answering, is left to end with the process), then the platform, then Qt.
+    program.reset();
+    platform.reset();
     return app.terminated() ? 0 : code;
+}
+
+} // namespace
+
+int main(int argc, char *argv[]) {
+    const int code = run(argc, argv);
+    return tovirel::endProcess(code);
 }

@@ -33,6 +33,17 @@ TMainForm::TMainForm(Workstation &workstation, QWidget *parent)
     createComponents();
     createMenus();
     setWindowTitle(QStringLiteral("Tovirel    v.") + programVersion());
+    createNativeWindow();
+}
+
+// The native window comes last, once every part its messages may reach is
+// made: Windows delivers the messages of its creation and of the style change
+// (WM_SETICON, WM_WINDOWPOSCHANGING, WM_MOVE) at once, from inside the call.
+// Nothing before asks for it (winId, a hot key's registration, the frame's
+// watch).
+void TMainForm::createNativeWindow() {
+    m_workstation.platform().removeCaptionButtons(this);
+    hotKeys->watchFrame();
 }
 
 TMainForm::~TMainForm() = default;
@@ -42,7 +53,6 @@ void TMainForm::createComponents() {
     // A fixed border and a caption bar without buttons, above the other windows.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowStaysOnTopHint);
-    m_workstation.platform().removeCaptionButtons(this);
     setFont(windowFont());
     setWindowIcon(programIcon());
     setAccessibleName(QStringLiteral("Tovirel"));

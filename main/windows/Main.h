@@ -101,6 +101,7 @@ signals:
     void averageChequeAsked();
 
 private:
+    void createNativeWindow();
     void createComponents();
     void createMenus();
     void wirePanes();

@@ -6,6 +6,7 @@
 #include "ui/Look.h"
 #include "windows/Window.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QMainWindow>
@@ -16,8 +17,86 @@ namespace {
 // A drag sends a notice per step, and a window being mapped gets its frame
 // from the window manager in more than one: the place counts once they stop.
 constexpr int kMoveSettleMs = 150;
+// Longer than a hand takes to let go of a chord.
+constexpr int kChordReleaseMs = 2000;
+
+bool isChordModifier(int key) {
+    return key == Qt::Key_Alt || key == Qt::Key_Meta || key == Qt::Key_Super_L ||
+           key == Qt::Key_Super_R || key == Qt::Key_AltGr;
+}
 
 } // namespace
+
+// The hot key fires while its keys are down, and the window takes the
+// keyboard before they are let go: the lone Alt (under Wine its press too,
+// replayed when the window is activated) would reach the menu bar, which
+// goes into keyboard mode on an Alt pressed and released alone, and the next
+// letter typed for the catalog would open "Файл" instead. Application-wide,
+// and installed last, so the filter sees the keys before the menu bar's.
+class TMainHotKeys::ChordRelease : public QObject {
+public:
+    explicit ChordRelease(QObject *parent) : QObject(parent) {
+        m_end.setSingleShot(true);
+        m_end.setInterval(kChordReleaseMs);
+        // Ends it when the release never comes to this program (another
+        // window took the keyboard meanwhile).
+        connect(&m_end, &QTimer::timeout, this, &ChordRelease::stop);
+    }
+
+    void arm() {
+        if (!m_armed) {
+            qApp->installEventFilter(this);
+            m_armed = true;
+        }
+        m_end.start();
+    }
+
+    void stop() {
+        m_end.stop();
+        if (m_armed) {
+            qApp->removeEventFilter(this);
+            m_armed = false;
+        }
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        switch (event->type()) {
+        case QEvent::ShortcutOverride:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease: {
+            const auto *key = static_cast<const QKeyEvent *>(event);
+            if (!isChordModifier(key->key())) {
+                // Any other key is the pharmacist's own: the chord is over.
+                stop();
+                return false;
+            }
+            if (event->type() == QEvent::KeyRelease) {
+                // The chord is over once the last of its keys is up; whether
+                // the released key's own flag is still set differs between
+                // systems.
+                const Qt::KeyboardModifiers own =
+                    key->key() == Qt::Key_Alt || key->key() == Qt::Key_AltGr ? Qt::AltModifier
+                                                                             : Qt::MetaModifier;
+                const Qt::KeyboardModifiers held =
+                    key->modifiers() & (Qt::AltModifier | Qt::MetaModifier) & ~own;
+                if (!held)
+                    stop();
+            }
+            return true;
+        }
+        case QEvent::MouseButtonPress:
+            stop();
+            return false;
+        default:
+            return QObject::eventFilter(watched, event);
+        }
+    }
+
+private:
+    QTimer m_end;
+    bool m_armed = false;
+};
 
 TMainHotKeys::TMainHotKeys(QMainWindow &form, tovirel::Workstation &workstation, QWidget *focus,
                            std::function<bool()> beingShown)
@@ -26,6 +105,7 @@ TMainHotKeys::TMainHotKeys(QMainWindow &form, tovirel::Workstation &workstation,
     m_userMove.setSingleShot(true);
     m_userMove.setInterval(kMoveSettleMs);
     connect(&m_userMove, &QTimer::timeout, this, &TMainHotKeys::takeUserMove);
+    m_chordRelease = new ChordRelease(this);
     connect(&m_workstation, &tovirel::Workstation::mainHotKeyPressed, this,
             &TMainHotKeys::WMHotKey);
     connect(&m_workstation, &tovirel::Workstation::pointerInCorner, this,
@@ -37,7 +117,6 @@ TMainHotKeys::TMainHotKeys(QMainWindow &form, tovirel::Workstation &workstation,
                 if (window == &m_form && !m_placing)
                     WMWindowPosChanging(!moves, !resizes);
             });
-    platform.watchFrame(&m_form);
     m_form.installEventFilter(this);
     // The window sees every key of its controls first.
     new tovirel::KeyPreview(&m_form, [this](QKeyEvent *event) {
@@ -59,6 +138,10 @@ bool TMainHotKeys::eventFilter(QObject *watched, QEvent *event) {
     return QObject::eventFilter(watched, event);
 }
 
+void TMainHotKeys::watchFrame() {
+    m_workstation.platform().watchFrame(&m_form);
+}
+
 void TMainHotKeys::WMHotKey() {
     if (m_beingShown())
         return;
@@ -77,6 +160,7 @@ void TMainHotKeys::WMHotKey() {
         m_form.show();
         platform.raiseWithoutActivation(&m_form);
     }
+    m_chordRelease->arm();
     m_form.activateWindow();
     m_focus->setFocus();
 }

@@ -33,6 +33,9 @@ public:
     TMainHotKeys(QMainWindow &form, tovirel::Workstation &workstation, QWidget *focus,
                  std::function<bool()> beingShown);
 
+    // Has the system's notices of the window's coming moves sent here. It
+    // asks for the native window: the form calls it once it is complete.
+    void watchFrame();
     // The main hot key.
     void WMHotKey();
     // The pointer is in the screen corner: shows the hidden or minimised
@@ -93,4 +96,9 @@ private:
     // that move are not the user's.
     QPoint m_placedAt{-1, -1};
     QTimer m_userMove;
+    // Eats the chord's Alt and Windows keys once the main hot key has shown
+    // the window, so that their release does not put the menu bar into
+    // keyboard mode (MainHotKeys.cpp).
+    class ChordRelease;
+    ChordRelease *m_chordRelease = nullptr;
 };

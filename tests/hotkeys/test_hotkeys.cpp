@@ -10,10 +10,15 @@
 
 #include <QGuiApplication>
 #include <QMenu>
+#include <QMenuBar>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWindow>
+
+#include <memory>
 
 using namespace tovirel;
 
@@ -56,6 +61,45 @@ private slots:
         QCOMPARE(m_platform->beeps, 2);
         // Hiding by the hot key leaves the tracking on.
         QVERIFY(main->hotKeys->moveWindow());
+    }
+
+    // The hot key fires while its keys are held; their release, once the
+    // window has the keyboard, leaves the menu bar alone, so the next letter
+    // goes to the catalog (under Wine the lone Alt put the menu bar into
+    // keyboard mode and the letter opened "Файл"). The Windows style's menu
+    // bar, which goes into keyboard mode on a lone Alt, on every system.
+    void theChordsReleaseLeavesTheMenuBarAlone_data() {
+        QTest::addColumn<bool>("windowsKeyFirst");
+        QTest::newRow("Alt alone") << false;
+        QTest::newRow("the Windows key let go first, then Alt") << true;
+    }
+    void theChordsReleaseLeavesTheMenuBarAlone() {
+        QFETCH(bool, windowsKeyFirst);
+        std::unique_ptr<QStyle> windowsStyle(QStyleFactory::create(QStringLiteral("Windows")));
+        QVERIFY(windowsStyle);
+        QMenuBar *bar = main->menuBar();
+        bar->setStyle(windowsStyle.get());
+        QWidget *grid = main->catalog->MainGrid;
+
+        QVERIFY(m_platform->pressHotKey(main->workstation().mainHotKey()));
+        QVERIFY(main->isVisible());
+        // Under Wine the chord's Alt press reaches the window too.
+        QTest::keyPress(grid, Qt::Key_Alt, Qt::AltModifier);
+        if (windowsKeyFirst)
+            QTest::keyRelease(grid, Qt::Key_Meta, Qt::AltModifier);
+        QTest::keyRelease(grid, Qt::Key_Alt, Qt::NoModifier);
+        QVERIFY(!bar->activeAction());
+        QTest::keyClick(grid, Qt::Key_B);
+        QVERIFY(!bar->activeAction());
+        for (const QMenu *menu : bar->findChildren<QMenu *>())
+            QVERIFY2(!menu->isVisible(), qPrintable(menu->title()));
+
+        // Once the chord is over, a lone Alt is the pharmacist's own and
+        // reaches the menu bar as always (so the checks above can fail).
+        QTest::keyPress(grid, Qt::Key_Alt, Qt::AltModifier);
+        QTest::keyRelease(grid, Qt::Key_Alt, Qt::NoModifier);
+        QVERIFY(bar->activeAction());
+        bar->setStyle(nullptr);
     }
 
     // A window the user iconified still counts as shown: the first press of

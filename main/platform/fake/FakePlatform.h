@@ -53,7 +53,14 @@ public:
     void stopPointerWatch() override { m_watching = false; }
     bool pointerWatchRunning() const override { return m_watching; }
     void raiseWithoutActivation(QWidget *window) override { raised.append(window); }
-    void removeCaptionButtons(QWidget *window) override { withoutCaptionButtons.append(window); }
+    // Creates the native window, as the real platforms do: on Windows its
+    // creation delivers messages to the window at once, which the widget tests
+    // then see too.
+    void removeCaptionButtons(QWidget *window) override {
+        withoutCaptionButtons.append(window);
+        if (window)
+            window->winId();
+    }
     void beep() override { ++beeps; }
     bool startProgram(const QString &program) override {
         startedPrograms.append(program);
