@@ -59,7 +59,8 @@ void AverageChart::paintEvent(QPaintEvent *) {
     };
     const int n = int(m_days.size());
     const double slot = double(plot.width()) / n;
-    const int barWidth = std::max(2, int(slot * 0.7));
+    // A few days make broad bars, not a wall.
+    const int barWidth = std::clamp(int(slot * 0.7), 2, 6 * line);
     const QColor bar = pal.color(QPalette::Highlight);
     // Labels only where they fit; every one of them when they all do.
     int widest = 0;
