@@ -67,6 +67,7 @@ void AverageChart::paintEvent(QPaintEvent *) {
     for (const Day &d : m_days)
         widest = std::max(widest, fm.horizontalAdvance(d.label));
     const int labelStep = std::max(1, int(std::ceil((widest + 6) / slot)));
+    int labelsEnd = 0;
     for (int i = 0; i < n; ++i) {
         const int x = plot.left() + int(slot * i + (slot - barWidth) / 2);
         const int y = yOf(m_days.at(i).value);
@@ -79,8 +80,14 @@ void AverageChart::paintEvent(QPaintEvent *) {
                 p.drawText(QRect(centre - int(slot * labelStep / 2), y - line - 1,
                                  int(slot * labelStep), line),
                            Qt::AlignCenter, value);
-            p.drawText(QRect(centre - widest, plot.bottom() + 3, widest * 2, line),
-                       Qt::AlignHCenter | Qt::AlignTop, m_days.at(i).label);
+            // The first and last labels stay whole inside the widget.
+            const int w = fm.horizontalAdvance(m_days.at(i).label) + 2;
+            const int left = std::clamp(centre - w / 2, 0, std::max(0, width() - w));
+            if (left >= labelsEnd) {
+                p.drawText(QRect(left, plot.bottom() + 3, w, line),
+                           Qt::AlignHCenter | Qt::AlignTop, m_days.at(i).label);
+                labelsEnd = left + w + 6;
+            }
         }
     }
     p.setPen(QPen(ink, 1));

@@ -667,6 +667,30 @@ private slots:
         QVERIFY2(left > 10 && right > 2.5 * left && right < 3.5 * left,
                  qPrintable(QStringLiteral("%1 %2").arg(left).arg(right)));
 
+        // A month: the labels thin out, every bar and the mean stay.
+        {
+            windows::AverageChart month;
+            month.resize(chart->size());
+            QList<windows::AverageChart::Day> days;
+            for (int d = 1; d <= 31; ++d)
+                days.append({QDate(2024, 5, d).toString(QStringLiteral("dd.MM.yyyy")), 100.0 + 7 * (d % 9)});
+            month.setDays(days);
+            QVERIFY(month.grab().save(
+                QDir(QStringLiteral(SCREENSHOT_DIR)).filePath("average-chart-month.png")));
+        }
+
+        // "Печать" asks through the print dialog; cancelled, nothing is said.
+        bool printDialog = false;
+        QTimer::singleShot(200, this, [&printDialog] {
+            auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            printDialog = dialog && dialog->inherits("QPrintDialog");
+            if (dialog)
+                dialog->reject();
+        });
+        QTest::mouseClick(avg->PrintButton, Qt::LeftButton);
+        QVERIFY(printDialog);
+        noBoxes();
+
         const QString csv = QDir(m_dir->path()).filePath(QStringLiteral("средний.csv"));
         QVERIFY(avg->Export->saveTo(csv));
         const QList<QStringList> records = parsedCsv(csv);
@@ -741,6 +765,7 @@ private slots:
         QTest::mouseClick(avg->Button1, Qt::LeftButton);
         noBoxes();
         QCOMPARE(g->model()->rowCount(), 0);
+        QVERIFY(avg->Chart->days().isEmpty());
         QVERIFY(!g->footerShown());
         QVERIFY(!g->footerRow()->isVisible());
         QCOMPARE(g->footerText(1), QString());
