@@ -34,6 +34,10 @@ inline constexpr QLatin1StringView kNumber("number");
 inline constexpr QLatin1StringView kSrok("srok");
 inline constexpr QLatin1StringView kKassaNum("kassa_num");
 inline constexpr QLatin1StringView kMouseHook("mouseHook");
+// [Conf] switches for the additions beyond the basic windows, on unless 0:
+// the reports' "Печать" and "Сохранить", the average cheque's chart.
+inline constexpr QLatin1StringView kReportExport("reportExport");
+inline constexpr QLatin1StringView kAverageChart("averageChart");
 inline constexpr QLatin1StringView kStyle("style");
 inline constexpr QLatin1StringView kCaFile("caFile");
 inline constexpr QLatin1StringView kPublicKey("publicKey");

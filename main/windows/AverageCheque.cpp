@@ -3,11 +3,15 @@
 #include "app/Workstation.h"
 #include "database/CentralConnection.h"
 
+#include "windows/AverageChart.h"
+#include "windows/ReportExport.h"
 #include "windows/ReportFooter.h"
 #include "windows/SalesStatements.h"
 
 #include "database/Query.h"
 #include "platform/Platform.h"
+#include "settings/IniFile.h"
+#include "settings/Keys.h"
 #include "settings/Session.h"
 #include "ui/Look.h"
 
@@ -17,6 +21,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 using tovirel::grid::DBGrid;
@@ -24,7 +29,12 @@ using tovirel::grid::Footer;
 
 TAverageChequeForm::TAverageChequeForm(tovirel::Workstation &workstation, QWidget *parent)
     : QDialog(parent, Qt::Window | Qt::WindowStaysOnTopHint), m_workstation(workstation) {
-    tovirel::setUpWindow(this, QStringLiteral("Средний чек"), QSize(593, 369));
+    const tovirel::IniFile &config = workstation.config();
+    const bool chart = config.readBool(tovirel::keys::kConf, tovirel::keys::kAverageChart, true);
+    const bool exportable =
+        config.readBool(tovirel::keys::kConf, tovirel::keys::kReportExport, true);
+    // The chart stands at the grid's right, in width of its own.
+    tovirel::setUpWindow(this, QStringLiteral("Средний чек"), QSize(chart ? 953 : 593, 369));
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -60,9 +70,13 @@ TAverageChequeForm::TAverageChequeForm(tovirel::Workstation &workstation, QWidge
     AvgGrid->setObjectName(QStringLiteral("AvgGrid"));
     AvgGrid->setAccessibleName(QStringLiteral("Средний чек"));
     AvgGrid->setFixedHeight(230);
-    auto *gridLayout = new QVBoxLayout(GroupBox3);
+    auto *gridLayout = new QHBoxLayout(GroupBox3);
     gridLayout->setContentsMargins(0, 0, 0, 0);
-    gridLayout->addWidget(AvgGrid, 0, Qt::AlignTop);
+    gridLayout->addWidget(AvgGrid, 593, Qt::AlignTop);
+    if (chart) {
+        Chart = new tovirel::windows::AverageChart(GroupBox3);
+        gridLayout->addWidget(Chart, 360);
+    }
     AvgGrid->setTitle(QStringLiteral("СредняяСуммаЧека"), QStringLiteral("Средняя сумма чека"));
     AvgGrid->setDataset(FDQuery1);
 
@@ -75,6 +89,17 @@ TAverageChequeForm::TAverageChequeForm(tovirel::Workstation &workstation, QWidge
     Button2 = new QPushButton(QStringLiteral("Закрыть"), GroupBox2);
     Button2->setGeometry(312, 16, 97, 25);
     Button2->setAutoDefault(false);
+    if (exportable) {
+        Export = new tovirel::windows::ReportActions(this, AvgGrid, QStringLiteral("Средний чек"));
+        PrintButton = new QPushButton(QStringLiteral("Печать"), GroupBox2);
+        PrintButton->setGeometry(414, 16, 84, 25);
+        PrintButton->setAutoDefault(false);
+        SaveButton = new QPushButton(QStringLiteral("Сохранить"), GroupBox2);
+        SaveButton->setGeometry(502, 16, 84, 25);
+        SaveButton->setAutoDefault(false);
+        connect(PrintButton, &QPushButton::clicked, Export, &tovirel::windows::ReportActions::print);
+        connect(SaveButton, &QPushButton::clicked, Export, &tovirel::windows::ReportActions::save);
+    }
 
     connect(Button1, &QPushButton::clicked, this, &TAverageChequeForm::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &TAverageChequeForm::Button2Click);
@@ -124,8 +149,24 @@ void TAverageChequeForm::Button1Click() {
                        end < QDate(9999, 12, 31)
                            ? end.addDays(1).toString(QStringLiteral("yyyy-MM-dd"))
                            : QStringLiteral("9999-12-31 23:59:59.999999"));
-    if (tovirel::guarded(this, [this] { FDQuery1->open(); }, tovirel::db::DbError::Execute))
+    const bool opened =
+        tovirel::guarded(this, [this] { FDQuery1->open(); }, tovirel::db::DbError::Execute);
+    FillChart();
+    if (opened)
         FormatAVG();
+}
+
+void TAverageChequeForm::FillChart() {
+    if (!Chart)
+        return;
+    QList<tovirel::windows::AverageChart::Day> days;
+    const QAbstractItemModel *model = AvgGrid->model();
+    if (FDQuery1->isOpen() && model && FDQuery1->fieldCount() >= 2) {
+        for (int r = 0; r < FDQuery1->recordCount(); ++r)
+            days.append({model->data(model->index(r, 0), Qt::DisplayRole).toString(),
+                         FDQuery1->value(r, 1).toDouble()});
+    }
+    Chart->setDays(std::move(days));
 }
 
 void TAverageChequeForm::Button2Click() {

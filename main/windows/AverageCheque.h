@@ -15,6 +15,10 @@ class Workstation;
 namespace db {
 class Query;
 }
+namespace windows {
+class AverageChart;
+class ReportActions;
+}
 } // namespace tovirel
 
 // The average cheque report: the mean cheque of each day of a period and,
@@ -37,6 +41,12 @@ public:
     QGroupBox *GroupBox2 = nullptr;
     QPushButton *Button1 = nullptr; // Сформировать
     QPushButton *Button2 = nullptr; // Закрыть
+    // Печать and Сохранить; absent when [Conf] reportExport=0.
+    QPushButton *PrintButton = nullptr;
+    QPushButton *SaveButton = nullptr;
+    tovirel::windows::ReportActions *Export = nullptr;
+    // The days as bars beside the grid; absent when [Conf] averageChart=0.
+    tovirel::windows::AverageChart *Chart = nullptr;
 
     void FormCreate();
     void FormShow();
@@ -46,6 +56,8 @@ public:
     bool FormKeyPress(QChar key);
     void AvgGridKeyPress(QChar key);
     void FormatAVG();
+    // The chart follows the grid's rows.
+    void FillChart();
 
     // Showing runs FormShow first, as the window is about to appear.
     void setVisible(bool visible) override;

@@ -3,12 +3,15 @@
 #include "app/Workstation.h"
 #include "database/CentralConnection.h"
 #include "windows/ListLooks.h"
+#include "windows/ReportExport.h"
 #include "windows/ReportFooter.h"
 #include "windows/SalesStatements.h"
 
 #include "database/Query.h"
 #include "logic/SalesRules.h"
 #include "platform/Platform.h"
+#include "settings/IniFile.h"
+#include "settings/Keys.h"
 #include "settings/Session.h"
 #include "ui/Look.h"
 
@@ -113,6 +116,13 @@ TSalesForm::TSalesForm(tovirel::Workstation &workstation, QWidget *parent)
     Button1 = button(GroupBox3, QStringLiteral("Сформировать"), {97, 16, 88, 25});
     Button3 = button(GroupBox3, QStringLiteral("Загрузить новые"), {199, 16, 98, 25});
     Button2 = button(GroupBox3, QStringLiteral("Закрыть"), {312, 16, 97, 25});
+    if (workstation.config().readBool(tovirel::keys::kConf, tovirel::keys::kReportExport, true)) {
+        Export = new tovirel::windows::ReportActions(this, SalesGrid, QStringLiteral("Продажи"));
+        PrintButton = button(GroupBox3, QStringLiteral("Печать"), {440, 16, 97, 25});
+        SaveButton = button(GroupBox3, QStringLiteral("Сохранить"), {550, 16, 97, 25});
+        connect(PrintButton, &QPushButton::clicked, Export, &tovirel::windows::ReportActions::print);
+        connect(SaveButton, &QPushButton::clicked, Export, &tovirel::windows::ReportActions::save);
+    }
 
     connect(CheckBox1, &QCheckBox::clicked, this, &TSalesForm::CheckBox1Click);
     connect(Button1, &QPushButton::clicked, this, &TSalesForm::Button1Click);

@@ -18,6 +18,9 @@ class Workstation;
 namespace db {
 class Query;
 }
+namespace windows {
+class ReportActions;
+}
 } // namespace tovirel
 
 // The sales report: this pharmacy's cheque lines of a period, by default
@@ -45,6 +48,10 @@ public:
     QPushButton *Button1 = nullptr; // Сформировать
     QPushButton *Button3 = nullptr; // Загрузить новые
     QPushButton *Button2 = nullptr; // Закрыть
+    // Печать and Сохранить; absent when [Conf] reportExport=0.
+    QPushButton *PrintButton = nullptr;
+    QPushButton *SaveButton = nullptr;
+    tovirel::windows::ReportActions *Export = nullptr;
 
     void FormCreate();
     void FormShow();

@@ -22,6 +22,7 @@ TOVIREL_PACKAGES=(
   dbus-x11 at-spi2-core python3-pyatspi
   g++-mingw-w64-x86-64-posix
   librsvg2-bin desktop-file-utils dpkg-dev
+  poppler-utils
 )
 
 # The sizes of the program's icon (scripts/icons): the notification area's

@@ -24,7 +24,7 @@ QT=$(pkg-config --variable=includedir Qt6Core 2>/dev/null || true)
 FLAGS=(-std=c++20 -fsyntax-only -Wall -Wextra -Wpedantic -Wshadow -Werror
        -DUNICODE -D_UNICODE
        -isystem "$QT" -isystem "$QT/QtCore" -isystem "$QT/QtGui" -isystem "$QT/QtWidgets"
-       -isystem "$QT/QtSql"
+       -isystem "$QT/QtSql" -isystem "$QT/QtPrintSupport"
        -I"$ROOT/main" -I"$ROOT/update" -I"$ROOT/build/dev/generated")
 
 out=$(mktemp -d)

@@ -13,9 +13,18 @@
 #include "settings/Scrambler.h"
 #include "ui/MessageBoxes.h"
 #include "workers/loader/ThreadLoadTransactions.h"
+#include "settings/Keys.h"
+#include "windows/AverageChart.h"
+#include "windows/ReportExport.h"
 
 #include <QButtonGroup>
+#include <QApplication>
 #include <QCheckBox>
+#include <QFileDialog>
+#include <QJsonArray>
+#include <QLineEdit>
+#include <QJsonDocument>
+#include <QProcess>
 #include <QDateEdit>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -179,6 +188,66 @@ class TestReports : public QObject {
         return false;
     }
 
+    // The records of a saved CSV as a CSV parser reads them (';', the byte
+    // order mark taken off); empty with a warning when it fails.
+    static QList<QStringList> parsedCsv(const QString &path) {
+        QProcess p;
+        p.start(QStringLiteral("python3"), {QStringLiteral(READ_CSV), path});
+        if (!p.waitForFinished(20000) || p.exitCode() != 0) {
+            qWarning("read_csv: %s", p.readAllStandardError().constData());
+            return {};
+        }
+        QList<QStringList> records;
+        for (const QJsonValue &record : QJsonDocument::fromJson(p.readAllStandardOutput()).array()) {
+            QStringList fields;
+            for (const QJsonValue &field : record.toArray())
+                fields << field.toString();
+            records << fields;
+        }
+        return records;
+    }
+    // What the grid shows: the titles, the rows as drawn, the totals.
+    static QList<QStringList> shownRecords(grid::DBGrid *g) {
+        const QAbstractItemModel *m = g->model();
+        QList<QStringList> records;
+        QStringList header, totals;
+        for (int c = 0; c < m->columnCount(); ++c) {
+            header << m->headerData(c, Qt::Horizontal).toString();
+            totals << g->footerText(c);
+        }
+        records << header;
+        for (int r = 0; r < m->rowCount(); ++r) {
+            QStringList row;
+            for (int c = 0; c < m->columnCount(); ++c)
+                row << m->data(m->index(r, c), Qt::DisplayRole).toString();
+            records << row;
+        }
+        if (g->footerShown())
+            records << totals;
+        return records;
+    }
+    // The text pdftotext reads from a PDF, blanks and breaks made single blanks.
+    static QString pdfText(const QString &path) {
+        QProcess p;
+        p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+        if (!p.waitForFinished(20000) || p.exitCode() != 0)
+            return {};
+        return QString::fromUtf8(p.readAllStandardOutput()).simplified();
+    }
+    // Answers the next file dialog with name and filter.
+    void answerFileDialog(const QString &name, const QString &filter) {
+        QTimer::singleShot(200, this, [name, filter] {
+            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            dialog->selectNameFilter(filter);
+            dialog->setDirectory(QFileInfo(name).path());
+            if (auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+                edit->setText(QFileInfo(name).fileName());
+            QMetaObject::invokeMethod(dialog, "accept");
+        });
+    }
+
 private slots:
     void initTestCase() {
         QVERIFY2(f.create(QStringLiteral("reports")), qPrintable(f.mysql.errorString()));
@@ -214,7 +283,8 @@ private slots:
         QCOMPARE(sales->windowTitle(), QStringLiteral("Продажи"));
         QCOMPARE(sales->size(), QSize(984, 500));
         QCOMPARE(avg->windowTitle(), QStringLiteral("Средний чек"));
-        QCOMPARE(avg->size(), QSize(593, 369));
+        // The chart beside the grid widens the window by its own width.
+        QCOMPARE(avg->size(), QSize(953, 369));
         QCOMPARE(avg->AvgGrid->height(), 230);
     }
 
@@ -322,6 +392,69 @@ private slots:
         g->horizontalHeader()->moveSection(0, 3);
         QVERIFY(!footerHas(g, 0, kYellow));
         saveShot(sales, QStringLiteral("sales-by-batch.png"));
+    }
+
+    // The sales report taken away: the CSV a spreadsheet reads holds the
+    // grid's rows as shown, quotes and ";" in a name included; the PDF holds
+    // their texts. "Сохранить" asks for the file, a name without a kind
+    // takes the chosen filter's.
+    void salesSavedAsCsvAndPdf() {
+        QVERIFY(sales->SaveButton && sales->PrintButton);
+        QVERIFY(given("update products set name='Бинт \"Люкс\"; 5 м' where code='P2';"));
+        QTest::mouseClick(sales->Button1, Qt::LeftButton);
+        QVERIFY(given("update products set name='Бинт' where code='P2';"));
+        noBoxes();
+        const QList<QStringList> shown = shownRecords(sales->SalesGrid);
+        QCOMPARE(shown.size(), 4); // titles, two rows, totals
+        QVERIFY(shown.at(2).contains(QStringLiteral("Бинт \"Люкс\"; 5 м")));
+        QVERIFY(shown.last().contains(QStringLiteral("32,50")));
+
+        const QString csv = QDir(m_dir->path()).filePath(QStringLiteral("продажи.csv"));
+        answerFileDialog(csv, QStringLiteral("Таблица CSV (*.csv)"));
+        QTest::mouseClick(sales->SaveButton, Qt::LeftButton);
+        noBoxes();
+        QCOMPARE(parsedCsv(csv), shown);
+
+        // No kind in the name: the PDF filter makes it a PDF.
+        const QString pdfBase = QDir(m_dir->path()).filePath(QStringLiteral("продажи"));
+        answerFileDialog(pdfBase, QStringLiteral("Документ PDF (*.pdf)"));
+        QTest::mouseClick(sales->SaveButton, Qt::LeftButton);
+        noBoxes();
+        const QString pdf = pdfBase + QStringLiteral(".pdf");
+        QFile file(pdf);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.read(5) == "%PDF-");
+        const QString text = pdfText(pdf);
+        QVERIFY2(!text.isEmpty(), "pdftotext read nothing");
+        QVERIFY(text.contains(QStringLiteral("Продажи")));
+        for (const QStringList &record : shown)
+            for (const QString &field : record)
+                QVERIFY2(text.contains(field.simplified()), qPrintable(field));
+
+        // A file that cannot be written is told, and nothing claims success.
+        QVERIFY(!sales->Export->saveTo(QDir(m_dir->path()).filePath(QStringLiteral("нет/такой.csv"))));
+        QCOMPARE(m_boxes.boxes.size(), 1);
+        QCOMPARE(m_boxes.boxes.first().icon, MessageBoxes::Icon::Error);
+        QVERIFY(m_boxes.boxes.first().text.startsWith(QStringLiteral("Не удалось записать файл")));
+        m_boxes.boxes.clear();
+        QVERIFY(!sales->Export->saveTo(QDir(m_dir->path()).filePath(QStringLiteral("нет/такой.pdf"))));
+        QCOMPARE(m_boxes.boxes.size(), 1);
+        m_boxes.boxes.clear();
+
+        // No report built (the box's click drops the last one): said, no file.
+        setCleared(true);
+        setCleared(false);
+        const QString none = QDir(m_dir->path()).filePath(QStringLiteral("пусто.csv"));
+        answerFileDialog(none, QStringLiteral("Таблица CSV (*.csv)"));
+        QTest::mouseClick(sales->SaveButton, Qt::LeftButton);
+        QCOMPARE(m_boxes.boxes.size(), 1);
+        QCOMPARE(m_boxes.boxes.first().text, QStringLiteral("Сначала сформируйте отчет"));
+        QVERIFY(!QFile::exists(none));
+        // The pending answer finds no dialog.
+        QTest::qWait(300);
+        m_boxes.boxes.clear();
+        QTest::mouseClick(sales->Button1, Qt::LeftButton);
+        noBoxes();
     }
 
     // By product: both of Анальгин's batches in one row.
@@ -502,6 +635,91 @@ private slots:
         QCOMPARE(g->model()->headerData(1, Qt::Horizontal).toString(),
                  QStringLiteral("Средняя сумма чека"));
         saveShot(avg, QStringLiteral("average-cheque.png"));
+        averageChart(g);
+    }
+
+    // The chart beside the table: a bar per day as the table shows it, the
+    // period's mean as a dashed line; the average CSV equals its grid too.
+    void averageChart(grid::DBGrid *g) {
+        windows::AverageChart *chart = avg->Chart;
+        QVERIFY(chart && chart->isVisible());
+        QVERIFY(chart->geometry().left() >= g->geometry().right());
+        QCOMPARE(chart->days().size(), 2);
+        QCOMPARE(chart->days().at(0).label,
+                 g->model()->data(g->model()->index(0, 0)).toString());
+        QCOMPARE(chart->days().at(1).value, 300.0);
+        QCOMPARE(chart->mean(), 200.0);
+        const QImage image = chart->grab().toImage();
+        QVERIFY(image.save(QDir(QStringLiteral(SCREENSHOT_DIR)).filePath("average-chart.png")));
+        // The bars' heights: the columns of the bar colour in each half.
+        const QRgb bar = chart->palette().color(QPalette::Highlight).rgb();
+        auto height = [&](int x0, int x1) {
+            int best = 0;
+            for (int x = x0; x < x1; ++x) {
+                int n = 0;
+                for (int y = 0; y < image.height(); ++y)
+                    n += image.pixel(x, y) == bar;
+                best = std::max(best, n);
+            }
+            return best;
+        };
+        const int left = height(0, image.width() / 2), right = height(image.width() / 2, image.width());
+        QVERIFY2(left > 10 && right > 2.5 * left && right < 3.5 * left,
+                 qPrintable(QStringLiteral("%1 %2").arg(left).arg(right)));
+
+        // A month: the labels thin out, every bar and the mean stay.
+        {
+            windows::AverageChart month;
+            month.resize(chart->size());
+            QList<windows::AverageChart::Day> days;
+            for (int d = 1; d <= 31; ++d)
+                days.append({QDate(2024, 5, d).toString(QStringLiteral("dd.MM.yyyy")), 100.0 + 7 * (d % 9)});
+            month.setDays(days);
+            QVERIFY(month.grab().save(
+                QDir(QStringLiteral(SCREENSHOT_DIR)).filePath("average-chart-month.png")));
+        }
+
+        // "Печать" asks through the print dialog; cancelled, nothing is said.
+        bool printDialog = false;
+        QTimer::singleShot(200, this, [&printDialog] {
+            auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            printDialog = dialog && dialog->inherits("QPrintDialog");
+            if (dialog)
+                dialog->reject();
+        });
+        QTest::mouseClick(avg->PrintButton, Qt::LeftButton);
+        QVERIFY(printDialog);
+        noBoxes();
+
+        const QString csv = QDir(m_dir->path()).filePath(QStringLiteral("средний.csv"));
+        QVERIFY(avg->Export->saveTo(csv));
+        const QList<QStringList> records = parsedCsv(csv);
+        QCOMPARE(records, shownRecords(g));
+        QCOMPARE(records.last(), QStringList({QStringLiteral("Средний чек за выбранный период"),
+                                              QStringLiteral("200,00")}));
+        noBoxes();
+    }
+
+    // [Conf] switches each addition off; the windows then are the basic ones.
+    void additionsSwitchOff() {
+        IniFile &config = m_program->mainForm->workstation().config();
+        config.writeString(keys::kConf, keys::kReportExport, QStringLiteral("0"));
+        config.writeString(keys::kConf, keys::kAverageChart, QStringLiteral("0"));
+        {
+            TSalesForm s(m_program->mainForm->workstation());
+            TAverageChequeForm a(m_program->mainForm->workstation());
+            QVERIFY(!s.PrintButton && !s.SaveButton && !s.Export);
+            QVERIFY(!a.PrintButton && !a.SaveButton && !a.Chart);
+            QCOMPARE(a.width(), 593);
+        }
+        config.writeString(keys::kConf, keys::kReportExport, QStringLiteral("1"));
+        {
+            TAverageChequeForm a(m_program->mainForm->workstation());
+            QVERIFY(a.PrintButton && a.SaveButton && !a.Chart);
+            // Within the window's basic width.
+            QVERIFY(a.SaveButton->geometry().right() < a.width());
+        }
+        config.writeString(keys::kConf, keys::kAverageChart, QStringLiteral("1"));
     }
 
     // The bounds: midnight at the start of the first day and the second
@@ -547,6 +765,7 @@ private slots:
         QTest::mouseClick(avg->Button1, Qt::LeftButton);
         noBoxes();
         QCOMPARE(g->model()->rowCount(), 0);
+        QVERIFY(avg->Chart->days().isEmpty());
         QVERIFY(!g->footerShown());
         QVERIFY(!g->footerRow()->isVisible());
         QCOMPARE(g->footerText(1), QString());

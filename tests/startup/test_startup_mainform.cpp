@@ -124,7 +124,8 @@ private slots:
             QVERIFY2(box.text.startsWith("Ошибка подключения к серверу"), qPrintable(box.text));
         QCOMPARE(p->configForm->windowTitle(), "Настройки");
         QCOMPARE(p->mnnForm->windowTitle(), "МНН");
-        QCOMPARE(p->averageChequeForm->size(), QSize(593, 369));
+        // Wider than the basic 593 by the chart beside the table.
+        QCOMPARE(p->averageChequeForm->size(), QSize(953, 369));
     }
 
     void existingConfigIsRead() {
