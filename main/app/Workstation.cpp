@@ -124,6 +124,12 @@ bool Workstation::start() {
         m_session.setKassaNum(
             ConfigFile->readString(keys::kApteka, keys::kKassaNum, QStringLiteral("0")));
         m_session.setSrok(ConfigFile->readInteger(keys::kApteka, keys::kSrok, keys::kDefaultSrok));
+        Session::Helpers helpers;
+        helpers.anyWord = ConfigFile->readBool(keys::kConf, keys::kAnyWordSearch, true);
+        helpers.layout = ConfigFile->readBool(keys::kConf, keys::kLayoutSearch, true);
+        helpers.sellFirst = ConfigFile->readBool(keys::kConf, keys::kSellFirstMark, true);
+        helpers.quickHelp = ConfigFile->readBool(keys::kConf, keys::kQuickHelp, true);
+        m_session.setHelpers(helpers);
 
         trunThread = new TThreadLoadTransactions(m_session.AptNumber(), configFileName());
         // Queued onto this thread: the loader never waits for the box to close.
