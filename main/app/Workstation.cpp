@@ -286,6 +286,11 @@ void Workstation::askForOffers(const QString &product) {
     emit offersAsked(product);
 }
 
+void Workstation::askForQuickHelp() {
+    if (m_session.helpers().quickHelp)
+        emit quickHelpAsked();
+}
+
 void Workstation::moveCatalogTo(const QString &name) {
     emit catalogMoveAsked(name);
 }

@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBrowser>
 
 using namespace tovirel;
 using tovirel::test::CentralFixture;
@@ -208,6 +209,43 @@ private slots:
         QVERIFY(c->DBGridEh1->accessibleDescription().isEmpty());
     }
 
+    // F1 in the main window brings the help; F1 or Escape in it puts it away.
+    void quickHelpOnF1() {
+        TQuickHelpForm *help = m_program->quickHelpForm.get();
+        QVERIFY(help);
+        QVERIFY(!help->isVisible());
+        form->catalog->Timer1Timer();
+        form->activateWindow();
+        form->catalog->MainGrid->setFocus();
+        const QString before = form->catalog->FDQuery1->text(kName);
+        QTest::keyClick(form->catalog->MainGrid, Qt::Key_F1);
+        QVERIFY(help->isVisible());
+        QCOMPARE(help->windowTitle(), QStringLiteral("Подсказка"));
+        // The key went to the help, not into the type-ahead.
+        QVERIFY(form->catalog->FiltrTuneEdit->text().isEmpty());
+        QCOMPARE(form->catalog->FDQuery1->text(kName), before);
+        const QString page = help->HelpText->toPlainText();
+        for (const char *text : {"F1", "F11", "F12", "Escape", "Alt+Windows", "Enter",
+                                 "по словам", "раскладка", "синий", "зелёный", "серый",
+                                 "сиреневый", "розовый", "красный", "меньше 180 дн.", "М", "П",
+                                 "первой", "ближайший срок годности"})
+            QVERIFY2(page.contains(QString::fromUtf8(text)), text);
+        // The page's marks in the lists' colours.
+        QVERIFY(help->HelpText->toHtml().contains(QStringLiteral("#c06000")));
+        QTest::keyClick(help->HelpText, Qt::Key_Escape);
+        QVERIFY(!help->isVisible());
+        QVERIFY(form->isVisible()); // Escape there does not hide the main window
+        QTest::keyClick(form->catalog->DBGridEh1, Qt::Key_F1);
+        QVERIFY(help->isVisible());
+        QTest::keyClick(help->HelpText, Qt::Key_F1);
+        QVERIFY(!help->isVisible());
+        // F1 on the main window again, while the help shows: it goes.
+        QTest::keyClick(form->catalog->MainGrid, Qt::Key_F1);
+        QVERIFY(help->isVisible());
+        QTest::keyClick(form->catalog->MainGrid, Qt::Key_F1);
+        QVERIFY(!help->isVisible());
+    }
+
     // Config.ini's keys at 0: the name's start alone, and no mark.
     void settingsSwitchTheHelpersOff() {
         writeConfig(false);
@@ -222,6 +260,9 @@ private slots:
         openProduct(QStringLiteral("33"));
         QCOMPARE(c->FDQueryNomenklatura->recordCount(), 4);
         QCOMPARE(c->sellFirstRow(), -1);
+        c->MainGrid->setFocus();
+        QTest::keyClick(c->MainGrid, Qt::Key_F1);
+        QVERIFY(!m_program->quickHelpForm->isVisible());
     }
 };
 
