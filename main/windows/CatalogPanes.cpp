@@ -104,7 +104,9 @@ TCatalogPanes::TCatalogPanes(Workstation &workstation, QWidget *form, QGroupBox 
     FiltrKindLabel = new QLabel(FiltrTuneEdit);
     FiltrKindLabel->setObjectName(QStringLiteral("FiltrKindLabel"));
     FiltrKindLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    FiltrKindLabel->setEnabled(false); // the look's grey
+    QFont noteFont = FiltrKindLabel->font();
+    noteFont.setItalic(true);
+    FiltrKindLabel->setFont(noteFont);
     FiltrKindLabel->setGeometry(FiltrTuneEdit->rect().adjusted(0, 0, -4, 0));
     FiltrKindLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
 
