@@ -201,7 +201,7 @@ private slots:
             const QRect cell = g->visualRect(g->model()->index(r, column));
             QVERIFY(cell.isValid());
             const QColor right = image.pixelColor(cell.right() - 2, cell.center().y());
-            QCOMPARE(right == QColor(0xC0, 0x60, 0x00), r == c->sellFirstRow());
+            QCOMPARE(right == QColor(0xA0, 0x50, 0x00), r == c->sellFirstRow());
         }
         // A product whose only batch here has no stock: no mark.
         openProduct(QStringLiteral("34"));
@@ -231,7 +231,7 @@ private slots:
                                  "первой", "ближайший срок годности"})
             QVERIFY2(page.contains(QString::fromUtf8(text)), text);
         // The page's marks in the lists' colours.
-        QVERIFY(help->HelpText->toHtml().contains(QStringLiteral("#c06000")));
+        QVERIFY(help->HelpText->toHtml().contains(QStringLiteral("#a05000")));
         QTest::keyClick(help->HelpText, Qt::Key_Escape);
         QVERIFY(!help->isVisible());
         QVERIFY(form->isVisible()); // Escape there does not hide the main window

@@ -38,6 +38,14 @@ insert into stock (apt_number,code_part,code,price,balance,expirationDate) value
  (1,'b3','70002',42,6,CURDATE() + INTERVAL 400 DAY);
 )";
 
+bool screenshot(const QString &name) {
+    QDir().mkpath(QStringLiteral(SCREENSHOT_DIR));
+    int code = -1;
+    runOnDisplay("import", {"-window", "root", QDir(QStringLiteral(SCREENSHOT_DIR)).filePath(name)},
+                 &code);
+    return code == 0;
+}
+
 } // namespace
 
 class TestE2eFind : public QObject {
@@ -80,7 +88,7 @@ class TestE2eFind : public QObject {
         int n = 0;
         for (int y = 0; y < image.height(); ++y)
             for (int x = 0; x < image.width(); ++x)
-                if (image.pixelColor(x, y) == QColor(0xC0, 0x60, 0x00))
+                if (image.pixelColor(x, y) == QColor(0xA0, 0x50, 0x00))
                     ++n;
         return n;
     }
@@ -139,6 +147,7 @@ private slots:
         QCOMPARE(logged(id, "'70004'"), 0);
         // The batch to sell first of 70002, marked in amber.
         QTRY_VERIFY_WITH_TIMEOUT(amberPixels(main) > 20, 5000);
+        QVERIFY(screenshot("find-words-and-mark.png"));
         QTest::qWait(2500); // the filter edit empties
 
         x("xdotool", {"type", "--delay", "30", "gfhf"});
@@ -150,6 +159,8 @@ private slots:
         QString help;
         QTRY_VERIFY_WITH_TIMEOUT(!(help = window(kHelpTitle)).isEmpty(), 10000);
         QTRY_COMPARE_WITH_TIMEOUT(focusedWindow(), help, 10000);
+        QTest::qWait(300); // drawn
+        QVERIFY(screenshot("find-quick-help.png"));
         key("Escape");
         QTRY_VERIFY_WITH_TIMEOUT(window(kHelpTitle).isEmpty(), 10000);
         QVERIFY(!window(kMainTitle).isEmpty());
