@@ -124,6 +124,12 @@ bool Workstation::start() {
         m_session.setKassaNum(
             ConfigFile->readString(keys::kApteka, keys::kKassaNum, QStringLiteral("0")));
         m_session.setSrok(ConfigFile->readInteger(keys::kApteka, keys::kSrok, keys::kDefaultSrok));
+        Session::Helpers helpers;
+        helpers.anyWord = ConfigFile->readBool(keys::kConf, keys::kAnyWordSearch, true);
+        helpers.layout = ConfigFile->readBool(keys::kConf, keys::kLayoutSearch, true);
+        helpers.sellFirst = ConfigFile->readBool(keys::kConf, keys::kSellFirstMark, true);
+        helpers.quickHelp = ConfigFile->readBool(keys::kConf, keys::kQuickHelp, true);
+        m_session.setHelpers(helpers);
 
         trunThread = new TThreadLoadTransactions(m_session.AptNumber(), configFileName());
         // Queued onto this thread: the loader never waits for the box to close.
@@ -278,6 +284,11 @@ void Workstation::openProduct(const QString &product, const QList<logic::DetailR
 
 void Workstation::askForOffers(const QString &product) {
     emit offersAsked(product);
+}
+
+void Workstation::askForQuickHelp() {
+    if (m_session.helpers().quickHelp)
+        emit quickHelpAsked();
 }
 
 void Workstation::moveCatalogTo(const QString &name) {

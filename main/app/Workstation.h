@@ -135,6 +135,8 @@ public:
                      bool quietly = false);
     // F12: the suppliers' offers for product.
     void askForOffers(const QString &product);
+    // F1: the quick help comes or goes.
+    void askForQuickHelp();
     // The catalog to the first product of this name (the INN search).
     void moveCatalogTo(const QString &name);
     // A wish-list entry for the product of this name has been recorded.
@@ -159,6 +161,7 @@ signals:
     // was on the till at start excepted).
     void tillRangUp(const QString &tillCode);
     void offersAsked(const QString &product);
+    void quickHelpAsked();
     void catalogMoveAsked(const QString &name);
     void wishListEntryAdded(const QString &productName);
 

@@ -426,6 +426,20 @@ bool Query::locatePrefix(const QString &field, const QString &prefix) {
     return false;
 }
 
+bool Query::locateFirst(const QString &field, const std::function<bool(QStringView)> &matches) {
+    if (m_rowCount == 0)
+        return false;
+    sortBy(field);
+    QString scratch;
+    for (int r = 0; r < m_rowCount; ++r) {
+        if (matches(m_cells.text(physicalRow(r), m_sortColumn, scratch))) {
+            setCurrentRow(r);
+            return true;
+        }
+    }
+    return false;
+}
+
 int Query::find(const QString &field, const QVariant &value) const {
     const int column = fieldIndex(field);
     if (column < 0)

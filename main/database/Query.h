@@ -16,6 +16,7 @@
 class QSqlError;
 class QSqlQuery;
 
+#include <functional>
 #include <stdexcept>
 #include <vector>
 
@@ -123,6 +124,11 @@ public:
     // prefix without regard to case; sorts by the field first. False, and
     // nothing moves, when no row matches or the prefix is empty.
     bool locatePrefix(const QString &field, const QString &prefix);
+    // Makes current the first row, in the order shown, whose field's text
+    // matches; sorts by the field first. False, and nothing moves, when no
+    // row matches. Visits the rows one by one: for the tries after a
+    // prefix found nothing.
+    bool locateFirst(const QString &field, const std::function<bool(QStringView)> &matches);
     // The first row whose field equals value exactly, or -1.
     int find(const QString &field, const QVariant &value) const;
 

@@ -20,6 +20,7 @@ Program::~Program() {
     // The threads stop and the hot keys go while the main window still exists.
     if (workstation)
         workstation->finish();
+    quickHelpForm.reset();
     mnnForm.reset();
     priceForm.reset();
     averageChequeForm.reset();
@@ -51,6 +52,7 @@ std::unique_ptr<Program> createProgram(Platform &platform, const QString &appDir
     p->averageChequeForm = std::make_unique<TAverageChequeForm>(ws);
     p->priceForm = std::make_unique<TPriceForm>(ws);
     p->mnnForm = std::make_unique<TMnnForm>(ws);
+    p->quickHelpForm = std::make_unique<TQuickHelpForm>(ws);
 
     TMainForm *main = p->mainForm.get();
     QObject::connect(main, &TMainForm::settingsAsked, p->configForm.get(), &QWidget::show);

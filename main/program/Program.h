@@ -7,6 +7,7 @@
 #include "windows/Info.h"
 #include "windows/Main.h"
 #include "windows/Price.h"
+#include "windows/QuickHelp.h"
 #include "windows/Sales.h"
 #include "windows/mnn.h"
 #include "windows/splash.h"
@@ -17,7 +18,7 @@ namespace tovirel {
 
 class Platform;
 
-// The workstation and the program's nine windows, each created once and
+// The workstation and the program's ten windows, each created once and
 // hidden. The windows speak to one another through the workstation; the
 // main window's menus open the settings and the reports. They are
 // destroyed in the reverse order, the main window last, after the
@@ -33,6 +34,7 @@ struct Program {
     std::unique_ptr<TAverageChequeForm> averageChequeForm;
     std::unique_ptr<TPriceForm> priceForm;
     std::unique_ptr<TMnnForm> mnnForm;
+    std::unique_ptr<TQuickHelpForm> quickHelpForm;
 
     ~Program();
 };

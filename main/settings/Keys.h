@@ -39,6 +39,14 @@ inline constexpr QLatin1StringView kMouseHook("mouseHook");
 inline constexpr QLatin1StringView kReportExport("reportExport");
 inline constexpr QLatin1StringView kAverageChart("averageChart");
 inline constexpr QLatin1StringView kStyle("style");
+// The counter's helpers beyond the type-ahead by the name's start, each on
+// unless its [Conf] key says 0: the typed words anywhere in the name, the
+// Latin layout read as the Russian one, the batch to sell first marked, and
+// the quick help on F1.
+inline constexpr QLatin1StringView kAnyWordSearch("anyWordSearch");
+inline constexpr QLatin1StringView kLayoutSearch("layoutSearch");
+inline constexpr QLatin1StringView kSellFirstMark("sellFirstMark");
+inline constexpr QLatin1StringView kQuickHelp("quickHelp");
 inline constexpr QLatin1StringView kCaFile("caFile");
 inline constexpr QLatin1StringView kPublicKey("publicKey");
 // How long one read or write on the central or the accounting link may

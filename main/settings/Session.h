@@ -29,6 +29,17 @@ public:
     qint32 srok() const { return m_srok; }
     void setSrok(qint32 srok);
 
+    // The counter's helpers beyond the type-ahead by the name's start
+    // ([Conf] keys anyWordSearch, layoutSearch, sellFirstMark, quickHelp).
+    struct Helpers {
+        bool anyWord = true;    // the typed words anywhere in the name
+        bool layout = true;     // Latin-layout text read as the Russian one
+        bool sellFirst = true;  // the batch to sell first marked
+        bool quickHelp = true;  // the quick help on F1
+    };
+    const Helpers &helpers() const { return m_helpers; }
+    void setHelpers(const Helpers &helpers) { m_helpers = helpers; }
+
 signals:
     void aptNumberChanged(const QString &aptNumber);
     void kassaNumChanged(const QString &kassaNum);
@@ -39,6 +50,7 @@ private:
     QString m_aptNumber = QStringLiteral("0");
     QString m_kassaNum = QStringLiteral("0");
     qint32 m_srok = 180;
+    Helpers m_helpers;
 };
 
 } // namespace tovirel

@@ -4,6 +4,7 @@
 #include "database/CentralConnection.h"
 #include "database/DbError.h"
 #include "database/Query.h"
+#include "logic/NameSearch.h"
 #include "logic/RowColours.h"
 #include "settings/Session.h"
 #include "windows/ListLooks.h"
@@ -13,9 +14,11 @@
 #include <QEvent>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -29,6 +32,8 @@ using tovirel::grid::DBGrid;
 namespace {
 
 const QString kName = QStringLiteral("Наименование");
+// At the name of the batch to sell first.
+const QString kSellFirstMark = QStringLiteral("первой");
 
 constexpr int kFilterWidth = 225;
 constexpr int kFilterHeight = 21;
@@ -94,6 +99,16 @@ TCatalogPanes::TCatalogPanes(Workstation &workstation, QWidget *form, QGroupBox 
     FiltrTuneEdit->setFocusPolicy(Qt::NoFocus);
     FiltrTuneEdit->resize(kFilterWidth, kFilterHeight);
     FiltrTuneEdit->hide();
+    // Inside the edit's right end: how the catalog found the row, when not
+    // by the name's start.
+    FiltrKindLabel = new QLabel(FiltrTuneEdit);
+    FiltrKindLabel->setObjectName(QStringLiteral("FiltrKindLabel"));
+    FiltrKindLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    QFont noteFont = FiltrKindLabel->font();
+    noteFont.setItalic(true);
+    FiltrKindLabel->setFont(noteFont);
+    FiltrKindLabel->setGeometry(FiltrTuneEdit->rect().adjusted(0, 0, -4, 0));
+    FiltrKindLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
 
     Timer1 = new QTimer(this);
     Timer1->setInterval(1000);
@@ -119,6 +134,9 @@ TCatalogPanes::TCatalogPanes(Workstation &workstation, QWidget *form, QGroupBox 
 
     connect(FDQueryNomenklatura, &db::Query::currentChanged, this,
             &TCatalogPanes::DataSource1DataChange);
+    connect(FDQueryNomenklatura, &db::Query::opened, this, &TCatalogPanes::findSellFirst);
+    connect(FDQueryNomenklatura, &db::Query::reset, this, &TCatalogPanes::findSellFirst);
+    connect(FDQueryNomenklatura, &db::Query::closed, this, &TCatalogPanes::findSellFirst);
     connect(DBGridEh1, &DBGrid::cellClick, this, &TCatalogPanes::DBGridEh1CellClick);
     connect(DBGridEh1, &DBGrid::gridSelectionChanged, this,
             &TCatalogPanes::DBGridEh1SelectionChanged);
@@ -272,7 +290,10 @@ void TCatalogPanes::MainGridKeyPress(QChar key) {
         if (!FDQuery1->isEmpty())
             FiltrTuneEdit->setText(
                 FiltrTuneEdit->text().chopped(FiltrTuneEdit->text().isEmpty() ? 0 : 1));
-    } else if (c > 45 || c == 32) {
+    } else if (c > 45 || c == 32 ||
+               (m_workstation.session().helpers().layout && (c == 39 || c == 44 || c == 34))) {
+        // The keys of "э", "б" and "Э" on the Latin layout go in too when
+        // that layout is read as the Russian one.
         // Names have several words: a blank goes into the filter too.
         if (!FDQuery1->isEmpty()) {
             FiltrTuneEdit->setText(FiltrTuneEdit->text() + key);
@@ -296,18 +317,82 @@ void TCatalogPanes::MoveTo(const QString &name) {
     FDQuery1->locatePrefix(kName, name);
 }
 
+TCatalogPanes::FilterMatch TCatalogPanes::locateTyped(const QString &text) {
+    if (FDQuery1->locatePrefix(kName, text))
+        return FilterMatch::NameStart;
+    if (m_workstation.session().helpers().anyWord &&
+        FDQuery1->locateFirst(kName, [&text](QStringView name) {
+            return logic::wordsBeginWords(name, text);
+        }))
+        return FilterMatch::AnyWord;
+    return FilterMatch::None;
+}
+
+QString TCatalogPanes::filterMatchText(FilterMatch match, bool layout) {
+    QString kind;
+    switch (match) {
+    case FilterMatch::NameStart:
+        break;
+    case FilterMatch::AnyWord:
+        kind = QStringLiteral("по словам");
+        break;
+    case FilterMatch::None:
+        return QStringLiteral("не найдено");
+    }
+    if (!layout)
+        return kind;
+    return kind.isEmpty() ? QStringLiteral("раскладка") : QStringLiteral("раскладка, ") + kind;
+}
+
 void TCatalogPanes::FiltrTuneEditChange() {
     const QString text = FiltrTuneEdit->text();
-    if (text.isEmpty())
+    if (text.isEmpty()) {
+        m_latinLayout = false;
+        showFilterMatch(QString());
         return;
+    }
     // Sorting again by the same column keeps the order: the server's order
     // is confirmed once per load, each keystroke is a binary search.
     FDQuery1->sortBy(kName);
-    FDQuery1->locatePrefix(kName, text);
+    const bool layoutOn =
+        m_workstation.session().helpers().layout && logic::hasLatinLayoutKeys(text);
+    const QString meant = layoutOn ? logic::latinToCyrillicLayout(text) : QString();
+    // Once the Latin layout has been read as the Russian one, the keys that
+    // follow are taken the same way first: "," after "nf" is the "б" of
+    // "таб", not a separator.
+    FilterMatch match = FilterMatch::None;
+    bool layout = false;
+    if (layoutOn && m_latinLayout) {
+        match = locateTyped(meant);
+        layout = match != FilterMatch::None;
+    }
+    if (match == FilterMatch::None)
+        match = locateTyped(text);
+    if (match == FilterMatch::None && layoutOn && !m_latinLayout) {
+        match = locateTyped(meant);
+        layout = match != FilterMatch::None;
+    }
+    if (layout) {
+        m_latinLayout = true;
+        // The edit shows what was searched; the next keys go on from it.
+        const QSignalBlocker quiet(FiltrTuneEdit);
+        FiltrTuneEdit->setText(meant);
+    }
+    // The note keeps saying so while the edit holds the converted text.
+    showFilterMatch(filterMatchText(match, m_latinLayout));
     keepCurrentRowAboveFilter();
     Timer1->stop();
     Timer1->setInterval(2000);
     Timer1->start();
+}
+
+void TCatalogPanes::showFilterMatch(const QString &kind) {
+    FiltrKindLabel->setText(kind);
+    FiltrKindLabel->setGeometry(FiltrTuneEdit->rect().adjusted(0, 0, -4, 0));
+    // The typed text stops short of the note.
+    FiltrTuneEdit->setTextMargins(
+        0, 0, kind.isEmpty() ? 0 : FiltrKindLabel->fontMetrics().horizontalAdvance(kind) + 8, 0);
+    FiltrTuneEdit->setAccessibleDescription(kind);
 }
 
 void TCatalogPanes::Timer1Timer() {
@@ -402,12 +487,37 @@ void TCatalogPanes::DBGridEh1GetCellParams(int row, int, CellParams &params) {
 void TCatalogPanes::DBGridEh1DrawColumnCell(QPainter *painter, const QStyleOptionViewItem &option,
                                             int row, int column, const CellParams &params) {
     const QString field = FDQueryNomenklatura->fieldName(column);
-    if (field == QLatin1String("marketing"))
+    if (row == m_sellFirstRow && field == kName)
+        windows::drawSellFirstMark(painter, option, kSellFirstMark);
+    else if (field == QLatin1String("marketing"))
         windows::drawNoteMark(painter, option, DBGridEh1, FDQueryNomenklatura->value(row, column),
                               windows::kMarketingBlue, QStringLiteral("M"), params);
     else if (field == QLatin1String("promoAction"))
         windows::drawNoteMark(painter, option, DBGridEh1, FDQueryNomenklatura->value(row, column),
                               windows::kPromotionGreen, QStringLiteral("П"), params);
+}
+
+void TCatalogPanes::findSellFirst() {
+    m_sellFirstRow = -1;
+    const db::Query *q = FDQueryNomenklatura;
+    if (m_workstation.session().helpers().sellFirst && q->isOpen() &&
+        q->fieldIndex(QStringLiteral("expirationDate")) >= 0 &&
+        q->fieldIndex(QStringLiteral("balance")) >= 0) {
+        std::vector<logic::StockBatch> batches;
+        for (int r = 0; r < q->recordCount(); ++r)
+            batches.push_back({q->value(r, QStringLiteral("expirationDate")),
+                               q->value(r, QStringLiteral("balance"))});
+        m_sellFirstRow = logic::batchToSellFirst(batches);
+    }
+    // Read aloud with the grid: which batch goes first.
+    DBGridEh1->setAccessibleDescription(
+        m_sellFirstRow < 0 ? QString()
+                           : QStringLiteral("Продать первой: партия %1 до %2")
+                                 .arg(m_sellFirstRow + 1)
+                                 .arg(q->value(m_sellFirstRow, QStringLiteral("expirationDate"))
+                                          .toDate()
+                                          .toString(QStringLiteral("dd.MM.yyyy"))));
+    DBGridEh1->viewport()->update();
 }
 
 void TCatalogPanes::FormPaint() {

@@ -5,6 +5,7 @@
 #include <QObject>
 
 class QGroupBox;
+class QLabel;
 class QLineEdit;
 class QPainter;
 class QStyleOptionViewItem;
@@ -35,6 +36,9 @@ public:
     tovirel::grid::DBGrid *MainGrid = nullptr;
     tovirel::grid::DBGrid *DBGridEh1 = nullptr;
     QLineEdit *FiltrTuneEdit = nullptr;
+    // Inside the filter edit: how the row was found when not by the name's
+    // start ("по словам", "раскладка", "не найдено").
+    QLabel *FiltrKindLabel = nullptr;
     QTimer *Timer1 = nullptr; // hides the filter edit
     QTimer *Timer2 = nullptr; // catalog pause
     QTimer *Timer3 = nullptr; // nomenclature pause
@@ -70,6 +74,9 @@ public:
     // The main window's repaints and resizes.
     void FormPaint();
     void FormResize();
+    // The batch to sell first among the nomenclature's rows (the nearest
+    // expiry with stock left), -1 for none or when switched off.
+    int sellFirstRow() const { return m_sellFirstRow; }
     // The catalog to the first product of this name, in the type-ahead's order.
     void MoveTo(const QString &name);
 
@@ -89,6 +96,13 @@ signals:
     void formResized();
 
 private:
+    enum class FilterMatch { NameStart, AnyWord, None };
+    // The first name that begins with text, else (when switched on) the
+    // first in which each word of text begins a word.
+    FilterMatch locateTyped(const QString &text);
+    static QString filterMatchText(FilterMatch match, bool layout);
+    void showFilterMatch(const QString &kind);
+    void findSellFirst();
     // The type-ahead's match stays in sight: the catalog scrolls so that the
     // current row stands above the filter edit, or, at the end of the list,
     // the edit moves to the top of the grid until it hides again.
@@ -98,4 +112,7 @@ private:
 
     tovirel::Workstation &m_workstation;
     QWidget *m_form;
+    int m_sellFirstRow = -1;
+    // The filter's text has been read in the Russian layout since it began.
+    bool m_latinLayout = false;
 };

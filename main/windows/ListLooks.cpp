@@ -4,6 +4,7 @@
 #include "looks/Looks.h"
 
 #include <QEvent>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPainter>
 #include <QStyle>
@@ -48,6 +49,18 @@ void drawNoteMark(QPainter *painter, const QStyleOptionViewItem &option, const Q
     painter->fillRect(r, markColour);
     painter->setPen(textOn(markColour, grid));
     painter->drawText(r.adjusted(1, 0, 0, 0), Qt::AlignLeft | Qt::AlignTop, mark);
+}
+
+void drawSellFirstMark(QPainter *painter, const QStyleOptionViewItem &option, const QString &mark) {
+    const QFontMetrics metrics(option.font);
+    const int width = metrics.horizontalAdvance(mark) + 6;
+    const QRect r = option.rect;
+    const QRect box(r.right() - width - 1, r.top() + 1, width, r.height() - 2);
+    painter->save();
+    painter->fillRect(box, kSellFirstAmber);
+    painter->setPen(Qt::white);
+    painter->drawText(box, Qt::AlignCenter, mark);
+    painter->restore();
 }
 
 void drawCornerText(QPainter *painter, const QStyleOptionViewItem &option, const QWidget *grid,

@@ -39,6 +39,11 @@ void drawNoteMark(QPainter *painter, const QStyleOptionViewItem &option, const Q
                   const QVariant &value, const QColor &markColour, const QString &mark,
                   const grid::CellParams &params);
 
+// The batch to sell first: mark in white on an amber box at the right end
+// of the cell, after the grid has drawn it (white on it reads at 5.8 : 1).
+inline const QColor kSellFirstAmber(0xA0, 0x50, 0x00);
+void drawSellFirstMark(QPainter *painter, const QStyleOptionViewItem &option, const QString &mark);
+
 // Text right-aligned 2 pixels inside the cell's right edge, 2 pixels below
 // its top, in a colour that reads on the cell.
 void drawCornerText(QPainter *painter, const QStyleOptionViewItem &option, const QWidget *grid,

@@ -120,6 +120,10 @@ TMainHotKeys::TMainHotKeys(QMainWindow &form, tovirel::Workstation &workstation,
     m_form.installEventFilter(this);
     // The window sees every key of its controls first.
     new tovirel::KeyPreview(&m_form, [this](QKeyEvent *event) {
+        if (event->key() == Qt::Key_F1 && m_workstation.session().helpers().quickHelp) {
+            m_workstation.askForQuickHelp();
+            return true;
+        }
         return event->key() == Qt::Key_Escape && FormKeyPress(QChar(27));
     });
 }

@@ -1,0 +1,270 @@
+// The catalog's helpers beyond the name's start, on the private MariaDB,
+// offscreen with the fake platform: the typed words anywhere in the name,
+// the Latin layout read as the Russian one, the batch to sell first, each
+// switched off by its key in Config.ini.
+#include "CentralFixture.h"
+#include "program/Program.h"
+#include "platform/fake/FakePlatform.h"
+#include "settings/IniFile.h"
+#include "settings/Scrambler.h"
+#include "ui/MessageBoxes.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBrowser>
+
+using namespace tovirel;
+using tovirel::test::CentralFixture;
+
+namespace {
+
+// "таб 500" fits Парацетамол таб. and Цитрамон; the first of them in the
+// catalog's order is Парацетамол. Ибупрофен has "таб." but not "500".
+const char *kFixture = R"(
+insert into products (code,name,code_mnn,marketing,promoAction) values
+ ('30','Аспирин кардио 100мг','',NULL,NULL),
+ ('31','Bepanthen крем 5%','',NULL,NULL),
+ ('32','Ибупрофен таб. 200мг','',NULL,NULL),
+ ('33','Парацетамол таб. 500мг №10','',NULL,NULL),
+ ('34','Парацетамол сироп','',NULL,NULL),
+ ('35','Цитрамон таб. 500мг','',NULL,NULL);
+insert into stock (apt_number,code_part,code,price,balance,expirationDate) values
+ (12,'331','33',50,0,CURDATE() + INTERVAL 20 DAY),
+ (12,'332','33',50,5,CURDATE() + INTERVAL 400 DAY),
+ (12,'333','33',50,2,CURDATE() + INTERVAL 90 DAY),
+ (12,'334','33',50,-1,CURDATE() + INTERVAL 40 DAY),
+ (13,'335','33',50,9,CURDATE() + INTERVAL 10 DAY),
+ (12,'341','34',50,0,CURDATE() + INTERVAL 90 DAY);
+)";
+
+const QString kName = QStringLiteral("Наименование");
+
+} // namespace
+
+class TestCatalogHelpers : public QObject {
+    Q_OBJECT
+
+    CentralFixture f;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<FakePlatform> m_platform;
+    CapturingMessageBoxes m_boxes;
+    std::unique_ptr<Program> m_program;
+    TMainForm *form = nullptr;
+
+    void writeConfig(bool helpers) {
+        IniFile ini(QDir(m_dir->path()).filePath(QStringLiteral("Config.ini")));
+        const CentralSettings s = f.settings();
+        ini.writeString("DataBase", "dbo", "MySQL1");
+        ini.writeString("DataBase", "server", s.server);
+        ini.writeString("DataBase", "port", QString::number(s.port));
+        ini.writeString("DataBase", "db", s.database);
+        ini.writeString("DataBase", "dbuser", s.user);
+        ini.writeString("DataBase", "dbpass", ScramblePassword(s.password, scramblerKey()));
+        ini.writeString("Apteka", "number", "12");
+        ini.writeString("Conf", "mouseHook", "0");
+        // Absent keys: on.
+        if (!helpers)
+            for (const char *key : {"anyWordSearch", "layoutSearch", "sellFirstMark", "quickHelp"})
+                ini.writeString("Conf", key, "0");
+    }
+    void startProgram() {
+        m_program.reset();
+        m_program = createProgram(*m_platform, m_dir->path());
+        form = m_program->mainForm.get();
+        QVERIFY(form);
+        form->show();
+        QTRY_COMPARE(form->catalog->FDQuery1->recordCount(), 6);
+    }
+    static void type(QWidget *w, const QString &text) {
+        for (const QChar c : text) {
+            QTest::sendKeyEvent(QTest::Press, w, Qt::Key(0), QString(c), Qt::NoModifier);
+            QTest::sendKeyEvent(QTest::Release, w, Qt::Key(0), QString(c), Qt::NoModifier);
+        }
+    }
+    // Types into the catalog from its first row, with an empty filter edit.
+    void typeAfresh(const QString &text) {
+        TCatalogPanes *c = form->catalog;
+        c->Timer1Timer();
+        c->FDQuery1->setCurrentRow(0);
+        c->MainGrid->setFocus();
+        type(c->MainGrid, text);
+    }
+    void openProduct(const QString &code) {
+        const int row = form->catalog->FDQuery1->find(QStringLiteral("code"), code);
+        QVERIFY(row >= 0);
+        form->catalog->FDQuery1->setCurrentRow(row);
+        form->catalog->GetNomenklatura();
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY2(f.create(QStringLiteral("catalog_helpers")), qPrintable(f.mysql.errorString()));
+        QVERIFY2(f.mysql.runScript(QString::fromUtf8(kFixture)), qPrintable(f.mysql.errorString()));
+        m_dir = std::make_unique<QTemporaryDir>();
+        setMessageBoxes(&m_boxes);
+        m_platform = std::make_unique<FakePlatform>();
+        writeConfig(true);
+        startProgram();
+    }
+    void cleanupTestCase() {
+        m_program.reset();
+        setMessageBoxes(nullptr);
+    }
+
+    // What is typed, the name found, what the edit then holds and what it
+    // says of the match.
+    void typedTextFindsItsName_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("found");
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("the name's start wins") << "пара" << "Парацетамол сироп" << "пара" << "";
+        QTest::newRow("any word, the first in order")
+            << "таб 500" << "Парацетамол таб. 500мг №10" << "таб 500" << "по словам";
+        QTest::newRow("a single later word") << "сир" << "Парацетамол сироп" << "сир"
+                                             << "по словам";
+        QTest::newRow("Latin layout") << "gfhf" << "Парацетамол сироп" << "пара" << "раскладка";
+        QTest::newRow("Latin layout, words, comma key")
+            << "nf, 500" << "Парацетамол таб. 500мг №10" << "таб 500" << "раскладка, по словам";
+        QTest::newRow("a Latin name as typed") << "bep" << "Bepanthen крем 5%" << "bep" << "";
+        QTest::newRow("nothing") << "щщщ" << "" << "щщщ" << "не найдено";
+        QTest::newRow("nothing either way") << "qqq" << "" << "qqq"
+                                            << "не найдено";
+    }
+    void typedTextFindsItsName() {
+        QFETCH(QString, typed);
+        QFETCH(QString, found);
+        QFETCH(QString, edit);
+        QFETCH(QString, kind);
+        TCatalogPanes *c = form->catalog;
+        typeAfresh(typed);
+        // Nothing found: the first row stays.
+        QCOMPARE(c->FDQuery1->text(kName),
+                 found.isEmpty() ? c->FDQuery1->value(0, kName).toString() : found);
+        if (found.isEmpty())
+            QCOMPARE(c->FDQuery1->currentRow(), 0);
+        QVERIFY(c->FiltrTuneEdit->isVisible());
+        QCOMPARE(c->FiltrTuneEdit->text(), edit);
+        QCOMPARE(c->FiltrKindLabel->text(), kind);
+        QCOMPARE(c->FiltrTuneEdit->accessibleDescription(), kind);
+        // The typed text never runs under the note.
+        QVERIFY(c->FiltrKindLabel->isVisible());
+        if (!kind.isEmpty())
+            QVERIFY(c->FiltrTuneEdit->textMargins().right() >=
+                    c->FiltrKindLabel->fontMetrics().horizontalAdvance(kind));
+    }
+
+    // Typing on after a layout match goes on from the searched text; the
+    // filter's end clears the note.
+    void typingOnAfterTheLayoutMatch() {
+        TCatalogPanes *c = form->catalog;
+        typeAfresh(QStringLiteral("gfhfwtnfvjk nf"));
+        QCOMPARE(c->FiltrTuneEdit->text(), QStringLiteral("парацетамол та"));
+        QCOMPARE(c->FDQuery1->text(kName), QStringLiteral("Парацетамол таб. 500мг №10"));
+        QCOMPARE(c->FiltrKindLabel->text(), QStringLiteral("раскладка"));
+        QTest::keyClick(c->MainGrid, Qt::Key_Backspace);
+        QCOMPARE(c->FiltrTuneEdit->text(), QStringLiteral("парацетамол т"));
+        // The edit still holds the converted text.
+        QCOMPARE(c->FiltrKindLabel->text(), QStringLiteral("раскладка"));
+        QTRY_VERIFY_WITH_TIMEOUT(!c->FiltrTuneEdit->isVisible(), 3000);
+        QCOMPARE(c->FiltrKindLabel->text(), QString());
+        // A new filter starts as typed again: a Latin name is found as such.
+        typeAfresh(QStringLiteral("bep"));
+        QCOMPARE(c->FDQuery1->text(kName), QStringLiteral("Bepanthen крем 5%"));
+        QCOMPARE(c->FiltrKindLabel->text(), QString());
+    }
+
+    // Among the own pharmacy's batches: the nearest expiry with stock left.
+    void batchToSellFirstIsMarked() {
+        TCatalogPanes *c = form->catalog;
+        openProduct(QStringLiteral("33"));
+        db::Query *q = c->FDQueryNomenklatura;
+        QCOMPARE(q->recordCount(), 4);
+        const QDate want = QDate::currentDate().addDays(90);
+        QVERIFY(c->sellFirstRow() >= 0);
+        QCOMPARE(q->value(c->sellFirstRow(), QStringLiteral("expirationDate")).toDate(), want);
+        QCOMPARE(c->DBGridEh1->accessibleDescription(),
+                 QStringLiteral("Продать первой: партия %1 до %2")
+                     .arg(c->sellFirstRow() + 1)
+                     .arg(want.toString(QStringLiteral("dd.MM.yyyy"))));
+        // The amber box at the right end of that row's name, on no other row.
+        grid::DBGrid *g = c->DBGridEh1;
+        g->resize(g->width(), 200); // all four rows in sight
+        QApplication::processEvents();
+        const QImage image = g->viewport()->grab().toImage();
+        const int column = q->fieldIndex(kName);
+        for (int r = 0; r < q->recordCount(); ++r) {
+            const QRect cell = g->visualRect(g->model()->index(r, column));
+            QVERIFY(cell.isValid());
+            const QColor right = image.pixelColor(cell.right() - 2, cell.center().y());
+            QCOMPARE(right == QColor(0xA0, 0x50, 0x00), r == c->sellFirstRow());
+        }
+        // A product whose only batch here has no stock: no mark.
+        openProduct(QStringLiteral("34"));
+        QCOMPARE(c->sellFirstRow(), -1);
+        QVERIFY(c->DBGridEh1->accessibleDescription().isEmpty());
+    }
+
+    // F1 in the main window brings the help; F1 or Escape in it puts it away.
+    void quickHelpOnF1() {
+        TQuickHelpForm *help = m_program->quickHelpForm.get();
+        QVERIFY(help);
+        QVERIFY(!help->isVisible());
+        form->catalog->Timer1Timer();
+        form->activateWindow();
+        form->catalog->MainGrid->setFocus();
+        const QString before = form->catalog->FDQuery1->text(kName);
+        QTest::keyClick(form->catalog->MainGrid, Qt::Key_F1);
+        QVERIFY(help->isVisible());
+        QCOMPARE(help->windowTitle(), QStringLiteral("Подсказка"));
+        // The key went to the help, not into the type-ahead.
+        QVERIFY(form->catalog->FiltrTuneEdit->text().isEmpty());
+        QCOMPARE(form->catalog->FDQuery1->text(kName), before);
+        const QString page = help->HelpText->toPlainText();
+        for (const char *text : {"F1", "F11", "F12", "Escape", "Alt+Windows", "Enter",
+                                 "по словам", "раскладка", "синий", "зелёный", "серый",
+                                 "сиреневый", "розовый", "красный", "меньше 180 дн.", "М", "П",
+                                 "первой", "ближайший срок годности"})
+            QVERIFY2(page.contains(QString::fromUtf8(text)), text);
+        // The page's marks in the lists' colours.
+        QVERIFY(help->HelpText->toHtml().contains(QStringLiteral("#a05000")));
+        QTest::keyClick(help->HelpText, Qt::Key_Escape);
+        QVERIFY(!help->isVisible());
+        QVERIFY(form->isVisible()); // Escape there does not hide the main window
+        QTest::keyClick(form->catalog->DBGridEh1, Qt::Key_F1);
+        QVERIFY(help->isVisible());
+        QTest::keyClick(help->HelpText, Qt::Key_F1);
+        QVERIFY(!help->isVisible());
+        // F1 on the main window again, while the help shows: it goes.
+        QTest::keyClick(form->catalog->MainGrid, Qt::Key_F1);
+        QVERIFY(help->isVisible());
+        QTest::keyClick(form->catalog->MainGrid, Qt::Key_F1);
+        QVERIFY(!help->isVisible());
+    }
+
+    // Config.ini's keys at 0: the name's start alone, and no mark.
+    void settingsSwitchTheHelpersOff() {
+        writeConfig(false);
+        startProgram();
+        TCatalogPanes *c = form->catalog;
+        typeAfresh(QStringLiteral("таб 500"));
+        QCOMPARE(c->FDQuery1->currentRow(), 0);
+        QCOMPARE(c->FiltrKindLabel->text(), QStringLiteral("не найдено"));
+        typeAfresh(QStringLiteral("gfhf"));
+        QCOMPARE(c->FDQuery1->currentRow(), 0);
+        QCOMPARE(c->FiltrTuneEdit->text(), QStringLiteral("gfhf"));
+        openProduct(QStringLiteral("33"));
+        QCOMPARE(c->FDQueryNomenklatura->recordCount(), 4);
+        QCOMPARE(c->sellFirstRow(), -1);
+        c->MainGrid->setFocus();
+        QTest::keyClick(c->MainGrid, Qt::Key_F1);
+        QVERIFY(!m_program->quickHelpForm->isVisible());
+    }
+};
+
+QTEST_MAIN(TestCatalogHelpers)
+#include "test_catalog_helpers.moc"
