@@ -399,6 +399,11 @@ private slots:
     // their texts. "Сохранить" asks for the file, a name without a kind
     // takes the chosen filter's.
     void salesSavedAsCsvAndPdf() {
+#ifdef Q_OS_WIN
+        // The files are read back by the host's python3 and pdftotext, whose
+        // output a Windows program under Wine never sees.
+        QSKIP("reads its files back with Unix programs");
+#endif
         QVERIFY(sales->SaveButton && sales->PrintButton);
         QVERIFY(given("update products set name='Бинт \"Люкс\"; 5 м' where code='P2';"));
         QTest::mouseClick(sales->Button1, Qt::LeftButton);
@@ -679,7 +684,10 @@ private slots:
                 QDir(QStringLiteral(SCREENSHOT_DIR)).filePath("average-chart-month.png")));
         }
 
+#ifndef Q_OS_WIN
         // "Печать" asks through the print dialog; cancelled, nothing is said.
+        // (On Windows that dialog is the system's own, which no Qt widget
+        // stands for, and the file is read back by a Unix program.)
         bool printDialog = false;
         QTimer::singleShot(200, this, [&printDialog] {
             auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
@@ -698,6 +706,7 @@ private slots:
         QCOMPARE(records.last(), QStringList({QStringLiteral("Средний чек за выбранный период"),
                                               QStringLiteral("200,00")}));
         noBoxes();
+#endif
     }
 
     // [Conf] switches each addition off; the windows then are the basic ones.
