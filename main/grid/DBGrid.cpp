@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -381,11 +382,8 @@ void DBGrid::followDataset(int row) {
     } else {
         // Keep the column the user is in; the first shown one otherwise.
         int column = currentIndex().isValid() ? currentIndex().column() : -1;
-        if (column < 0 || isColumnHidden(column)) {
-            column = 0;
-            while (column < m_model->columnCount() - 1 && isColumnHidden(column))
-                ++column;
-        }
+        if (column < 0 || isColumnHidden(column))
+            column = std::max(firstShownColumn(), 0);
         const QModelIndex index = m_model->index(row, column);
         QItemSelectionModel::SelectionFlags flags = QItemSelectionModel::ClearAndSelect;
         if (selectionBehavior() == SelectRows)
@@ -449,7 +447,35 @@ int DBGrid::widthFraction(double fraction) const {
 void DBGrid::setColumnVisible(int index, bool visible) {
     if (index < 0 || index >= m_model->columnCount())
         throw std::out_of_range("grid column index out of range");
+    if (isColumnHidden(index) == !visible)
+        return;
     setColumnHidden(index, !visible);
+    if (!visible)
+        keepCurrentOnShownColumn();
+}
+
+// Up and Down move within the current cell's column, and in a hidden one
+// they do nothing. The row stays, and so does the selection.
+void DBGrid::keepCurrentOnShownColumn() {
+    const QModelIndex current = currentIndex();
+    if (!current.isValid() || !isColumnHidden(current.column()))
+        return;
+    const int column = firstShownColumn();
+    if (column < 0)
+        return;
+    const QScopedValueRollback following(m_following, true);
+    selectionModel()->setCurrentIndex(m_model->index(current.row(), column),
+                                      QItemSelectionModel::NoUpdate);
+}
+
+int DBGrid::firstShownColumn() const {
+    const QHeaderView *header = horizontalHeader();
+    for (int visual = 0; visual < header->count(); ++visual) {
+        const int column = header->logicalIndex(visual);
+        if (!isColumnHidden(column))
+            return column;
+    }
+    return -1;
 }
 
 void DBGrid::setColumnWidthAt(int index, int width) {

@@ -44,11 +44,10 @@ constexpr int kDropDownWidth = 400;
 const QString kDefaultTempTransaction = keys::defaultTempTransaction();
 
 // What the conversion of a number field says when it holds no integer.
-class NotAnInteger : public std::runtime_error {
+class NotAnInteger : public UserError {
 public:
     explicit NotAnInteger(const QString &text)
-        : std::runtime_error(
-              QStringLiteral("'%1' is not a valid integer value").arg(text).toStdString()) {}
+        : UserError(QStringLiteral("'%1' is not a valid integer value").arg(text)) {}
 };
 
 QString refusalText(const QString &label, const QString &missing) {
@@ -260,7 +259,7 @@ void TConfigForm::RegisterMainHotKey() {
     QString error;
     if (!platform.registerHotKey(mainForm(), mainForm()->OpenMainHotKey,
                                  Platform::kModWin | Platform::kModAlt, Platform::kVkNone, &error))
-        throw std::runtime_error(error.toStdString());
+        throw UserError(error);
 }
 
 void TConfigForm::RegisterMnnHotKey() {
@@ -269,7 +268,7 @@ void TConfigForm::RegisterMnnHotKey() {
     QString error;
     if (!platform.registerHotKey(mainForm(), mainForm()->OpenMNNHotKey, 0, Platform::kVkF11,
                                  &error))
-        throw std::runtime_error(error.toStdString());
+        throw UserError(error);
 }
 
 void TConfigForm::SetMainTitle() {

@@ -93,7 +93,8 @@ void TInfoForm::Timer1Timer() {
     try {
         FindinAnotherApt(m_windows.mainForm ? m_windows.mainForm->prep_code : QString());
     } catch (...) {
-        reportError(std::current_exception());
+        reportError(std::current_exception(),
+                    QStringLiteral("Наличие товара в других аптеках не проверено."));
     }
 }
 

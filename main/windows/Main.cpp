@@ -54,12 +54,14 @@ TMainForm::TMainForm(Platform &platform, Session &session, Windows &windows, con
                      QWidget *parent)
     : QMainWindow(parent), m_platform(platform), m_session(session), m_windows(windows),
       m_entry(windows.mainForm, this), m_appDir(appDir) {
+    // The general error report tells the user's errors from the program's faults.
+    setUserTextOf(&userTextOf);
     createComponents();
     createMenus();
     try {
         FormCreate();
     } catch (...) {
-        reportError(std::current_exception());
+        reportError(std::current_exception(), QStringLiteral("Запуск программы не завершён."));
     }
 }
 

@@ -78,8 +78,12 @@ void TMainForm::newLinein1C(const QString &tillCode) {
         return;
     }
     code = FDQuery3->text(QStringLiteral("code"));
+    // A catalog not loaded yet (never shown since start) or closed with the
+    // connection (Escape, a lost link) has nothing to open: the code is kept.
+    if (catalog->FDQuery1->isEmpty())
+        return;
     // What opens is the product rung up, not whatever the catalog was on; one
-    // the catalog does not list (or a catalog not loaded yet) opens nothing.
+    // the catalog does not list opens nothing.
     const int row = catalog->FDQuery1->find(QStringLiteral("code"), code);
     if (row < 0)
         return;
@@ -113,7 +117,8 @@ void TMainForm::StartTillWatcher() {
         try {
             newLinein1C(tillCode);
         } catch (...) {
-            reportError(std::current_exception());
+            reportError(std::current_exception(),
+                        QStringLiteral("Товар, пробитый на кассе, не открыт."));
         }
     });
     tillWatcher = watcher;

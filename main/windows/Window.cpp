@@ -1,5 +1,6 @@
 #include "windows/Window.h"
 
+#include "settings/IniFile.h"
 #include "ui/Look.h"
 #include "ui/MessageBoxes.h"
 
@@ -19,6 +20,22 @@ void setUpWindow(QWidget *window, const QString &caption, QSize size) {
 void showDbError(QWidget *parent, const db::DbError &e, std::optional<db::DbError::Kind> as) {
     messageBoxes().show(parent, MessageBoxes::Icon::Error,
                         db::DbError::prefix(as.value_or(e.kind())) + e.databaseText());
+}
+
+std::optional<QString> userTextOf(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const db::DbError &e) {
+        return e.userText();
+    } catch (const IniWriteError &e) {
+        return e.text();
+    } catch (const IniEncodingError &e) {
+        return e.text();
+    } catch (const UserError &e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+    }
+    return std::nullopt;
 }
 
 // move() places the frame only where Qt knows the frame's size. On X11 it

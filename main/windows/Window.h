@@ -7,7 +7,9 @@
 #include <QSize>
 #include <QString>
 
+#include <exception>
 #include <optional>
+#include <stdexcept>
 
 class QWidget;
 
@@ -55,6 +57,18 @@ bool guarded(QWidget *parent, F &&handler, std::optional<db::DbError::Kind> as =
         return false;
     }
 }
+
+// A failure whose text is written for the user (a number field that holds
+// no number, the system's refusal of a hot key): the general error report
+// shows it as it stands.
+class UserError : public std::runtime_error {
+public:
+    explicit UserError(const QString &text) : std::runtime_error(text.toStdString()) {}
+};
+
+// The general error report's text for the errors that carry one for the
+// user: the database's failures, the configuration file's, UserError.
+std::optional<QString> userTextOf(std::exception_ptr error);
 
 // Puts the top-left corner of window's frame at pos, hidden or shown.
 void moveFrame(QWidget *window, QPoint pos);

@@ -34,7 +34,7 @@ template <class F> void reported(F &&handler) {
     try {
         handler();
     } catch (...) {
-        reportError(std::current_exception());
+        reportError(std::current_exception(), QStringLiteral("Поиск по МНН не выполнен."));
     }
 }
 

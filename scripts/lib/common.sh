@@ -17,7 +17,7 @@ TOVIREL_PACKAGES=(
   unixodbc libsqliteodbc tdsodbc
   xvfb xauth xdotool x11-utils imagemagick
   fonts-dejavu-core tzdata qt6-translations-l10n
-  openbox trayer fonts-wine
+  openbox trayer fonts-wine socat
   g++-mingw-w64-x86-64-posix
   librsvg2-bin desktop-file-utils dpkg-dev
 )
