@@ -25,6 +25,7 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -197,6 +198,13 @@ void TConfigForm::createControls() {
 
     connect(Button1, &QPushButton::clicked, this, [this] { guarded([this] { Button1Click(); }); });
     connect(Button2, &QPushButton::clicked, this, [this] { guarded([this] { Button2Click(); }); });
+    // Escape anywhere in the dialog is "Отмена", as in every other window of ours.
+    new KeyPreview(this, [this](QKeyEvent *event) {
+        if (event->key() != Qt::Key_Escape)
+            return false;
+        guarded([this] { Button2Click(); });
+        return true;
+    });
     // Both "..." buttons run the same folder choice.
     for (QPushButton *b : {Button3, Button4})
         connect(b, &QPushButton::clicked, this, [this] { guarded([this] { Button3Click(); }); });

@@ -131,8 +131,8 @@ public:
     void FillPanelFromNomenklatura(bool all);
     // A wish-list entry for product, confirmed by the notice (MainTill.cpp).
     void AddRejection(const QString &apt, const QString &product);
-    // A till's code reported by the till watcher: the first report after
-    // start is ignored; a product of the own pharmacy's stock is moved to in
+    // A till's code reported by the till watcher: the first report, what the
+    // till held at start, is ignored; a product of the own pharmacy's stock is moved to in
     // the catalog and opened as by a double click (MainTill.cpp).
     void newLinein1C(const QString &tillCode);
     // The supplier offers for a product: its code set, placed at (1, 1), shown.

@@ -113,6 +113,12 @@ void TMainHotKeys::FormCloseQuery(bool &CanClose) {
 bool TMainHotKeys::FormKeyPress(QChar key) {
     if (key != QChar(27))
         return false;
+    // The companions go with it: one left on screen, always on top, would
+    // take the keyboard that goes back to the program the pharmacist left.
+    for (QWidget *companion : {static_cast<QWidget *>(m_windows.infoForm),
+                               static_cast<QWidget *>(m_windows.anotherApt)})
+        if (companion)
+            companion->hide();
     hide();
     m_form.moveWindow = false;
     m_form.FDConnection1->close();

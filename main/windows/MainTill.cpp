@@ -57,7 +57,8 @@ void TMainForm::AddRejection(const QString &apt, const QString &product) {
 }
 
 void TMainForm::newLinein1C(const QString &tillCode) {
-    // The line that was on the till when the program started is old news.
+    // What the till held when the program started is old news (the watcher's
+    // first report, with an empty code when the till held nothing).
     if (firstRead) {
         firstRead = false;
         return;

@@ -111,7 +111,8 @@ TPriceForm::TPriceForm(Windows &windows, QWidget *parent)
     : TPriceForm(windows, sessionOf(windows), parent) {}
 
 TPriceForm::TPriceForm(Windows &windows, Session &session, QWidget *parent)
-    : QWidget(parent, Qt::Window), m_windows(windows), m_session(session),
+    : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint), m_windows(windows),
+      m_session(session),
       m_entry(windows.priceForm, this) {
     setUpWindow(this, QStringLiteral("Предложения"), QSize(934, 529));
     setAccessibleName(QStringLiteral("Предложения"));
@@ -288,7 +289,11 @@ float TPriceForm::PriceForMargin(const QString &categoryCode, float Price) {
         FDQuery3->setParam(QStringLiteral("ID"), categoryCode);
         FDQuery3->open();
     } catch (const db::DbError &e) {
-        showDbError(this, e, db::DbError::Execute);
+        // Asked once per offer: the pharmacist hears of it once per showing.
+        if (!m_categoryFailureShown) {
+            m_categoryFailureShown = true;
+            showDbError(this, e, db::DbError::Execute);
+        }
         return Price;
     }
     std::optional<double> upper;
@@ -332,6 +337,7 @@ db::Query *TPriceForm::newOffersTable() {
 }
 
 void TPriceForm::FormShow() {
+    m_categoryFailureShown = false;
     const QString apt = m_session.AptNumber();
     GetAptRascenka(apt);
     GetJVProcents(apt);

@@ -85,4 +85,6 @@ private:
     // grid shows it as it shows every other dataset.
     tovirel::db::SqliteConnection *m_tableConnection = nullptr;
     tovirel::db::Query *m_table = nullptr;
+    // The price categories' failure has been shown in this showing.
+    bool m_categoryFailureShown = false;
 };

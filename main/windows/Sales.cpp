@@ -68,9 +68,6 @@ TSalesForm::TSalesForm(tovirel::Windows &windows, QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint), m_windows(windows),
       m_entry(windows.salesForm, this) {
     tovirel::setUpWindow(this, QStringLiteral("Продажи"), QSize(984, 500));
-    // Shown on top of the counter's other programs without taking the
-    // keyboard from them.
-    setAttribute(Qt::WA_ShowWithoutActivating);
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -103,6 +100,9 @@ TSalesForm::TSalesForm(tovirel::Windows &windows, QWidget *parent)
     column->addWidget(GroupBox2, 1);
     FDQuery1 = new tovirel::db::Query(windows.mainForm ? windows.mainForm->FDConnection1 : nullptr,
                                       this);
+    // A report on screen is the pharmacist's until the next "Сформировать":
+    // Escape in the main window, or a lost link, closes the connection, not it.
+    FDQuery1->setKeptOnDisconnect(true);
     SalesGrid = new DBGrid(GroupBox2);
     SalesGrid->setObjectName(QStringLiteral("SalesGrid"));
     SalesGrid->setAccessibleName(QStringLiteral("Продажи"));
@@ -145,8 +145,11 @@ void TSalesForm::setVisible(bool visible) {
     if (showing)
         FormShow();
     QWidget::setVisible(visible);
+    // On top of the stay-on-top windows, and the window the pharmacist works in.
     if (showing && m_windows.mainForm)
         m_windows.mainForm->platform().raiseWithoutActivation(this);
+    if (showing)
+        activateWindow();
 }
 
 void TSalesForm::FormShow() {

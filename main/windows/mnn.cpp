@@ -125,6 +125,8 @@ void TMnnForm::FormShow() {
     activateWindow();
     setFocus();
     MNNEdit->setFocus();
+    // The last search's text stays for a look, and what is typed replaces it.
+    MNNEdit->selectAll();
 }
 
 bool TMnnForm::FormKeyPress(QChar key) {

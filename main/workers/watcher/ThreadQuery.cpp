@@ -29,6 +29,12 @@ struct HandOffState {
 // How often a waiting watcher looks whether it is asked to stop.
 constexpr int kStopCheckMs = 50;
 
+// SQLite's words for a file another connection holds (SQLITE_BUSY, SQLITE_LOCKED).
+bool isBusy(const QString &text) {
+    return text.contains(QLatin1String("locked"), Qt::CaseInsensitive) ||
+           text.contains(QLatin1String("busy"), Qt::CaseInsensitive);
+}
+
 } // namespace
 
 TThreadQuery::TThreadQuery(const QString &configFile, QObject *parent) : PeriodicWorker(parent) {
@@ -80,16 +86,28 @@ workers::PeriodicWorker::Outcome TThreadQuery::runCycle() {
             lines.push_back({query->value(r, QStringLiteral("Код")).toLongLong(),
                              query->value(r, QStringLiteral("НомерЧека")).toLongLong(),
                              query->value(r, QStringLiteral("КодТовара")).toString()});
-    } catch (const db::DbError &) {
+    } catch (const db::DbError &e) {
         bd->close();
         // A till that lost its file starts over in a new one: whatever the
         // new file holds is news, even a cheque of the same number.
-        if (!QFileInfo::exists(m_file))
+        const bool missing = !QFileInfo::exists(m_file);
+        if (missing)
             m_watch = {};
+        // Without the file or its table the till held nothing at start; a
+        // file the till holds locked may hold lines, and the next poll reads them.
+        if (!m_started && (missing || !isBusy(e.databaseText()))) {
+            m_started = true;
+            newcode.clear();
+            SyncNewCode();
+        }
         return {Outcome::Failed, {}};
     }
     bd->close();
-    if (const auto code = m_watch.poll(lines)) {
+    if (!m_started) {
+        m_started = true;
+        newcode = m_watch.poll(lines).value_or(QString());
+        SyncNewCode();
+    } else if (const auto code = m_watch.poll(lines)) {
         newcode = *code;
         SyncNewCode();
     }
