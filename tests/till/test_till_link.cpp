@@ -175,13 +175,17 @@ private slots:
         QCOMPARE(entries("11"), 2);
     }
 
-    // The first till report is ignored; a later one moves the catalog to the
-    // product rung up and opens it, whatever the catalog was on.
+    // The first till report, what the till held at start, is ignored: here
+    // the watcher found no file and said so at once. A later one moves the
+    // catalog to the product rung up and opens it, whatever the catalog was on.
     void aTillReportOpensTheProductRungUp() {
         TInfoForm *info = m_program->infoForm.get();
         info->hide();
         openProduct("10");
-        QVERIFY(form->firstRead);
+        QTRY_VERIFY(!form->firstRead);
+        QVERIFY(form->code.isEmpty());
+        QVERIFY(!info->isVisible());
+        form->firstRead = true;
         form->newLinein1C("121");
         QVERIFY(!form->firstRead);
         QVERIFY(form->code.isEmpty());
@@ -218,6 +222,23 @@ private slots:
         QVERIFY(!info->isVisible());
         QCOMPARE(currentCode(), QStringLiteral("10"));
         QVERIFY(m_boxes.boxes.isEmpty());
+    }
+
+    // With the catalog closed (Escape, a lost link's close, never shown) the product
+    // is looked up and its code kept; nothing opens and nothing is said.
+    void aTillReportWithTheCatalogClosedOnlyKeepsTheCode() {
+        TInfoForm *info = m_program->infoForm.get();
+        info->hide();
+        form->FDConnection1->close();
+        QVERIFY(form->catalog->FDQuery1->isEmpty());
+        form->code.clear();
+        form->newLinein1C("121");
+        QCOMPARE(form->code, QStringLiteral("12"));
+        QVERIFY(!info->isVisible());
+        QVERIFY2(m_boxes.boxes.isEmpty(), qPrintable(m_boxes.boxes.value(0).text));
+        form->hide();
+        form->show();
+        QCOMPARE(form->catalog->FDQuery1->recordCount(), 3);
     }
 
     void aFailedTillLookUpIsShown() {
