@@ -23,6 +23,7 @@
 #include <functional>
 
 #include <csignal>
+#include <sys/prctl.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -137,7 +138,11 @@ class TestE2eFlows : public QObject {
     void startForwarder() {
         m_port = freePort();
         m_forwarder = std::make_unique<QProcess>();
-        m_forwarder->setChildProcessModifier([] { ::setpgid(0, 0); });
+        // Its own group, so that SIGSTOP reaches every connection; it ends with the test.
+        m_forwarder->setChildProcessModifier([] {
+            ::setpgid(0, 0);
+            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        });
         m_forwarder->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_forwarder->start(
             "socat", {QStringLiteral("TCP-LISTEN:%1,bind=127.0.0.1,reuseaddr,fork").arg(m_port),
@@ -364,10 +369,12 @@ private slots:
     }
 
     // Enter opens the detailed window at the main window's frame height, on
-    // its first showing too.
+    // its first showing too; so does the other pharmacies' window in its place.
     void enterOpensTheDetailsAsHighAsTheMainWindow() {
         start();
         callUp();
+        x("xdotool", {"type", "--delay", "30", "c"}); // Citramon, also held elsewhere
+        QTRY_VERIFY_WITH_TIMEOUT(batchesRead("70003") > 0, 10000);
         key("Return");
         QString info;
         QTRY_VERIFY_WITH_TIMEOUT(!(info = window(kInfoTitle)).isEmpty(), 10000);
@@ -377,6 +384,19 @@ private slots:
         QCOMPARE(frameOf(info).height(), frameOf(main).height());
         QCOMPARE(frameOf(info).top(), frameOf(main).top());
         QCOMPARE(frameOf(info).left(), frameOf(main).right() + 1 - 2);
+
+        // The fifth row, "Наличие в других:", once the look-up has found them.
+        QTRY_VERIFY_WITH_TIMEOUT(logged("%when a.name LIKE %") > 0, 10000);
+        QTest::qWait(500);
+        const QRect client = clientOf(info);
+        x("xdotool", {"mousemove", QString::number(client.x() + 80),
+                      QString::number(client.y() + 22 + 4 * 40 + 20), "click", "1"});
+        QString another;
+        QTRY_VERIFY_WITH_TIMEOUT(!(another = window("^Остатки других аптек")).isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!frameOf(another).isEmpty(), 10000);
+        QTest::qWait(1000);
+        QCOMPARE(frameOf(another).height(), frameOf(main).height());
+        QCOMPARE(frameOf(another).top(), frameOf(main).top());
     }
 
     // One Escape puts the main window away with its details, also with the
