@@ -1,12 +1,14 @@
 // Tovirel's program entry: the nine windows, created once and hidden; the
 // main window is not shown, it is called up by the hot key, the screen
 // corner or the notification-area menu.
-#include "app/Program.h"
 #include "app/QuitTarget.h"
 #include "database/LocalTime.h"
 #include "platform/Platform.h"
+#include "program/Program.h"
 #include "ui/Application.h"
 #include "ui/Translations.h"
+
+#include <QTimer>
 
 #include <memory>
 
@@ -22,9 +24,16 @@ int main(int argc, char *argv[]) {
     // pharmacist when the updater asks the program to end.
     tovirel::QuitTarget quitTarget;
     std::unique_ptr<tovirel::Platform> platform(tovirel::createPlatform());
-    std::unique_ptr<tovirel::Program> program =
-        tovirel::createProgram(*platform, tovirel::Application::applicationDirPath());
-    if (app.terminated())
-        return 0;
-    return tovirel::Application::exec();
+    std::unique_ptr<tovirel::Program> program;
+    // Start-up runs inside the main loop: whatever asks the program to end
+    // (another copy, the update check's answer, which comes on its own
+    // time, the updater) then ends every loop through quit(), a start-up
+    // box's included.
+    QTimer::singleShot(0, &app, [&] {
+        program = tovirel::createProgram(*platform, tovirel::Application::applicationDirPath());
+        if (app.terminated())
+            tovirel::Application::quit();
+    });
+    const int code = tovirel::Application::exec();
+    return app.terminated() ? 0 : code;
 }

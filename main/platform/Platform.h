@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QKeyCombination>
 #include <QObject>
 #include <QPoint>
 #include <QString>
@@ -13,21 +14,15 @@ namespace tovirel {
 // single-instance rule, raising a stay-on-top window without activating it,
 // the information beep and starting another program.
 //
-// Hot keys are described in the Windows terms the configuration and the
-// rest of the program use (modifier flags and virtual-key codes); each
-// implementation translates them. One implementation is compiled per
-// operating system; tests use FakePlatform.
+// Hot keys are named in Qt's terms (Qt::Key and Qt::KeyboardModifiers,
+// Qt::MetaModifier being the Windows key); each implementation translates
+// them into its system's own. One implementation is compiled per operating
+// system; tests use FakePlatform.
 class Platform : public QObject {
     Q_OBJECT
 public:
-    // Modifier flags of a hot key.
-    static constexpr quint32 kModAlt = 0x0001;
-    static constexpr quint32 kModControl = 0x0002;
-    static constexpr quint32 kModShift = 0x0004;
-    static constexpr quint32 kModWin = 0x0008;
-    // Virtual-key codes the program registers. 0 means "the modifiers alone".
-    static constexpr quint32 kVkNone = 0;
-    static constexpr quint32 kVkF11 = 0x7A;
+    // The key of a hot key that is its modifiers alone (Alt+Windows).
+    static constexpr Qt::Key kModifiersAlone = Qt::Key_unknown;
 
     using QObject::QObject;
     ~Platform() override = default;
@@ -38,18 +33,22 @@ public:
     virtual bool claimSingleInstance() = 0;
     virtual void releaseSingleInstance() = 0;
 
-    // Identifiers for hot keys, named so that a stale one left by an earlier
-    // run can be found and dropped. addAtom returns 0 on failure.
-    virtual quint16 addAtom(const QString &name) = 0;
-    virtual void deleteAtom(quint16 atom) = 0;
-    virtual void deleteAtomByName(const QString &name) = 0;
-
-    // Registers a system-wide hot key for window under id. On failure
-    // returns false and puts the system's own error text into *error.
-    virtual bool registerHotKey(QWidget *window, quint16 id, quint32 modifiers, quint32 virtualKey,
-                                QString *error) = 0;
+    // Registers a system-wide hot key for window: keys' modifiers with its
+    // key, or the modifiers alone when the key is kModifiersAlone. name is
+    // the hot key's name to the system, so that an identifier an earlier run
+    // left behind under it is dropped first. Returns the identifier that
+    // hotKeyPressed reports; 0 on failure, with the system's own error text
+    // in *error.
+    virtual quint16 registerHotKey(QWidget *window, const QString &name, QKeyCombination keys,
+                                   QString *error) = 0;
     // Unknown ids are ignored.
     virtual void unregisterHotKey(QWidget *window, quint16 id) = 0;
+
+    // From now on frameChanging reports the system's notice that window's
+    // frame is about to move or change size, where the system gives one
+    // before the fact (Windows); elsewhere a move is seen afterwards only,
+    // as Qt's move event.
+    virtual void watchFrame(QWidget *window) = 0;
 
     // Starts or stops the system-wide watch on the pointer; while it runs,
     // either pointerMoved is emitted for pointer moves anywhere on the
@@ -79,6 +78,9 @@ public:
 
 signals:
     void hotKeyPressed(quint16 id);
+    // window's frame is about to change: moves when its place changes,
+    // resizes when its size does.
+    void frameChanging(QWidget *window, bool moves, bool resizes);
     // Global position of the pointer, in the coordinates Qt uses for windows.
     void pointerMoved(QPoint globalPos);
     // The pointer is in the primary monitor's top right corner

@@ -1,7 +1,7 @@
 #include "settings/AnsiCodec.h"
 
 #ifdef Q_OS_WIN
-#include <windows.h>
+#include "platform/CodePage.h"
 #endif
 
 namespace tovirel {
@@ -34,39 +34,10 @@ QString ansiMissing(const QString &text) {
 
 namespace {
 
-// The UTF-8 system code page ("Beta: Unicode UTF-8" in the region settings)
-// takes neither a default character nor the best-fit flag: with either the
-// conversion fails.
-bool systemIsUtf8() {
-    return GetACP() == CP_UTF8;
-}
-
-const wchar_t *wide(const QString &text) {
-    return reinterpret_cast<const wchar_t *>(text.utf16());
-}
-
-// One character (a surrogate pair included) in the code page, or nothing
-// when the code page lacks it. Without best fit: "e" for "é", or "/" for
-// U+FF0F inside a path, would be as wrong as "?" and worse hidden.
-QByteArray encodeCharacter(const QString &character) {
-    char buffer[16];
-    if (systemIsUtf8()) {
-        const int n = WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide(character),
-                                          int(character.size()), buffer, int(sizeof buffer),
-                                          nullptr, nullptr);
-        return n > 0 ? QByteArray(buffer, n) : QByteArray();
-    }
-    BOOL usedDefault = FALSE;
-    const int n = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide(character),
-                                      int(character.size()), buffer, int(sizeof buffer), "?",
-                                      &usedDefault);
-    return n > 0 && !usedDefault ? QByteArray(buffer, n) : QByteArray();
-}
-
 bool ansiHolds(const QString &character) {
     if (character.size() == 1 && character.at(0).unicode() < 0x80)
         return true;
-    return !encodeCharacter(character).isEmpty();
+    return !codepage::encodeCharacter(character).isEmpty();
 }
 
 } // namespace
@@ -82,25 +53,14 @@ QByteArray toAnsi(const QString &text) {
             continue;
         }
         // What the code page lacks becomes one '?', a surrogate pair too.
-        const QByteArray bytes = encodeCharacter(c);
+        const QByteArray bytes = codepage::encodeCharacter(c);
         out.append(bytes.isEmpty() ? QByteArray("?") : bytes);
     }
     return out;
 }
 
 QString fromAnsi(const QByteArray &bytes) {
-    if (bytes.isEmpty())
-        return {};
-    const int n = MultiByteToWideChar(CP_ACP, 0, bytes.constData(), int(bytes.size()), nullptr, 0);
-    if (n <= 0)
-        return QString::fromLatin1(bytes); // every byte kept, as itself
-    QString out(n, Qt::Uninitialized);
-    const int written = MultiByteToWideChar(CP_ACP, 0, bytes.constData(), int(bytes.size()),
-                                            reinterpret_cast<wchar_t *>(out.data()), n);
-    if (written <= 0)
-        return QString::fromLatin1(bytes);
-    out.truncate(written);
-    return out;
+    return codepage::decode(bytes);
 }
 
 #else

@@ -1,7 +1,7 @@
 #include "settings/IniFile.h"
 
 #include "settings/AnsiCodec.h"
-#include "settings/FileStore.h"
+#include "platform/FileStore.h"
 
 #include <QDir>
 #include <QFile>

@@ -38,7 +38,7 @@ QString unstorableText(const QString &characters, bool capital = true);
 // - a write replaces an existing key in place or appends a missing one to the
 //   end of its section (a missing section to the end of the file), with CR LF;
 //   every other byte of the file stays as it was; the file is stored as
-//   storeFile does (FileStore.h): crash-safe where its folder allows, its
+//   storeFile does (platform/FileStore.h): crash-safe where its folder allows, its
 //   owner and mode kept.
 class IniFile {
 public:

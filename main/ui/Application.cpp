@@ -54,6 +54,13 @@ void setUserTextOf(UserTextOf userTextOf) {
 }
 
 QString errorText(std::exception_ptr error, const QString &what) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const UserError &e) {
+        const QString text = QString::fromUtf8(e.what());
+        return what.isEmpty() ? text : what + QStringLiteral("\n\r") + text;
+    } catch (...) {
+    }
     if (g_userTextOf)
         if (const std::optional<QString> text = g_userTextOf(error))
             return what.isEmpty() ? *text : what + QStringLiteral("\n\r") + *text;

@@ -4,6 +4,7 @@
 
 #include <exception>
 #include <optional>
+#include <stdexcept>
 
 namespace tovirel {
 
@@ -29,6 +30,14 @@ public:
 
 private:
     bool m_terminated = false;
+};
+
+// A failure whose text is written for the user (a number field that holds
+// no number, the system's refusal of a hot key): the general error report
+// shows it as it stands.
+class UserError : public std::runtime_error {
+public:
+    explicit UserError(const QString &text) : std::runtime_error(text.toStdString()) {}
 };
 
 // Shows the given exception as the general error report does. what says in

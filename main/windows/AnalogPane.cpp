@@ -1,16 +1,16 @@
 #include "windows/AnalogPane.h"
 
-#include "database/Connection.h"
+#include "app/Workstation.h"
+#include "database/CentralConnection.h"
 #include "database/DbError.h"
 #include "database/Query.h"
 #include "logic/RowColours.h"
 #include "settings/Session.h"
 #include "windows/CatalogPanes.h"
-#include "windows/Info.h"
 #include "windows/ListLooks.h"
-#include "windows/Main.h"
 #include "windows/MainStatements.h"
 #include "windows/PrepInfoPanel.h"
+#include "windows/Window.h"
 
 #include <QButtonGroup>
 #include <QGroupBox>
@@ -36,11 +36,12 @@ constexpr int kKindsHeight = 34;
 
 } // namespace
 
-TAnalogPane::TAnalogPane(TMainForm &form, db::Connection *connection, QGroupBox *AnalogBox,
-                         Session &session, Windows &windows)
-    : QObject(&form), m_form(form), m_connection(connection), m_session(session),
-      m_windows(windows) {
-    AnalogFDQuery = new db::Query(connection, this);
+TAnalogPane::TAnalogPane(Workstation &workstation, QWidget *form, TCatalogPanes &catalog,
+                         TPrepInfoPanel &prepInfo, QGroupBox *AnalogBox)
+    : QObject(form), m_workstation(workstation), m_form(form), m_catalog(catalog),
+      m_prepInfo(prepInfo) {
+    AnalogFDQuery = new db::Query(workstation.central(), this);
+    prepInfo.AnalogFDQuery = AnalogFDQuery;
 
     RadioGroup1 = new QGroupBox(AnalogBox);
     RadioGroup1->setObjectName(QStringLiteral("RadioGroup1"));
@@ -89,12 +90,10 @@ TAnalogPane::TAnalogPane(TMainForm &form, db::Connection *connection, QGroupBox 
 
     // The catalog's own change handlers: a move or a click there starts a
     // new settled row.
-    TCatalogPanes *catalog = m_form.catalog;
-    connect(catalog->FDQuery1, &db::Query::currentChanged, this, &TAnalogPane::catalogChanged);
-    connect(catalog->FDQuery1, &db::Query::reset, this, &TAnalogPane::catalogChanged);
-    connect(catalog->MainGrid, &DBGrid::cellClick, this, &TAnalogPane::catalogChanged);
-    connect(catalog->MainGrid, &DBGrid::gridSelectionChanged, this,
-            &TAnalogPane::catalogChanged);
+    connect(catalog.FDQuery1, &db::Query::currentChanged, this, &TAnalogPane::catalogChanged);
+    connect(catalog.FDQuery1, &db::Query::reset, this, &TAnalogPane::catalogChanged);
+    connect(catalog.MainGrid, &DBGrid::cellClick, this, &TAnalogPane::catalogChanged);
+    connect(catalog.MainGrid, &DBGrid::gridSelectionChanged, this, &TAnalogPane::catalogChanged);
 }
 
 int TAnalogPane::ItemIndex() const {
@@ -111,46 +110,48 @@ QString TAnalogPane::analogCode() const {
 }
 
 void TAnalogPane::GetAnalog(const QString &code, int AnalogType) {
+    db::Connection *connection = m_workstation.central();
+    const Session &session = m_workstation.session();
     try {
-        m_connection->open();
+        connection->open();
     } catch (const db::DbError &e) {
-        showDbError(&m_form, e, db::DbError::Connect);
+        showDbError(m_form, e, db::DbError::Connect);
         return;
     }
-    if (!m_connection->isOpen() || m_session.AptNumber() == QLatin1String("0") ||
-        m_form.catalog->FDQuery1->isEmpty())
+    if (!connection->isOpen() || session.AptNumber() == QLatin1String("0") ||
+        m_catalog.FDQuery1->isEmpty())
         return;
     if (m_settled && AnalogFDQuery->isOpen() && code == m_loadedCode &&
-        AnalogType == m_loadedKind && m_session.AptNumber() == m_loadedApt &&
-        m_session.srok() == m_loadedSrok)
+        AnalogType == m_loadedKind && session.AptNumber() == m_loadedApt &&
+        session.srok() == m_loadedSrok)
         return;
     m_settled = false;
     AnalogFDQuery->clearSql();
     for (const QString &line : windows::sql::analogs())
         AnalogFDQuery->addSql(line);
     AnalogFDQuery->setParam(QStringLiteral("code"), code);
-    AnalogFDQuery->setParam(QStringLiteral("apt"), m_session.AptNumber());
-    AnalogFDQuery->setParamValue(QStringLiteral("srok"), m_session.srok());
+    AnalogFDQuery->setParam(QStringLiteral("apt"), session.AptNumber());
+    AnalogFDQuery->setParamValue(QStringLiteral("srok"), session.srok());
     AnalogFDQuery->setParamValue(QStringLiteral("AnalogType"), AnalogType);
     try {
         // The grid follows the new rows; that is no selection of the user's.
         const QScopedValueRollback loading(m_loading, true);
         AnalogFDQuery->open();
     } catch (const db::DbError &e) {
-        showDbError(&m_form, e, db::DbError::Execute);
+        showDbError(m_form, e, db::DbError::Execute);
         return;
     }
     m_settled = true;
     m_loadedCode = code;
     m_loadedKind = AnalogType;
-    m_loadedApt = m_session.AptNumber();
-    m_loadedSrok = m_session.srok();
+    m_loadedApt = session.AptNumber();
+    m_loadedSrok = session.srok();
     FormatAnalog();
 }
 
 void TAnalogPane::FormatAnalog() {
     try {
-        const DBGrid *catalog = m_form.catalog->MainGrid;
+        const DBGrid *catalog = m_catalog.MainGrid;
         AnalogGrid->setColumnVisible(0, true);
         AnalogGrid->setColumnWidthAt(0, 10);
         AnalogGrid->setColumnVisible(1, true);
@@ -170,7 +171,7 @@ void TAnalogPane::FormatAnalog() {
 }
 
 void TAnalogPane::RadioGroup1Click() {
-    m_form.GetAnalog(m_form.catalog->FDQuery1->text(QStringLiteral("code")), ItemIndex() + 1);
+    GetAnalog(m_catalog.FDQuery1->text(QStringLiteral("code")), ItemIndex() + 1);
 }
 
 void TAnalogPane::AnalogGridGetCellParams(int row, int, CellParams &params) {
@@ -179,7 +180,8 @@ void TAnalogPane::AnalogGridGetCellParams(int row, int, CellParams &params) {
         q->value(row, kPrice),       q->value(row, kExpiry),
         q->value(row, QStringLiteral("balance")), q->value(row, QStringLiteral("marketing")),
         q->value(row, QStringLiteral("srok")),    q->value(row, QStringLiteral("promoAction"))};
-    windows::applyLook(logic::analogRowLook(fields, m_session.srok()), AnalogGrid, params);
+    windows::applyLook(logic::analogRowLook(fields, m_workstation.session().srok()), AnalogGrid,
+                       params);
 }
 
 void TAnalogPane::AnalogGridDrawColumnCell(QPainter *painter, const QStyleOptionViewItem &option,
@@ -207,47 +209,32 @@ void TAnalogPane::AnalogGridDrawColumnCell(QPainter *painter, const QStyleOption
 
 void TAnalogPane::AnalogGridCellClick() {
     if (!AnalogFDQuery->isEmpty())
-        m_form.prepInfo->FillFromAnalogs();
-    if (m_windows.infoForm && m_windows.infoForm->isVisible())
-        m_form.GetPrepInfo(analogCode(), true);
+        m_prepInfo.FillFromAnalogs();
+    if (m_workstation.detailsShown())
+        m_prepInfo.GetPrepInfo(analogCode(), true);
 }
 
 void TAnalogPane::AnalogGridSelectionChanged() {
     if (m_loading)
         return;
-    if (m_windows.infoForm && m_windows.infoForm->isVisible())
-        m_form.GetPrepInfo(analogCode(), true);
+    if (m_workstation.detailsShown())
+        m_prepInfo.GetPrepInfo(analogCode(), true);
     if (!AnalogFDQuery->isEmpty())
-        m_form.prepInfo->FillFromAnalogs();
+        m_prepInfo.FillFromAnalogs();
 }
 
 void TAnalogPane::AnalogGridDblClick() {
-    m_form.catalog->Timer2->stop();
-    m_form.catalog->Timer3->stop();
-    m_form.GetPrepInfo(analogCode(), true);
+    m_catalog.Timer2->stop();
+    m_catalog.Timer3->stop();
+    m_prepInfo.GetPrepInfo(analogCode(), true);
 }
 
 void TAnalogPane::AnalogGridKeyDown(int key) {
     if (key == Qt::Key_F12 && !AnalogFDQuery->isEmpty())
-        m_form.ShowPriceForm(analogCode());
+        m_workstation.askForOffers(analogCode());
 }
 
 void TAnalogPane::AnalogGridKeyPress(QChar key) {
     if (key.unicode() == 13)
         AnalogGridDblClick();
-}
-
-// The main window's operations of the pane.
-
-void TMainForm::GetAnalog(const QString &product, int AnalogType) {
-    analogs->GetAnalog(product, AnalogType);
-}
-
-int TMainForm::SelectedAnalogKind() const {
-    return analogs->ItemIndex() + 1;
-}
-
-void TMainForm::FormatAnalog() {
-    if (!analogs->AnalogFDQuery->isEmpty())
-        analogs->FormatAnalog();
 }

@@ -10,13 +10,12 @@ class QGroupBox;
 class QPainter;
 class QRadioButton;
 class QStyleOptionViewItem;
-class TMainForm;
+class TCatalogPanes;
+class TPrepInfoPanel;
 
 namespace tovirel {
-class Session;
-struct Windows;
+class Workstation;
 namespace db {
-class Connection;
 class Query;
 } // namespace db
 } // namespace tovirel
@@ -27,12 +26,12 @@ class Query;
 // are coloured and marked like the nomenclature's; a click shows the row
 // in the position panel, Enter or a double click opens it, F12 asks for
 // the suppliers' offers. The main window owns it; the catalog's refreshes
-// reach it through the main window's GetAnalog.
+// reach it through the main window, which calls GetAnalog.
 class TAnalogPane : public QObject {
     Q_OBJECT
 public:
-    TAnalogPane(TMainForm &form, tovirel::db::Connection *connection, QGroupBox *AnalogBox,
-                tovirel::Session &session, tovirel::Windows &windows);
+    TAnalogPane(tovirel::Workstation &workstation, QWidget *form, TCatalogPanes &catalog,
+                TPrepInfoPanel &prepInfo, QGroupBox *AnalogBox);
 
     QGroupBox *RadioGroup1 = nullptr;
     QButtonGroup *RadioGroup1Items = nullptr;
@@ -67,10 +66,10 @@ private:
     // The catalog has moved, or was clicked: the next load is a new one.
     void catalogChanged() { m_settled = false; }
 
-    TMainForm &m_form;
-    tovirel::db::Connection *m_connection;
-    tovirel::Session &m_session;
-    tovirel::Windows &m_windows;
+    tovirel::Workstation &m_workstation;
+    QWidget *m_form;
+    TCatalogPanes &m_catalog;
+    TPrepInfoPanel &m_prepInfo;
     // What the rows on show were loaded for, while the catalog stays put.
     bool m_settled = false;
     bool m_loading = false;

@@ -1,13 +1,12 @@
 #include "windows/Another.h"
 
+#include "app/Workstation.h"
+#include "database/CentralConnection.h"
 #include "database/Query.h"
 #include "grid/DBGrid.h"
 #include "logic/OtherPharmacies.h"
 #include "logic/RegionalFormat.h"
 #include "ui/Look.h"
-#include "windows/Info.h"
-#include "windows/Main.h"
-#include "windows/OwnPharmacy.h"
 
 #include <QKeyEvent>
 #include <QVBoxLayout>
@@ -24,14 +23,13 @@ const QColor kOwnGroupGreen(0xBE, 0xE8, 0x78);
 
 } // namespace
 
-TAnotherApt::TAnotherApt(Windows &windows, QWidget *parent)
-    : QWidget(parent, Qt::Window | Qt::Tool | Qt::WindowStaysOnTopHint), m_windows(windows),
-      m_entry(windows.anotherApt, this) {
+TAnotherApt::TAnotherApt(Workstation &workstation, QWidget *parent)
+    : QWidget(parent, Qt::Window | Qt::Tool | Qt::WindowStaysOnTopHint),
+      m_workstation(workstation) {
     setUpWindow(this, QStringLiteral("Остатки других аптек"), QSize(594, 440));
     setAccessibleName(QStringLiteral("Остатки других аптек"));
 
-    AnotherAptQuery =
-        new db::Query(windows.mainForm ? windows.mainForm->FDConnection1 : nullptr, this);
+    AnotherAptQuery = new db::Query(workstation.central(), this);
     AnotherAptGrid = new grid::DBGrid(this);
     AnotherAptGrid->setObjectName(QStringLiteral("AnotherAptGrid"));
     AnotherAptGrid->setAccessibleName(QStringLiteral("Остатки других аптек"));
@@ -49,6 +47,9 @@ TAnotherApt::TAnotherApt(Windows &windows, QWidget *parent)
     new KeyPreview(this, [this](QKeyEvent *event) {
         return event->key() == Qt::Key_Escape && FormKeyPress(QChar(27));
     });
+    connect(&m_workstation, &Workstation::mainFrameChanged, this,
+            [this](const QRect &frame) { placeCompanion(this, frame, -2); });
+    connect(&m_workstation, &Workstation::mainWindowPutAwayByEscape, this, &QWidget::hide);
 }
 
 TAnotherApt::~TAnotherApt() = default;
@@ -80,13 +81,8 @@ void TAnotherApt::AnotherAptGridGetCellParams(int row, int, grid::CellParams &pa
     try {
         const QString name = AnotherAptQuery->value(row, QStringLiteral("Аптека")).toString();
         const QString nearest = AnotherAptQuery->value(row, QStringLiteral("nearest")).toString();
-        QString ownName, ownNearest;
-        if (m_windows.infoForm) {
-            ownName = m_windows.infoForm->ownPharmacy->name();
-            ownNearest = m_windows.infoForm->ownPharmacy->nearest();
-        }
-        const logic::PharmacyLook look =
-            logic::anotherAptRowLook(name, nearest, ownName, ownNearest);
+        const logic::PharmacyLook look = logic::anotherAptRowLook(
+            name, nearest, m_workstation.ownName(), m_workstation.ownNearest());
         if (look.shade == logic::PharmacyLook::SharedPrefixYellow)
             params.background = kSharedPrefixYellow;
         else if (look.shade == logic::PharmacyLook::OwnGroupGreen)
@@ -102,8 +98,7 @@ bool TAnotherApt::FormKeyPress(QChar key) {
     if (key != QChar(27))
         return false;
     hide();
-    if (m_windows.infoForm)
-        m_windows.infoForm->show();
+    emit escaped();
     return true;
 }
 

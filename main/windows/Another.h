@@ -1,11 +1,11 @@
 #pragma once
 
 #include "windows/Window.h"
-#include "windows/Windows.h"
 
 #include <QWidget>
 
 namespace tovirel {
+class Workstation;
 namespace db {
 class Query;
 }
@@ -25,10 +25,10 @@ struct CellParams;
 class TAnotherApt : public QWidget {
     Q_OBJECT
 public:
-    explicit TAnotherApt(tovirel::Windows &windows, QWidget *parent = nullptr);
+    explicit TAnotherApt(tovirel::Workstation &workstation, QWidget *parent = nullptr);
     ~TAnotherApt() override;
 
-    // On the main window's shared connection.
+    // On the workstation's central connection.
     tovirel::db::Query *AnotherAptQuery = nullptr;
     tovirel::grid::DBGrid *AnotherAptGrid = nullptr;
 
@@ -39,11 +39,14 @@ public:
     // True when the key was Escape and has been handled.
     bool FormKeyPress(QChar key);
 
+signals:
+    // Put away by Escape: the detailed information comes back.
+    void escaped();
+
 protected:
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    tovirel::Windows &m_windows;
-    tovirel::WindowEntry<TAnotherApt> m_entry;
+    tovirel::Workstation &m_workstation;
 };

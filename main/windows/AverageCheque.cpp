@@ -1,6 +1,8 @@
 #include "windows/AverageCheque.h"
 
-#include "windows/Main.h"
+#include "app/Workstation.h"
+#include "database/CentralConnection.h"
+
 #include "windows/ReportFooter.h"
 #include "windows/SalesStatements.h"
 
@@ -20,9 +22,8 @@
 using tovirel::grid::DBGrid;
 using tovirel::grid::Footer;
 
-TAverageChequeForm::TAverageChequeForm(tovirel::Windows &windows, QWidget *parent)
-    : QDialog(parent, Qt::Window | Qt::WindowStaysOnTopHint), m_windows(windows),
-      m_entry(windows.averageChequeForm, this) {
+TAverageChequeForm::TAverageChequeForm(tovirel::Workstation &workstation, QWidget *parent)
+    : QDialog(parent, Qt::Window | Qt::WindowStaysOnTopHint), m_workstation(workstation) {
     tovirel::setUpWindow(this, QStringLiteral("AverageChequeForm"), QSize(593, 369));
 
     auto *column = new QVBoxLayout(this);
@@ -54,8 +55,7 @@ TAverageChequeForm::TAverageChequeForm(tovirel::Windows &windows, QWidget *paren
     // The grid keeps its 230 pixels at the top; the box takes what is left.
     GroupBox3 = new QGroupBox(this);
     column->addWidget(GroupBox3, 1);
-    FDQuery1 = new tovirel::db::Query(windows.mainForm ? windows.mainForm->FDConnection1 : nullptr,
-                                      this);
+    FDQuery1 = new tovirel::db::Query(workstation.central(), this);
     AvgGrid = new DBGrid(GroupBox3);
     AvgGrid->setObjectName(QStringLiteral("AvgGrid"));
     AvgGrid->setAccessibleName(QStringLiteral("Средний чек"));
@@ -98,8 +98,8 @@ void TAverageChequeForm::setVisible(bool visible) {
     if (showing)
         FormShow();
     QDialog::setVisible(visible);
-    if (showing && m_windows.mainForm)
-        m_windows.mainForm->platform().raiseWithoutActivation(this);
+    if (showing)
+        m_workstation.platform().raiseWithoutActivation(this);
 }
 
 void TAverageChequeForm::FormShow() {
@@ -111,7 +111,7 @@ void TAverageChequeForm::Button1Click() {
     AvgGrid->clearFooters();
     for (const QString &line : tovirel::windows::sql::averageCheque())
         FDQuery1->addSql(line);
-    const QString apt = m_windows.mainForm ? m_windows.mainForm->session().AptNumber() : QString();
+    const QString apt = m_workstation.session().AptNumber();
     FDQuery1->setParam(QStringLiteral("Apt"), apt);
     FDQuery1->setParam(QStringLiteral("StartDate"),
                        StartPeriod->date().toString(QStringLiteral("yyyy-MM-dd")));

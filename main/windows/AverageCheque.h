@@ -2,7 +2,6 @@
 
 #include "grid/DBGrid.h"
 #include "windows/Window.h"
-#include "windows/Windows.h"
 
 #include <QDialog>
 
@@ -11,9 +10,12 @@ class QGroupBox;
 class QLabel;
 class QPushButton;
 
-namespace tovirel::db {
+namespace tovirel {
+class Workstation;
+namespace db {
 class Query;
 }
+} // namespace tovirel
 
 // The average cheque report: the mean cheque of each day of a period and,
 // under it, the mean of those days. Opened modally; created once, hidden,
@@ -21,7 +23,7 @@ class Query;
 class TAverageChequeForm : public QDialog {
     Q_OBJECT
 public:
-    explicit TAverageChequeForm(tovirel::Windows &windows, QWidget *parent = nullptr);
+    explicit TAverageChequeForm(tovirel::Workstation &workstation, QWidget *parent = nullptr);
     ~TAverageChequeForm() override;
 
     QGroupBox *GroupBox1 = nullptr; // Настройки
@@ -49,6 +51,5 @@ public:
     void setVisible(bool visible) override;
 
 private:
-    tovirel::Windows &m_windows;
-    tovirel::WindowEntry<TAverageChequeForm> m_entry;
+    tovirel::Workstation &m_workstation;
 };

@@ -1,15 +1,14 @@
 #include "windows/CatalogPanes.h"
 
-#include "windows/Main.h"
-
-#include "windows/MainStatements.h"
-#include "database/Connection.h"
+#include "app/Workstation.h"
+#include "database/CentralConnection.h"
 #include "database/DbError.h"
 #include "database/Query.h"
 #include "logic/RowColours.h"
 #include "settings/Session.h"
-#include "windows/Info.h"
 #include "windows/ListLooks.h"
+#include "windows/MainStatements.h"
+#include "windows/Window.h"
 
 #include <QEvent>
 #include <QGroupBox>
@@ -37,7 +36,7 @@ constexpr double kNameFraction = 0.868;
 // The main window's repaints and resizes reach the column layout.
 class FormEvents : public QObject {
 public:
-    FormEvents(TMainForm *form, TCatalogPanes *panes)
+    FormEvents(QWidget *form, TCatalogPanes *panes)
         : QObject(panes), m_form(form), m_panes(panes) {}
     bool eventFilter(QObject *watched, QEvent *event) override {
         if (watched == m_form) {
@@ -50,18 +49,17 @@ public:
     }
 
 private:
-    TMainForm *m_form;
+    QWidget *m_form;
     TCatalogPanes *m_panes;
 };
 
 } // namespace
 
-TCatalogPanes::TCatalogPanes(TMainForm &form, db::Connection *connection, QGroupBox *CatalogBox,
-                             QGroupBox *NomenklaturaBox, Session &session, Windows &windows)
-    : QObject(&form), m_form(form), m_connection(connection), m_session(session),
-      m_windows(windows) {
-    FDQuery1 = new db::Query(connection, this);
-    FDQueryNomenklatura = new db::Query(connection, this);
+TCatalogPanes::TCatalogPanes(Workstation &workstation, QWidget *form, QGroupBox *CatalogBox,
+                             QGroupBox *NomenklaturaBox)
+    : QObject(form), m_workstation(workstation), m_form(form) {
+    FDQuery1 = new db::Query(workstation.central(), this);
+    FDQueryNomenklatura = new db::Query(workstation.central(), this);
 
     MainGrid = new DBGrid(CatalogBox);
     MainGrid->setObjectName(QStringLiteral("MainGrid"));
@@ -124,25 +122,27 @@ TCatalogPanes::TCatalogPanes(TMainForm &form, db::Connection *connection, QGroup
         [this](QPainter *painter, const QStyleOptionViewItem &option, int row, int column,
                const CellParams &p) { DBGridEh1DrawColumnCell(painter, option, row, column, p); });
 
-    m_form.installEventFilter(new FormEvents(&m_form, this));
+    m_form->installEventFilter(new FormEvents(m_form, this));
+    connect(&m_workstation, &Workstation::catalogMoveAsked, this, &TCatalogPanes::MoveTo);
     // Hides the filter edit a second after start.
     Timer1->start();
 }
 
 // Showing: connect, attach the catalog, load it once per connection.
 bool TCatalogPanes::OpenCatalog() {
+    db::Connection *connection = m_workstation.central();
     try {
-        m_connection->open();
+        connection->open();
     } catch (const db::DbError &e) {
-        showDbError(&m_form, e);
+        showDbError(m_form, e);
         return false;
     }
     MainGrid->setDataset(FDQuery1);
-    if (m_connection->isOpen() && FDQuery1->isEmpty()) {
+    if (connection->isOpen() && FDQuery1->isEmpty()) {
         try {
             LoadCatalog();
         } catch (const db::DbError &e) {
-            showDbError(&m_form, e, db::DbError::Execute);
+            showDbError(m_form, e, db::DbError::Execute);
             return false;
         }
         FormatTable();
@@ -163,12 +163,13 @@ void TCatalogPanes::GetNomenklatura() {
     FDQueryNomenklatura->clearSql();
     for (const QString &line : windows::sql::nomenklatura())
         FDQueryNomenklatura->addSql(line);
-    FDQueryNomenklatura->setParam(QStringLiteral("apt_number"), m_session.AptNumber());
+    FDQueryNomenklatura->setParam(QStringLiteral("apt_number"),
+                                  m_workstation.session().AptNumber());
     FDQueryNomenklatura->setParam(QStringLiteral("code"), FDQuery1->text(QStringLiteral("code")));
     try {
         FDQueryNomenklatura->open();
     } catch (const db::DbError &e) {
-        showDbError(&m_form, e, db::DbError::Execute);
+        showDbError(m_form, e, db::DbError::Execute);
         return;
     }
     if (!FDQueryNomenklatura->isEmpty())
@@ -224,24 +225,21 @@ void TCatalogPanes::MainGridSelectionChanged() {
 void TCatalogPanes::Timer2Timer() {
     if (FDQuery1->isEmpty())
         return;
+    // A box shown while the panes follow must not see the pause end again.
+    Timer2->stop();
     const QString product = FDQuery1->text(QStringLiteral("code"));
     GetNomenklatura();
-    m_form.GetAnalog(product, m_form.SelectedAnalogKind());
-    Timer2->stop();
-    if (!FDQueryNomenklatura->isEmpty())
-        m_form.FillPanelFromNomenklatura(true);
-    if (m_windows.infoForm && m_windows.infoForm->isVisible())
-        m_form.GetPrepInfo(product, false);
+    emit catalogSettled(product);
 }
 
 void TCatalogPanes::MainGridDblClick() {
     GetNomenklatura();
-    m_form.GetPrepInfo(FDQuery1->text(QStringLiteral("code")), false);
+    emit opened(FDQuery1->text(QStringLiteral("code")));
 }
 
 void TCatalogPanes::MainGridKeyDown(int key) {
     if (key == Qt::Key_F12 && !FDQueryNomenklatura->isEmpty())
-        m_form.ShowPriceForm(FDQuery1->text(QStringLiteral("code")));
+        m_workstation.askForOffers(FDQuery1->text(QStringLiteral("code")));
 }
 
 void TCatalogPanes::MainGridKeyPress(QChar key) {
@@ -249,7 +247,8 @@ void TCatalogPanes::MainGridKeyPress(QChar key) {
     if (c == 43) {
         if (!FDQuery1->isEmpty() && !FDQueryNomenklatura->isEmpty() &&
             FDQueryNomenklatura->text(QStringLiteral("price")).isEmpty())
-            m_form.AddRejection(m_session.AptNumber(), FDQuery1->text(QStringLiteral("code")));
+            emit rejectionAsked(m_workstation.session().AptNumber(),
+                                FDQuery1->text(QStringLiteral("code")));
     } else if (c == 13) {
         if (!FDQuery1->isEmpty())
             MainGridDblClick();
@@ -272,6 +271,12 @@ void TCatalogPanes::MainGridGetCellParams(int row, int, CellParams &params) {
     windows::applyLook(logic::catalogRowLook(FDQuery1->value(row, QStringLiteral("marketing")),
                                              FDQuery1->value(row, QStringLiteral("promoAction"))),
                        MainGrid, params);
+}
+
+void TCatalogPanes::MoveTo(const QString &name) {
+    // The type-ahead's sort and locate: the same order, the same first match.
+    FDQuery1->sortBy(kName);
+    FDQuery1->locatePrefix(kName, name);
 }
 
 void TCatalogPanes::FiltrTuneEditChange() {
@@ -325,7 +330,7 @@ void TCatalogPanes::DataSource1DataChange() {
     Timer3->stop();
     Timer3->start();
     if (!FDQueryNomenklatura->isEmpty())
-        m_form.FillPanelFromNomenklatura(true);
+        emit nomenklaturaMoved(true);
 }
 
 void TCatalogPanes::DBGridEh1CellClick() {
@@ -336,28 +341,25 @@ void TCatalogPanes::DBGridEh1SelectionChanged() {
     Timer3->stop();
     Timer3->start();
     if (!FDQueryNomenklatura->isEmpty())
-        m_form.FillPanelFromNomenklatura(false);
+        emit nomenklaturaMoved(false);
 }
 
 void TCatalogPanes::Timer3Timer() {
     Timer3->stop();
     if (FDQueryNomenklatura->isEmpty())
         return;
-    const QString product = FDQueryNomenklatura->text(QStringLiteral("code"));
-    m_form.GetAnalog(product, m_form.SelectedAnalogKind());
-    if (m_windows.infoForm && m_windows.infoForm->isVisible())
-        m_form.GetPrepInfo(product, false);
+    emit nomenklaturaSettled(FDQueryNomenklatura->text(QStringLiteral("code")));
 }
 
 void TCatalogPanes::DBGridEh1DblClick() {
     Timer2->stop();
     Timer3->stop();
-    m_form.GetPrepInfo(FDQueryNomenklatura->text(QStringLiteral("code")), false);
+    emit opened(FDQueryNomenklatura->text(QStringLiteral("code")));
 }
 
 void TCatalogPanes::DBGridEh1KeyDown(int key) {
     if (key == Qt::Key_F12 && !FDQueryNomenklatura->isEmpty())
-        m_form.ShowPriceForm(FDQuery1->text(QStringLiteral("code")));
+        m_workstation.askForOffers(FDQuery1->text(QStringLiteral("code")));
 }
 
 void TCatalogPanes::DBGridEh1KeyPress(QChar key) {
@@ -376,7 +378,8 @@ void TCatalogPanes::DBGridEh1GetCellParams(int row, int, CellParams &params) {
         q->value(row, QStringLiteral("price")),   q->value(row, QStringLiteral("expirationDate")),
         q->value(row, QStringLiteral("balance")), q->value(row, QStringLiteral("marketing")),
         q->value(row, QStringLiteral("srok")),    q->value(row, QStringLiteral("promoAction"))};
-    windows::applyLook(logic::nomenklaturaRowLook(fields, m_session.srok()), DBGridEh1, params);
+    windows::applyLook(logic::nomenklaturaRowLook(fields, m_workstation.session().srok()),
+                       DBGridEh1, params);
 }
 
 void TCatalogPanes::DBGridEh1DrawColumnCell(QPainter *painter, const QStyleOptionViewItem &option,
@@ -395,8 +398,8 @@ void TCatalogPanes::FormPaint() {
 }
 
 void TCatalogPanes::FormResize() {
-    // FormatAnalog looks at its own rows.
-    m_form.FormatAnalog();
+    // The analogs look at their own rows.
+    emit formResized();
     if (!FDQuery1->isEmpty())
         FormatTable();
     if (!FDQueryNomenklatura->isEmpty())

@@ -9,13 +9,10 @@ class QLineEdit;
 class QPainter;
 class QStyleOptionViewItem;
 class QTimer;
-class TMainForm;
 
 namespace tovirel {
-class Session;
-struct Windows;
+class Workstation;
 namespace db {
-class Connection;
 class Query;
 } // namespace db
 } // namespace tovirel
@@ -23,14 +20,15 @@ class Query;
 // The catalog and nomenclature panes of the main window: the two grids,
 // their statements, the pauses before the other panes follow, the keys and
 // the type-ahead search, the row colours and the "M"/"П" marks. The main
-// window owns it and lays out its boxes; the panes fill them and call the
-// main window's operations for the panes that follow a product.
+// window owns it and lays out its boxes; the panes fill them and say by
+// their signals when the panes that follow a product are to follow.
 class TCatalogPanes : public QObject {
     Q_OBJECT
 public:
-    // The queries run on connection; the grids go into the two boxes.
-    TCatalogPanes(TMainForm &form, tovirel::db::Connection *connection, QGroupBox *CatalogBox,
-                  QGroupBox *NomenklaturaBox, tovirel::Session &session, tovirel::Windows &windows);
+    // The queries run on the workstation's central connection; the grids go
+    // into the two boxes of form, whose repaints and resizes they follow.
+    TCatalogPanes(tovirel::Workstation &workstation, QWidget *form, QGroupBox *CatalogBox,
+                  QGroupBox *NomenklaturaBox);
 
     tovirel::db::Query *FDQuery1 = nullptr;
     tovirel::db::Query *FDQueryNomenklatura = nullptr;
@@ -72,6 +70,23 @@ public:
     // The main window's repaints and resizes.
     void FormPaint();
     void FormResize();
+    // The catalog to the first product of this name, in the type-ahead's order.
+    void MoveTo(const QString &name);
+
+signals:
+    // The catalog's pause is over on product; the nomenclature has been loaded.
+    void catalogSettled(const QString &product);
+    // The nomenclature's pause is over on product.
+    void nomenklaturaSettled(const QString &product);
+    // The nomenclature's current row changed: the panel is to show all five
+    // values of it, or only balance, price and maker.
+    void nomenklaturaMoved(bool all);
+    // Enter or a double click on product in either list.
+    void opened(const QString &product);
+    // "+" on a product the pharmacy lacks.
+    void rejectionAsked(const QString &apt, const QString &product);
+    // The main window changed size: the analogs' columns follow.
+    void formResized();
 
 private:
     // The type-ahead's match stays in sight: the catalog scrolls so that the
@@ -81,8 +96,6 @@ private:
     // The filter edit over the grid's lower left corner, or at its top.
     void placeFilterEdit(bool atTop);
 
-    TMainForm &m_form;
-    tovirel::db::Connection *m_connection;
-    tovirel::Session &m_session;
-    tovirel::Windows &m_windows;
+    tovirel::Workstation &m_workstation;
+    QWidget *m_form;
 };

@@ -1,13 +1,10 @@
 #include "windows/Config.h"
 
-#include "windows/CatalogPanes.h"
-#include "windows/Main.h"
-
+#include "app/Workstation.h"
 #include "database/CentralConnection.h"
 #include "database/Query.h"
 #include "grid/LookupCombo.h"
 #include "looks/Looks.h"
-#include "platform/Platform.h"
 #include "settings/AnsiCodec.h"
 #include "settings/BuildConfig.h"
 #include "settings/FirstRun.h"
@@ -115,9 +112,9 @@ QFormLayout *newForm(QGroupBox *box) {
 
 } // namespace
 
-TConfigForm::TConfigForm(Session &session, Windows &windows, QWidget *parent)
-    : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint), m_session(session),
-      m_windows(windows), m_entry(windows.configForm, this) {
+TConfigForm::TConfigForm(Workstation &workstation, QWidget *parent)
+    : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint), m_workstation(workstation),
+      m_session(workstation.session()) {
     setUpWindow(this, QStringLiteral("Настройки"), QSize(kClientWidth, kClientHeight));
     setAccessibleName(QStringLiteral("Настройки"));
     setFixedSize(kClientWidth, kClientHeight);
@@ -191,9 +188,7 @@ void TConfigForm::createControls() {
     }
     column->addLayout(buttons);
 
-    FDQuery1 =
-        new db::Query(m_windows.mainForm ? m_windows.mainForm->FDConnection1 : nullptr, this);
-    FDQuery1->addSql(QStringLiteral("select code,name,nearest from apteki;"));
+    FDQuery1 = m_workstation.pharmacies();
     DBLookupComboboxEh1->setDataset(FDQuery1, QStringLiteral("code"), QStringLiteral("name"));
 
     connect(Button1, &QPushButton::clicked, this, [this] { guarded([this] { Button1Click(); }); });
@@ -229,11 +224,10 @@ void TConfigForm::FormCreate() {
     if (TheamsBox->currentIndex() >= 0)
         looks::applyLook(TheamsBox->currentText());
 
-    RegisterMainHotKey();
-    RegisterMnnHotKey();
+    m_workstation.registerHotKeys();
 
     try {
-        mainForm()->FDConnection1->open();
+        m_workstation.central()->open();
     } catch (const db::DbError &e) {
         messageBoxes().error(this, e.userText());
         return;
@@ -261,27 +255,10 @@ void TConfigForm::FormCreate() {
     SetMainTitle();
 }
 
-void TConfigForm::RegisterMainHotKey() {
-    Platform &platform = mainForm()->platform();
-    mainForm()->OpenMainHotKey = platform.addAtom(QStringLiteral("OpenMainHotKey"));
-    QString error;
-    if (!platform.registerHotKey(mainForm(), mainForm()->OpenMainHotKey,
-                                 Platform::kModWin | Platform::kModAlt, Platform::kVkNone, &error))
-        throw UserError(error);
-}
-
-void TConfigForm::RegisterMnnHotKey() {
-    Platform &platform = mainForm()->platform();
-    mainForm()->OpenMNNHotKey = platform.addAtom(QStringLiteral("OpenMNNHotKey"));
-    QString error;
-    if (!platform.registerHotKey(mainForm(), mainForm()->OpenMNNHotKey, 0, Platform::kVkF11,
-                                 &error))
-        throw UserError(error);
-}
-
 void TConfigForm::SetMainTitle() {
-    mainForm()->setWindowTitle(QStringLiteral("Tovirel   v.") + QLatin1String(build::kVersion) +
-                               QLatin1Char(' ') + DBLookupComboboxEh1->text());
+    if (QWidget *main = m_workstation.mainWindow())
+        main->setWindowTitle(QStringLiteral("Tovirel   v.") + QLatin1String(build::kVersion) +
+                             QLatin1Char(' ') + DBLookupComboboxEh1->text());
 }
 
 void TConfigForm::showEvent(QShowEvent *event) {
@@ -365,14 +342,12 @@ void TConfigForm::Button1Click() {
     m_session.setSrok(StrToInt(srokEdit->text()));
 
     try {
-        mainForm()->catalog->FDQuery1->close();
-        mainForm()->catalog->LoadCatalog();
+        m_workstation.reloadCatalog();
     } catch (const db::DbError &e) {
         messageBoxes().error(this, e.userText());
         return;
     }
     SetMainTitle();
-    mainForm()->catalog->FormatTable();
     hide();
 }
 
@@ -416,9 +391,7 @@ void TConfigForm::DataSource1DataChange() {
 }
 
 void TConfigForm::TheamsBoxChange() {
-    Platform &platform = mainForm()->platform();
-    platform.unregisterHotKey(mainForm(), mainForm()->OpenMainHotKey);
-    platform.deleteAtom(mainForm()->OpenMainHotKey);
+    m_workstation.unregisterMainHotKey();
     looks::applyLook(TheamsBox->currentText());
-    RegisterMainHotKey();
+    m_workstation.registerMainHotKey();
 }

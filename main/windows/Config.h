@@ -2,7 +2,6 @@
 
 #include "settings/IniFile.h"
 #include "windows/Window.h"
-#include "windows/Windows.h"
 
 #include <QWidget>
 
@@ -12,10 +11,10 @@
 class QComboBox;
 class QLineEdit;
 class QPushButton;
-class TMainForm;
 
 namespace tovirel {
 class Session;
+class Workstation;
 namespace db {
 class Query;
 }
@@ -27,14 +26,15 @@ class LookupCombo;
 // The settings dialog: the central connection, the till paths and periods,
 // the pharmacy, the till number, the expiry threshold and the look.
 // Created once, hidden, right after the main window; closing it hides it.
-// Its creation also applies the stored look, registers the two hot keys on
-// the main window, opens the central connection for the first time and
+// Its creation also applies the stored look, has the workstation register
+// the two hot keys, opens the central connection for the first time and
 // puts the pharmacy's name into the main window's title. Saving writes the
-// pharmacy and the expiry threshold into the session.
+// pharmacy and the expiry threshold into the session and has the catalog
+// loaded again.
 class TConfigForm : public QWidget {
     Q_OBJECT
 public:
-    TConfigForm(tovirel::Session &session, tovirel::Windows &windows, QWidget *parent = nullptr);
+    explicit TConfigForm(tovirel::Workstation &workstation, QWidget *parent = nullptr);
     ~TConfigForm() override;
 
     std::unique_ptr<tovirel::IniFile> ConfigFile;
@@ -61,8 +61,7 @@ public:
     QPushButton *Button1 = nullptr; // Сохранить
     QPushButton *Button2 = nullptr; // Отмена
 
-    // The pharmacy list on the main window's central connection; its
-    // current row is the chosen pharmacy.
+    // The workstation's pharmacy list; its current row is the chosen pharmacy.
     tovirel::db::Query *FDQuery1 = nullptr;
 
     // The folder choice: returns the chosen folder, or nothing when the user
@@ -82,17 +81,11 @@ protected:
 
 private:
     void createControls();
-    // Adds the atom "OpenMainHotKey" and registers Alt+Windows under it;
-    // throws the system's error.
-    void RegisterMainHotKey();
-    void RegisterMnnHotKey();
     void SetMainTitle();
-    TMainForm *mainForm() const { return m_windows.mainForm; }
     // What the pharmacist is told when a field holds characters the
     // configuration file cannot store; empty when every field can be stored.
     QString unstorableField() const;
 
+    tovirel::Workstation &m_workstation;
     tovirel::Session &m_session;
-    tovirel::Windows &m_windows;
-    tovirel::WindowEntry<TConfigForm> m_entry;
 };

@@ -1,18 +1,17 @@
 #include "windows/Info.h"
 
+#include "app/Workstation.h"
 #include "database/MemRecord.h"
 #include "database/Query.h"
 #include "grid/DBGrid.h"
 #include "grid/VertGrid.h"
 #include "logic/OtherPharmacies.h"
+#include "platform/Platform.h"
 #include "settings/Session.h"
 #include "ui/Application.h"
 #include "ui/Look.h"
 #include "windows/Another.h"
-#include "windows/Config.h"
 #include "windows/InfoStatements.h"
-#include "windows/Main.h"
-#include "windows/OwnPharmacy.h"
 
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -29,9 +28,9 @@ const QString kOthers = QStringLiteral("Наличие в других:");
 
 } // namespace
 
-TInfoForm::TInfoForm(Windows &windows, QWidget *parent)
-    : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint), m_windows(windows),
-      m_entry(windows.infoForm, this) {
+TInfoForm::TInfoForm(Workstation &workstation, TAnotherApt &another, QWidget *parent)
+    : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint), m_workstation(workstation),
+      m_another(another) {
     setUpWindow(this, QStringLiteral("Подробная информация"), QSize(498, 588));
     setAccessibleName(QStringLiteral("Подробная информация"));
 
@@ -52,10 +51,16 @@ TInfoForm::TInfoForm(Windows &windows, QWidget *parent)
     connect(Timer1, &QTimer::timeout, this, &TInfoForm::Timer1Timer);
     connect(DBVertGridEh1, &grid::VertGrid::cellClick, this, &TInfoForm::DBVertGridEh1CellClick);
 
-    TMainForm *main = windows.mainForm;
-    if (main)
-        ownPharmacy = new OwnPharmacy(
-            main->session(), windows.configForm ? windows.configForm->FDQuery1 : nullptr, this);
+    m_workstation.setDetailsWindow(this);
+    connect(&m_workstation, &Workstation::productOpened, this,
+            [this](const QString &, const QList<logic::DetailRow> &rows, bool quietly) {
+                FillPrepInfo(rows, quietly);
+            });
+    connect(&m_workstation, &Workstation::mainFrameChanged, this,
+            [this](const QRect &frame) { placeCompanion(this, frame, -2); });
+    connect(&m_workstation, &Workstation::mainWindowPutAwayByEscape, this, &QWidget::hide);
+    // The other pharmacies' Escape is the way back here.
+    connect(&m_another, &TAnotherApt::escaped, this, [this] { show(); });
 
     new KeyPreview(this, [this](QKeyEvent *event) {
         return event->key() == Qt::Key_Escape && FormKeyPress(QChar(27));
@@ -83,6 +88,31 @@ void TInfoForm::FormCreate() {
     DBVertGridEh1->setRecord(CDS);
 }
 
+void TInfoForm::placeBesideMain(QWidget *window) {
+    if (const QWidget *main = m_workstation.mainWindow())
+        placeCompanion(window, main->frameGeometry(), -2);
+}
+
+void TInfoForm::FillPrepInfo(const QList<logic::DetailRow> &rows, bool quietly) {
+    placeBesideMain(this);
+    CDS->edit();
+    for (const logic::DetailRow &r : rows)
+        CDS->setValue(r.label, r.value);
+    CDS->post();
+    const bool quiet = quietly && !testAttribute(Qt::WA_ShowWithoutActivating);
+    if (quiet)
+        setAttribute(Qt::WA_ShowWithoutActivating, true);
+    show();
+    if (quiet) {
+        setAttribute(Qt::WA_ShowWithoutActivating, false);
+        m_workstation.platform().raiseWithoutActivation(this);
+    }
+    // A window shown for the first time learns its frame only now; the
+    // height is the frame's.
+    placeBesideMain(this);
+    StartTimer1();
+}
+
 void TInfoForm::StartTimer1() {
     if (!Timer1->isActive())
         Timer1->start();
@@ -91,7 +121,7 @@ void TInfoForm::StartTimer1() {
 void TInfoForm::Timer1Timer() {
     Timer1->stop();
     try {
-        FindinAnotherApt(m_windows.mainForm ? m_windows.mainForm->prep_code : QString());
+        FindinAnotherApt(m_workstation.currentProduct());
     } catch (...) {
         reportError(std::current_exception(),
                     QStringLiteral("Наличие товара в других аптеках не проверено."));
@@ -99,16 +129,15 @@ void TInfoForm::Timer1Timer() {
 }
 
 void TInfoForm::FindinAnotherApt(const QString &code) {
-    if (code.isEmpty() || !m_windows.anotherApt || !m_windows.mainForm)
+    if (code.isEmpty())
         return;
-    db::Query *q = m_windows.anotherApt->AnotherAptQuery;
+    db::Query *q = m_another.AnotherAptQuery;
     q->clearSql();
     for (const QString &line : windows::sql::otherPharmacies())
         q->addSql(line);
     q->setParam(QStringLiteral("code"), code);
-    q->setParam(QStringLiteral("apt"), m_windows.mainForm->session().AptNumber());
-    q->setParam(QStringLiteral("apt_name"),
-                logic::namePattern(ownPharmacy ? ownPharmacy->name() : QString()));
+    q->setParam(QStringLiteral("apt"), m_workstation.session().AptNumber());
+    q->setParam(QStringLiteral("apt_name"), logic::namePattern(m_workstation.ownName()));
     q->open();
 
     CDS->edit();
@@ -118,23 +147,21 @@ void TInfoForm::FindinAnotherApt(const QString &code) {
     } else {
         CDS->setValue(kOthers, QStringLiteral("Есть в других аптеках!!"));
         CDS->post();
-        m_windows.anotherApt->FormatTable();
+        m_another.FormatTable();
     }
 }
 
 void TInfoForm::DBVertGridEh1CellClick(int row) {
-    TAnotherApt *another = m_windows.anotherApt;
-    if (!another || CDS->fieldName(row) != kOthers || another->AnotherAptQuery->isEmpty())
+    TAnotherApt *another = &m_another;
+    if (CDS->fieldName(row) != kOthers || another->AnotherAptQuery->isEmpty())
         return;
     hide();
     // In this window's place against the main window, whether or not the
     // main window has moved since the other window was last placed.
-    if (m_windows.mainForm)
-        placeCompanion(another, m_windows.mainForm->frameGeometry(), -2);
+    placeBesideMain(another);
     another->show();
     // Its frame is known once shown; its Escape is the way back here.
-    if (m_windows.mainForm)
-        placeCompanion(another, m_windows.mainForm->frameGeometry(), -2);
+    placeBesideMain(another);
     another->activateWindow();
 }
 

@@ -1,15 +1,16 @@
 #pragma once
 
+#include "logic/PositionInfo.h"
 #include "windows/Window.h"
-#include "windows/Windows.h"
 
 #include <QWidget>
 
 class QGroupBox;
 class QTimer;
-class OwnPharmacy;
+class TAnotherApt;
 
 namespace tovirel {
+class Workstation;
 namespace db {
 class MemRecord;
 }
@@ -20,14 +21,15 @@ class VertGrid;
 
 // The detailed information window: everything known about one product in
 // the own pharmacy, one row per property, and whether other pharmacies of
-// the chain hold it. The main window fills it and places it against its
-// right edge; 1.5 s after a fill it asks which other pharmacies hold the
-// product last shown, and a click on that row opens their list in its
-// place. Created once, hidden, at start; closing it hides it.
+// the chain hold it. It shows each product the workstation says was opened,
+// against the main window's right edge; 1.5 s after a fill it asks which
+// other pharmacies hold the product last shown, and a click on that row
+// opens their list (another) in its place. Created once, hidden, at start;
+// closing it hides it.
 class TInfoForm : public QWidget {
     Q_OBJECT
 public:
-    explicit TInfoForm(tovirel::Windows &windows, QWidget *parent = nullptr);
+    TInfoForm(tovirel::Workstation &workstation, TAnotherApt &another, QWidget *parent = nullptr);
     ~TInfoForm() override;
 
     // The one record the grid shows; its fields are the rows, in order.
@@ -36,10 +38,11 @@ public:
     tovirel::grid::VertGrid *DBVertGridEh1 = nullptr;
     // The delay of the other pharmacies' look-up.
     QTimer *Timer1 = nullptr;
-    // The own pharmacy's name and group, for the look-up and its colours.
-    OwnPharmacy *ownPharmacy = nullptr;
 
     void FormCreate();
+    // A product opened: its rows (none: the rows stay), placed and shown;
+    // quietly, without taking the keyboard.
+    void FillPrepInfo(const QList<tovirel::logic::DetailRow> &rows, bool quietly);
     // Starts Timer1 unless it is running: a fill while a look-up is pending
     // does not put the look-up off.
     void StartTimer1();
@@ -52,6 +55,9 @@ public:
     bool FormKeyPress(QChar key);
 
 private:
-    tovirel::Windows &m_windows;
-    tovirel::WindowEntry<TInfoForm> m_entry;
+    // Against the main window's frame, as the companions stand.
+    void placeBesideMain(QWidget *window);
+
+    tovirel::Workstation &m_workstation;
+    TAnotherApt &m_another;
 };

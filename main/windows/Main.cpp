@@ -1,80 +1,48 @@
 #include "windows/Main.h"
 
-#include "windows/AnalogPane.h"
-#include "windows/AverageCheque.h"
-#include "windows/CatalogPanes.h"
-#include "windows/Config.h"
-#include "windows/PrepInfoPanel.h"
-#include "windows/Sales.h"
-
-#include "database/CentralConnection.h"
+#include "app/Workstation.h"
+#include "database/Query.h"
 #include "net/UpdateCheck.h"
-#include "net/UpdateSettings.h"
 #include "platform/Platform.h"
-#include "settings/CentralSettings.h"
-#include "settings/FirstRun.h"
-#include "settings/Keys.h"
 #include "settings/Session.h"
-#include "ui/Application.h"
 #include "ui/Look.h"
 #include "ui/MessageBoxes.h"
-#include "workers/loader/ThreadLoadTransactions.h"
+#include "windows/AnalogPane.h"
+#include "windows/CatalogPanes.h"
+#include "windows/MainTill.h"
+#include "windows/PrepInfoPanel.h"
 
-#include <QCloseEvent>
-#include <QDir>
 #include <QGroupBox>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScopedValueRollback>
-#include <QShowEvent>
 #include <QSystemTrayIcon>
-#include <QTableView>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
 
 using namespace tovirel;
 
-// The version request blocks start-up, so it gets little time.
-constexpr int kVersionTimeoutMs = 5000;
 constexpr int kClientWidth = 407;
 constexpr int kClientHeight = 701;
 
-void endApplication() {
-    if (auto *app = Application::instance())
-        app->terminate();
-    else
-        QCoreApplication::quit();
-}
-
 } // namespace
 
-TMainForm::TMainForm(Platform &platform, Session &session, Windows &windows, const QString &appDir,
-                     QWidget *parent)
-    : QMainWindow(parent), m_platform(platform), m_session(session), m_windows(windows),
-      m_entry(windows.mainForm, this), m_appDir(appDir) {
-    // The general error report tells the user's errors from the program's faults.
-    setUserTextOf(&userTextOf);
+TMainForm::TMainForm(Workstation &workstation, QWidget *parent)
+    : QMainWindow(parent), m_workstation(workstation) {
     createComponents();
     createMenus();
-    try {
-        FormCreate();
-    } catch (...) {
-        reportError(std::current_exception(), QStringLiteral("Запуск программы не завершён."));
-    }
+    setWindowTitle(QStringLiteral("Tovirel    v.") + programVersion());
 }
 
-TMainForm::~TMainForm() {
-    FormDestroy();
-}
+TMainForm::~TMainForm() = default;
 
 void TMainForm::createComponents() {
     setWindowTitle(QStringLiteral("Tovirel"));
     // A fixed border and a caption bar without buttons, above the other windows.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowStaysOnTopHint);
-    m_platform.removeCaptionButtons(this);
+    m_workstation.platform().removeCaptionButtons(this);
     setFont(windowFont());
     setWindowIcon(programIcon());
     setAccessibleName(QStringLiteral("Tovirel"));
@@ -100,26 +68,46 @@ void TMainForm::createComponents() {
     layout()->activate();
     column->activate();
 
-    FDConnection1 = new db::CentralConnection(this);
-    connect(FDConnection1, &db::Connection::error, this, [this] { FDConnection1Error(); });
-    connect(FDConnection1, &db::Connection::lost, this, &TMainForm::FDConnection1Lost);
-    connect(FDConnection1, &db::Connection::afterDisconnect, this,
-            &TMainForm::FDConnection1AfterDisconnect);
-    connect(FDConnection1, &db::Connection::recovered, this, &TMainForm::FDConnection1Recover);
-    // The panes' queries run on the connection.
-    catalog =
-        new TCatalogPanes(*this, FDConnection1, CatalogBox, NomenklaturaBox, m_session, m_windows);
-    prepInfo = new TPrepInfoPanel(*this, PrepInfoBox, m_windows);
-    analogs = new TAnalogPane(*this, FDConnection1, AnalogBox, m_session, m_windows);
-    prepInfo->AnalogFDQuery = analogs->AnalogFDQuery;
-    hotKeys = new TMainHotKeys(*this, m_platform, m_windows);
-    createTillLink();
+    // The panes' queries run on the workstation's connection.
+    catalog = new TCatalogPanes(m_workstation, this, CatalogBox, NomenklaturaBox);
+    prepInfo = new TPrepInfoPanel(m_workstation, this, *catalog, PrepInfoBox);
+    analogs = new TAnalogPane(m_workstation, this, *catalog, *prepInfo, AnalogBox);
+    hotKeys = new TMainHotKeys(*this, m_workstation, catalog->MainGrid,
+                               [this] { return isBeingShown(); });
+    till = new TMainTill(m_workstation, this, *catalog, *prepInfo, *analogs);
+    wirePanes();
+    // The hot keys are registered on this window; the companions stand
+    // against it.
+    m_workstation.setMainWindow(this);
+}
 
-    // Runs from start to end; its period is the loader's, set at start-up.
-    Timer4 = new QTimer(this);
-    Timer4->setInterval(keys::kDefaultLoadTransactionInterval);
-    connect(Timer4, &QTimer::timeout, this, &TMainForm::Timer4Timer);
-    Timer4->start();
+void TMainForm::wirePanes() {
+    connect(catalog, &TCatalogPanes::catalogSettled, this, [this](const QString &product) {
+        GetAnalog(product, SelectedAnalogKind());
+        if (!catalog->FDQueryNomenklatura->isEmpty())
+            FillPanelFromNomenklatura(true);
+        if (m_workstation.detailsShown())
+            GetPrepInfo(product, false);
+        m_workstation.settleOn(product);
+    });
+    connect(catalog, &TCatalogPanes::nomenklaturaSettled, this, [this](const QString &product) {
+        GetAnalog(product, SelectedAnalogKind());
+        if (m_workstation.detailsShown())
+            GetPrepInfo(product, false);
+        m_workstation.settleOn(product);
+    });
+    connect(catalog, &TCatalogPanes::nomenklaturaMoved, this,
+            &TMainForm::FillPanelFromNomenklatura);
+    connect(catalog, &TCatalogPanes::opened, this,
+            [this](const QString &product) { GetPrepInfo(product, false); });
+    connect(catalog, &TCatalogPanes::rejectionAsked, till, &TMainTill::AddRejection);
+    connect(catalog, &TCatalogPanes::formResized, this, &TMainForm::FormatAnalog);
+    // The settings dialog's save loads the catalog again.
+    m_workstation.setCatalogReload([this] {
+        catalog->FDQuery1->close();
+        catalog->LoadCatalog();
+        catalog->FormatTable();
+    });
 }
 
 void TMainForm::createMenus() {
@@ -143,87 +131,6 @@ void TMainForm::createMenus() {
     TrayIcon1->show();
 }
 
-QString TMainForm::configFileName() const {
-    return m_session.configFileName();
-}
-
-int TMainForm::CompareVersion(const QString &s1, const QString &s2) {
-    return tovirel::CompareVersion(s1, s2);
-}
-
-void TMainForm::FormCreate() {
-    setWindowTitle(QStringLiteral("Tovirel    v.") + programVersion());
-
-    // One copy per user. The lock dies with its process, so a copy that
-    // crashed does not block the next start.
-    if (!m_platform.claimSingleInstance()) {
-        endApplication();
-        return;
-    }
-    m_ownsInstance = true;
-    // Hot-key identifiers an earlier run may have left behind; the settings
-    // dialog adds them again.
-    m_platform.deleteAtomByName(QStringLiteral("OpenMainHotKey"));
-    m_platform.deleteAtomByName(QStringLiteral("OpenMNNHotKey"));
-
-    position.x = -1;
-    moveWindow = false;
-    firstRead = true;
-
-    ConfigFile = std::make_unique<IniFile>(configFileName());
-    if (!ConfigFile->exists()) {
-        // A folder the pharmacist cannot write must not cost the connection,
-        // the loader and the update check: once the error has been shown,
-        // start-up goes on, and every reader falls back to its defaults.
-        try {
-            writeFirstRunKeys(*ConfigFile);
-        } catch (const IniWriteError &) {
-            reportError(std::current_exception());
-        }
-    }
-
-    if (ConfigFile->readBool(keys::kConf, keys::kMouseHook, true))
-        m_platform.startPointerWatch();
-
-    // Set up only; the settings dialog's creation or the next showing opens it.
-    FDConnection1->close();
-    FDConnection1->setSettings(CentralSettings::read(*ConfigFile, keys::defaultServerA()));
-
-    m_session.setAptNumber(
-        ConfigFile->readString(keys::kApteka, keys::kNumber, QStringLiteral("0")));
-    m_session.setKassaNum(
-        ConfigFile->readString(keys::kApteka, keys::kKassaNum, QStringLiteral("0")));
-    m_session.setSrok(ConfigFile->readInteger(keys::kApteka, keys::kSrok, keys::kDefaultSrok));
-
-    trunThread = new TThreadLoadTransactions(m_session.AptNumber(), configFileName());
-    // Queued onto this thread: the loader never waits for the box to close.
-    connect(trunThread, &TThreadLoadTransactions::errorMessage, this,
-            [this](const QString &text) { messageBoxes().error(this, text); });
-    Timer4->setInterval(trunThread->interval);
-    trunThread->start(QThread::LowPriority);
-    StartTillWatcher();
-
-    UpdateCheck();
-}
-
-void TMainForm::UpdateCheck() {
-    const QString published = fetchPublishedVersion(configFileName(), kVersionTimeoutMs);
-    const HandOver handOver = decideHandOver(m_appDir, published, QDate::currentDate());
-    QString reason = handOver.reason;
-    if (handOver.action == HandOver::Action::HandOver) {
-        if (m_platform.startProgram(handOver.updater)) {
-            endApplication();
-            return;
-        }
-        reason = updaterNotStartedText(published, handOver.updater);
-    }
-    // Said once start-up is over, so that the box does not hold it up.
-    if (!reason.isEmpty())
-        QTimer::singleShot(0, this, [this, reason] {
-            messageBoxes().show(this, MessageBoxes::Icon::Warning, reason);
-        });
-}
-
 void TMainForm::setVisible(bool visible) {
     // Placed before the window is mapped, so that it appears where it
     // belongs (TMainHotKeys::placeFrame).
@@ -239,17 +146,18 @@ void TMainForm::setVisible(bool visible) {
 }
 
 void TMainForm::FormShow() {
-    moveWindow = true;
+    hotKeys->setMoveWindow(true);
+    const TFormPosition position = hotKeys->position();
     if (position.x == -1) {
         hotKeys->placeFrame(3, 3);
-        position = {3, 3};
+        hotKeys->setPosition({3, 3});
     } else {
         // The restore itself is not a move to remember.
-        moveWindow = false;
+        hotKeys->setMoveWindow(false);
         hotKeys->placeFrame(position.x, position.y);
-        moveWindow = true;
+        hotKeys->setMoveWindow(true);
     }
-    if (m_session.AptNumber() == QLatin1String("0")) {
+    if (m_workstation.session().AptNumber() == QLatin1String("0")) {
         messageBoxes().show(this, MessageBoxes::Icon::None,
                             QStringLiteral("Не настроен номер аптеки"));
     } else if (!catalog->OpenCatalog()) {
@@ -258,48 +166,12 @@ void TMainForm::FormShow() {
     catalog->MainGrid->setFocus();
 }
 
-void TMainForm::closeEvent(QCloseEvent *event) {
-    bool canClose = true;
-    hotKeys->FormCloseQuery(canClose);
-    event->setAccepted(canClose);
-}
-
-void TMainForm::moveEvent(QMoveEvent *event) {
-    QMainWindow::moveEvent(event);
-    hotKeys->FormMoved();
-}
-
-void TMainForm::FormClose() {
-    m_platform.stopPointerWatch();
-    StopTillWatcher();
-    if (trunThread) {
-        trunThread->stop();
-        delete trunThread;
-        trunThread = nullptr;
-    }
-}
-
-void TMainForm::FormDestroy() {
-    // However the program ends, the loader stops first: a thread cannot be
-    // destroyed while it runs.
-    FormClose();
-    m_platform.unregisterHotKey(this, OpenMainHotKey);
-    m_platform.unregisterHotKey(this, OpenMNNHotKey);
-    m_platform.deleteAtom(OpenMainHotKey);
-    m_platform.deleteAtom(OpenMNNHotKey);
-    OpenMainHotKey = OpenMNNHotKey = 0;
-    if (m_ownsInstance) {
-        m_platform.releaseSingleInstance();
-        m_ownsInstance = false;
-    }
-}
-
 void TMainForm::N3Click() {
-    m_windows.configForm->show();
+    emit settingsAsked();
 }
 
 void TMainForm::N4Click() {
-    endApplication();
+    Workstation::endProgram();
 }
 
 void TMainForm::N5Click() {
@@ -308,44 +180,50 @@ void TMainForm::N5Click() {
     hotKeys->SetLeft(1);
     hotKeys->SetTop(1);
     show();
-    m_platform.raiseWithoutActivation(this);
+    m_workstation.platform().raiseWithoutActivation(this);
 }
 
 void TMainForm::N6Click() {
-    endApplication();
+    Workstation::endProgram();
 }
 
 void TMainForm::N8Click() {
-    m_windows.salesForm->show();
+    emit salesAsked();
 }
 
 void TMainForm::N9Click() {
-    m_windows.averageChequeForm->exec();
+    emit averageChequeAsked();
 }
 
-void TMainForm::Timer4Timer() {
-    if (trunThread)
-        trunThread->MyResume();
+void TMainForm::GetAnalog(const QString &product, int AnalogType) {
+    analogs->GetAnalog(product, AnalogType);
 }
 
-// Whatever went wrong with the link, the next use opens it again.
-void TMainForm::FDConnection1Error() {
-    FDConnection1->close();
+int TMainForm::SelectedAnalogKind() const {
+    return analogs->ItemIndex() + 1;
 }
 
-void TMainForm::FDConnection1Lost() {
-    FDConnection1->close();
+void TMainForm::FormatAnalog() {
+    if (!analogs->AnalogFDQuery->isEmpty())
+        analogs->FormatAnalog();
 }
 
-void TMainForm::FDConnection1AfterDisconnect() {
-    FDConnection1->close();
+void TMainForm::GetPrepInfo(const QString &product, bool analog) {
+    prepInfo->GetPrepInfo(product, analog);
 }
 
-void TMainForm::FDConnection1Recover() {}
-
-#ifdef Q_OS_WIN
-bool TMainForm::nativeEvent(const QByteArray &eventType, void *message, qintptr *result) {
-    hotKeys->nativeEvent(eventType, message);
-    return QMainWindow::nativeEvent(eventType, message, result);
+void TMainForm::FillPanelFromNomenklatura(bool all) {
+    prepInfo->FillFromNomenklatura(all);
 }
-#endif
+
+void TMainForm::AddRejection(const QString &apt, const QString &product) {
+    till->AddRejection(apt, product);
+}
+
+void TMainForm::OpenTillProduct(const QString &tillCode) {
+    till->OpenTillProduct(tillCode);
+}
+
+const QString &TMainForm::tillProduct() const {
+    return till->tillProduct();
+}

@@ -1,18 +1,13 @@
 #pragma once
 
-#include "database/CentralConnection.h"
 #include "grid/DBGrid.h"
-#include "settings/IniFile.h"
 #include "windows/CatalogPanes.h"
 #include "windows/MainHotKeys.h"
 #include "windows/Window.h"
-#include "windows/Windows.h"
 
 #include <QMainWindow>
 #include <QPoint>
 #include <QString>
-
-#include <memory>
 
 class QAction;
 class QGroupBox;
@@ -20,60 +15,29 @@ class QLineEdit;
 class QMenu;
 class QSystemTrayIcon;
 class QTableView;
-class QTimer;
 class TAnalogPane;
+class TMainTill;
 class TPrepInfoPanel;
-class TThreadLoadTransactions;
-class TThreadQuery;
 
 namespace tovirel {
-class Platform;
-class Session;
+class Workstation;
 } // namespace tovirel
 
-// The main window's remembered top-left corner; x is -1 until the first showing.
-struct TFormPosition {
-    qint32 x = -1;
-    qint32 y = 0;
-};
-
-// The main window: the start-up sequence, the menus and the
-// notification-area icon, the catalog panes, the hot keys and the corner.
-// It lives hidden from start to end and is called up by the hot key, the
-// screen corner or the icon menu.
+// The main window: the menus and the notification-area icon, the catalog
+// panes, the position information and the analogs, the wish list and the
+// till's products. It lives hidden from start to end and is called up by
+// the hot key, the screen corner or the icon menu. What it shares with the
+// other windows is the workstation's.
 class TMainForm : public QMainWindow {
     Q_OBJECT
 public:
-    // appDir is the executable's folder: the updater lives there. Start-up
-    // reads the session from session.configFileName(). Construction runs
-    // FormCreate; an error in it goes to the general error report and leaves
-    // the rest of the sequence undone.
-    TMainForm(tovirel::Platform &platform, tovirel::Session &session, tovirel::Windows &windows,
-              const QString &appDir, QWidget *parent = nullptr);
+    // The workstation's start-up has run.
+    explicit TMainForm(tovirel::Workstation &workstation, QWidget *parent = nullptr);
     ~TMainForm() override;
 
-    // Version comparison of the update check.
-    static int CompareVersion(const QString &s1, const QString &s2);
-
-    tovirel::Platform &platform() const { return m_platform; }
-    tovirel::Session &session() const { return m_session; }
-    const QString &appDir() const { return m_appDir; }
-
-    // Shared state.
-    bool firstRead = true;
-    quint16 OpenMainHotKey = 0;
-    quint16 OpenMNNHotKey = 0;
-    QString prep_code;
-    bool moveWindow = false;
-    TFormPosition position;
-    QString code;
-    std::unique_ptr<tovirel::IniFile> ConfigFile;
-    TThreadLoadTransactions *trunThread = nullptr;
-    // Runs from start-up when a till file is configured (MainTill.cpp).
-    TThreadQuery *tillWatcher = nullptr;
+    tovirel::Workstation &workstation() const { return m_workstation; }
 
     // Components.
-    tovirel::db::CentralConnection *FDConnection1 = nullptr;
     QGroupBox *CatalogBox = nullptr;
     QGroupBox *NomenklaturaBox = nullptr;
     QGroupBox *PrepInfoBox = nullptr;
@@ -95,16 +59,10 @@ public:
     QAction *N6 = nullptr; // icon menu: Выход
     QAction *N8 = nullptr; // Отчеты / Продажи
     QAction *N9 = nullptr; // Отчеты / Средний чек
-    QTimer *Timer4 = nullptr;
-    tovirel::db::Query *AddQuery = nullptr; // the wish-list entry
-    tovirel::db::Query *FDQuery3 = nullptr; // the product of a till's code
+    // The wish list and the till's products.
+    TMainTill *till = nullptr;
 
-    void FormCreate();
     void FormShow();
-    // The program is ending: the pointer watch and the loader stop. A close
-    // request to the window only hides it (TMainHotKeys::FormCloseQuery).
-    void FormClose();
-    void FormDestroy();
 
     void N3Click();
     void N4Click();
@@ -112,16 +70,8 @@ public:
     void N6Click();
     void N8Click();
     void N9Click();
-    void Timer4Timer();
 
-    void FDConnection1Error();
-    void FDConnection1Lost();
-    void FDConnection1AfterDisconnect();
-    void FDConnection1Recover();
-
-    // Reached from the catalog panes; those of the position information in
-    // PrepInfoPanel.cpp, the analogs' in AnalogPane.cpp, the others filled
-    // by the parts still to come (MainPending.cpp).
+    // The panes that follow the catalog's or the nomenclature's product.
     void GetAnalog(const QString &code, int AnalogType);
     int SelectedAnalogKind() const;
     void FormatAnalog();
@@ -129,17 +79,14 @@ public:
     // The position information panel from the nomenclature's current row:
     // all five values, or only balance, price and maker.
     void FillPanelFromNomenklatura(bool all);
-    // A wish-list entry for product, confirmed by the notice (MainTill.cpp).
+    // A wish-list entry for product, confirmed by the notice.
     void AddRejection(const QString &apt, const QString &product);
-    // A till's code reported by the till watcher: the first report, what the
-    // till held at start, is ignored; a product of the own pharmacy's stock is moved to in
-    // the catalog and opened as by a double click (MainTill.cpp).
-    void newLinein1C(const QString &tillCode);
-    // The supplier offers for a product: its code set, placed at (1, 1), shown.
-    void ShowPriceForm(const QString &code);
-
-    // The file name of Config.ini.
-    QString configFileName() const;
+    // A till's code rung up: a product of the own pharmacy's stock is moved
+    // to in the catalog and opened as by a double click.
+    void OpenTillProduct(const QString &tillCode);
+    // The product of the till's code last looked up; empty when the own
+    // stock had none.
+    const QString &tillProduct() const;
 
     // Showing runs FormShow first, as the window is about to appear.
     void setVisible(bool visible) override;
@@ -147,29 +94,17 @@ public:
     // on its way to the screen, and a further call to show it is ignored.
     bool isBeingShown() const { return m_inFormShow; }
 
-protected:
-    // Refused: see FormClose.
-    void closeEvent(QCloseEvent *event) override;
-    // Goes to hotKeys, which tells the user's moves from the program's.
-    void moveEvent(QMoveEvent *event) override;
-#ifdef Q_OS_WIN
-    // The system's notice of a coming move goes to hotKeys.
-    bool nativeEvent(const QByteArray &eventType, void *message, qintptr *result) override;
-#endif
+signals:
+    // The menus' windows: "Настройки", "Продажи", "Средний чек".
+    void settingsAsked();
+    void salesAsked();
+    void averageChequeAsked();
 
 private:
     void createComponents();
     void createMenus();
-    void createTillLink();
-    void StartTillWatcher();
-    void StopTillWatcher();
-    void UpdateCheck();
+    void wirePanes();
 
-    tovirel::Platform &m_platform;
-    tovirel::Session &m_session;
-    tovirel::Windows &m_windows;
-    tovirel::WindowEntry<TMainForm> m_entry;
-    QString m_appDir;
-    bool m_ownsInstance = false;
+    tovirel::Workstation &m_workstation;
     bool m_inFormShow = false;
 };

@@ -1,28 +1,15 @@
 #include "windows/MainHotKeys.h"
 
-#include "windows/CatalogPanes.h"
-#include "windows/Main.h"
-
+#include "app/Workstation.h"
 #include "database/CentralConnection.h"
-#include "grid/DBGrid.h"
 #include "platform/Platform.h"
-#include "platform/ScreenCorner.h"
 #include "ui/Look.h"
-#include "windows/Another.h"
-#include "windows/Info.h"
-#include "windows/mnn.h"
+#include "windows/Window.h"
 
-#include <QGuiApplication>
+#include <QCloseEvent>
 #include <QKeyEvent>
+#include <QMainWindow>
 #include <QScopedValueRollback>
-#include <QScreen>
-
-#ifdef Q_OS_WIN
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
-#endif
 
 namespace {
 
@@ -32,62 +19,70 @@ constexpr int kMoveSettleMs = 150;
 
 } // namespace
 
-TMainHotKeys::TMainHotKeys(TMainForm &form, tovirel::Platform &platform, tovirel::Windows &windows)
-    : QObject(&form), m_form(form), m_platform(platform), m_windows(windows) {
+TMainHotKeys::TMainHotKeys(QMainWindow &form, tovirel::Workstation &workstation, QWidget *focus,
+                           std::function<bool()> beingShown)
+    : QObject(&form), m_form(form), m_workstation(workstation), m_focus(focus),
+      m_beingShown(std::move(beingShown)) {
     m_userMove.setSingleShot(true);
     m_userMove.setInterval(kMoveSettleMs);
     connect(&m_userMove, &QTimer::timeout, this, &TMainHotKeys::takeUserMove);
-    connect(&m_platform, &tovirel::Platform::hotKeyPressed, this, &TMainHotKeys::WMHotKey);
-    connect(&m_platform, &tovirel::Platform::pointerMoved, this, &TMainHotKeys::MouseHookProc);
-    connect(&m_platform, &tovirel::Platform::pointerInCorner, this, &TMainHotKeys::showFromCorner);
+    connect(&m_workstation, &tovirel::Workstation::mainHotKeyPressed, this,
+            &TMainHotKeys::WMHotKey);
+    connect(&m_workstation, &tovirel::Workstation::pointerInCorner, this,
+            &TMainHotKeys::showFromCorner);
+    // The system's notice of a coming move, where it gives one (Windows).
+    tovirel::Platform &platform = m_workstation.platform();
+    connect(&platform, &tovirel::Platform::frameChanging, this,
+            [this](QWidget *window, bool moves, bool resizes) {
+                if (window == &m_form && !m_placing)
+                    WMWindowPosChanging(!moves, !resizes);
+            });
+    platform.watchFrame(&m_form);
+    m_form.installEventFilter(this);
     // The window sees every key of its controls first.
     new tovirel::KeyPreview(&m_form, [this](QKeyEvent *event) {
         return event->key() == Qt::Key_Escape && FormKeyPress(QChar(27));
     });
 }
 
-void TMainHotKeys::WMHotKey(quint16 id) {
-    if (id == 0)
-        return;
-    if (id == m_form.OpenMainHotKey) {
-        if (m_form.isBeingShown())
-            return;
-        m_platform.beep();
-        if (m_form.isMinimized()) {
-            // Window managers that ignore the missing buttons let the user
-            // iconify it; it still counts as shown, so one press brings it back.
-            restoreMinimised();
-        } else if (m_form.isVisible()) {
-            hide();
-            return;
-        } else {
-            SetLeft(1);
-            SetTop(1);
-            m_form.show();
-            m_platform.raiseWithoutActivation(&m_form);
-        }
-        m_form.activateWindow();
-        m_form.catalog->MainGrid->setFocus();
-    } else if (id == m_form.OpenMNNHotKey && m_form.isVisible() && m_windows.mnnForm) {
-        TMnnForm *mnn = m_windows.mnnForm;
-        if (mnn->isVisible()) {
-            mnn->hide();
-        } else {
-            const QRect frame = m_form.frameGeometry();
-            tovirel::moveFrame(mnn, QPoint(frame.x() + frame.width() + 1, frame.y()));
-            mnn->show();
+bool TMainHotKeys::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == &m_form) {
+        if (event->type() == QEvent::Move) {
+            FormMoved();
+        } else if (event->type() == QEvent::Close) {
+            bool canClose = true;
+            FormCloseQuery(canClose);
+            event->setAccepted(canClose);
+            return !canClose;
         }
     }
+    return QObject::eventFilter(watched, event);
 }
 
-void TMainHotKeys::MouseHookProc(QPoint pos) {
-    const QScreen *screen = QGuiApplication::primaryScreen();
-    if (screen && tovirel::inScreenCorner(pos, screen->geometry()))
-        showFromCorner();
+void TMainHotKeys::WMHotKey() {
+    if (m_beingShown())
+        return;
+    tovirel::Platform &platform = m_workstation.platform();
+    platform.beep();
+    if (m_form.isMinimized()) {
+        // Window managers that ignore the missing buttons let the user
+        // iconify it; it still counts as shown, so one press brings it back.
+        restoreMinimised();
+    } else if (m_form.isVisible()) {
+        hide();
+        return;
+    } else {
+        SetLeft(1);
+        SetTop(1);
+        m_form.show();
+        platform.raiseWithoutActivation(&m_form);
+    }
+    m_form.activateWindow();
+    m_focus->setFocus();
 }
 
 void TMainHotKeys::showFromCorner() {
-    if (m_form.isBeingShown())
+    if (m_beingShown())
         return;
     if (m_form.isMinimized()) {
         restoreMinimised();
@@ -95,14 +90,14 @@ void TMainHotKeys::showFromCorner() {
         SetLeft(1);
         SetTop(1);
         m_form.show();
-        m_platform.raiseWithoutActivation(&m_form);
+        m_workstation.platform().raiseWithoutActivation(&m_form);
     }
 }
 
 void TMainHotKeys::restoreMinimised() {
     m_form.setWindowState(m_form.windowState() & ~Qt::WindowMinimized);
     m_form.show();
-    m_platform.raiseWithoutActivation(&m_form);
+    m_workstation.platform().raiseWithoutActivation(&m_form);
 }
 
 void TMainHotKeys::FormCloseQuery(bool &CanClose) {
@@ -115,30 +110,23 @@ bool TMainHotKeys::FormKeyPress(QChar key) {
         return false;
     // The companions go with it: one left on screen, always on top, would
     // take the keyboard that goes back to the program the pharmacist left.
-    for (QWidget *companion : {static_cast<QWidget *>(m_windows.infoForm),
-                               static_cast<QWidget *>(m_windows.anotherApt)})
-        if (companion)
-            companion->hide();
+    m_workstation.mainWindowPutAway();
     hide();
-    m_form.moveWindow = false;
-    m_form.FDConnection1->close();
+    m_moveWindow = false;
+    m_workstation.central()->close();
     return true;
 }
 
 void TMainHotKeys::WMWindowPosChanging(bool noMove, bool noSize) {
-    if (noMove || noSize || !m_form.moveWindow)
+    if (noMove || noSize || !m_moveWindow)
         return;
     const QRect frame = m_form.frameGeometry();
-    m_form.position = {frame.x(), frame.y()};
+    m_position = {frame.x(), frame.y()};
     placeCompanions(frame);
 }
 
 void TMainHotKeys::placeCompanions(const QRect &frame) {
-    for (QWidget *companion : {static_cast<QWidget *>(m_windows.infoForm),
-                               static_cast<QWidget *>(m_windows.anotherApt)}) {
-        if (companion)
-            tovirel::placeCompanion(companion, frame, -2);
-    }
+    m_workstation.mainFrameMoved(frame);
 }
 
 void TMainHotKeys::FormMoved() {
@@ -148,13 +136,13 @@ void TMainHotKeys::FormMoved() {
 
 void TMainHotKeys::takeUserMove() {
     m_userMove.stop();
-    if (!m_form.isVisible() || m_form.isMinimized() || !m_form.moveWindow)
+    if (!m_form.isVisible() || m_form.isMinimized() || !m_moveWindow)
         return;
     const QRect frame = m_form.frameGeometry();
     if (frame.topLeft() == m_placedAt)
         return;
     m_placedAt = frame.topLeft();
-    m_form.position = {frame.x(), frame.y()};
+    m_position = {frame.x(), frame.y()};
     placeCompanions(frame);
 }
 
@@ -183,16 +171,3 @@ void TMainHotKeys::placeFrame(int left, int top) {
     m_placedAt = QPoint(left, top);
     tovirel::moveFrame(&m_form, m_placedAt);
 }
-
-#ifdef Q_OS_WIN
-void TMainHotKeys::nativeEvent(const QByteArray &eventType, void *message) {
-    if (eventType == "windows_generic_MSG" && !m_placing) {
-        const MSG *msg = static_cast<const MSG *>(message);
-        if (msg->message == WM_WINDOWPOSCHANGING) {
-            const auto *change = reinterpret_cast<const WINDOWPOS *>(msg->lParam);
-            WMWindowPosChanging((change->flags & SWP_NOMOVE) != 0,
-                                (change->flags & SWP_NOSIZE) != 0);
-        }
-    }
-}
-#endif

@@ -5,29 +5,36 @@
 #include <QRect>
 #include <QTimer>
 
-class QByteArray;
-class TMainForm;
+#include <functional>
+
+class QMainWindow;
 
 namespace tovirel {
-class Platform;
-struct Windows;
+class Workstation;
 } // namespace tovirel
 
-// How the main window is called up and put away, and where it and its
-// companions stand: the two hot keys, the screen corner, Escape, and the
-// placement of the detailed information and other pharmacies' windows
-// against its right edge. The main window owns it; the window's own state
-// (moveWindow, position, the hot-key identifiers) stays on the window,
-// where the other windows read it.
+// The main window's remembered top-left corner; x is -1 until the first showing.
+struct TFormPosition {
+    qint32 x = -1;
+    qint32 y = 0;
+};
+
+// How the main window is called up and put away, and where it stands: the
+// main hot key, the screen corner, Escape and the window manager's close
+// request, the place the window is shown at and the place the user dragged
+// it to. The workstation tells of the hot key and the corner and hears of
+// the window's moves, which the companion windows follow. The main window
+// owns it.
 class TMainHotKeys : public QObject {
     Q_OBJECT
 public:
-    TMainHotKeys(TMainForm &form, tovirel::Platform &platform, tovirel::Windows &windows);
+    // focus gets the keyboard when the hot key shows the window; beingShown
+    // says that the window's showing is under way (its box may be open).
+    TMainHotKeys(QMainWindow &form, tovirel::Workstation &workstation, QWidget *focus,
+                 std::function<bool()> beingShown);
 
-    void WMHotKey(quint16 id);
-    // A pointer move reported by the platform (X11): the corner test against
-    // the primary screen, in Qt's coordinates.
-    void MouseHookProc(QPoint pos);
+    // The main hot key.
+    void WMHotKey();
     // The pointer is in the screen corner: shows the hidden or minimised
     // window; a shown one stays as it is.
     void showFromCorner();
@@ -51,17 +58,21 @@ public:
     // The main window has moved. A drag by the caption bar is taken after
     // the fact: once the moves have settled, a place that is not the
     // program's own is remembered as position and the companions follow.
-    // Windows too: its WM_WINDOWPOSCHANGING for a drag carries SWP_NOSIZE,
-    // which WMWindowPosChanging ignores, and it comes before the move, when
-    // the frame is still the old one.
+    // Windows too: its notice of a drag says that the size stays, which
+    // WMWindowPosChanging ignores, and it comes before the move, when the
+    // frame is still the old one.
     void FormMoved();
 
-#ifdef Q_OS_WIN
-    // The system's WM_WINDOWPOSCHANGING goes to WMWindowPosChanging, except
-    // during placeFrame, whose moves are announced by SetLeft/SetTop or are
-    // not to be tracked. A drag by the caption bar reaches FormMoved.
-    void nativeEvent(const QByteArray &eventType, void *message);
-#endif
+    // Where the window is shown next; x is -1 before its first showing.
+    const TFormPosition &position() const { return m_position; }
+    void setPosition(TFormPosition position) { m_position = position; }
+    // Whether the window's moves are tracked: from a showing until Escape.
+    bool moveWindow() const { return m_moveWindow; }
+    void setMoveWindow(bool track) { m_moveWindow = track; }
+
+protected:
+    // The main window's moves and close requests.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void restoreMinimised();
@@ -71,9 +82,12 @@ private:
     void takeUserMove();
     void hide();
 
-    TMainForm &m_form;
-    tovirel::Platform &m_platform;
-    tovirel::Windows &m_windows;
+    QMainWindow &m_form;
+    tovirel::Workstation &m_workstation;
+    QWidget *m_focus;
+    std::function<bool()> m_beingShown;
+    TFormPosition m_position;
+    bool m_moveWindow = false;
     // Set while placeFrame moves the window: that move has been announced
     // already, or is not one to track.
     bool m_placing = false;

@@ -1,6 +1,7 @@
 #include "windows/PrepInfoPanel.h"
 
-#include "database/Connection.h"
+#include "app/Workstation.h"
+#include "database/CentralConnection.h"
 #include "database/DbError.h"
 #include "database/MemRecord.h"
 #include "database/Query.h"
@@ -8,8 +9,7 @@
 #include "logic/PositionInfo.h"
 #include "settings/Session.h"
 #include "windows/CatalogPanes.h"
-#include "windows/Info.h"
-#include "windows/Main.h"
+#include "windows/Window.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -67,8 +67,9 @@ logic::PositionRow analogRow(const db::Query *q) {
 
 } // namespace
 
-TPrepInfoPanel::TPrepInfoPanel(TMainForm &form, QGroupBox *PrepInfoBox, Windows &windows)
-    : QObject(&form), m_form(form), m_windows(windows) {
+TPrepInfoPanel::TPrepInfoPanel(Workstation &workstation, QWidget *form, TCatalogPanes &catalog,
+                               QGroupBox *PrepInfoBox)
+    : QObject(form), m_workstation(workstation), m_form(form), m_catalog(catalog) {
     auto label = [PrepInfoBox](const char *name, const QString &caption, int x, int y) {
         auto *l = new QLabel(caption, PrepInfoBox);
         l->setObjectName(QString::fromLatin1(name));
@@ -101,7 +102,7 @@ TPrepInfoPanel::TPrepInfoPanel(TMainForm &form, QGroupBox *PrepInfoBox, Windows 
 }
 
 void TPrepInfoPanel::FillFromNomenklatura(bool all) {
-    const db::Query *q = m_form.catalog->FDQueryNomenklatura;
+    const db::Query *q = m_catalog.FDQueryNomenklatura;
     const logic::PanelTexts t = logic::panelTexts(nomenklaturaRow(q));
     for (auto [l, text] : {std::pair{BalanceLabel, t.balance}, std::pair{PriceLabel, t.price},
                            std::pair{Label4, t.maker}}) {
@@ -118,7 +119,7 @@ void TPrepInfoPanel::FillFromNomenklatura(bool all) {
 void TPrepInfoPanel::FillFromAnalogs() {
     const logic::PanelTexts t = logic::panelTexts(analogRow(AnalogFDQuery));
     const logic::PanelTexts own =
-        logic::panelTexts(nomenklaturaRow(m_form.catalog->FDQueryNomenklatura));
+        logic::panelTexts(nomenklaturaRow(m_catalog.FDQueryNomenklatura));
     for (auto [l, text] : {std::pair{BalanceLabel, t.balance}, std::pair{PriceLabel, t.price},
                            std::pair{Label4, t.maker}, std::pair{Label8, own.mnn}}) {
         l->setText(text);
@@ -136,48 +137,23 @@ void TPrepInfoPanel::SetAddress(const QString &addr) {
 }
 
 void TPrepInfoPanel::GetPrepInfo(const QString &code, bool analog) {
-    m_form.catalog->Timer2->stop();
+    m_catalog.Timer2->stop();
+    db::Connection *connection = m_workstation.central();
     try {
-        m_form.FDConnection1->open();
+        connection->open();
     } catch (const db::DbError &e) {
-        showDbError(&m_form, e, db::DbError::Connect);
+        showDbError(m_form, e, db::DbError::Connect);
         return;
     }
-    if (m_form.FDConnection1->isOpen() && m_form.session().AptNumber() != QLatin1String("0") &&
-        !m_form.catalog->FDQuery1->isEmpty()) {
-        m_form.prep_code = code;
-        FillPrepInfo(analog);
-        if (m_windows.infoForm && m_windows.infoForm->isVisible())
-            m_windows.infoForm->StartTimer1();
-    }
+    if (connection->isOpen() && m_workstation.session().AptNumber() != QLatin1String("0") &&
+        !m_catalog.FDQuery1->isEmpty())
+        FillPrepInfo(code, analog);
 }
 
-void TPrepInfoPanel::FillPrepInfo(bool analog) {
-    TInfoForm *info = m_windows.infoForm;
-    if (!info)
-        return;
-    placeCompanion(info, m_form.frameGeometry(), -2);
-    info->CDS->edit();
-    const db::Query *nomenklatura = m_form.catalog->FDQueryNomenklatura;
-    if (analog || !nomenklatura->isEmpty()) {
-        const logic::PositionRow row =
-            analog ? analogRow(AnalogFDQuery) : nomenklaturaRow(nomenklatura);
-        for (const logic::DetailRow &r : logic::detailRows(row))
-            info->CDS->setValue(r.label, r.value);
-    }
-    info->CDS->post();
-    info->show();
-    // A window shown for the first time learns its frame only now; the
-    // height is the frame's.
-    placeCompanion(info, m_form.frameGeometry(), -2);
-}
-
-// The main window's operations of the panel.
-
-void TMainForm::GetPrepInfo(const QString &product, bool analog) {
-    prepInfo->GetPrepInfo(product, analog);
-}
-
-void TMainForm::FillPanelFromNomenklatura(bool all) {
-    prepInfo->FillFromNomenklatura(all);
+void TPrepInfoPanel::FillPrepInfo(const QString &code, bool analog) {
+    QList<logic::DetailRow> rows;
+    const db::Query *nomenklatura = m_catalog.FDQueryNomenklatura;
+    if (analog || !nomenklatura->isEmpty())
+        rows = logic::detailRows(analog ? analogRow(AnalogFDQuery) : nomenklaturaRow(nomenklatura));
+    m_workstation.openProduct(code, rows, quietly);
 }

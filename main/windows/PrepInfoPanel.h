@@ -5,10 +5,10 @@
 
 class QGroupBox;
 class QLabel;
-class TMainForm;
+class TCatalogPanes;
 
 namespace tovirel {
-struct Windows;
+class Workstation;
 namespace db {
 class Query;
 }
@@ -16,13 +16,14 @@ class Query;
 
 // The main window's position information: the panel "Информация по
 // позиции" with the balance, price, maker, storage place and INN of the
-// current nomenclature or analogs row, and the filling of the detailed
-// information window when a product is opened. The main window owns it;
-// the lists call it through the main window's operations.
+// current nomenclature or analogs row, and what the detailed information
+// window shows when a product is opened, which goes to the workstation. The
+// main window owns it and wires the lists to it.
 class TPrepInfoPanel : public QObject {
     Q_OBJECT
 public:
-    TPrepInfoPanel(TMainForm &form, QGroupBox *PrepInfoBox, tovirel::Windows &windows);
+    TPrepInfoPanel(tovirel::Workstation &workstation, QWidget *form, TCatalogPanes &catalog,
+                   QGroupBox *PrepInfoBox);
 
     QLabel *Label1 = nullptr; // Остаток:
     QLabel *BalanceLabel = nullptr;
@@ -38,6 +39,9 @@ public:
     // The analogs list, once the analogs pane has one; null until then,
     // and an opened analog then shows empty values.
     tovirel::db::Query *AnalogFDQuery = nullptr;
+    // Set while a product is opened for the till: the detailed window does
+    // not take the keyboard.
+    bool quietly = false;
 
     // From the nomenclature's current row: all five values, or only
     // balance, price and maker.
@@ -46,9 +50,11 @@ public:
     void FillFromAnalogs();
     void SetAddress(const QString &addr);
     void GetPrepInfo(const QString &code, bool analog);
-    void FillPrepInfo(bool analog);
+    // The detailed window's rows of the product opened.
+    void FillPrepInfo(const QString &code, bool analog);
 
 private:
-    TMainForm &m_form;
-    tovirel::Windows &m_windows;
+    tovirel::Workstation &m_workstation;
+    QWidget *m_form;
+    TCatalogPanes &m_catalog;
 };

@@ -1,5 +1,10 @@
 #include "windows/Price.h"
 
+#include "logic/Placement.h"
+#include "platform/Platform.h"
+
+#include "app/Workstation.h"
+
 #include "database/OdbcConnection.h"
 #include "database/Query.h"
 #include "database/SqliteConnection.h"
@@ -9,11 +14,12 @@
 #include "settings/IniFile.h"
 #include "settings/Session.h"
 #include "ui/Look.h"
-#include "windows/Main.h"
 #include "windows/PriceStatements.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -50,13 +56,6 @@ constexpr std::array<TableField, 9> kFields = {{
     {u"Марк", 0},
 }};
 constexpr int kMarkColumn = 8;
-
-Session &sessionOf(Windows &windows) {
-    if (windows.mainForm)
-        return windows.mainForm->session();
-    static Session none{QString()};
-    return none;
-}
 
 QFont labelFont(int pixels) {
     QFont f = windowFont();
@@ -101,19 +100,51 @@ QString priceText(float price) {
     return logic::textForm(QVariant(QString::number(double(price), 'g', 7).toDouble()));
 }
 
-double number(const QVariant &v) {
+double numberOf(const QVariant &v) {
     return v.isNull() ? 0 : v.toDouble();
 }
 
 } // namespace
 
-TPriceForm::TPriceForm(Windows &windows, QWidget *parent)
-    : TPriceForm(windows, sessionOf(windows), parent) {}
+TPriceForm::TPriceForm(Workstation &workstation, QWidget *parent)
+    : TPriceForm(workstation.session(), parent) {
+    m_platform = &workstation.platform();
+    connect(&workstation, &Workstation::offersAsked, this, &TPriceForm::ShowPriceForm);
+}
 
-TPriceForm::TPriceForm(Windows &windows, Session &session, QWidget *parent)
-    : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint), m_windows(windows),
-      m_session(session),
-      m_entry(windows.priceForm, this) {
+// The offers come up where none of our windows on screen covers them (the
+// main window and its companions stay on top of everything), and above them
+// wherever the screen leaves no such place.
+void TPriceForm::ShowPriceForm(const QString &productCode) {
+    code = productCode;
+    QList<QRect> ours;
+    for (const QWidget *w : QApplication::topLevelWidgets())
+        if (w != this && w->isVisible() && w->isWindow() &&
+            !(w->windowFlags() & Qt::FramelessWindowHint) && w->windowType() != Qt::Popup)
+            ours << w->frameGeometry();
+    // A window not shown yet has no frame: it will have one like the others'.
+    QSize frame = frameGeometry().size();
+    if (!isVisible() || frame == size()) {
+        frame = size();
+        for (const QWidget *w : QApplication::topLevelWidgets())
+            if (w != this && w->isVisible() && w->frameGeometry().size() != w->size()) {
+                frame += w->frameGeometry().size() - w->size();
+                break;
+            }
+    }
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->availableGeometry() : QRect(QPoint(0, 0), frame);
+    moveFrame(this, logic::uncoveredPlace(area, frame, ours, QPoint(1, 1)));
+    show();
+    if (m_platform)
+        m_platform->raiseWithoutActivation(this);
+    else
+        raise();
+    activateWindow();
+}
+
+TPriceForm::TPriceForm(Session &session, QWidget *parent)
+    : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint), m_session(session) {
     setUpWindow(this, QStringLiteral("Предложения"), QSize(934, 529));
     setAccessibleName(QStringLiteral("Предложения"));
 
@@ -192,8 +223,8 @@ void TPriceForm::GetAptRascenka(const QString &AptCode) {
     }
     QList<std::pair<double, double>> rows;
     for (int r = 0; r < FDQuery3->recordCount(); ++r)
-        rows.append({number(FDQuery3->value(r, QStringLiteral("SP17793"))),
-                     number(FDQuery3->value(r, QStringLiteral("SP18312")))});
+        rows.append({numberOf(FDQuery3->value(r, QStringLiteral("SP17793"))),
+                     numberOf(FDQuery3->value(r, QStringLiteral("SP18312")))});
     pricing.setPharmacy(rows);
     if (!pricing.needsProductMarkup())
         return;
@@ -216,7 +247,7 @@ void TPriceForm::GetAptRascenka(const QString &AptCode) {
         return;
     std::array<double, 9> markups{};
     for (int v = 0; v < 9; ++v)
-        markups[std::size_t(v)] = number(FDQuery2->value(0, logic::markupColumn(v)));
+        markups[std::size_t(v)] = numberOf(FDQuery2->value(0, logic::markupColumn(v)));
     pricing.setProductMarkup(FDQuery2->value(0, QStringLiteral("SP18001")).toString(), markups,
                              [this] { return GetCostPerscent(); });
 }
@@ -256,9 +287,9 @@ void TPriceForm::GetJVProcents(const QString &AptCode) {
     }
     QList<logic::TMarkupBand> rows;
     for (int r = 0; r < FDQuery3->recordCount(); ++r)
-        rows.append({float(number(FDQuery3->value(r, QStringLiteral("Scena")))),
-                     float(number(FDQuery3->value(r, QStringLiteral("Kcena")))),
-                     float(number(FDQuery3->value(r, QStringLiteral("PredelProcent"))))});
+        rows.append({float(numberOf(FDQuery3->value(r, QStringLiteral("Scena")))),
+                     float(numberOf(FDQuery3->value(r, QStringLiteral("Kcena")))),
+                     float(numberOf(FDQuery3->value(r, QStringLiteral("PredelProcent"))))});
     pricing.setJVProcents(rows);
 }
 
@@ -275,9 +306,9 @@ void TPriceForm::GetDiscounts(const QString &) {
     }
     QList<logic::TDiscountBand> rows;
     for (int r = 0; r < FDQuery3->recordCount(); ++r)
-        rows.append({qint32(logic::Round(number(FDQuery3->value(r, QStringLiteral("ОТ"))))),
-                     qint32(logic::Round(number(FDQuery3->value(r, QStringLiteral("ДО"))))),
-                     float(number(FDQuery3->value(r, QStringLiteral("Скидка"))))});
+        rows.append({qint32(logic::Round(numberOf(FDQuery3->value(r, QStringLiteral("ОТ"))))),
+                     qint32(logic::Round(numberOf(FDQuery3->value(r, QStringLiteral("ДО"))))),
+                     float(numberOf(FDQuery3->value(r, QStringLiteral("Скидка"))))});
     pricing.setDiscounts(rows);
 }
 
@@ -298,17 +329,17 @@ float TPriceForm::PriceForMargin(const QString &categoryCode, float Price) {
     }
     std::optional<double> upper;
     if (!FDQuery3->isEmpty())
-        upper = number(FDQuery3->value(0, QStringLiteral("ДО")));
+        upper = numberOf(FDQuery3->value(0, QStringLiteral("ДО")));
     return logic::Pricing::PriceForMargin(upper, Price);
 }
 
 float TPriceForm::GetRetailPrice(int row, bool vital, bool deficit) {
     logic::OfferPrices o;
-    o.Цена = number(FDQuery1->value(row, QStringLiteral("Цена")));
-    o.СтавкаНДС = number(FDQuery1->value(row, QStringLiteral("СтавкаНДС")));
-    o.ЦенИзготовителя = number(FDQuery1->value(row, QStringLiteral("ЦенИзготовителя")));
+    o.Цена = numberOf(FDQuery1->value(row, QStringLiteral("Цена")));
+    o.СтавкаНДС = numberOf(FDQuery1->value(row, QStringLiteral("СтавкаНДС")));
+    o.ЦенИзготовителя = numberOf(FDQuery1->value(row, QStringLiteral("ЦенИзготовителя")));
     for (int i = 0; i < 9; ++i)
-        o.rec[std::size_t(i)] = number(FDQuery1->value(row, logic::recommendedColumn(i)));
+        o.rec[std::size_t(i)] = numberOf(FDQuery1->value(row, logic::recommendedColumn(i)));
     o.ЦеноваяКатегория = FDQuery1->value(row, QStringLiteral("ЦеноваяКатегория")).toString();
     o.СрокГодности = dateTimeOf(FDQuery1->value(row, QStringLiteral("СрокГодности")));
     o.НеУчитывать = FDQuery1->value(row, QStringLiteral("НеУчитывать")).toString();

@@ -2,7 +2,6 @@
 
 #include "logic/Pricing.h"
 #include "windows/Window.h"
-#include "windows/Windows.h"
 
 #include <QWidget>
 
@@ -11,6 +10,8 @@ class QLabel;
 
 namespace tovirel {
 class Session;
+class Platform;
+class Workstation;
 namespace db {
 class OdbcConnection;
 class Query;
@@ -23,16 +24,18 @@ class DBGrid;
 
 // The supplier offers window: what the chain's suppliers offer for one
 // product on their latest price lists of the last eight days, and the retail
-// price this pharmacy would ask for each under its pricing rules. The main
-// window sets `code` and shows it; every showing reads the accounting
-// database anew over the window's own connection, which closes with the
-// window. Created once, hidden, at start; closing it hides it.
+// price this pharmacy would ask for each under its pricing rules. It opens
+// for the product the workstation asks the offers for (F12); every showing
+// reads the accounting database anew over the window's own connection,
+// which closes with the window. Created once, hidden, at start; closing it
+// hides it.
 class TPriceForm : public QWidget {
     Q_OBJECT
 public:
-    // The session and Config.ini's [Accounting] come from the main window.
-    explicit TPriceForm(tovirel::Windows &windows, QWidget *parent = nullptr);
-    TPriceForm(tovirel::Windows &windows, tovirel::Session &session, QWidget *parent = nullptr);
+    // The session and Config.ini's [Accounting] are the workstation's.
+    explicit TPriceForm(tovirel::Workstation &workstation, QWidget *parent = nullptr);
+    // On its own: shown for `code` by whoever sets it.
+    explicit TPriceForm(tovirel::Session &session, QWidget *parent = nullptr);
     ~TPriceForm() override;
 
     // The product the window was opened for; the showing fills it on the
@@ -65,6 +68,10 @@ public:
     // The retail price of FDQuery1's row.
     float GetRetailPrice(int row, bool vital, bool deficit);
 
+    // The offers for a product: its code set, placed at (1, 1), shown. While
+    // the window is up, a new product only brings it to the front: its table
+    // is built when it is shown, and stays that of its product.
+    void ShowPriceForm(const QString &code);
     void FormShow();
     void FormClose();
     // True when the key was Escape and has been handled.
@@ -78,13 +85,13 @@ protected:
 private:
     tovirel::db::Query *newOffersTable();
 
-    tovirel::Windows &m_windows;
     tovirel::Session &m_session;
-    tovirel::WindowEntry<TPriceForm> m_entry;
     // The offers table lives in a private in-memory database, so that the
     // grid shows it as it shows every other dataset.
     tovirel::db::SqliteConnection *m_tableConnection = nullptr;
     tovirel::db::Query *m_table = nullptr;
     // The price categories' failure has been shown in this showing.
     bool m_categoryFailureShown = false;
+    // Raises the window above our stay-on-top ones; none on its own.
+    tovirel::Platform *m_platform = nullptr;
 };

@@ -1,6 +1,8 @@
 #include "windows/Sales.h"
 
-#include "windows/Main.h"
+#include "app/Workstation.h"
+#include "database/CentralConnection.h"
+
 #include "windows/ReportFooter.h"
 #include "windows/SalesStatements.h"
 
@@ -9,7 +11,6 @@
 #include "platform/Platform.h"
 #include "settings/Session.h"
 #include "ui/Look.h"
-#include "workers/loader/ThreadLoadTransactions.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -54,19 +55,10 @@ QPushButton *button(QWidget *parent, const QString &text, const QRect &geometry)
     return b;
 }
 
-// The loader's wake-up, which runs a load cycle now instead of at the next
-// tick of the loading period. The loader belongs to the main window; this is
-// the one place that knows how to reach it.
-void wakeLoader(tovirel::Windows &windows) {
-    if (windows.mainForm && windows.mainForm->trunThread)
-        windows.mainForm->trunThread->MyResume();
-}
-
 } // namespace
 
-TSalesForm::TSalesForm(tovirel::Windows &windows, QWidget *parent)
-    : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint), m_windows(windows),
-      m_entry(windows.salesForm, this) {
+TSalesForm::TSalesForm(tovirel::Workstation &workstation, QWidget *parent)
+    : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint), m_workstation(workstation) {
     tovirel::setUpWindow(this, QStringLiteral("Продажи"), QSize(984, 500));
 
     auto *column = new QVBoxLayout(this);
@@ -98,8 +90,7 @@ TSalesForm::TSalesForm(tovirel::Windows &windows, QWidget *parent)
 
     GroupBox2 = new QGroupBox(this);
     column->addWidget(GroupBox2, 1);
-    FDQuery1 = new tovirel::db::Query(windows.mainForm ? windows.mainForm->FDConnection1 : nullptr,
-                                      this);
+    FDQuery1 = new tovirel::db::Query(workstation.central(), this);
     // A report on screen is the pharmacist's until the next "Сформировать":
     // Escape in the main window, or a lost link, closes the connection, not it.
     FDQuery1->setKeptOnDisconnect(true);
@@ -146,10 +137,10 @@ void TSalesForm::setVisible(bool visible) {
         FormShow();
     QWidget::setVisible(visible);
     // On top of the stay-on-top windows, and the window the pharmacist works in.
-    if (showing && m_windows.mainForm)
-        m_windows.mainForm->platform().raiseWithoutActivation(this);
-    if (showing)
+    if (showing) {
+        m_workstation.platform().raiseWithoutActivation(this);
         activateWindow();
+    }
 }
 
 void TSalesForm::FormShow() {
@@ -185,7 +176,7 @@ void TSalesForm::Button1Click() {
     SalesGrid->clearFooters();
     for (const QString &line : lines)
         FDQuery1->addSql(line);
-    const QString apt = m_windows.mainForm ? m_windows.mainForm->session().AptNumber() : QString();
+    const QString apt = m_workstation.session().AptNumber();
     FDQuery1->setParam(QStringLiteral("Apt"), apt);
     FDQuery1->setParam(QStringLiteral("StartDate"),
                        StartPeriod->date().toString(QStringLiteral("yyyy-MM-dd")) +
@@ -198,7 +189,7 @@ void TSalesForm::Button1Click() {
 }
 
 void TSalesForm::Button3Click() {
-    wakeLoader(m_windows);
+    m_workstation.wakeLoader();
 }
 
 void TSalesForm::Button2Click() {

@@ -2,7 +2,6 @@
 
 #include "grid/DBGrid.h"
 #include "windows/Window.h"
-#include "windows/Windows.h"
 
 #include <QWidget>
 
@@ -14,9 +13,12 @@ class QLabel;
 class QPushButton;
 class QResizeEvent;
 
-namespace tovirel::db {
+namespace tovirel {
+class Workstation;
+namespace db {
 class Query;
 }
+} // namespace tovirel
 
 // The sales report: this pharmacy's cheque lines of a period, by default
 // today's summed per batch against the stock, with the batches about to run
@@ -25,7 +27,7 @@ class Query;
 class TSalesForm : public QWidget {
     Q_OBJECT
 public:
-    explicit TSalesForm(tovirel::Windows &windows, QWidget *parent = nullptr);
+    explicit TSalesForm(tovirel::Workstation &workstation, QWidget *parent = nullptr);
     ~TSalesForm() override;
 
     QGroupBox *GroupBox1 = nullptr; // Настройки
@@ -63,6 +65,5 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    tovirel::Windows &m_windows;
-    tovirel::WindowEntry<TSalesForm> m_entry;
+    tovirel::Workstation &m_workstation;
 };

@@ -32,8 +32,6 @@ std::optional<QString> userTextOf(std::exception_ptr error) {
         return e.text();
     } catch (const IniEncodingError &e) {
         return e.text();
-    } catch (const UserError &e) {
-        return QString::fromUtf8(e.what());
     } catch (...) {
     }
     return std::nullopt;

@@ -22,23 +22,6 @@ namespace tovirel {
 // The window kind and stay-on-top go to QWidget's constructor as flags.
 void setUpWindow(QWidget *window, const QString &caption, QSize size);
 
-// Holds a window's entry in the program's Windows set while the window
-// exists: set at construction, cleared at destruction.
-template <class W> class WindowEntry {
-public:
-    WindowEntry(W *&entry, W *window) : m_entry(entry), m_window(window) { m_entry = window; }
-    ~WindowEntry() {
-        if (m_entry == m_window)
-            m_entry = nullptr;
-    }
-    WindowEntry(const WindowEntry &) = delete;
-    WindowEntry &operator=(const WindowEntry &) = delete;
-
-private:
-    W *&m_entry;
-    W *m_window;
-};
-
 // The error box for a database failure, over parent: the kind's prefix
 // ("Ошибка подключения к серверу", "Ошибка выполнения запроса") and the
 // database's own text. as, when given, names the kind shown.
@@ -58,16 +41,9 @@ bool guarded(QWidget *parent, F &&handler, std::optional<db::DbError::Kind> as =
     }
 }
 
-// A failure whose text is written for the user (a number field that holds
-// no number, the system's refusal of a hot key): the general error report
-// shows it as it stands.
-class UserError : public std::runtime_error {
-public:
-    explicit UserError(const QString &text) : std::runtime_error(text.toStdString()) {}
-};
-
 // The general error report's text for the errors that carry one for the
-// user: the database's failures, the configuration file's, UserError.
+// user: the database's failures and the configuration file's (UserError is
+// the report's own).
 std::optional<QString> userTextOf(std::exception_ptr error);
 
 // Puts the top-left corner of window's frame at pos, hidden or shown.

@@ -1,13 +1,12 @@
 #include "windows/mnn.h"
 
+#include "app/Workstation.h"
 #include "database/CentralConnection.h"
 #include "database/Query.h"
 #include "grid/DBGrid.h"
 #include "ui/Application.h"
 #include "ui/Look.h"
 #include "ui/MessageBoxes.h"
-#include "windows/CatalogPanes.h"
-#include "windows/Main.h"
 #include "windows/mnnStatements.h"
 
 #include <QGroupBox>
@@ -50,9 +49,8 @@ DBGrid *newGrid(QGroupBox *box, const char *name) {
 
 } // namespace
 
-TMnnForm::TMnnForm(Windows &windows, QWidget *parent)
-    : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint), m_windows(windows),
-      m_entry(windows.mnnForm, this) {
+TMnnForm::TMnnForm(Workstation &workstation, QWidget *parent)
+    : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint), m_workstation(workstation) {
     setUpWindow(this, QStringLiteral("МНН"), QSize(382, 711));
     setAccessibleName(QStringLiteral("МНН"));
 
@@ -84,7 +82,7 @@ TMnnForm::TMnnForm(Windows &windows, QWidget *parent)
     GroupBox2->layout()->activate();
     GroupBox3->layout()->activate();
 
-    db::Connection *connection = windows.mainForm ? windows.mainForm->FDConnection1 : nullptr;
+    db::Connection *connection = workstation.central();
     MNNFDQuery = new db::Query(connection, this);
     ProductsFDQuery = new db::Query(connection, this);
     MnnDBGridEh->setDataset(MNNFDQuery);
@@ -112,6 +110,20 @@ TMnnForm::TMnnForm(Windows &windows, QWidget *parent)
     new KeyPreview(this, [this](QKeyEvent *event) {
         return event->key() == Qt::Key_Escape && FormKeyPress(QChar(27));
     });
+    connect(&m_workstation, &Workstation::innHotKeyPressed, this, &TMnnForm::InnHotKey);
+}
+
+void TMnnForm::InnHotKey() {
+    const QWidget *main = m_workstation.mainWindow();
+    if (!main || !main->isVisible())
+        return;
+    if (isVisible()) {
+        hide();
+    } else {
+        const QRect frame = main->frameGeometry();
+        moveFrame(this, QPoint(frame.x() + frame.width() + 1, frame.y()));
+        show();
+    }
 }
 
 TMnnForm::~TMnnForm() = default;
@@ -193,12 +205,9 @@ void TMnnForm::LoadProducts() {
 }
 
 void TMnnForm::MoveCatalog() {
-    if (ProductsFDQuery->isEmpty() || !m_windows.mainForm)
+    if (ProductsFDQuery->isEmpty())
         return;
-    // The type-ahead's sort and locate: the same order, the same first match.
-    db::Query *catalog = m_windows.mainForm->catalog->FDQuery1;
-    catalog->sortBy(kName);
-    catalog->locatePrefix(kName, ProductsFDQuery->text(kName));
+    m_workstation.moveCatalogTo(ProductsFDQuery->text(kName));
 }
 
 void TMnnForm::FormatMnn() {

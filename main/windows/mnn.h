@@ -1,7 +1,6 @@
 #pragma once
 
 #include "windows/Window.h"
-#include "windows/Windows.h"
 
 #include <QWidget>
 
@@ -11,6 +10,7 @@ class QLineEdit;
 class QTimer;
 
 namespace tovirel {
+class Workstation;
 namespace db {
 class Query;
 }
@@ -22,15 +22,16 @@ class DBGrid;
 // The INN search window: part of an INN typed, the INNs that match, the
 // catalog products of the chosen INN; choosing one moves the main window's
 // catalog to it, and the main window's panes follow as for any catalog
-// row. It stays on top against the main window's right edge and comes and
-// goes with F11. Created once, hidden, at start; closing it hides it.
+// row (the workstation carries the move). It stays on top against the main
+// window's right edge and comes and goes with F11 while the main window is
+// shown. Created once, hidden, at start; closing it hides it.
 //
 // Its statements are not guarded with the database error box: a failure
 // goes to the general error report and the search stops where it failed.
 class TMnnForm : public QWidget {
     Q_OBJECT
 public:
-    explicit TMnnForm(tovirel::Windows &windows, QWidget *parent = nullptr);
+    explicit TMnnForm(tovirel::Workstation &workstation, QWidget *parent = nullptr);
     ~TMnnForm() override;
 
     QGroupBox *GroupBox1 = nullptr; // Поиск по МНН
@@ -50,6 +51,8 @@ public:
     QTimer *SearchPause = nullptr;
 
     void FormShow();
+    // F11: shown against the main window's right edge, or hidden again.
+    void InnHotKey();
     // True when the key was Escape and has been handled.
     bool FormKeyPress(QChar key);
     // Enter in the edit box.
@@ -74,8 +77,7 @@ protected:
 private:
     void StartTimer1();
 
-    tovirel::Windows &m_windows;
-    tovirel::WindowEntry<TMnnForm> m_entry;
+    tovirel::Workstation &m_workstation;
     // Set while a list is being opened: its grid following the new rows is
     // no choice of the user's.
     bool m_loading = false;

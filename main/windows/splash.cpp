@@ -1,8 +1,12 @@
 #include "windows/splash.h"
 
+#include "app/Workstation.h"
+#include "platform/Platform.h"
 #include "ui/Look.h"
 
+#include <QGuiApplication>
 #include <QLabel>
+#include <QScreen>
 #include <QTimer>
 
 namespace {
@@ -12,10 +16,10 @@ constexpr int kLabelPixels = 16;
 
 } // namespace
 
-TInfoSplash::TInfoSplash(tovirel::Windows &windows, QWidget *parent)
+TInfoSplash::TInfoSplash(tovirel::Workstation &workstation, QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                           Qt::WindowDoesNotAcceptFocus | Qt::Tool),
-      m_entry(windows.infoSplash, this) {
+      m_workstation(workstation) {
     tovirel::setUpWindow(this, QString(), QSize(402, 90));
     setAttribute(Qt::WA_ShowWithoutActivating);
     setFocusPolicy(Qt::NoFocus);
@@ -39,6 +43,18 @@ TInfoSplash::TInfoSplash(tovirel::Windows &windows, QWidget *parent)
     Timer1 = new QTimer(this);
     Timer1->setInterval(kShownMs);
     connect(Timer1, &QTimer::timeout, this, &TInfoSplash::Timer1Timer);
+    connect(&m_workstation, &tovirel::Workstation::wishListEntryAdded, this,
+            &TInfoSplash::ShowFor);
+}
+
+void TInfoSplash::ShowFor(const QString &productName) {
+    Label2->setText(productName);
+    // Centred on the work area, wherever the taskbar takes its part.
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->availableGeometry() : QRect();
+    move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
+    show();
+    m_workstation.platform().raiseWithoutActivation(this);
 }
 
 TInfoSplash::~TInfoSplash() = default;

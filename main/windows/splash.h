@@ -1,21 +1,25 @@
 #pragma once
 
 #include "windows/Window.h"
-#include "windows/Windows.h"
 
 #include <QWidget>
 
 class QLabel;
 class QTimer;
 
+namespace tovirel {
+class Workstation;
+}
+
 // The wish-list notice in the middle of the screen: no border, no caption
-// bar, above the other windows, never taking the keyboard. Created once,
+// bar, above the other windows, never taking the keyboard; it comes for
+// each wish-list entry the workstation reports. Created once,
 // hidden, at start and reused for every entry; each showing stays
 // 1500 ms, also one that comes while the notice is still up.
 class TInfoSplash : public QWidget {
     Q_OBJECT
 public:
-    explicit TInfoSplash(tovirel::Windows &windows, QWidget *parent = nullptr);
+    explicit TInfoSplash(tovirel::Workstation &workstation, QWidget *parent = nullptr);
     ~TInfoSplash() override;
 
     QLabel *Label1 = nullptr; // "Отсутствующая позиция:"
@@ -25,11 +29,13 @@ public:
 
     void FormShow();
     void Timer1Timer();
+    // The notice for the product of this name, centred on the work area.
+    void ShowFor(const QString &productName);
 
     // Every show() runs FormShow, also while the notice is visible, so that a
     // second notice gets its full time.
     void setVisible(bool visible) override;
 
 private:
-    tovirel::WindowEntry<TInfoSplash> m_entry;
+    tovirel::Workstation &m_workstation;
 };

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks the layer rule of main/: an include names the layer it comes from
 # ("database/Query.h"), a layer includes only the layers listed for it below
-# (and itself), xcb is included by the X11 platform alone, and no layer's
+# (and itself), xcb is included by the X11 platform alone, <windows.h> by
+# the platform layer alone, and no layer's
 # CMakeLists.txt adds an include folder of its own (every layer shares the
 # one include root, main/). main/README.md says what each layer is for.
 # Prints one line per offence and exits 1 when there is any.
@@ -14,8 +15,8 @@ MAIN=$ROOT/main
 # What each layer may include besides itself. Lowest first; a layer names
 # only layers above it in this list, so the rule has no circles.
 declare -A MAY=(
-  [settings]=""
   [platform]=""
+  [settings]="platform"
   [logic]=""
   [database]="settings"
   [net]="settings logic"
@@ -23,11 +24,12 @@ declare -A MAY=(
   [looks]="ui"
   [grid]="database ui"
   [workers]="database settings logic"
-  [windows]="workers grid looks ui net database logic settings platform"
-  [app]="windows workers grid looks ui net database logic settings platform"
+  [app]="workers ui net database logic settings platform"
+  [windows]="app workers grid looks ui net database logic settings platform"
+  [program]="windows app workers grid looks ui net database logic settings platform"
 )
 # The program's entry (main/main.cpp) may include anything.
-ORDER="settings platform logic database net ui looks grid workers windows app"
+ORDER="platform settings logic database net ui looks grid workers app windows program"
 
 bad=0
 offence() {
@@ -63,6 +65,9 @@ while IFS= read -r -d '' file; do
     if [ "$kind" = "<" ]; then
       if [[ $target == xcb/* && $rel != platform/* ]]; then
         offence "main/$rel:$n includes <$target>: only the platform layer talks to xcb"
+      fi
+      if [[ ${target,,} == windows.h && $rel != platform/* ]]; then
+        offence "main/$rel:$n includes <$target>: only the platform layer talks to Win32"
       fi
       continue
     fi

@@ -3,7 +3,7 @@
 // are chosen in the catalog as the pharmacist chooses them, and the panes
 // follow after their pauses.
 #include "CentralFixture.h"
-#include "app/Program.h"
+#include "program/Program.h"
 #include "database/MemRecord.h"
 #include "platform/fake/FakePlatform.h"
 #include "settings/IniFile.h"
@@ -333,7 +333,7 @@ private slots:
         QTest::keyClick(g, Qt::Key_Return);
         QVERIFY(!form->catalog->Timer2->isActive());
         QVERIFY(info->isVisible());
-        QCOMPARE(form->prep_code, QStringLiteral("101"));
+        QCOMPARE(form->workstation().currentProduct(), QStringLiteral("101"));
         QCOMPARE(info->CDS->value(QStringLiteral("Цена:")), QStringLiteral("40 руб."));
         QCOMPARE(info->CDS->value(QStringLiteral("Дозировка:")), QStringLiteral("500 мг"));
 
@@ -341,14 +341,14 @@ private slots:
         const int c = rowOfBatch("60");
         QTest::mouseClick(g->viewport(), Qt::LeftButton, {},
                           g->visualRect(g->model()->index(c, 3)).center());
-        QCOMPARE(form->prep_code, QStringLiteral("102"));
+        QCOMPARE(form->workstation().currentProduct(), QStringLiteral("102"));
         QCOMPARE(info->CDS->value(QStringLiteral("Цена:")), QStringLiteral("60 руб."));
         QCOMPARE(panel->PriceLabel->text(), QStringLiteral("60 руб."));
     }
 
     void switchingTheKindWithAnEmptyCatalogDoesNothing() {
         chooseProduct(QStringLiteral("100"));
-        form->FDConnection1->close(); // as Escape does: every list is closed
+        form->workstation().central()->close(); // as Escape does: every list is closed
         QVERIFY(form->catalog->FDQuery1->isEmpty());
         QSignalSpy loads(analogs(), &db::Query::opened);
         pane->setItemIndex(1);
@@ -360,9 +360,9 @@ private slots:
 
     void noPharmacyLeavesThePreviousAnalogs() {
         chooseProduct(QStringLiteral("100"));
-        form->session().setAptNumber(QStringLiteral("0"));
+        form->workstation().session().setAptNumber(QStringLiteral("0"));
         form->GetAnalog(QStringLiteral("101"), 1);
-        form->session().setAptNumber(QStringLiteral("12"));
+        form->workstation().session().setAptNumber(QStringLiteral("12"));
         QCOMPARE(analogs()->recordCount(), 6);
         QVERIFY(m_boxes.boxes.isEmpty());
     }

@@ -2,7 +2,7 @@
 // fake platform; message boxes are captured. Searches are typed into the
 // window and confirmed with Enter, as the pharmacist does.
 #include "CentralFixture.h"
-#include "app/Program.h"
+#include "program/Program.h"
 #include "database/Query.h"
 #include "platform/fake/FakePlatform.h"
 #include "settings/IniFile.h"
@@ -116,7 +116,7 @@ private slots:
         QVERIFY(form->catalog->OpenCatalog());
         QVERIFY(!catalog()->isEmpty());
         if (!mnn->isVisible())
-            QVERIFY(m_platform->pressHotKey(form->OpenMNNHotKey));
+            QVERIFY(m_platform->pressHotKey(form->workstation().innHotKey()));
         QVERIFY(mnn->isVisible());
     }
     void cleanupTestCase() {
@@ -140,9 +140,9 @@ private slots:
 
         // F11 closes it and opens it again 1 pixel right of the main window,
         // the keyboard in the edit box.
-        QVERIFY(m_platform->pressHotKey(form->OpenMNNHotKey));
+        QVERIFY(m_platform->pressHotKey(form->workstation().innHotKey()));
         QVERIFY(!mnn->isVisible());
-        QVERIFY(m_platform->pressHotKey(form->OpenMNNHotKey));
+        QVERIFY(m_platform->pressHotKey(form->workstation().innHotKey()));
         QVERIFY(mnn->isVisible());
         const QRect main = form->frameGeometry();
         QCOMPARE(mnn->frameGeometry().topLeft(), QPoint(main.x() + main.width() + 1, main.y()));
@@ -153,7 +153,7 @@ private slots:
         QVERIFY(form->isVisible());
         // Opened again, the last text is selected: what is typed replaces it.
         mnn->MNNEdit->setText(QStringLiteral("ибуп"));
-        QVERIFY(m_platform->pressHotKey(form->OpenMNNHotKey));
+        QVERIFY(m_platform->pressHotKey(form->workstation().innHotKey()));
         QVERIFY(mnn->isVisible());
         QCOMPARE(mnn->MNNEdit->selectedText(), QStringLiteral("ибуп"));
         QTest::keyClicks(mnn->MNNEdit, QStringLiteral("ambr"));
@@ -202,9 +202,9 @@ private slots:
         QVERIFY(mnn->SearchPause->isActive());
         QCOMPARE(catalogCode(), QStringLiteral("400"));
         // The main window's hot key is answered at once.
-        QVERIFY(m_platform->pressHotKey(form->OpenMainHotKey));
+        QVERIFY(m_platform->pressHotKey(form->workstation().mainHotKey()));
         QVERIFY(!form->isVisible());
-        QVERIFY(m_platform->pressHotKey(form->OpenMainHotKey));
+        QVERIFY(m_platform->pressHotKey(form->workstation().mainHotKey()));
         QVERIFY(form->isVisible());
         // Still inside the pause: the search has not moved the catalog yet.
         QCOMPARE(catalogCode(), QStringLiteral("400"));

@@ -1,7 +1,7 @@
 // The catalog and nomenclature panes of the main window against the private
 // MariaDB, offscreen with the fake platform; message boxes are captured.
 #include "CentralFixture.h"
-#include "app/Program.h"
+#include "program/Program.h"
 #include "logic/Contrast.h"
 #include "looks/Looks.h"
 #include "platform/fake/FakePlatform.h"
@@ -10,6 +10,7 @@
 #include "ui/Application.h"
 #include "ui/MessageBoxes.h"
 
+#include <QAbstractItemModelTester>
 #include <QDir>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -340,12 +341,12 @@ private slots:
         QCOMPARE(form->catalog->FDQuery1->recordCount(), 15);
         QCOMPARE(form->catalog->FDQuery1->text(QStringLiteral("code")), QStringLiteral("10"));
         QVERIFY(!form->catalog->FDQueryNomenklatura->isOpen());
-        QVERIFY(form->FDConnection1->isOpen());
+        QVERIFY(form->workstation().central()->isOpen());
     }
 
     void closingTheConnectionClosesThePanes() {
         openProduct(QStringLiteral("12"));
-        form->FDConnection1->close();
+        form->workstation().central()->close();
         QVERIFY(!form->catalog->FDQuery1->isOpen());
         QVERIFY(!form->catalog->FDQueryNomenklatura->isOpen());
         QCOMPARE(form->catalog->MainGrid->model()->rowCount(), 0);
@@ -357,8 +358,33 @@ private slots:
         QVERIFY(m_boxes.boxes.isEmpty());
     }
 
+    // Qt's own checks of a model, over the catalog's and the nomenclature's
+    // models through what their lists live through: a product chosen (the
+    // nomenclature opened again), the type-ahead's sort and locate, the
+    // connection closed under them (every list emptied), the catalog loaded
+    // again by the next showing.
+    void theDatasetModelsKeepQtsModelRules() {
+        QAbstractItemModelTester catalogTester(form->catalog->MainGrid->datasetModel(),
+                                               QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QAbstractItemModelTester nomenclatureTester(
+            form->catalog->DBGridEh1->datasetModel(),
+            QAbstractItemModelTester::FailureReportingMode::QtTest);
+        openProduct(QStringLiteral("12"));
+        QVERIFY(form->catalog->DBGridEh1->model()->rowCount() > 0);
+        form->catalog->FDQuery1->sortBy(QStringLiteral("Наименование"));
+        QVERIFY(form->catalog->FDQuery1->locatePrefix(QStringLiteral("Наименование"),
+                                                      QStringLiteral("В")));
+        form->workstation().central()->close();
+        QCOMPARE(form->catalog->MainGrid->model()->rowCount(), 0);
+        QCOMPARE(form->catalog->DBGridEh1->model()->rowCount(), 0);
+        form->hide();
+        form->show();
+        QCOMPARE(form->catalog->MainGrid->model()->rowCount(), 15);
+        QVERIFY(m_boxes.boxes.isEmpty());
+    }
+
     void keysDoNothingWithAnEmptyCatalog() {
-        form->FDConnection1->close();
+        form->workstation().central()->close();
         Timer1Quiet();
         const QList<int> keys = {Qt::Key_F12, Qt::Key_Plus, Qt::Key_Return, Qt::Key_Backspace,
                                  Qt::Key_A};
@@ -373,7 +399,7 @@ private slots:
         QVERIFY(!form->catalog->FDQueryNomenklatura->isOpen());
         QTest::qWait(500); // a pending pause finds nothing to load
         QVERIFY(!form->catalog->FDQueryNomenklatura->isOpen());
-        QVERIFY(!form->FDConnection1->isOpen());
+        QVERIFY(!form->workstation().central()->isOpen());
         QVERIFY(m_boxes.boxes.isEmpty());
     }
 

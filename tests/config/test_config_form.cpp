@@ -1,7 +1,7 @@
 // The settings dialog against the private MariaDB, offscreen with the fake
 // platform; message boxes are captured.
 #include "CentralFixture.h"
-#include "app/Program.h"
+#include "program/Program.h"
 #include "database/Query.h"
 #include "grid/LookupCombo.h"
 #include "looks/Looks.h"
@@ -124,17 +124,19 @@ private slots:
         const FakePlatform::HotKey &show = m_platform->hotKeys[0];
         const FakePlatform::HotKey &inn = m_platform->hotKeys[1];
         QCOMPARE(show.window, main);
-        QCOMPARE(show.id, main->OpenMainHotKey);
-        QCOMPARE(show.id, m_platform->atoms.value(QStringLiteral("OpenMainHotKey")));
-        QCOMPARE(show.modifiers, 9u);
-        QCOMPARE(show.virtualKey, 0u);
-        QCOMPARE(inn.id, main->OpenMNNHotKey);
-        QCOMPARE(inn.id, m_platform->atoms.value(QStringLiteral("OpenMNNHotKey")));
-        QCOMPARE(inn.modifiers, 0u);
-        QCOMPARE(inn.virtualKey, 122u);
+        QCOMPARE(show.id, main->workstation().mainHotKey());
+        QCOMPARE(show.name, QStringLiteral("OpenMainHotKey"));
+        // Alt+Windows: the modifiers alone.
+        QCOMPARE(show.keys.keyboardModifiers(), Qt::AltModifier | Qt::MetaModifier);
+        QCOMPARE(show.keys.key(), Platform::kModifiersAlone);
+        QCOMPARE(inn.window, main);
+        QCOMPARE(inn.id, main->workstation().innHotKey());
+        QCOMPARE(inn.name, QStringLiteral("OpenMNNHotKey"));
+        QCOMPARE(inn.keys.keyboardModifiers(), Qt::NoModifier);
+        QCOMPARE(inn.keys.key(), Qt::Key_F11);
         QVERIFY(show.id != inn.id);
 
-        QVERIFY(main->FDConnection1->isOpen());
+        QVERIFY(main->workstation().central()->isOpen());
         QCOMPARE(form->FDQuery1->recordCount(), 3);
         QCOMPARE(form->DBLookupComboboxEh1->count(), 3);
         QCOMPARE(form->DBLookupComboboxEh1->dropDownWidth(), 400);
@@ -191,7 +193,7 @@ private slots:
         QCOMPARE(m_boxes.boxes[0].icon, MessageBoxes::Icon::Error);
         QCOMPARE(m_platform->hotKeys.size(), hotKeys);
         QCOMPARE(main->windowTitle(), QStringLiteral("Tovirel    v.1.50"));
-        QVERIFY(!main->FDConnection1->isOpen());
+        QVERIFY(!main->workstation().central()->isOpen());
         QCOMPARE(form->DBLookupComboboxEh1->text(), QString());
         QCOMPARE(form->bdEdit->text(), QString());
         QCOMPARE(form->AptNumberEdit->text(), QStringLiteral("0"));
@@ -235,13 +237,13 @@ private slots:
         form->PassEdit->clear();
         form->AptNumberEdit->setText(QStringLiteral("13"));
         form->srokEdit->setText(QStringLiteral("90"));
-        QSignalSpy numberChanged(&main->session(), &Session::aptNumberChanged);
-        QSignalSpy srokChanged(&main->session(), &Session::srokChanged);
+        QSignalSpy numberChanged(&main->workstation().session(), &Session::aptNumberChanged);
+        QSignalSpy srokChanged(&main->workstation().session(), &Session::srokChanged);
         form->Button1->click();
         QVERIFY2(m_boxes.boxes.isEmpty(), qPrintable(boxes()));
         QCOMPARE(readAll(ini()), before);
-        QCOMPARE(main->session().AptNumber(), QStringLiteral("13"));
-        QCOMPARE(main->session().srok(), 90);
+        QCOMPARE(main->workstation().session().AptNumber(), QStringLiteral("13"));
+        QCOMPARE(main->workstation().session().srok(), 90);
         // Those who read the session hear of each change once.
         QCOMPARE(numberChanged.size(), 1);
         QCOMPARE(numberChanged.first().first().toString(), QStringLiteral("13"));
@@ -263,7 +265,7 @@ private slots:
         form->Button1->click();
         QVERIFY2(m_boxes.boxes.isEmpty(), qPrintable(boxes()));
         QCOMPARE(stored("Apteka", "number"), QStringLiteral("27"));
-        QCOMPARE(main->session().AptNumber(), QStringLiteral("27"));
+        QCOMPARE(main->workstation().session().AptNumber(), QStringLiteral("27"));
         QCOMPARE(main->windowTitle(), QStringLiteral("Tovirel   v.1.50 Аптека 27, Садовая"));
         // Every key of the dialog, as it showed them.
         QCOMPARE(stored("Visual", "style"), QStringLiteral("0"));
@@ -276,22 +278,23 @@ private slots:
         start();
         form->show();
         const int luna = looks::lookNames().indexOf(QStringLiteral("Luna"));
-        const quint16 innId = main->OpenMNNHotKey;
-        const qsizetype mainDeleted =
-            m_platform->deletedAtomNames.count(QStringLiteral("OpenMainHotKey"));
-        const qsizetype innDeleted =
-            m_platform->deletedAtomNames.count(QStringLiteral("OpenMNNHotKey"));
+        const quint16 innId = main->workstation().innHotKey();
+        const qsizetype mainDropped =
+            m_platform->unregisteredNames.count(QStringLiteral("OpenMainHotKey"));
+        const qsizetype innDropped =
+            m_platform->unregisteredNames.count(QStringLiteral("OpenMNNHotKey"));
         pick(form->TheamsBox, luna);
         QCOMPARE(looks::currentLook(), QStringLiteral("Luna"));
         // Each step of the keyboard through the list is a change: the main
         // hot key was dropped and registered anew each time; F11 untouched.
-        QCOMPARE(m_platform->deletedAtomNames.count(QStringLiteral("OpenMainHotKey")),
-                 mainDeleted + luna);
-        QCOMPARE(m_platform->deletedAtomNames.count(QStringLiteral("OpenMNNHotKey")), innDeleted);
+        QCOMPARE(m_platform->unregisteredNames.count(QStringLiteral("OpenMainHotKey")),
+                 mainDropped + luna);
+        QCOMPARE(m_platform->unregisteredNames.count(QStringLiteral("OpenMNNHotKey")), innDropped);
         QCOMPARE(m_platform->hotKeys.size(), 2);
-        QCOMPARE(main->OpenMNNHotKey, innId);
-        QCOMPARE(m_platform->hotKeys.last().id, main->OpenMainHotKey);
-        QCOMPARE(m_platform->hotKeys.last().modifiers, 9u);
+        QCOMPARE(main->workstation().innHotKey(), innId);
+        QCOMPARE(m_platform->hotKeys.last().id, main->workstation().mainHotKey());
+        QCOMPARE(m_platform->hotKeys.last().keys.keyboardModifiers(),
+                 Qt::AltModifier | Qt::MetaModifier);
         form->Button2->click();
         QVERIFY(!form->isVisible());
         QCOMPARE(stored("Visual", "style"), QStringLiteral("<none>"));
@@ -317,7 +320,7 @@ private slots:
         QVERIFY2(m_boxes.boxes.isEmpty(), qPrintable(boxes()));
         QCOMPARE(looks::currentLook(), looks::defaultLookName());
         QCOMPARE(m_platform->hotKeys.size(), 2);
-        QVERIFY(main->FDConnection1->isOpen());
+        QVERIFY(main->workstation().central()->isOpen());
     }
 
     // A text that is no integer stops the save at its key: what came before
@@ -345,7 +348,7 @@ private slots:
             QCOMPARE(boxes(), QStringLiteral("Интервал загрузки транзакций не может быть меньше "
                                              "1000 мс (одной секунды)"));
             QCOMPARE(readAll(ini()), before);
-            QCOMPARE(main->session().AptNumber(), QStringLiteral("12"));
+            QCOMPARE(main->workstation().session().AptNumber(), QStringLiteral("12"));
             QVERIFY(form->isVisible());
         } else {
             QVERIFY2(m_boxes.boxes.isEmpty(), qPrintable(boxes()));
@@ -387,7 +390,7 @@ private slots:
         auto *bad = form->findChild<QLineEdit *>(field);
         QVERIFY(bad);
         bad->setText(QStringLiteral("12a"));
-        const int srokBefore = main->session().srok();
+        const int srokBefore = main->workstation().session().srok();
         // Keys the file did not have before the save.
         IniFile file(ini());
         for (const QString &k :
@@ -398,10 +401,10 @@ private slots:
         QCOMPARE(m_boxes.boxes.size(), 1);
         QCOMPARE(m_boxes.boxes[0].text, QStringLiteral("'12a' is not a valid integer value"));
         QVERIFY(form->isVisible());
-        QCOMPARE(main->session().AptNumber(), field == QLatin1String("AptNumberEdit") ? QStringLiteral("12a")
+        QCOMPARE(main->workstation().session().AptNumber(), field == QLatin1String("AptNumberEdit") ? QStringLiteral("12a")
                                                                           : QStringLiteral("13"));
         if (field == QLatin1String("srokEdit"))
-            QCOMPARE(main->session().srok(), srokBefore);
+            QCOMPARE(main->workstation().session().srok(), srokBefore);
         const QHash<QString, QString> expected{
             {"DataBase/db", "otherdb"},
             {"Apteka/number", "13"},
@@ -482,7 +485,7 @@ private slots:
         QCOMPARE(m_boxes.boxes[0].text, refusal);
         // Nothing written, nothing applied, the dialog open for a correction.
         QCOMPARE(readAll(ini()), before);
-        QCOMPARE(main->session().AptNumber(), QStringLiteral("12"));
+        QCOMPARE(main->workstation().session().AptNumber(), QStringLiteral("12"));
         QVERIFY(form->isVisible());
     }
 
@@ -512,7 +515,7 @@ private slots:
     void aClosedConnectionClosesTheListUntilTheNextDisplay() {
         start();
         QVERIFY(form->FDQuery1->isOpen());
-        main->FDConnection1->close();
+        main->workstation().central()->close();
         QVERIFY(!form->FDQuery1->isOpen());
         // The name stays readable while the list is closed.
         QCOMPARE(form->DBLookupComboboxEh1->text(), QStringLiteral("Аптека 12, Ленина"));

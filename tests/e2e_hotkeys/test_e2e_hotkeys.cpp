@@ -16,6 +16,8 @@
 #include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 
 #include <xcb/xcb.h>
@@ -400,6 +402,34 @@ private slots:
         const QString again = showByHotKey();
         QVERIFY(!again.isEmpty());
         QTRY_COMPARE(frameOf(again).topLeft(), dragged);
+    }
+
+    // An update server that takes the connection and never answers holds up
+    // neither the windows nor the hot keys: the hot key shows the window,
+    // and Escape hides it, while the program still waits for the answer.
+    void theHotKeyWorksWhileTheUpdateServerSaysNothing() {
+        QTcpServer silent;
+        QVERIFY(silent.listen(QHostAddress::LocalHost));
+        QList<QTcpSocket *> held;
+        bool given_up = false;
+        connect(&silent, &QTcpServer::newConnection, this, [&] {
+            while (QTcpSocket *s = silent.nextPendingConnection()) {
+                held << s;
+                connect(s, &QTcpSocket::disconnected, this, [&] { given_up = true; });
+            }
+        });
+        start(true, "1", [&](tovirel::IniFile &ini) {
+            ini.writeString("Update", "server",
+                            QStringLiteral("https://127.0.0.1:%1").arg(silent.serverPort()));
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(!held.isEmpty(), 10000); // the question has been asked
+        const QString w = showByHotKey();
+        QVERIFY2(!w.isEmpty(), "Alt+Super did not show the main window");
+        QVERIFY2(!given_up, "the window came only once the update check had given up");
+        key("Escape");
+        QTRY_VERIFY(mainWindow().isEmpty());
+        QVERIFY(!given_up);
+        QCOMPARE(m_program->state(), QProcess::Running);
     }
 
     // "Выход" while the loader's statement waits for a server that does not

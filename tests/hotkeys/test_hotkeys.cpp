@@ -1,8 +1,8 @@
 // The main window's reactions to the two hot keys, the screen corner and
 // Escape, and the windows it keeps against its right edge; offscreen with
 // the fake platform, no pharmacy configured.
-#include "app/Program.h"
-#include "database/Connection.h"
+#include "program/Program.h"
+#include "database/CentralConnection.h"
 #include "grid/DBGrid.h"
 #include "platform/fake/FakePlatform.h"
 #include "ui/Application.h"
@@ -46,16 +46,16 @@ private slots:
 
     void theMainHotKeyShowsAndHidesWithABeep() {
         QVERIFY(!main->isVisible());
-        QVERIFY(m_platform->pressHotKey(main->OpenMainHotKey));
+        QVERIFY(m_platform->pressHotKey(main->workstation().mainHotKey()));
         QVERIFY(main->isVisible());
         QCOMPARE(m_platform->beeps, 1);
         QVERIFY(m_platform->raised.contains(main));
         QCOMPARE(main->focusWidget(), static_cast<QWidget *>(main->catalog->MainGrid));
-        QVERIFY(m_platform->pressHotKey(main->OpenMainHotKey));
+        QVERIFY(m_platform->pressHotKey(main->workstation().mainHotKey()));
         QVERIFY(!main->isVisible());
         QCOMPARE(m_platform->beeps, 2);
         // Hiding by the hot key leaves the tracking on.
-        QVERIFY(main->moveWindow);
+        QVERIFY(main->hotKeys->moveWindow());
     }
 
     // A window the user iconified still counts as shown: the first press of
@@ -74,7 +74,7 @@ private slots:
             m_platform->movePointer(
                 QPoint(QGuiApplication::primaryScreen()->geometry().width() - 1, 0));
         else
-            QVERIFY(m_platform->pressHotKey(main->OpenMainHotKey));
+            QVERIFY(m_platform->pressHotKey(main->workstation().mainHotKey()));
         QVERIFY(main->isVisible());
         QVERIFY(!main->isMinimized());
         QVERIFY(m_platform->raised.contains(main));
@@ -96,30 +96,30 @@ private slots:
         setMessageBoxes(&boxes);
         const int width = QGuiApplication::primaryScreen()->geometry().width();
         boxes.whileOpen = [&] {
-            QVERIFY(m_platform->pressHotKey(main->OpenMainHotKey));
+            QVERIFY(m_platform->pressHotKey(main->workstation().mainHotKey()));
             m_platform->movePointer(QPoint(width - 1, 0));
             main->N5->trigger();
         };
-        QVERIFY(m_platform->pressHotKey(main->OpenMainHotKey));
+        QVERIFY(m_platform->pressHotKey(main->workstation().mainHotKey()));
         setMessageBoxes(&m_boxes);
         QCOMPARE(boxes.texts, QStringList{"Не настроен номер аптеки"});
         QVERIFY(main->isVisible());
         QCOMPARE(main->frameGeometry().topLeft(), QPoint(3, 3));
         // The next press hides it as usual.
-        QVERIFY(m_platform->pressHotKey(main->OpenMainHotKey));
+        QVERIFY(m_platform->pressHotKey(main->workstation().mainHotKey()));
         QVERIFY(!main->isVisible());
     }
 
     void f11OpensTheInnWindowBesideTheMainWindowOnlyWhileItIsShown() {
         TMnnForm *mnn = m_program->mnnForm.get();
-        QVERIFY(m_platform->pressHotKey(main->OpenMNNHotKey));
+        QVERIFY(m_platform->pressHotKey(main->workstation().innHotKey()));
         QVERIFY(!mnn->isVisible());
         main->show();
-        QVERIFY(m_platform->pressHotKey(main->OpenMNNHotKey));
+        QVERIFY(m_platform->pressHotKey(main->workstation().innHotKey()));
         QVERIFY(mnn->isVisible());
         const QRect frame = main->frameGeometry();
         QCOMPARE(mnn->frameGeometry().topLeft(), QPoint(frame.x() + frame.width() + 1, frame.y()));
-        QVERIFY(m_platform->pressHotKey(main->OpenMNNHotKey));
+        QVERIFY(m_platform->pressHotKey(main->workstation().innHotKey()));
         QVERIFY(!mnn->isVisible());
         QCOMPARE(m_platform->beeps, 0);
     }
@@ -156,11 +156,11 @@ private slots:
 
     void escapeInAnyControlHidesAndClosesTheConnection() {
         main->show();
-        QVERIFY(main->moveWindow);
+        QVERIFY(main->hotKeys->moveWindow());
         QTest::keyClick(main->catalog->MainGrid, Qt::Key_Escape);
         QVERIFY(!main->isVisible());
-        QVERIFY(!main->moveWindow);
-        QVERIFY(!main->FDConnection1->isOpen());
+        QVERIFY(!main->hotKeys->moveWindow());
+        QVERIFY(!main->workstation().central()->isOpen());
         // Other keys are the controls' own.
         main->show();
         QTest::keyClick(main->catalog->MainGrid, Qt::Key_A);
@@ -175,7 +175,7 @@ private slots:
         QWidget *info = m_program->infoForm.get();
         const QPoint dragged(200, 150);
         main->windowHandle()->setFramePosition(dragged);
-        QTRY_COMPARE(QPoint(main->position.x, main->position.y), dragged);
+        QTRY_COMPARE(QPoint(main->hotKeys->position().x, main->hotKeys->position().y), dragged);
         const QRect frame = main->frameGeometry();
         QCOMPARE(frame.topLeft(), dragged);
         QCOMPARE(info->frameGeometry().topLeft(), QPoint(frame.right() - 1, frame.top()));
@@ -185,20 +185,20 @@ private slots:
         main->windowHandle()->setFramePosition(QPoint(220, 170));
         QTRY_COMPARE(main->frameGeometry().topLeft(), QPoint(220, 170));
         QTest::keyClick(main->catalog->MainGrid, Qt::Key_Escape);
-        QCOMPARE(QPoint(main->position.x, main->position.y), QPoint(220, 170));
-        QVERIFY(m_platform->pressHotKey(main->OpenMainHotKey));
+        QCOMPARE(QPoint(main->hotKeys->position().x, main->hotKeys->position().y), QPoint(220, 170));
+        QVERIFY(m_platform->pressHotKey(main->workstation().mainHotKey()));
         QCOMPARE(main->frameGeometry().topLeft(), QPoint(220, 170));
     }
 
     void companionsFollowAProgramMoveWithThePositionBeforeIt() {
         main->show();
-        QVERIFY(main->moveWindow);
+        QVERIFY(main->hotKeys->moveWindow());
         QWidget *info = m_program->infoForm.get();
         QWidget *another = m_program->anotherApt.get();
         const QRect before = main->frameGeometry();
         main->hotKeys->SetLeft(before.x() + 40);
-        QCOMPARE(main->position.x, before.x());
-        QCOMPARE(main->position.y, before.y());
+        QCOMPARE(main->hotKeys->position().x, before.x());
+        QCOMPARE(main->hotKeys->position().y, before.y());
         for (QWidget *w : {info, another}) {
             QCOMPARE(w->frameGeometry().topLeft(),
                      QPoint(before.x() + before.width() - 2, before.y()));
@@ -206,16 +206,34 @@ private slots:
         }
         // A change that carries no-move or no-size, or while tracking is off,
         // leaves everything as it is.
-        const TFormPosition kept = main->position;
+        const TFormPosition kept = main->hotKeys->position();
         const QPoint infoAt = info->pos();
         main->hotKeys->WMWindowPosChanging(true, false);
         main->hotKeys->WMWindowPosChanging(false, true);
-        main->moveWindow = false;
+        main->hotKeys->setMoveWindow(false);
         main->hotKeys->WMWindowPosChanging(false, false);
         main->hotKeys->SetTop(main->frameGeometry().y() + 5);
-        QCOMPARE(main->position.x, kept.x);
-        QCOMPARE(main->position.y, kept.y);
+        QCOMPARE(main->hotKeys->position().x, kept.x);
+        QCOMPARE(main->hotKeys->position().y, kept.y);
         QCOMPARE(info->pos(), infoAt);
+    }
+
+    // The system's notice of a coming move (Windows') reaches the window
+    // through the platform: with tracking on, a move with a size takes the
+    // frame as the position and the companions follow; a drag's notice
+    // (the size stays) is left to the move that follows it.
+    void theSystemsNoticeOfAComingMoveCounts() {
+        main->show();
+        QVERIFY(m_platform->watchedFrames.contains(main));
+        QWidget *info = m_program->infoForm.get();
+        main->hotKeys->setPosition({500, 400});
+        m_platform->announceFrameChange(main, true, false);
+        QCOMPARE(main->hotKeys->position().x, 500);
+        m_platform->announceFrameChange(main, true, true);
+        const QRect frame = main->frameGeometry();
+        QCOMPARE(QPoint(main->hotKeys->position().x, main->hotKeys->position().y),
+                 frame.topLeft());
+        QCOMPARE(info->frameGeometry().topLeft(), QPoint(frame.right() - 1, frame.top()));
     }
 };
 

@@ -3,7 +3,7 @@
 // the fake platform; message boxes are captured. Products are opened as the
 // pharmacist opens them, from the catalog.
 #include "CentralFixture.h"
-#include "app/Program.h"
+#include "program/Program.h"
 #include "database/MemRecord.h"
 #include "grid/VertGrid.h"
 #include "platform/fake/FakePlatform.h"
@@ -17,7 +17,7 @@
 #include "windows/Config.h"
 #include "windows/Info.h"
 #include "windows/Main.h"
-#include "windows/OwnPharmacy.h"
+#include "app/OwnPharmacy.h"
 #include "windows/PrepInfoPanel.h"
 
 #include <QDir>
@@ -143,8 +143,8 @@ class TestInfo : public QObject {
     // Until the pending look-up has run.
     void waitForLookUp() { QTRY_VERIFY_WITH_TIMEOUT(!info->Timer1->isActive(), 3000); }
     void becomePharmacy(const QString &number) {
-        form->session().setAptNumber(number);
-        QCOMPARE(form->session().AptNumber(), number);
+        form->workstation().session().setAptNumber(number);
+        QCOMPARE(form->workstation().session().AptNumber(), number);
     }
 
 private slots:
@@ -219,7 +219,7 @@ private slots:
         QCOMPARE(panel->Label8->text(), QStringLiteral("ибупрофен"));
 
         QVERIFY(info->isVisible());
-        QCOMPARE(form->prep_code, QStringLiteral("50"));
+        QCOMPARE(form->workstation().currentProduct(), QStringLiteral("50"));
         QCOMPARE(row("Остаток:"), QStringLiteral("Нет в наличии"));
         QCOMPARE(row("Цена:"), QStringLiteral("1234,5 руб")); // 10 characters
         QCOMPARE(row("Срок годности:"), QStringLiteral("31.01.2027"));
@@ -267,7 +267,7 @@ private slots:
         QCOMPARE(row(kOthers), kNone);
         QStringList lookedUp;
         const auto spy = connect(another->AnotherAptQuery, &db::Query::opened, this,
-                                 [&] { lookedUp << form->prep_code; });
+                                 [&] { lookedUp << form->workstation().currentProduct(); });
         auto disconnect = qScopeGuard([&] { QObject::disconnect(spy); });
         openProduct(QStringLiteral("52"));
         QTest::qWait(1000);
@@ -316,7 +316,7 @@ private slots:
 
     void aOneCharacterGroupIsFirstButNotGreen() {
         becomePharmacy(QStringLiteral("20"));
-        QCOMPARE(info->ownPharmacy->name(), QStringLiteral("Отрадный, центр"));
+        QCOMPARE(form->workstation().ownName(), QStringLiteral("Отрадный, центр"));
         info->FindinAnotherApt(QStringLiteral("55"));
         QCOMPARE(pharmacies(), (QStringList{"Кинель, 2", "Алексеевка, 1"}));
         QVERIFY(!paramsOf(QStringLiteral("Кинель, 2")).background.isValid());
@@ -328,7 +328,7 @@ private slots:
     void anOwnNameWithoutAComma() {
         becomePharmacy(QStringLiteral("30"));
         info->FindinAnotherApt(QStringLiteral("56"));
-        QCOMPARE(another->AnotherAptQuery->connection(), form->FDConnection1);
+        QCOMPARE(another->AnotherAptQuery->connection(), form->workstation().central());
         QCOMPARE(pharmacies(), (QStringList{"Ясная, 1", "Березка, 2", "<missing>"}));
         QCOMPARE(paramsOf(QStringLiteral("Ясная, 1")).background, kGreen);
         QVERIFY(!paramsOf(QStringLiteral("Березка, 2")).background.isValid());
@@ -337,10 +337,10 @@ private slots:
     // Escape closes the connection and with it the pharmacy list; the own
     // name and group are kept, so the order and the colours stay.
     void theOwnPharmacyIsKeptWhileTheListIsClosed() {
-        form->FDConnection1->close();
+        form->workstation().central()->close();
         QVERIFY(!m_program->configForm->FDQuery1->isOpen());
-        QCOMPARE(info->ownPharmacy->name(), QStringLiteral("Самара, ул. Ленина 12"));
-        QCOMPARE(info->ownPharmacy->nearest(), QStringLiteral("север"));
+        QCOMPARE(form->workstation().ownName(), QStringLiteral("Самара, ул. Ленина 12"));
+        QCOMPARE(form->workstation().ownNearest(), QStringLiteral("север"));
         info->FindinAnotherApt(QStringLiteral("50"));
         QCOMPARE(pharmacies().mid(0, 4),
                  (QStringList{"Безенчук, 3", "Сызрань, ул. Мира 1", "Самара, Авиаторов 1",
@@ -430,7 +430,7 @@ private slots:
         openProduct(QStringLiteral("50"));
         const int row53 = form->catalog->FDQuery1->find(QStringLiteral("code"), "53");
         form->catalog->FDQuery1->setCurrentRow(row53);
-        QTRY_COMPARE_WITH_TIMEOUT(form->prep_code, QStringLiteral("53"), 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(form->workstation().currentProduct(), QStringLiteral("53"), 2000);
         QCOMPARE(row("Цена:"), QStringLiteral("30 руб."));
         QCOMPARE(form->prepInfo->Label6->text(), QStringLiteral("Витрина № 2    Полка № 2"));
         // Hidden, it is left alone.
@@ -438,7 +438,7 @@ private slots:
         form->catalog->FDQuery1->setCurrentRow(form->catalog->FDQuery1->find("code", "52"));
         QTRY_COMPARE_WITH_TIMEOUT(form->catalog->FDQueryNomenklatura->text("code"),
                                   QStringLiteral("52"), 2000);
-        QCOMPARE(form->prep_code, QStringLiteral("53"));
+        QCOMPARE(form->workstation().currentProduct(), QStringLiteral("53"));
         QVERIFY(!info->isVisible());
         QCOMPARE(form->prepInfo->Label6->text(), QStringLiteral("Шкаф № 1    Полка № 1"));
     }
@@ -446,7 +446,7 @@ private slots:
     // An analog opened from an empty analogs list: empty values.
     void anAnalogFromAnEmptyList() {
         openProduct(QStringLiteral("50"));
-        db::Query analogs(form->FDConnection1);
+        db::Query analogs(form->workstation().central());
         analogs.addSql(QStringLiteral("select 1 as balance, 5.5 as Цена, '' as recipe, '' as "
                                       "category, '' as devide, '' as marketing, '' as "
                                       "promoAction, '' as dosage, NULL as Срок, '' as "
@@ -468,7 +468,7 @@ private slots:
         becomePharmacy(QStringLiteral("0"));
         form->GetPrepInfo(QStringLiteral("53"), false);
         QVERIFY(!info->isVisible());
-        QCOMPARE(form->prep_code, QStringLiteral("52"));
+        QCOMPARE(form->workstation().currentProduct(), QStringLiteral("52"));
         QVERIFY(!info->Timer1->isActive());
     }
 };

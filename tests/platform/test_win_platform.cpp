@@ -60,22 +60,66 @@ private slots:
         QList<quint16> pressed;
         connect(&platform, &Platform::hotKeyPressed, this, [&](quint16 id) { pressed.append(id); });
         QString error;
-        QVERIFY2(platform.registerHotKey(&window, 1, Platform::kModControl, VK_F9, &error),
-                 qPrintable(error));
-        QVERIFY2(platform.registerHotKey(&window, 2, Platform::kModControl, VK_F8, &error),
-                 qPrintable(error));
+        const quint16 f9 = platform.registerHotKey(
+            &window, "TovirelTestF9", QKeyCombination(Qt::ControlModifier, Qt::Key_F9), &error);
+        QVERIFY2(f9 != 0, qPrintable(error));
+        const quint16 f8 = platform.registerHotKey(
+            &window, "TovirelTestF8", QKeyCombination(Qt::ControlModifier, Qt::Key_F8), &error);
+        QVERIFY2(f8 != 0, qPrintable(error));
         // Control, F9 held (three key-downs, as the keyboard's repeat sends
         // them), then F8 once, as the mark that all has arrived.
         INPUT inputs[] = {key(VK_CONTROL, false), key(VK_F9, false), key(VK_F9, false),
                           key(VK_F9, false),      key(VK_F9, true),  key(VK_F8, false),
                           key(VK_F8, true),       key(VK_CONTROL, true)};
         QCOMPARE(SendInput(UINT(std::size(inputs)), inputs, sizeof(INPUT)), UINT(std::size(inputs)));
-        QTRY_VERIFY(pressed.contains(2));
+        QTRY_VERIFY(pressed.contains(f8));
         if (underWine())
             QEXPECT_FAIL("", "Wine ignores MOD_NOREPEAT: every repeated key-down fires the hot key", Continue);
-        QCOMPARE(pressed, (QList<quint16>{1, 2}));
-        platform.unregisterHotKey(&window, 1);
-        platform.unregisterHotKey(&window, 2);
+        QCOMPARE(pressed, (QList<quint16>{f9, f8}));
+        platform.unregisterHotKey(&window, f9);
+        platform.unregisterHotKey(&window, f8);
+    }
+
+    // A hot key's identifier is the global atom of its name; one that an
+    // earlier run left behind under the name is dropped first, and
+    // unregistering gives the atom back.
+    void aStaleAtomOfTheNameIsDroppedAndTheAtomGivenBack() {
+        WinPlatform platform;
+        QWidget window;
+        window.winId();
+        const wchar_t *name = L"TovirelTestStale";
+        const ATOM stale = GlobalAddAtomW(name);
+        QVERIFY(stale != 0);
+        QString error;
+        const quint16 id =
+            platform.registerHotKey(&window, "TovirelTestStale", QKeyCombination(Qt::Key_F7), &error);
+        QVERIFY2(id != 0, qPrintable(error));
+        QCOMPARE(GlobalFindAtomW(name), ATOM(id));
+        platform.unregisterHotKey(&window, id);
+        // The stale reference went at registration, ours at unregistration.
+        QCOMPARE(GlobalFindAtomW(name), ATOM(0));
+    }
+
+    // The system's notice of a coming move of a watched window's frame
+    // reaches frameChanging; a size-only change says it does not move.
+    void aWatchedWindowsComingMoveIsReported() {
+        WinPlatform platform;
+        QWidget window;
+        window.resize(200, 100);
+        window.show();
+        QList<QPair<bool, bool>> notices;
+        connect(&platform, &Platform::frameChanging, this,
+                [&](QWidget *w, bool moves, bool resizes) {
+                    if (w == &window)
+                        notices.append({moves, resizes});
+                });
+        platform.watchFrame(&window);
+        const HWND h = reinterpret_cast<HWND>(window.winId());
+        SetWindowPos(h, nullptr, 40, 50, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        QVERIFY(notices.contains(qMakePair(true, false)));
+        notices.clear();
+        SetWindowPos(h, nullptr, 0, 0, 300, 120, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        QVERIFY(notices.contains(qMakePair(false, true)));
     }
 
     // The pointer reaches the corner while the user-interface thread is busy

@@ -102,7 +102,7 @@ private slots:
         X11Platform platform;
         QCOMPARE(m_other->grab(m_f11, held), quint8(0));
         QString error;
-        QVERIFY(!platform.registerHotKey(nullptr, 1, 0, Platform::kVkF11, &error));
+        QCOMPARE(platform.registerHotKey(nullptr, "F11", QKeyCombination(Qt::Key_F11), &error), 0);
         QVERIFY2(error.startsWith(QStringLiteral("BadAccess")), qPrintable(error));
         // Whatever it grabbed before it met the taken one is let go.
         for (quint16 lock : {quint16(0), kCapsLock, kNumLock, quint16(kNumLock | kCapsLock)})
@@ -110,19 +110,21 @@ private slots:
                 QCOMPARE(m_other->tryGrab(m_f11, lock), quint8(0));
         // Once the other program lets go, the key registers.
         m_other->ungrab(m_f11, held);
-        QVERIFY2(platform.registerHotKey(nullptr, 1, 0, Platform::kVkF11, &error),
-                 qPrintable(error));
-        platform.unregisterHotKey(nullptr, 1);
+        const quint16 id =
+            platform.registerHotKey(nullptr, "F11", QKeyCombination(Qt::Key_F11), &error);
+        QVERIFY2(id != 0, qPrintable(error));
+        platform.unregisterHotKey(nullptr, id);
     }
 
     void aRegisteredKeyIsHeldInEveryLockStateAndLetGo() {
         X11Platform platform;
         QString error;
-        QVERIFY2(platform.registerHotKey(nullptr, 1, 0, Platform::kVkF11, &error),
-                 qPrintable(error));
+        const quint16 id =
+            platform.registerHotKey(nullptr, "F11", QKeyCombination(Qt::Key_F11), &error);
+        QVERIFY2(id != 0, qPrintable(error));
         for (quint16 lock : {quint16(0), kCapsLock, kNumLock, quint16(kNumLock | kCapsLock)})
             QCOMPARE(m_other->tryGrab(m_f11, lock), kBadAccess);
-        platform.unregisterHotKey(nullptr, 1);
+        platform.unregisterHotKey(nullptr, id);
         for (quint16 lock : {quint16(0), kCapsLock, kNumLock, quint16(kNumLock | kCapsLock)})
             QCOMPARE(m_other->tryGrab(m_f11, lock), quint8(0));
     }
@@ -130,11 +132,12 @@ private slots:
     void altWindowsIsHeldAsEitherKeyWithTheOther() {
         X11Platform platform;
         QString error;
-        QVERIFY2(platform.registerHotKey(nullptr, 2, Platform::kModAlt | Platform::kModWin,
-                                         Platform::kVkNone, &error),
-                 qPrintable(error));
+        const quint16 id = platform.registerHotKey(
+            nullptr, "Alt+Windows",
+            QKeyCombination(Qt::AltModifier | Qt::MetaModifier, Platform::kModifiersAlone), &error);
+        QVERIFY2(id != 0, qPrintable(error));
         QCOMPARE(m_other->tryGrab(m_other->keycode(kXkSuperL), XCB_MOD_MASK_1), kBadAccess);
-        platform.unregisterHotKey(nullptr, 2);
+        platform.unregisterHotKey(nullptr, id);
         QCOMPARE(m_other->tryGrab(m_other->keycode(kXkSuperL), XCB_MOD_MASK_1), quint8(0));
     }
 
@@ -142,7 +145,7 @@ private slots:
         {
             X11Platform platform;
             QString error;
-            QVERIFY2(platform.registerHotKey(nullptr, 1, 0, Platform::kVkF11, &error),
+            QVERIFY2(platform.registerHotKey(nullptr, "F11", QKeyCombination(Qt::Key_F11), &error),
                      qPrintable(error));
         }
         QCOMPARE(m_other->tryGrab(m_f11, 0), quint8(0));

@@ -210,7 +210,6 @@ class TestPriceForm : public QObject {
     QString m_file;
     CapturingMessageBoxes m_boxes;
     std::unique_ptr<Session> m_session;
-    Windows m_windows;
     std::unique_ptr<TPriceForm> form;
 
     QString configFile() const { return m_dir.filePath(QStringLiteral("Config.ini")); }
@@ -269,7 +268,7 @@ private slots:
     }
     void init() {
         m_boxes.boxes.clear();
-        form = std::make_unique<TPriceForm>(m_windows, *m_session);
+        form = std::make_unique<TPriceForm>(*m_session);
         form->pricing.setClock([] { return kNow; });
     }
     void cleanup() { form.reset(); }
@@ -470,7 +469,7 @@ private slots:
         QCOMPARE(form->Label1->text(), QStringLiteral("Нурофен таб. 200мг №10"));
         // The first showing of a window that never reached the server.
         m_boxes.boxes.clear();
-        TPriceForm fresh(m_windows, *m_session);
+        TPriceForm fresh(*m_session);
         fresh.FDConnection1->setConnectionString(form->FDConnection1->connectionString());
         fresh.FDConnection1->setConnectTimeoutS(2);
         fresh.code = QStringLiteral("12345");

@@ -6,7 +6,7 @@
 // is pinned to 10.03.2025 14:00.
 #include "AccountingFile.h"
 #include "CentralFixture.h"
-#include "app/Program.h"
+#include "program/Program.h"
 #include "database/OdbcConnection.h"
 #include "database/Query.h"
 #include "grid/DBGrid.h"
@@ -345,7 +345,7 @@ private slots:
     // Without a connection the lists are empty, and F12 opens nothing.
     void emptyListsOpenNothing() {
         chooseProduct(QStringLiteral("10001"));
-        form->FDConnection1->close();
+        form->workstation().central()->close();
         QSignalSpy asked(price->FDQuery1, &db::Query::opened);
         for (const char *grid : {"catalog", "nomenclature", "analogs"}) {
             QVERIFY(gridNamed(QString::fromLatin1(grid))->dataset()->isEmpty());

@@ -6,7 +6,7 @@
 // midnights, another pharmacy). Message boxes are captured.
 #include "CentralFixture.h"
 #include "LoaderFixture.h"
-#include "app/Program.h"
+#include "program/Program.h"
 #include "platform/fake/FakePlatform.h"
 #include "settings/IniFile.h"
 #include "settings/Scrambler.h"
@@ -190,7 +190,7 @@ private slots:
         m_program = createProgram(*m_platform, m_dir->path());
         sales = m_program->salesForm.get();
         avg = m_program->averageChequeForm.get();
-        QVERIFY(sales && avg && m_program->mainForm->trunThread);
+        QVERIFY(sales && avg && m_program->mainForm->workstation().loader());
         m_today = QDate::currentDate();
         // The log lines below are stamped from 00:00:01 on, one a second,
         // and must not lie in the future.
@@ -268,7 +268,7 @@ private slots:
             log.write(CycleFixture::toCp1251(l) + "\r\n");
         log.close();
 
-        QSignalSpy cycles(m_program->mainForm->trunThread,
+        QSignalSpy cycles(m_program->mainForm->workstation().loader(),
                           &TThreadLoadTransactions::cycleFinished);
         // A click while the loader is not yet waiting is not remembered.
         QTRY_VERIFY_WITH_TIMEOUT(
@@ -433,7 +433,7 @@ private slots:
         sales->show();
         QVERIFY(main->hotKeys->FormKeyPress(QChar(27)));
         QVERIFY(!main->isVisible());
-        QVERIFY(!main->FDConnection1->isOpen());
+        QVERIFY(!main->workstation().central()->isOpen());
         QVERIFY(sales->isVisible());
         QCOMPARE(sales->FDQuery1->recordCount(), rows);
         QVERIFY(sales->SalesGrid->footerShown());

@@ -1,6 +1,6 @@
 // The program's start-up, showing, menus and shutdown, offscreen with the
 // fake platform; the message boxes are captured instead of shown.
-#include "app/Program.h"
+#include "program/Program.h"
 #include "database/CentralConnection.h"
 #include "platform/fake/FakePlatform.h"
 #include "settings/IniFile.h"
@@ -10,6 +10,7 @@
 #include "ui/Look.h"
 #include "ui/MessageBoxes.h"
 #include "workers/loader/ThreadLoadTransactions.h"
+#include "workers/watcher/ThreadQuery.h"
 
 #include <QDir>
 #include <QGroupBox>
@@ -83,41 +84,39 @@ private slots:
         QVERIFY(!Application::instance()->terminated());
         QCOMPARE(f->windowTitle(), "Tovirel    v.1.50");
         QVERIFY(m_platform->instanceClaimed);
-        QCOMPARE(m_platform->deletedAtomNames, QStringList({"OpenMainHotKey", "OpenMNNHotKey"}));
-        QCOMPARE(f->position.x, -1);
-        QVERIFY(!f->moveWindow);
-        QVERIFY(f->firstRead);
+        QCOMPARE(f->hotKeys->position().x, -1);
+        QVERIFY(!f->hotKeys->moveWindow());
+        QVERIFY(f->workstation().firstRead());
 
         // The first-run keys, read back by the same sequence.
         const IniFile file(ini());
         QVERIFY(file.exists());
         QCOMPARE(file.readString("DataBase", "db", {}), "tovirel");
         QCOMPARE(file.readString("Apteka", "number", {}), "0");
-        QCOMPARE(f->session().AptNumber(), "0");
-        QCOMPARE(f->session().srok(), 180);
+        QCOMPARE(f->workstation().session().AptNumber(), "0");
+        QCOMPARE(f->workstation().session().srok(), 180);
 
         QVERIFY(m_platform->pointerWatchRunning()); // Conf/mouseHook defaults to on
 
         // Set up with the unscrambled default password, not opened.
-        const QSqlDatabase db = f->FDConnection1->database();
+        const QSqlDatabase db = f->workstation().central()->database();
         QCOMPARE(db.hostName(), keys::defaultServerA());
         QCOMPARE(db.databaseName(), "tovirel");
         QCOMPARE(db.userName(), "analog");
         QCOMPARE(db.password(), keys::defaultPassword());
-        QVERIFY(!f->FDConnection1->isOpen());
+        QVERIFY(!f->workstation().central()->isOpen());
 
         // Created and started; with no till configured its body has nothing to do.
-        QVERIFY(f->trunThread);
-        QVERIFY(f->trunThread->isRunning() || f->trunThread->isFinished());
-        QCOMPARE(f->trunThread->aptNumber(), "0");
-        QVERIFY(f->Timer4->isActive());
-        QCOMPARE(f->Timer4->interval(), 600000);
+        QVERIFY(f->workstation().loader());
+        QVERIFY(f->workstation().loader()->isRunning() || f->workstation().loader()->isFinished());
+        QCOMPARE(f->workstation().loader()->aptNumber(), "0");
+        QVERIFY(f->workstation().loaderTimer()->isActive());
+        QCOMPARE(f->workstation().loaderTimer()->interval(), 600000);
 
         // All nine windows exist, none is shown, nothing was said.
         QVERIFY(p->configForm && p->infoForm && p->infoSplash && p->anotherApt && p->salesForm &&
                 p->averageChequeForm && p->priceForm && p->mnnForm);
-        QCOMPARE(p->windows.mainForm, f);
-        QCOMPARE(p->windows.configForm, p->configForm.get());
+        QCOMPARE(p->workstation->mainWindow(), f);
         QVERIFY(visibleTopLevels().isEmpty());
         // The main window's creation says nothing (the settings dialog's, which
         // opens the connection, may report that the server is unreachable).
@@ -141,16 +140,16 @@ private slots:
 
         auto p = start();
         TMainForm *f = p->mainForm.get();
-        QCOMPARE(f->session().AptNumber(), "17");
-        QCOMPARE(f->session().srok(), 90);
+        QCOMPARE(f->workstation().session().AptNumber(), "17");
+        QCOMPARE(f->workstation().session().srok(), 90);
         QVERIFY(!m_platform->pointerWatchRunning());
-        const QSqlDatabase db = f->FDConnection1->database();
+        const QSqlDatabase db = f->workstation().central()->database();
         QCOMPARE(db.hostName(), "127.0.0.9");
         QCOMPARE(db.databaseName(), "chain");
         QCOMPARE(db.userName(), "counter");
         QCOMPARE(db.password(), "s3cret");
-        QCOMPARE(f->trunThread->aptNumber(), "17");
-        QCOMPARE(f->Timer4->interval(), 45000);
+        QCOMPARE(f->workstation().loader()->aptNumber(), "17");
+        QCOMPARE(f->workstation().loaderTimer()->interval(), 45000);
         // An existing file is not rewritten with the first-run keys.
         QVERIFY(!file.valueExists("DataBase", "dbo"));
     }
@@ -159,11 +158,12 @@ private slots:
         m_platform->otherInstanceRunning = true;
         auto p = start();
         QVERIFY(Application::instance()->terminated());
-        // Nothing further ran: no file, no hook, no loader, no other window.
+        // Nothing further ran: no file, no hook, no loader, no window.
         QVERIFY(!QFile::exists(ini()));
-        QVERIFY(m_platform->deletedAtomNames.isEmpty());
+        QVERIFY(m_platform->registeredNames.isEmpty());
         QVERIFY(!m_platform->pointerWatchRunning());
-        QVERIFY(!p->mainForm->trunThread);
+        QVERIFY(!p->workstation->loader());
+        QVERIFY(!p->mainForm);
         QVERIFY(!p->configForm);
         QVERIFY(!p->mnnForm);
         QVERIFY(visibleTopLevels().isEmpty());
@@ -184,17 +184,17 @@ private slots:
         QVERIFY(!QFile::exists(QDir(missing).filePath("Config.ini")));
         // The rest of start-up ran on the first-run values.
         QVERIFY(m_platform->pointerWatchRunning());
-        const QSqlDatabase db = f->FDConnection1->database();
+        const QSqlDatabase db = f->workstation().central()->database();
         QCOMPARE(db.hostName(), keys::defaultServerA());
         QCOMPARE(db.databaseName(), "tovirel");
         QCOMPARE(db.userName(), "analog");
         QCOMPARE(db.password(), keys::defaultPassword());
-        QCOMPARE(f->session().AptNumber(), "0");
-        QCOMPARE(f->session().srok(), 180);
-        QVERIFY(f->trunThread);
-        QVERIFY(f->trunThread->isRunning() || f->trunThread->isFinished());
-        QCOMPARE(f->Timer4->interval(), 600000);
-        f->Timer4Timer();
+        QCOMPARE(f->workstation().session().AptNumber(), "0");
+        QCOMPARE(f->workstation().session().srok(), 180);
+        QVERIFY(f->workstation().loader());
+        QVERIFY(f->workstation().loader()->isRunning() || f->workstation().loader()->isFinished());
+        QCOMPARE(f->workstation().loaderTimer()->interval(), 600000);
+        f->workstation().wakeLoader();
         // The other windows followed; the program keeps running.
         QVERIFY(!Application::instance()->terminated());
         QVERIFY(p->configForm && p->mnnForm);
@@ -208,19 +208,19 @@ private slots:
         TMainForm *f = p->mainForm.get();
         f->show();
         QCOMPARE(f->pos(), QPoint(3, 3));
-        QCOMPARE(f->position.x, 3);
-        QCOMPARE(f->position.y, 3);
-        QVERIFY(f->moveWindow);
+        QCOMPARE(f->hotKeys->position().x, 3);
+        QCOMPARE(f->hotKeys->position().y, 3);
+        QVERIFY(f->hotKeys->moveWindow());
         QCOMPARE(f->focusWidget(), f->catalog->MainGrid);
 
         // A later showing goes to the remembered place, not to (3, 3).
         f->hide();
-        f->position = {120, 240};
+        f->hotKeys->setPosition({120, 240});
         f->move(1, 1);
         f->show();
         QCOMPARE(f->pos(), QPoint(120, 240));
-        QCOMPARE(f->position.x, 120);
-        QVERIFY(f->moveWindow);
+        QCOMPARE(f->hotKeys->position().x, 120);
+        QVERIFY(f->hotKeys->moveWindow());
 
         // "0" is no pharmacy: said at every showing, with no icon.
         QCOMPARE(m_boxes.boxes.size(), 2);
@@ -336,14 +336,14 @@ private slots:
         file.writeString("DataBase", "LogTransaction", logs.path());
         auto p = start();
         TMainForm *f = p->mainForm.get();
-        QVERIFY(f->trunThread->isRunning());
+        QVERIFY(f->workstation().loader()->isRunning());
         m_boxes.boxes.clear(); // what the other windows' creation said
-        QSignalSpy cycles(f->trunThread, &TThreadLoadTransactions::cycleFinished);
+        QSignalSpy cycles(f->workstation().loader(), &TThreadLoadTransactions::cycleFinished);
         // It waits for its first wake-up; a wake-up before it waits is not kept.
-        QTRY_VERIFY_WITH_TIMEOUT((f->Timer4Timer(), cycles.count() > 0), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT((f->workstation().wakeLoader(), cycles.count() > 0), 20000);
 
         m_boxes.boxes.clear();
-        emit f->trunThread->errorMessage("Ошибка выполнения запроса\n\rboom");
+        emit f->workstation().loader()->errorMessage("Ошибка выполнения запроса\n\rboom");
         QTRY_COMPARE(m_boxes.boxes.size(), 1);
         QCOMPARE(m_boxes.boxes[0].icon, MessageBoxes::Icon::Error);
         QCOMPARE(m_boxes.boxes[0].text, "Ошибка выполнения запроса\n\rboom");
@@ -354,45 +354,61 @@ private slots:
     void aCloseRequestHidesAsEscapeDoesAndTheProgramRunsOn() {
         auto p = start();
         TMainForm *f = p->mainForm.get();
-        QPointer<TThreadLoadTransactions> loader = f->trunThread;
+        QPointer<TThreadLoadTransactions> loader = f->workstation().loader();
         QVERIFY(loader);
         f->show();
-        QVERIFY(f->moveWindow);
+        QVERIFY(f->hotKeys->moveWindow());
         QVERIFY(!f->close());
         QVERIFY(!f->isVisible());
-        QVERIFY(!f->moveWindow);
-        QVERIFY(!f->FDConnection1->isOpen());
+        QVERIFY(!f->hotKeys->moveWindow());
+        QVERIFY(!f->workstation().central()->isOpen());
         QVERIFY(m_platform->pointerWatchRunning());
-        QVERIFY(loader && f->trunThread == loader); // not stopped, not freed
+        QVERIFY(loader && f->workstation().loader() == loader); // not stopped, not freed
         QVERIFY(!Application::instance()->terminated());
         f->show();
         QVERIFY(f->isVisible());
     }
 
-    void destroyingReleasesHotKeysAtomsAndTheInstance() {
+    void destroyingReleasesHotKeysAndTheInstance() {
         auto p = start();
-        TMainForm *f = p->mainForm.get();
         // The settings dialog's creation registers both; where it has not,
         // do what it does.
-        if (m_platform->hotKeys.isEmpty()) {
-            f->OpenMainHotKey = m_platform->addAtom("OpenMainHotKey");
-            f->OpenMNNHotKey = m_platform->addAtom("OpenMNNHotKey");
-            QString error;
-            QVERIFY(m_platform->registerHotKey(f, f->OpenMainHotKey, 9, 0, &error));
-            QVERIFY(m_platform->registerHotKey(f, f->OpenMNNHotKey, 0, 122, &error));
-        }
+        if (m_platform->hotKeys.isEmpty())
+            p->workstation->registerHotKeys();
         QCOMPARE(m_platform->hotKeys.size(), 2);
-        m_platform->deletedAtomNames.clear();
+        QCOMPARE(m_platform->hotKeys[0].window, p->mainForm.get());
 
-        // A destroyed window leaves no entry behind for the others to reach.
-        p->mnnForm.reset();
-        QCOMPARE(p->windows.mnnForm, nullptr);
-        QCOMPARE(p->windows.mainForm, f);
         p.reset();
         QVERIFY(m_platform->hotKeys.isEmpty());
-        QVERIFY(m_platform->atoms.isEmpty());
-        QCOMPARE(m_platform->deletedAtomNames, QStringList({"OpenMainHotKey", "OpenMNNHotKey"}));
+        QCOMPARE(m_platform->unregisteredNames, QStringList({"OpenMainHotKey", "OpenMNNHotKey"}));
         QVERIFY(!m_platform->instanceClaimed);
+    }
+
+    // The start-up sequence runs on the workstation alone, before any
+    // window exists.
+    void theStartUpNeedsNoWindow() {
+        IniFile(ini()).writeString("Apteka", "number", "8");
+        {
+            Workstation ws(*m_platform, dir());
+            QVERIFY(ws.start());
+            QVERIFY(QApplication::topLevelWidgets().isEmpty());
+            QVERIFY(m_platform->instanceClaimed);
+            QVERIFY(m_platform->pointerWatchRunning());
+            QCOMPARE(ws.session().AptNumber(), "8");
+            QCOMPARE(ws.central()->database().databaseName(), "tovirel");
+            QVERIFY(!ws.central()->isOpen());
+            QVERIFY(ws.loader());
+            QCOMPARE(ws.loader()->aptNumber(), "8");
+            QVERIFY(ws.loaderTimer()->isActive());
+            // The till watcher watches the default till file.
+            QVERIFY(ws.tillWatcher());
+            QCOMPARE(ws.tillWatcher()->tillFile(), keys::defaultTempTransaction());
+            QVERIFY(ws.firstRead());
+            // Nothing to register the hot keys on before the main window.
+            QVERIFY(m_platform->hotKeys.isEmpty());
+        }
+        QVERIFY(!m_platform->instanceClaimed);
+        QVERIFY(!m_platform->pointerWatchRunning());
     }
 
     void errorReachingTheEventLoopIsReported() {

@@ -7,7 +7,7 @@
 #include "platform/fake/FakePlatform.h"
 #include "settings/IniFile.h"
 #include "ui/MessageBoxes.h"
-#include "app/Program.h"
+#include "program/Program.h"
 #include "TestHttpsServer.h"
 #include "TestPki.h"
 #include "net/UpdateSettings.h"
@@ -62,6 +62,13 @@ class TestUpdateCheck : public QObject {
         m_platform->startedPrograms.clear();
         const qsizetype asked = m_server.requests.size();
         auto p = createProgram(*m_platform, dir());
+        // The question goes to the server on a thread of its own; the windows
+        // are there before the answer.
+        if (!p->mainForm)
+            qFatal("the windows waited for the update server");
+        QSignalSpy checked(p->workstation.get(), &Workstation::updateChecked);
+        if (!checked.wait(10000))
+            qFatal("the update check did not end");
         QCoreApplication::processEvents();
         if (m_server.requests.size() != asked + 1)
             qFatal("the start did not ask the server for the version");

@@ -3,7 +3,7 @@
 // the private MariaDB, offscreen with the fake platform; message boxes are
 // captured.
 #include "CentralFixture.h"
-#include "app/Program.h"
+#include "program/Program.h"
 #include "database/MemRecord.h"
 #include "platform/fake/FakePlatform.h"
 #include "settings/IniFile.h"
@@ -105,9 +105,9 @@ private slots:
     }
 
     void theWatcherRunsWhenATillFileIsConfigured() {
-        QVERIFY(form->tillWatcher);
-        QVERIFY(form->tillWatcher->isRunning());
-        QCOMPARE(form->tillWatcher->tillFile(), m_dir->filePath("till.sqlite"));
+        QVERIFY(form->workstation().tillWatcher());
+        QVERIFY(form->workstation().tillWatcher()->isRunning());
+        QCOMPARE(form->workstation().tillWatcher()->tillFile(), m_dir->filePath("till.sqlite"));
     }
 
     void theNoticeItsLabelsAndPlace() {
@@ -182,21 +182,16 @@ private slots:
         TInfoForm *info = m_program->infoForm.get();
         info->hide();
         openProduct("10");
-        QTRY_VERIFY(!form->firstRead);
-        QVERIFY(form->code.isEmpty());
-        QVERIFY(!info->isVisible());
-        form->firstRead = true;
-        form->newLinein1C("121");
-        QVERIFY(!form->firstRead);
-        QVERIFY(form->code.isEmpty());
+        QTRY_VERIFY(!form->workstation().firstRead());
+        QVERIFY(form->tillProduct().isEmpty());
         QVERIFY(!info->isVisible());
         QCOMPARE(currentCode(), QStringLiteral("10"));
 
-        form->newLinein1C("121");
-        QCOMPARE(form->code, QStringLiteral("12"));
+        form->workstation().newLinein1C("121");
+        QCOMPARE(form->tillProduct(), QStringLiteral("12"));
         QCOMPARE(currentCode(), QStringLiteral("12"));
         QVERIFY(info->isVisible());
-        QCOMPARE(form->prep_code, QStringLiteral("12"));
+        QCOMPARE(form->workstation().currentProduct(), QStringLiteral("12"));
         QCOMPARE(info->CDS->value(QStringLiteral("Дозировка:")), QStringLiteral("60 мг"));
         QCOMPARE(info->CDS->value(QStringLiteral("Категория:")), QStringLiteral("Сердечные"));
         QVERIFY(info->CDS->value(QStringLiteral("Цена:")).endsWith(QStringLiteral(" руб.")));
@@ -214,11 +209,13 @@ private slots:
     void aTillCodeNoOwnBatchCarriesOpensNothing() {
         QFETCH(QString, tillCode);
         TInfoForm *info = m_program->infoForm.get();
+        // A product found before is no longer the till's.
+        form->OpenTillProduct(QStringLiteral("121"));
+        QCOMPARE(form->tillProduct(), QStringLiteral("12"));
         info->hide();
         openProduct("10");
-        form->code = QStringLiteral("12");
-        form->newLinein1C(tillCode);
-        QVERIFY(form->code.isEmpty());
+        form->workstation().newLinein1C(tillCode);
+        QVERIFY(form->tillProduct().isEmpty());
         QVERIFY(!info->isVisible());
         QCOMPARE(currentCode(), QStringLiteral("10"));
         QVERIFY(m_boxes.boxes.isEmpty());
@@ -229,11 +226,10 @@ private slots:
     void aTillReportWithTheCatalogClosedOnlyKeepsTheCode() {
         TInfoForm *info = m_program->infoForm.get();
         info->hide();
-        form->FDConnection1->close();
+        form->workstation().central()->close();
         QVERIFY(form->catalog->FDQuery1->isEmpty());
-        form->code.clear();
-        form->newLinein1C("121");
-        QCOMPARE(form->code, QStringLiteral("12"));
+        form->workstation().newLinein1C("121");
+        QCOMPARE(form->tillProduct(), QStringLiteral("12"));
         QVERIFY(!info->isVisible());
         QVERIFY2(m_boxes.boxes.isEmpty(), qPrintable(m_boxes.boxes.value(0).text));
         form->hide();
@@ -243,7 +239,7 @@ private slots:
 
     void aFailedTillLookUpIsShown() {
         QVERIFY(f.mysql.exec("RENAME TABLE stock TO stock_away"));
-        form->newLinein1C("121");
+        form->workstation().newLinein1C("121");
         QVERIFY(f.mysql.exec("RENAME TABLE stock_away TO stock"));
         QCOMPARE(m_boxes.boxes.size(), 1);
         QVERIFY2(m_boxes.boxes[0].text.startsWith(QStringLiteral("Ошибка выполнения запроса\n\r")),

@@ -9,44 +9,23 @@ bool FakePlatform::claimSingleInstance() {
     return true;
 }
 
-quint16 FakePlatform::addAtom(const QString &name) {
-    auto it = atoms.constFind(name);
-    if (it != atoms.constEnd())
-        return it.value();
-    const quint16 atom = m_nextAtom++;
-    atoms.insert(name, atom);
-    return atom;
-}
-
-void FakePlatform::deleteAtom(quint16 atom) {
-    for (auto it = atoms.begin(); it != atoms.end(); ++it) {
-        if (it.value() == atom) {
-            deletedAtomNames.append(it.key());
-            atoms.erase(it);
-            return;
-        }
-    }
-}
-
-void FakePlatform::deleteAtomByName(const QString &name) {
-    deletedAtomNames.append(name);
-    atoms.remove(name);
-}
-
-bool FakePlatform::registerHotKey(QWidget *window, quint16 id, quint32 modifiers,
-                                  quint32 virtualKey, QString *error) {
+quint16 FakePlatform::registerHotKey(QWidget *window, const QString &name, QKeyCombination keys,
+                                     QString *error) {
     if (!registerError.isEmpty()) {
         if (error)
             *error = registerError;
-        return false;
+        return 0;
     }
-    hotKeys.append({window, id, modifiers, virtualKey});
-    return true;
+    const quint16 id = m_nextId++;
+    hotKeys.append({window, name, id, keys});
+    registeredNames.append(name);
+    return id;
 }
 
 void FakePlatform::unregisterHotKey(QWidget *window, quint16 id) {
     for (qsizetype i = 0; i < hotKeys.size(); ++i) {
         if (hotKeys[i].window == window && hotKeys[i].id == id) {
+            unregisteredNames.append(hotKeys[i].name);
             hotKeys.removeAt(i);
             return;
         }
@@ -61,6 +40,14 @@ bool FakePlatform::pressHotKey(quint16 id) {
         }
     }
     return false;
+}
+
+quint16 FakePlatform::hotKeyId(const QString &name) const {
+    for (const HotKey &k : hotKeys) {
+        if (k.name == name)
+            return k.id;
+    }
+    return 0;
 }
 
 } // namespace tovirel

@@ -26,14 +26,15 @@ public:
     // Record.
     struct HotKey {
         QWidget *window;
+        QString name;
         quint16 id;
-        quint32 modifiers;
-        quint32 virtualKey;
+        QKeyCombination keys;
     };
     bool instanceClaimed = false;
-    QHash<QString, quint16> atoms;
-    QStringList deletedAtomNames; // by deleteAtomByName, and the names of deleteAtom
-    QList<HotKey> hotKeys;        // registered now
+    QList<HotKey> hotKeys;         // registered now
+    QStringList registeredNames;   // every registration, in order
+    QStringList unregisteredNames; // every unregistration, in order
+    QList<QPointer<QWidget>> watchedFrames;
     int beeps = 0;
     QStringList startedPrograms;
     QList<QPointer<QWidget>> raised;
@@ -41,12 +42,10 @@ public:
 
     bool claimSingleInstance() override;
     void releaseSingleInstance() override { instanceClaimed = false; }
-    quint16 addAtom(const QString &name) override;
-    void deleteAtom(quint16 atom) override;
-    void deleteAtomByName(const QString &name) override;
-    bool registerHotKey(QWidget *window, quint16 id, quint32 modifiers, quint32 virtualKey,
-                        QString *error) override;
+    quint16 registerHotKey(QWidget *window, const QString &name, QKeyCombination keys,
+                           QString *error) override;
     void unregisterHotKey(QWidget *window, quint16 id) override;
+    void watchFrame(QWidget *window) override { watchedFrames.append(window); }
     bool startPointerWatch() override {
         m_watching = true;
         return true;
@@ -68,10 +67,17 @@ public:
     }
     // Presses a registered hot key; false when none has this id.
     bool pressHotKey(quint16 id);
+    // The identifier of the hot key registered under name; 0 when none is.
+    quint16 hotKeyId(const QString &name) const;
+    // The system's notice that a watched window's frame is about to change.
+    void announceFrameChange(QWidget *window, bool moves, bool resizes) {
+        if (watchedFrames.contains(window))
+            emit frameChanging(window, moves, resizes);
+    }
 
 private:
     bool m_watching = false;
-    quint16 m_nextAtom = 0xC000;
+    quint16 m_nextId = 0xC000;
 };
 
 } // namespace tovirel

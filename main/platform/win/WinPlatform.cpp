@@ -66,6 +66,28 @@ std::wstring wide(const QString &text) {
     return text.toStdWString();
 }
 
+UINT systemModifiers(Qt::KeyboardModifiers modifiers) {
+    UINT mask = 0;
+    if (modifiers & Qt::AltModifier)
+        mask |= MOD_ALT;
+    if (modifiers & Qt::ControlModifier)
+        mask |= MOD_CONTROL;
+    if (modifiers & Qt::ShiftModifier)
+        mask |= MOD_SHIFT;
+    if (modifiers & Qt::MetaModifier)
+        mask |= MOD_WIN;
+    return mask;
+}
+
+// The virtual-key code of the keys a hot key may have; 0 for any other.
+UINT virtualKeyOf(Qt::Key key) {
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F24)
+        return VK_F1 + UINT(key - Qt::Key_F1);
+    if ((key >= Qt::Key_0 && key <= Qt::Key_9) || (key >= Qt::Key_A && key <= Qt::Key_Z))
+        return UINT(key); // the codes are the characters
+    return 0;
+}
+
 } // namespace
 
 WinPlatform::WinPlatform(QObject *parent) : Platform(parent) {}
@@ -84,45 +106,70 @@ void WinPlatform::releaseSingleInstance() {
     m_lock.unlock();
 }
 
-quint16 WinPlatform::addAtom(const QString &name) {
-    return GlobalAddAtomW(wide(name).c_str());
-}
-
-void WinPlatform::deleteAtom(quint16 atom) {
-    if (atom != 0)
-        GlobalDeleteAtom(atom);
-}
-
-void WinPlatform::deleteAtomByName(const QString &name) {
-    const ATOM atom = GlobalFindAtomW(wide(name).c_str());
-    if (atom != 0)
-        GlobalDeleteAtom(atom);
-}
-
-bool WinPlatform::registerHotKey(QWidget *window, quint16 id, quint32 modifiers, quint32 virtualKey,
-                                 QString *error) {
+void WinPlatform::installFilter() {
     if (!m_filterInstalled) {
         QCoreApplication::instance()->installNativeEventFilter(this);
         m_filterInstalled = true;
     }
+}
+
+quint16 WinPlatform::registerHotKey(QWidget *window, const QString &name, QKeyCombination keys,
+                                    QString *error) {
+    installFilter();
+    const UINT modifiers = systemModifiers(keys.keyboardModifiers());
+    const UINT key = keys.key() == kModifiersAlone ? 0 : virtualKeyOf(keys.key());
+    if (keys.key() != kModifiersAlone && key == 0) {
+        if (error)
+            *error = QStringLiteral("Key %1 cannot be registered").arg(int(keys.key()), 0, 16);
+        return 0;
+    }
+    // An atom of this name that an earlier run left behind goes first.
+    const std::wstring atomName = wide(name);
+    if (const ATOM stale = GlobalFindAtomW(atomName.c_str()))
+        GlobalDeleteAtom(stale);
+    const ATOM id = GlobalAddAtomW(atomName.c_str());
+    if (id == 0) {
+        if (error)
+            *error = systemErrorText(GetLastError());
+        return 0;
+    }
     // Without MOD_NOREPEAT a held key repeats the hot key, and the window
     // would show and hide over and over.
-    if (RegisterHotKey(handleOf(window), id, modifiers | MOD_NOREPEAT, virtualKey))
-        return true;
+    if (RegisterHotKey(handleOf(window), id, modifiers | MOD_NOREPEAT, key))
+        return id;
     if (error)
         *error = systemErrorText(GetLastError());
-    return false;
+    GlobalDeleteAtom(id);
+    return 0;
 }
 
 void WinPlatform::unregisterHotKey(QWidget *window, quint16 id) {
-    if (window && id != 0)
-        UnregisterHotKey(handleOf(window), id);
+    if (!window || id == 0)
+        return;
+    UnregisterHotKey(handleOf(window), id);
+    GlobalDeleteAtom(id);
+}
+
+void WinPlatform::watchFrame(QWidget *window) {
+    if (!window)
+        return;
+    installFilter();
+    m_watchedFrames.insert(quintptr(handleOf(window)), window);
 }
 
 bool WinPlatform::nativeEventFilter(const QByteArray &eventType, void *message, qintptr *) {
     if (eventType != "windows_generic_MSG")
         return false;
     const MSG *msg = static_cast<const MSG *>(message);
+    if (msg->message == WM_WINDOWPOSCHANGING) {
+        const auto watched = m_watchedFrames.constFind(quintptr(msg->hwnd));
+        if (watched != m_watchedFrames.constEnd() && !watched.value().isNull()) {
+            const auto *change = reinterpret_cast<const WINDOWPOS *>(msg->lParam);
+            emit frameChanging(watched.value(), (change->flags & SWP_NOMOVE) == 0,
+                               (change->flags & SWP_NOSIZE) == 0);
+        }
+        return false;
+    }
     if (msg->message != WM_HOTKEY)
         return false;
     emit hotKeyPressed(static_cast<quint16>(msg->wParam));

@@ -6,14 +6,16 @@
 
 #include <QAbstractNativeEventFilter>
 #include <QHash>
+#include <QPointer>
 
 #include <atomic>
 #include <thread>
 
 namespace tovirel {
 
-// Win32: global atoms, RegisterHotKey (without auto-repeat) on the window's
-// handle with the WM_HOTKEY message read by a native event filter, a
+// Win32: global atoms named after the hot keys, RegisterHotKey (without auto-repeat) on the window's
+// handle with the WM_HOTKEY message read by a native event filter (which
+// also reads a watched window's WM_WINDOWPOSCHANGING), a
 // low-level mouse hook on a thread of its own, SetWindowPos for the z-order
 // and the shell's "open" to start a program.
 //
@@ -33,13 +35,11 @@ public:
     bool claimSingleInstance() override;
     void releaseSingleInstance() override;
 
-    quint16 addAtom(const QString &name) override;
-    void deleteAtom(quint16 atom) override;
-    void deleteAtomByName(const QString &name) override;
-
-    bool registerHotKey(QWidget *window, quint16 id, quint32 modifiers, quint32 virtualKey,
-                        QString *error) override;
+    // The identifier is a global atom of the hot key's name.
+    quint16 registerHotKey(QWidget *window, const QString &name, QKeyCombination keys,
+                           QString *error) override;
     void unregisterHotKey(QWidget *window, quint16 id) override;
+    void watchFrame(QWidget *window) override;
 
     bool startPointerWatch() override;
     void stopPointerWatch() override;
@@ -58,8 +58,12 @@ public:
 private:
     void runHook(std::atomic<int> *started);
 
+    void installFilter();
+
     SingleInstanceLock m_lock;
     bool m_filterInstalled = false;
+    // The windows whose coming frame changes are reported, by their handle.
+    QHash<quintptr, QPointer<QWidget>> m_watchedFrames;
     std::thread m_hookThread;
     std::atomic<unsigned long> m_hookThreadId{0};
     // Set while a corner hit waits for the user-interface thread, so that a

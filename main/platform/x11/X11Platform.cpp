@@ -28,13 +28,13 @@ constexpr quint32 kXkNumLock = 0xff7f;
 constexpr quint32 kXkAltL = 0xffe9;
 constexpr quint32 kXkSuperL = 0xffeb;
 
-quint32 keysymForVirtualKey(quint32 vk) {
-    if (vk >= 0x70 && vk <= 0x87) // F1..F24
-        return kXkF1 + (vk - 0x70);
-    if ((vk >= '0' && vk <= '9'))
-        return vk;
-    if (vk >= 'A' && vk <= 'Z')
-        return vk - 'A' + 'a';
+quint32 keysymForKey(Qt::Key key) {
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F24)
+        return kXkF1 + quint32(key - Qt::Key_F1);
+    if (key >= Qt::Key_0 && key <= Qt::Key_9)
+        return quint32(key);
+    if (key >= Qt::Key_A && key <= Qt::Key_Z)
+        return quint32(key - Qt::Key_A + 'a');
     return 0;
 }
 
@@ -74,15 +74,15 @@ quint16 modifierMaskOf(xcb_connection_t *c, quint8 keycode) {
     return 0;
 }
 
-quint16 xModifiers(quint32 modifiers) {
+quint16 xModifiers(Qt::KeyboardModifiers modifiers) {
     quint16 mask = 0;
-    if (modifiers & Platform::kModAlt)
+    if (modifiers & Qt::AltModifier)
         mask |= XCB_MOD_MASK_1;
-    if (modifiers & Platform::kModControl)
+    if (modifiers & Qt::ControlModifier)
         mask |= XCB_MOD_MASK_CONTROL;
-    if (modifiers & Platform::kModShift)
+    if (modifiers & Qt::ShiftModifier)
         mask |= XCB_MOD_MASK_SHIFT;
-    if (modifiers & Platform::kModWin)
+    if (modifiers & Qt::MetaModifier)
         mask |= XCB_MOD_MASK_4;
     return mask;
 }
@@ -125,30 +125,6 @@ void X11Platform::releaseSingleInstance() {
     m_lock.unlock();
 }
 
-// X has no deletable global atoms; the identifiers only need to be unique
-// within this process, and nothing outlives it.
-quint16 X11Platform::addAtom(const QString &name) {
-    auto it = m_atoms.constFind(name);
-    if (it != m_atoms.constEnd())
-        return it.value();
-    const quint16 atom = m_nextAtom++;
-    m_atoms.insert(name, atom);
-    return atom;
-}
-
-void X11Platform::deleteAtom(quint16 atom) {
-    for (auto it = m_atoms.begin(); it != m_atoms.end(); ++it) {
-        if (it.value() == atom) {
-            m_atoms.erase(it);
-            return;
-        }
-    }
-}
-
-void X11Platform::deleteAtomByName(const QString &name) {
-    m_atoms.remove(name);
-}
-
 QList<quint16> X11Platform::lockVariants() const {
     // A passive grab matches the exact modifier state, so grab once for
     // every combination of Num Lock and Caps Lock.
@@ -158,32 +134,34 @@ QList<quint16> X11Platform::lockVariants() const {
     return {0, XCB_MOD_MASK_LOCK, numLock, static_cast<quint16>(numLock | XCB_MOD_MASK_LOCK)};
 }
 
-bool X11Platform::registerHotKey(QWidget *, quint16 id, quint32 modifiers, quint32 virtualKey,
-                                 QString *error) {
+// X has no global hot-key identifiers: they need only be unique within this
+// process, and nothing outlives it, so a name is of no use here.
+quint16 X11Platform::registerHotKey(QWidget *, const QString &, QKeyCombination keys,
+                                    QString *error) {
     auto fail = [error](const QString &text) {
         if (error)
             *error = text;
-        return false;
+        return quint16(0);
     };
     if (!m_connection || !m_root)
         return fail(QStringLiteral("System-wide hot keys need an X11 session "
                                    "(under Wayland, run the program through XWayland)"));
-    if (m_hotKeys.contains(id))
-        return fail(QStringLiteral("Hot key is already registered."));
+    const Qt::KeyboardModifiers modifiers = keys.keyboardModifiers();
+    const Qt::Key key = keys.key();
 
     // The wanted combinations as (key, modifiers). The modifiers alone are
     // pressed in either order, so each one is grabbed as the key with the
     // other held.
     QList<Grab> wanted;
-    if (virtualKey == kVkNone) {
-        if (modifiers != (kModAlt | kModWin))
+    if (key == kModifiersAlone) {
+        if (modifiers != (Qt::AltModifier | Qt::MetaModifier))
             return fail(QStringLiteral("Only Alt+Windows can be registered without a key"));
         wanted.append({keycodeForKeysym(m_connection, kXkSuperL), XCB_MOD_MASK_1});
         wanted.append({keycodeForKeysym(m_connection, kXkAltL), XCB_MOD_MASK_4});
     } else {
-        const quint32 keysym = keysymForVirtualKey(virtualKey);
+        const quint32 keysym = keysymForKey(key);
         if (keysym == 0)
-            return fail(QStringLiteral("Virtual key %1 cannot be registered").arg(virtualKey));
+            return fail(QStringLiteral("Key %1 cannot be registered").arg(int(key), 0, 16));
         wanted.append({keycodeForKeysym(m_connection, keysym), xModifiers(modifiers)});
     }
     for (const Grab &g : wanted) {
@@ -207,12 +185,13 @@ bool X11Platform::registerHotKey(QWidget *, quint16 id, quint32 modifiers, quint
         }
     }
     xcb_flush(m_connection);
+    const quint16 id = m_nextId++;
     m_hotKeys.insert(id, done);
     if (!m_filterInstalled) {
         QCoreApplication::instance()->installNativeEventFilter(this);
         m_filterInstalled = true;
     }
-    return true;
+    return id;
 }
 
 void X11Platform::ungrab(const QList<Grab> &grabs) {

@@ -25,13 +25,11 @@ public:
     bool claimSingleInstance() override;
     void releaseSingleInstance() override;
 
-    quint16 addAtom(const QString &name) override;
-    void deleteAtom(quint16 atom) override;
-    void deleteAtomByName(const QString &name) override;
-
-    bool registerHotKey(QWidget *window, quint16 id, quint32 modifiers, quint32 virtualKey,
-                        QString *error) override;
+    quint16 registerHotKey(QWidget *window, const QString &name, QKeyCombination keys,
+                           QString *error) override;
     void unregisterHotKey(QWidget *window, quint16 id) override;
+    // X11 tells of a move once it has happened.
+    void watchFrame(QWidget *) override {}
 
     bool startPointerWatch() override;
     void stopPointerWatch() override;
@@ -56,8 +54,7 @@ private:
     xcb_connection_t *m_connection = nullptr;
     quint32 m_root = 0;
     SingleInstanceLock m_lock;
-    QHash<QString, quint16> m_atoms;
-    quint16 m_nextAtom = 0xC000;
+    quint16 m_nextId = 0xC000;
     QHash<quint16, QList<Grab>> m_hotKeys;
     QTimer m_pointerTimer;
     QPoint m_lastPointer{-1, -1};

@@ -1,4 +1,4 @@
-#include "settings/FileStore.h"
+#include "platform/FileStore.h"
 
 #include <QDir>
 #include <QFile>

@@ -5,15 +5,15 @@
 #include <QString>
 
 namespace tovirel {
+
 class Session;
 namespace db {
 class Query;
 }
-} // namespace tovirel
 
 // The own pharmacy's name and group of nearby pharmacies, as the chain's
-// pharmacy list (the settings dialog's, select code,name,nearest from
-// apteki) gives them for the configured pharmacy number.
+// pharmacy list (select code,name,nearest from apteki, which the settings
+// dialog shows) gives them for the configured pharmacy number.
 //
 // They are read each time the list is read and each time the number
 // changes while the list is open, and kept while it is closed: the
@@ -24,7 +24,7 @@ class Query;
 class OwnPharmacy : public QObject {
     Q_OBJECT
 public:
-    OwnPharmacy(tovirel::Session &session, tovirel::db::Query *list, QObject *parent = nullptr);
+    OwnPharmacy(Session &session, db::Query *list, QObject *parent = nullptr);
 
     const QString &name() const { return m_name; }
     const QString &nearest() const { return m_nearest; }
@@ -33,8 +33,10 @@ public:
     void read();
 
 private:
-    tovirel::Session &m_session;
-    QPointer<tovirel::db::Query> m_list;
+    Session &m_session;
+    QPointer<db::Query> m_list;
     QString m_name;
     QString m_nearest;
 };
+
+} // namespace tovirel

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "settings/Session.h"
+#include "app/Workstation.h"
 #include "windows/Another.h"
 #include "windows/AverageCheque.h"
 #include "windows/Config.h"
@@ -8,7 +8,6 @@
 #include "windows/Main.h"
 #include "windows/Price.h"
 #include "windows/Sales.h"
-#include "windows/Windows.h"
 #include "windows/mnn.h"
 #include "windows/splash.h"
 
@@ -18,19 +17,18 @@ namespace tovirel {
 
 class Platform;
 
-// The program's session and its nine windows, each created once and
-// hidden. The windows reach one another through `windows`; they are
-// destroyed in the reverse order, the main window last.
+// The workstation and the program's nine windows, each created once and
+// hidden. The windows speak to one another through the workstation; the
+// main window's menus open the settings and the reports. They are
+// destroyed in the reverse order, the main window last, after the
+// workstation has stopped its threads.
 struct Program {
-    explicit Program(const QString &configFileName) : session(configFileName) {}
-
-    Session session;
-    Windows windows;
+    std::unique_ptr<Workstation> workstation;
     std::unique_ptr<TMainForm> mainForm;
     std::unique_ptr<TConfigForm> configForm;
+    std::unique_ptr<TAnotherApt> anotherApt;
     std::unique_ptr<TInfoForm> infoForm;
     std::unique_ptr<TInfoSplash> infoSplash;
-    std::unique_ptr<TAnotherApt> anotherApt;
     std::unique_ptr<TSalesForm> salesForm;
     std::unique_ptr<TAverageChequeForm> averageChequeForm;
     std::unique_ptr<TPriceForm> priceForm;
@@ -39,10 +37,11 @@ struct Program {
     ~Program();
 };
 
-// Creates the windows in the order the program depends on (the settings
-// dialog's creation works on the main window). When a creation asks the
-// application to end (another copy runs, an update starts) no further
-// window is created.
+// Runs the workstation's start-up and then creates the windows in the
+// order they depend on (the settings dialog's creation registers the hot
+// keys on the main window; the detailed window opens the other pharmacies'
+// one). When start-up or a creation asks the application to end (another
+// copy runs, an update starts) no further window is created.
 std::unique_ptr<Program> createProgram(Platform &platform, const QString &appDir);
 
 } // namespace tovirel

@@ -1,9 +1,9 @@
-#include "windows/OwnPharmacy.h"
+#include "app/OwnPharmacy.h"
 
 #include "database/Query.h"
 #include "settings/Session.h"
 
-using namespace tovirel;
+namespace tovirel {
 
 OwnPharmacy::OwnPharmacy(Session &session, db::Query *list, QObject *parent)
     : QObject(parent), m_session(session), m_list(list) {
@@ -31,3 +31,5 @@ void OwnPharmacy::read() {
         }
     }
 }
+
+} // namespace tovirel

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+class QWidget;
+class TAnalogPane;
+class TCatalogPanes;
+class TPrepInfoPanel;
+
+namespace tovirel {
+class Workstation;
+namespace db {
+class Query;
+}
+} // namespace tovirel
+
+// The main window's two links to the outside: the wish list ("+" on a
+// product the pharmacy lacks) and the till (the product just rung up opens
+// by itself). The main window owns it.
+class TMainTill : public QObject {
+    Q_OBJECT
+public:
+    TMainTill(tovirel::Workstation &workstation, QWidget *form, TCatalogPanes &catalog,
+              TPrepInfoPanel &prepInfo, TAnalogPane &analogs);
+
+    tovirel::db::Query *AddQuery = nullptr; // the wish-list entry
+    tovirel::db::Query *FDQuery3 = nullptr; // the product of a till's code
+
+    // A wish-list entry for product, confirmed by the notice.
+    void AddRejection(const QString &apt, const QString &product);
+    // A till's code rung up: a product of the own pharmacy's stock is moved
+    // to in the catalog and opened as by a double click.
+    void OpenTillProduct(const QString &tillCode);
+    // The product of the till's code last looked up; empty when the own
+    // stock had none.
+    const QString &tillProduct() const { return code; }
+
+private:
+    tovirel::Workstation &m_workstation;
+    QWidget *m_form;
+    TCatalogPanes &m_catalog;
+    TPrepInfoPanel &m_prepInfo;
+    TAnalogPane &m_analogs;
+    QString code;
+};
