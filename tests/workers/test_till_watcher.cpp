@@ -11,9 +11,27 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cstdio>
 #include <memory>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
 namespace {
+
+// Puts `from` in the place of `to` in one step, as a till that writes its
+// file anew and moves it over the old one.
+bool replaceFile(const QString &from, const QString &to) {
+#ifdef Q_OS_WIN
+    return MoveFileExW(reinterpret_cast<const wchar_t *>(from.utf16()),
+                       reinterpret_cast<const wchar_t *>(to.utf16()),
+                       MOVEFILE_REPLACE_EXISTING) != 0;
+#else
+    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) ==
+           0;
+#endif
+}
 
 constexpr int kPollMs = 100;
 
@@ -46,6 +64,7 @@ private:
 };
 
 #define TILL(command) QCOMPARE(till(command), QStringLiteral("ok"))
+#define TILL_ON(t, command) QCOMPARE(t(command), QStringLiteral("ok"))
 
 } // namespace
 
@@ -202,6 +221,48 @@ private slots:
         TILL("line 4002"); // the same cheque, its keys from 1 in the new file
         QTRY_COMPARE(m_reports, (QStringList{"", "4001", "4002"}));
         QVERIFY(m_watcher->isRunning());
+    }
+
+    // The till's file replaced between two polls by a new one whose keys
+    // start again, with a cheque of the same number: its line is news.
+    void aFileReplacedWithKeysStartingAgainIsReadAfresh() {
+        {
+            Till till(file());
+            TILL("line 7001");
+            TILL("line 7002");
+            TILL("line 7003");
+            startWatcher();
+            QTRY_COMPARE(m_reports, QStringList{"7003"});
+        } // the till closes its file before it puts the new one in its place
+        const QString other = m_dir->filePath(QStringLiteral("New.sqlite"));
+        {
+            Till fresh(other);
+            TILL_ON(fresh, "line 7101");
+        }
+        // Windows refuses while a poll has the file open: again, as a till would.
+        bool replaced = false;
+        for (int i = 0; i < 40 && !(replaced = replaceFile(other, file())); ++i)
+            QTest::qWait(25);
+        QVERIFY(replaced);
+        QTRY_COMPARE(m_reports, (QStringList{"7003", "7101"}));
+        waitPolls(3);
+        QCOMPARE(m_reports.size(), 2);
+    }
+
+    // A till whose keys are row ids gives a line taken back's key to the
+    // next line: that line is news.
+    void aLineUnderTheKeyOfALineTakenBackIsReported() {
+        Till till(file(), {"--restart-keys"});
+        TILL("line 8001");
+        TILL("line 8002");
+        startWatcher();
+        QTRY_COMPARE(m_reports, QStringList{"8002"});
+        TILL("remove");
+        waitPolls(2);
+        TILL("line 8003");
+        QTRY_COMPARE(m_reports, (QStringList{"8002", "8003"}));
+        waitPolls(3);
+        QCOMPARE(m_reports.size(), 2);
     }
 
     // The hand-off never waits for the watcher: stopping it while its
