@@ -103,7 +103,8 @@ private slots:
         QCOMPARE(m_other->grab(m_f11, held), quint8(0));
         QString error;
         QCOMPARE(platform.registerHotKey(nullptr, "F11", QKeyCombination(Qt::Key_F11), &error), 0);
-        QVERIFY2(error.startsWith(QStringLiteral("BadAccess")), qPrintable(error));
+        // In the pharmacist's language, as the general error report shows it.
+        QCOMPARE(error, QStringLiteral("Сочетание клавиш уже занято другой программой"));
         // Whatever it grabbed before it met the taken one is let go.
         for (quint16 lock : {quint16(0), kCapsLock, kNumLock, quint16(kNumLock | kCapsLock)})
             if (lock != held)

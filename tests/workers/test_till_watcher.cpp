@@ -5,6 +5,8 @@
 #include "workers/watcher/ThreadQuery.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -16,6 +18,9 @@
 
 #ifdef Q_OS_WIN
 #include <windows.h>
+#endif
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
 #endif
 
 namespace {
@@ -279,6 +284,30 @@ private slots:
         QTest::qWait(200);
         QVERIFY(m_reports.isEmpty());
     }
+
+#ifdef Q_OS_UNIX
+    // A till path whose open does not return (a FIFO nobody writes to, as a
+    // share that stopped answering): a bounded stop gives up on it and says
+    // so; once the open returns, the watcher ends by itself and reports
+    // nothing.
+    void aStopGivesUpOnAnOpenThatDoesNotReturn() {
+        QCOMPARE(::mkfifo(QFile::encodeName(file()).constData(), 0600), 0);
+        startWatcher();
+        QTest::qWait(300);
+        QVERIFY(!m_watcher->isWaiting()); // inside the open
+        QElapsedTimer timer;
+        timer.start();
+        QVERIFY(!m_watcher->stopWithin(500));
+        QVERIFY(timer.elapsed() < 5000);
+        QVERIFY(m_watcher->isRunning());
+        {
+            QFile writer(file()); // lets the open return, then reads its end
+            QVERIFY(writer.open(QIODevice::WriteOnly));
+        }
+        QVERIFY(m_watcher->wait(10000));
+        QVERIFY(m_reports.isEmpty());
+    }
+#endif
 };
 
 QTEST_GUILESS_MAIN(TestTillWatcher)

@@ -88,10 +88,10 @@ quint16 xModifiers(Qt::KeyboardModifiers modifiers) {
 }
 
 QString xErrorText(const xcb_generic_error_t *e) {
+    // The pharmacist reads these in the general error report.
     if (e->error_code == 10) // BadAccess
-        return QStringLiteral(
-            "BadAccess: this key combination is already taken by another program");
-    return QStringLiteral("X11 error %1 while grabbing the key").arg(e->error_code);
+        return QStringLiteral("Сочетание клавиш уже занято другой программой");
+    return QStringLiteral("Ошибка X11 %1 при захвате сочетания клавиш").arg(e->error_code);
 }
 
 } // namespace
@@ -144,8 +144,8 @@ quint16 X11Platform::registerHotKey(QWidget *, const QString &, QKeyCombination 
         return quint16(0);
     };
     if (!m_connection || !m_root)
-        return fail(QStringLiteral("System-wide hot keys need an X11 session "
-                                   "(under Wayland, run the program through XWayland)"));
+        return fail(QStringLiteral("Глобальные сочетания клавиш работают только в сеансе X11 "
+                                   "(под Wayland запустите программу через XWayland)"));
     const Qt::KeyboardModifiers modifiers = keys.keyboardModifiers();
     const Qt::Key key = keys.key();
 
@@ -155,18 +155,18 @@ quint16 X11Platform::registerHotKey(QWidget *, const QString &, QKeyCombination 
     QList<Grab> wanted;
     if (key == kModifiersAlone) {
         if (modifiers != (Qt::AltModifier | Qt::MetaModifier))
-            return fail(QStringLiteral("Only Alt+Windows can be registered without a key"));
+            return fail(QStringLiteral("Без клавиши можно зарегистрировать только Alt+Windows"));
         wanted.append({keycodeForKeysym(m_connection, kXkSuperL), XCB_MOD_MASK_1});
         wanted.append({keycodeForKeysym(m_connection, kXkAltL), XCB_MOD_MASK_4});
     } else {
         const quint32 keysym = keysymForKey(key);
         if (keysym == 0)
-            return fail(QStringLiteral("Key %1 cannot be registered").arg(int(key), 0, 16));
+            return fail(QStringLiteral("Клавишу %1 нельзя зарегистрировать").arg(int(key), 0, 16));
         wanted.append({keycodeForKeysym(m_connection, keysym), xModifiers(modifiers)});
     }
     for (const Grab &g : wanted) {
         if (g.keycode == 0)
-            return fail(QStringLiteral("The keyboard has no key for this hot key"));
+            return fail(QStringLiteral("На клавиатуре нет клавиши для этого сочетания"));
     }
 
     QList<Grab> done;
