@@ -15,6 +15,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScopedValueRollback>
+#include <QSignalBlocker>
 #include <QScrollBar>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -563,7 +564,9 @@ void DBGrid::setColumnVisible(int index, bool visible) {
 }
 
 // Up and Down move within the current cell's column, and in a hidden one
-// they do nothing. The row stays, and so does the selection.
+// they do nothing. The row stays: a grid that selects rows keeps its
+// selection, one that selects cells selects the cell the cursor moved to.
+// Nothing the program would act on has changed, so nobody is told.
 void DBGrid::keepCurrentOnShownColumn() {
     const QModelIndex current = currentIndex();
     if (!current.isValid() || !isColumnHidden(current.column()))
@@ -572,8 +575,15 @@ void DBGrid::keepCurrentOnShownColumn() {
     if (column < 0)
         return;
     const QScopedValueRollback following(m_following, true);
-    selectionModel()->setCurrentIndex(m_model->index(current.row(), column),
-                                      QItemSelectionModel::NoUpdate);
+    const bool cells = selectionBehavior() == SelectItems &&
+                       selectionModel()->isSelected(current);
+    {
+        const QSignalBlocker quiet(selectionModel());
+        selectionModel()->setCurrentIndex(m_model->index(current.row(), column),
+                                          cells ? QItemSelectionModel::ClearAndSelect
+                                                : QItemSelectionModel::NoUpdate);
+    }
+    viewport()->update();
 }
 
 int DBGrid::firstShownColumn() const {
