@@ -12,7 +12,7 @@ TOVIREL_PACKAGES=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libqt6sql6-mysql libqt6sql6-sqlite libqt6sql6-odbc libmariadb-dev
-  libssl-dev openssl libxcb1-dev libxkbcommon-dev
+  libssl-dev openssl libxcb1-dev libxcb-xinput-dev libxkbcommon-dev
   mariadb-server mariadb-client
   unixodbc libsqliteodbc tdsodbc
   xvfb xauth xdotool x11-utils imagemagick
