@@ -141,7 +141,7 @@ bool Workstation::start() {
 
         UpdateCheck();
     } catch (...) {
-        reportError(std::current_exception());
+        reportError(std::current_exception(), QStringLiteral("Запуск программы не завершён."));
     }
     const Application *app = Application::instance();
     return !(app && app->terminated());
@@ -242,7 +242,7 @@ void Workstation::registerMainHotKey() {
         m_mainWindow, kMainHotKeyName,
         QKeyCombination(Qt::AltModifier | Qt::MetaModifier, Platform::kModifiersAlone), &error);
     if (OpenMainHotKey == 0)
-        throw std::runtime_error(error.toStdString());
+        throw UserError(error);
 }
 
 void Workstation::registerInnHotKey() {
@@ -250,7 +250,7 @@ void Workstation::registerInnHotKey() {
     OpenMNNHotKey = m_platform.registerHotKey(m_mainWindow, kInnHotKeyName,
                                               QKeyCombination(Qt::Key_F11), &error);
     if (OpenMNNHotKey == 0)
-        throw std::runtime_error(error.toStdString());
+        throw UserError(error);
 }
 
 void Workstation::unregisterMainHotKey() {
@@ -269,6 +269,10 @@ void Workstation::hotKeyPressed(quint16 id) {
 
 void Workstation::mainFrameMoved(const QRect &frame) {
     emit mainFrameChanged(frame);
+}
+
+void Workstation::mainWindowPutAway() {
+    emit mainWindowPutAwayByEscape();
 }
 
 void Workstation::settleOn(const QString &product) {
@@ -305,7 +309,8 @@ void Workstation::reloadCatalog() {
 }
 
 void Workstation::newLinein1C(const QString &tillCode) {
-    // The line that was on the till when the program started is old news.
+    // What the till held when the program started is old news (the watcher's
+    // first report, with an empty code when the till held nothing).
     if (m_firstRead) {
         m_firstRead = false;
         return;
@@ -323,7 +328,8 @@ void Workstation::StartTillWatcher() {
         try {
             newLinein1C(tillCode);
         } catch (...) {
-            reportError(std::current_exception());
+            reportError(std::current_exception(),
+                        QStringLiteral("Товар, пробитый на кассе, не открыт."));
         }
     });
     m_tillWatcher = watcher;

@@ -121,6 +121,8 @@ public:
 
     // The main window's frame, as the companions follow it.
     void mainFrameMoved(const QRect &frame);
+    // Escape has put the main window away: its companions go with it.
+    void mainWindowPutAway();
 
     // The current product: the one last opened, which the detailed window's
     // look-up of other pharmacies asks about.
@@ -154,6 +156,7 @@ signals:
     // The pointer is in the primary screen's top right corner.
     void pointerInCorner();
     void mainFrameChanged(const QRect &frame);
+    void mainWindowPutAwayByEscape();
     void productSettled(const QString &product);
     void productOpened(const QString &product, const QList<tovirel::logic::DetailRow> &rows,
                        bool quietly);

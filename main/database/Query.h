@@ -87,6 +87,11 @@ public:
 
     void close();
     bool isOpen() const { return m_open; }
+    // The rows are all in memory once opened: a query that keeps them stays
+    // open when its connection closes (a report on screen), while the others
+    // close with it.
+    void setKeptOnDisconnect(bool kept) { m_keptOnDisconnect = kept; }
+    bool keptOnDisconnect() const { return m_keptOnDisconnect; }
 
     int recordCount() const { return m_rowCount; }
     bool isEmpty() const { return m_rowCount == 0; }
@@ -153,6 +158,7 @@ private:
     void fetchOnce(QStringList *fields, Columns *cells);
 
     QPointer<Connection> m_connection;
+    bool m_keptOnDisconnect = false;
     QStringList m_lines;
     bool m_parsedValid = false;
     ParsedSql m_parsed;

@@ -14,6 +14,8 @@
 #include <QLocale>
 #include <QPainter>
 #include <QPushButton>
+#include <QScopedValueRollback>
+#include <QSignalBlocker>
 #include <QScrollBar>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -489,11 +491,8 @@ void DBGrid::followDataset(int row) {
     } else {
         // Keep the column the user is in; the first shown one otherwise.
         int column = currentIndex().isValid() ? currentIndex().column() : -1;
-        if (column < 0 || isColumnHidden(column)) {
-            column = 0;
-            while (column < m_model->columnCount() - 1 && isColumnHidden(column))
-                ++column;
-        }
+        if (column < 0 || isColumnHidden(column))
+            column = std::max(firstShownColumn(), 0);
         const QModelIndex index = m_model->index(row, column);
         QItemSelectionModel::SelectionFlags flags = QItemSelectionModel::ClearAndSelect;
         if (selectionBehavior() == SelectRows)
@@ -557,7 +556,44 @@ int DBGrid::widthFraction(double fraction) const {
 void DBGrid::setColumnVisible(int index, bool visible) {
     if (index < 0 || index >= m_model->columnCount())
         throw std::out_of_range("grid column index out of range");
+    if (isColumnHidden(index) == !visible)
+        return;
     setColumnHidden(index, !visible);
+    if (!visible)
+        keepCurrentOnShownColumn();
+}
+
+// Up and Down move within the current cell's column, and in a hidden one
+// they do nothing. The row stays: a grid that selects rows keeps its
+// selection, one that selects cells selects the cell the cursor moved to.
+// Nothing the program would act on has changed, so nobody is told.
+void DBGrid::keepCurrentOnShownColumn() {
+    const QModelIndex current = currentIndex();
+    if (!current.isValid() || !isColumnHidden(current.column()))
+        return;
+    const int column = firstShownColumn();
+    if (column < 0)
+        return;
+    const QScopedValueRollback following(m_following, true);
+    const bool cells = selectionBehavior() == SelectItems &&
+                       selectionModel()->isSelected(current);
+    {
+        const QSignalBlocker quiet(selectionModel());
+        selectionModel()->setCurrentIndex(m_model->index(current.row(), column),
+                                          cells ? QItemSelectionModel::ClearAndSelect
+                                                : QItemSelectionModel::NoUpdate);
+    }
+    viewport()->update();
+}
+
+int DBGrid::firstShownColumn() const {
+    const QHeaderView *header = horizontalHeader();
+    for (int visual = 0; visual < header->count(); ++visual) {
+        const int column = header->logicalIndex(visual);
+        if (!isColumnHidden(column))
+            return column;
+    }
+    return -1;
 }
 
 void DBGrid::setColumnWidthAt(int index, int width) {

@@ -167,6 +167,11 @@ protected:
 
 private:
     void followDataset(int row);
+    // A column just hidden may have held the current cell: it moves to the
+    // first shown column of its row.
+    void keepCurrentOnShownColumn();
+    // In the order the columns stand; -1 when every column is hidden.
+    int firstShownColumn() const;
     void recomputeFooters();
     int footerHeight() const;
 

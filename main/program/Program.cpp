@@ -2,6 +2,7 @@
 
 #include "logic/RegionalFormat.h"
 #include "ui/Application.h"
+#include "windows/Window.h"
 
 #include <QLocale>
 
@@ -36,6 +37,8 @@ Program::~Program() {
 std::unique_ptr<Program> createProgram(Platform &platform, const QString &appDir) {
     // Numbers and dates in the windows follow the workstation's format.
     QLocale::setDefault(logic::workstationLocale(QLocale::system()));
+    // The general error report tells the user's errors from the program's faults.
+    setUserTextOf(&userTextOf);
     auto p = std::make_unique<Program>();
     p->workstation = std::make_unique<Workstation>(platform, appDir);
     Workstation &ws = *p->workstation;

@@ -21,11 +21,26 @@ Application *Application::instance() {
     return qobject_cast<Application *>(QCoreApplication::instance());
 }
 
+namespace {
+
+UserTextOf g_userTextOf = nullptr;
+
+// What the user was doing when a handler failed: the window it happened in.
+QString whatFailedIn(QObject *receiver) {
+    const auto *widget = qobject_cast<QWidget *>(receiver);
+    const QWidget *window = widget ? widget->window() : nullptr;
+    if (!window || window->windowTitle().isEmpty())
+        return QString();
+    return QStringLiteral("Действие в окне «%1» не выполнено.").arg(window->windowTitle());
+}
+
+} // namespace
+
 bool Application::notify(QObject *receiver, QEvent *event) {
     try {
         return QApplication::notify(receiver, event);
     } catch (...) {
-        reportError(std::current_exception());
+        reportError(std::current_exception(), whatFailedIn(receiver));
         return false;
     }
 }
@@ -41,18 +56,36 @@ void Application::terminate() {
     quit();
 }
 
-QString errorText(std::exception_ptr error) {
+void setUserTextOf(UserTextOf userTextOf) {
+    g_userTextOf = userTextOf;
+}
+
+QString errorText(std::exception_ptr error, const QString &what) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const UserError &e) {
+        const QString text = QString::fromUtf8(e.what());
+        return what.isEmpty() ? text : what + QStringLiteral("\n\r") + text;
+    } catch (...) {
+    }
+    if (g_userTextOf)
+        if (const std::optional<QString> text = g_userTextOf(error))
+            return what.isEmpty() ? *text : what + QStringLiteral("\n\r") + *text;
+    QString fault;
     try {
         std::rethrow_exception(error);
     } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
+        fault = QString::fromUtf8(e.what());
     } catch (...) {
-        return QStringLiteral("Unknown error");
+        fault = QStringLiteral("an exception of unknown type");
     }
+    qWarning("Tovirel: %s: %s", qUtf8Printable(what), qUtf8Printable(fault));
+    return (what.isEmpty() ? QStringLiteral("Действие не выполнено.") : what) +
+           QStringLiteral("\n\rВнутренняя ошибка программы.");
 }
 
-void reportError(std::exception_ptr error) {
-    messageBoxes().error(QApplication::activeWindow(), errorText(error));
+void reportError(std::exception_ptr error, const QString &what) {
+    messageBoxes().error(QApplication::activeWindow(), errorText(error, what));
 }
 
 } // namespace tovirel

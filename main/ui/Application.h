@@ -3,6 +3,8 @@
 #include <QApplication>
 
 #include <exception>
+#include <optional>
+#include <stdexcept>
 
 namespace tovirel {
 
@@ -37,9 +39,26 @@ private:
     bool m_terminated = false;
 };
 
-// Shows the current or given exception as the general error report does.
-void reportError(std::exception_ptr error);
-// The text the report shows for an exception.
-QString errorText(std::exception_ptr error);
+// A failure whose text is written for the user (a number field that holds
+// no number, the system's refusal of a hot key): the general error report
+// shows it as it stands.
+class UserError : public std::runtime_error {
+public:
+    explicit UserError(const QString &text) : std::runtime_error(text.toStdString()) {}
+};
+
+// Shows the given exception as the general error report does. what says in
+// the user's words what failed ("Товар, пробитый на кассе, не открыт.").
+void reportError(std::exception_ptr error, const QString &what = {});
+// The text the report shows for an exception. An error whose text is for the
+// user (setUserTextOf) shows that text; any other is a fault of the program,
+// whose own words are for its developer: the user reads what failed, and the
+// fault's text goes to standard error.
+QString errorText(std::exception_ptr error, const QString &what = {});
+
+// The text for the user of an error that has one; nothing for a fault of
+// the program. The layers that raise such errors know them.
+using UserTextOf = std::optional<QString> (*)(std::exception_ptr error);
+void setUserTextOf(UserTextOf userTextOf);
 
 } // namespace tovirel

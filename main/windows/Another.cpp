@@ -50,6 +50,7 @@ TAnotherApt::TAnotherApt(Workstation &workstation, QWidget *parent)
     });
     connect(&m_workstation, &Workstation::mainFrameChanged, this,
             [this](const QRect &frame) { placeCompanion(this, frame, -2); });
+    connect(&m_workstation, &Workstation::mainWindowPutAwayByEscape, this, &QWidget::hide);
 }
 
 TAnotherApt::~TAnotherApt() = default;

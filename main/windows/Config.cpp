@@ -23,6 +23,7 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -42,11 +43,10 @@ constexpr int kDropDownWidth = 400;
 const QString kDefaultTempTransaction = keys::defaultTempTransaction();
 
 // What the conversion of a number field says when it holds no integer.
-class NotAnInteger : public std::runtime_error {
+class NotAnInteger : public UserError {
 public:
     explicit NotAnInteger(const QString &text)
-        : std::runtime_error(
-              QStringLiteral("'%1' is not a valid integer value").arg(text).toStdString()) {}
+        : UserError(QStringLiteral("'%1' is not a valid integer value").arg(text)) {}
 };
 
 QString refusalText(const QString &label, const QString &missing) {
@@ -199,6 +199,13 @@ void TConfigForm::createControls() {
 
     connect(Button1, &QPushButton::clicked, this, [this] { guarded([this] { Button1Click(); }); });
     connect(Button2, &QPushButton::clicked, this, [this] { guarded([this] { Button2Click(); }); });
+    // Escape anywhere in the dialog is "Отмена", as in every other window of ours.
+    new KeyPreview(this, [this](QKeyEvent *event) {
+        if (event->key() != Qt::Key_Escape)
+            return false;
+        guarded([this] { Button2Click(); });
+        return true;
+    });
     // Both "..." buttons run the same folder choice.
     for (QPushButton *b : {Button3, Button4})
         connect(b, &QPushButton::clicked, this, [this] { guarded([this] { Button3Click(); }); });

@@ -58,6 +58,7 @@ TInfoForm::TInfoForm(Workstation &workstation, TAnotherApt &another, QWidget *pa
             });
     connect(&m_workstation, &Workstation::mainFrameChanged, this,
             [this](const QRect &frame) { placeCompanion(this, frame, -2); });
+    connect(&m_workstation, &Workstation::mainWindowPutAwayByEscape, this, &QWidget::hide);
     // The other pharmacies' Escape is the way back here.
     connect(&m_another, &TAnotherApt::escaped, this, [this] { show(); });
 
@@ -122,7 +123,8 @@ void TInfoForm::Timer1Timer() {
     try {
         FindinAnotherApt(m_workstation.currentProduct());
     } catch (...) {
-        reportError(std::current_exception());
+        reportError(std::current_exception(),
+                    QStringLiteral("Наличие товара в других аптеках не проверено."));
     }
 }
 

@@ -196,6 +196,9 @@ void TMainHotKeys::FormCloseQuery(bool &CanClose) {
 bool TMainHotKeys::FormKeyPress(QChar key) {
     if (key != QChar(27))
         return false;
+    // The companions go with it: one left on screen, always on top, would
+    // take the keyboard that goes back to the program the pharmacist left.
+    m_workstation.mainWindowPutAway();
     hide();
     m_moveWindow = false;
     m_workstation.central()->close();

@@ -41,7 +41,9 @@ public:
     // The pointer is in the screen corner: shows the hidden or minimised
     // window; a shown one stays as it is.
     void showFromCorner();
-    // True when the key was Escape and has been handled.
+    // True when the key was Escape and has been handled: the main window is
+    // hidden with its companions (the detailed information and the other
+    // pharmacies' windows) and the connection closed.
     bool FormKeyPress(QChar key);
     // A close request from the system (the window manager's close button,
     // Alt+F4): the window is put away as Escape does, and CanClose is false.

@@ -84,8 +84,12 @@ void TMainTill::OpenTillProduct(const QString &tillCode) {
         return;
     }
     code = FDQuery3->text(QStringLiteral("code"));
+    // A catalog not loaded yet (never shown since start) or closed with the
+    // connection (Escape, a lost link) has nothing to open: the code is kept.
+    if (m_catalog.FDQuery1->isEmpty())
+        return;
     // What opens is the product rung up, not whatever the catalog was on; one
-    // the catalog does not list (or a catalog not loaded yet) opens nothing.
+    // the catalog does not list opens nothing.
     const int row = m_catalog.FDQuery1->find(QStringLiteral("code"), code);
     if (row < 0)
         return;

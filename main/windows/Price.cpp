@@ -1,5 +1,8 @@
 #include "windows/Price.h"
 
+#include "logic/Placement.h"
+#include "platform/Platform.h"
+
 #include "app/Workstation.h"
 
 #include "database/OdbcConnection.h"
@@ -16,6 +19,8 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -104,19 +109,43 @@ double numberOf(const QVariant &v) {
 
 TPriceForm::TPriceForm(Workstation &workstation, QWidget *parent)
     : TPriceForm(workstation.session(), parent) {
+    m_platform = &workstation.platform();
     connect(&workstation, &Workstation::offersAsked, this, &TPriceForm::ShowPriceForm);
 }
 
+// The offers come up where none of our windows on screen covers them (the
+// main window and its companions stay on top of everything), and above them
+// wherever the screen leaves no such place.
 void TPriceForm::ShowPriceForm(const QString &productCode) {
     code = productCode;
-    moveFrame(this, QPoint(1, 1));
+    QList<QRect> ours;
+    for (const QWidget *w : QApplication::topLevelWidgets())
+        if (w != this && w->isVisible() && w->isWindow() &&
+            !(w->windowFlags() & Qt::FramelessWindowHint) && w->windowType() != Qt::Popup)
+            ours << w->frameGeometry();
+    // A window not shown yet has no frame: it will have one like the others'.
+    QSize frame = frameGeometry().size();
+    if (!isVisible() || frame == size()) {
+        frame = size();
+        for (const QWidget *w : QApplication::topLevelWidgets())
+            if (w != this && w->isVisible() && w->frameGeometry().size() != w->size()) {
+                frame += w->frameGeometry().size() - w->size();
+                break;
+            }
+    }
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->availableGeometry() : QRect(QPoint(0, 0), frame);
+    moveFrame(this, logic::uncoveredPlace(area, frame, ours, QPoint(1, 1)));
     show();
-    raise();
+    if (m_platform)
+        m_platform->raiseWithoutActivation(this);
+    else
+        raise();
     activateWindow();
 }
 
 TPriceForm::TPriceForm(Session &session, QWidget *parent)
-    : QWidget(parent, Qt::Window), m_session(session) {
+    : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint), m_session(session) {
     setUpWindow(this, QStringLiteral("Предложения"), QSize(934, 529));
     setAccessibleName(QStringLiteral("Предложения"));
 
@@ -301,7 +330,11 @@ float TPriceForm::PriceForMargin(const QString &categoryCode, float Price) {
         FDQuery3->setParam(QStringLiteral("ID"), categoryCode);
         FDQuery3->open();
     } catch (const db::DbError &e) {
-        showDbError(this, e, db::DbError::Execute);
+        // Asked once per offer: the pharmacist hears of it once per showing.
+        if (!m_categoryFailureShown) {
+            m_categoryFailureShown = true;
+            showDbError(this, e, db::DbError::Execute);
+        }
         return Price;
     }
     std::optional<double> upper;
@@ -348,6 +381,7 @@ db::Query *TPriceForm::newOffersTable() {
 }
 
 void TPriceForm::FormShow() {
+    m_categoryFailureShown = false;
     const QString apt = m_session.AptNumber();
     GetAptRascenka(apt);
     GetJVProcents(apt);

@@ -12,6 +12,7 @@ class QLabel;
 
 namespace tovirel {
 class Session;
+class Platform;
 class Workstation;
 namespace db {
 class OdbcConnection;
@@ -93,4 +94,8 @@ private:
     // grid shows it as it shows every other dataset.
     tovirel::db::SqliteConnection *m_tableConnection = nullptr;
     tovirel::db::Query *m_table = nullptr;
+    // The price categories' failure has been shown in this showing.
+    bool m_categoryFailureShown = false;
+    // Raises the window above our stay-on-top ones; none on its own.
+    tovirel::Platform *m_platform = nullptr;
 };

@@ -65,9 +65,6 @@ QPushButton *button(QWidget *parent, const QString &text, const QRect &geometry)
 TSalesForm::TSalesForm(tovirel::Workstation &workstation, QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint), m_workstation(workstation) {
     tovirel::setUpWindow(this, QStringLiteral("Продажи"), QSize(984, 500));
-    // Shown on top of the counter's other programs without taking the
-    // keyboard from them.
-    setAttribute(Qt::WA_ShowWithoutActivating);
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -99,6 +96,9 @@ TSalesForm::TSalesForm(tovirel::Workstation &workstation, QWidget *parent)
     GroupBox2 = new QGroupBox(this);
     column->addWidget(GroupBox2, 1);
     FDQuery1 = new tovirel::db::Query(workstation.central(), this);
+    // A report on screen is the pharmacist's until the next "Сформировать":
+    // Escape in the main window, or a lost link, closes the connection, not it.
+    FDQuery1->setKeptOnDisconnect(true);
     SalesGrid = new DBGrid(GroupBox2);
     SalesGrid->setObjectName(QStringLiteral("SalesGrid"));
     SalesGrid->setAccessibleName(QStringLiteral("Продажи"));
@@ -149,8 +149,11 @@ void TSalesForm::setVisible(bool visible) {
     if (showing)
         FormShow();
     QWidget::setVisible(visible);
-    if (showing)
+    // On top of the stay-on-top windows, and the window the pharmacist works in.
+    if (showing) {
         m_workstation.platform().raiseWithoutActivation(this);
+        activateWindow();
+    }
 }
 
 void TSalesForm::FormShow() {

@@ -7,7 +7,9 @@
 #include <QSize>
 #include <QString>
 
+#include <exception>
 #include <optional>
+#include <stdexcept>
 
 class QWidget;
 
@@ -38,6 +40,11 @@ bool guarded(QWidget *parent, F &&handler, std::optional<db::DbError::Kind> as =
         return false;
     }
 }
+
+// The general error report's text for the errors that carry one for the
+// user: the database's failures and the configuration file's (UserError is
+// the report's own).
+std::optional<QString> userTextOf(std::exception_ptr error);
 
 // Puts the top-left corner of window's frame at pos, hidden or shown.
 void moveFrame(QWidget *window, QPoint pos);

@@ -33,7 +33,7 @@ template <class F> void reported(F &&handler) {
     try {
         handler();
     } catch (...) {
-        reportError(std::current_exception());
+        reportError(std::current_exception(), QStringLiteral("Поиск по МНН не выполнен."));
     }
 }
 
@@ -139,6 +139,8 @@ void TMnnForm::FormShow() {
     activateWindow();
     setFocus();
     MNNEdit->setFocus();
+    // The last search's text stays for a look, and what is typed replaces it.
+    MNNEdit->selectAll();
 }
 
 bool TMnnForm::FormKeyPress(QChar key) {

@@ -18,7 +18,7 @@ TOVIREL_PACKAGES=(
   unixodbc libsqliteodbc tdsodbc
   xvfb xauth xdotool x11-utils imagemagick
   fonts-dejavu-core tzdata qt6-translations-l10n
-  openbox trayer fonts-wine
+  openbox trayer fonts-wine socat
   dbus-x11 at-spi2-core python3-pyatspi
   g++-mingw-w64-x86-64-posix
   librsvg2-bin desktop-file-utils dpkg-dev

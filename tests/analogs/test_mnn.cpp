@@ -151,6 +151,15 @@ private slots:
         QTest::keyClick(mnn->MNNEdit, Qt::Key_Escape);
         QVERIFY(!mnn->isVisible());
         QVERIFY(form->isVisible());
+        // Opened again, the last text is selected: what is typed replaces it.
+        mnn->MNNEdit->setText(QStringLiteral("ибуп"));
+        QVERIFY(m_platform->pressHotKey(form->workstation().innHotKey()));
+        QVERIFY(mnn->isVisible());
+        QCOMPARE(mnn->MNNEdit->selectedText(), QStringLiteral("ибуп"));
+        QTest::keyClicks(mnn->MNNEdit, QStringLiteral("ambr"));
+        QCOMPARE(mnn->MNNEdit->text(), QStringLiteral("ambr"));
+        QTest::keyClick(mnn->MNNEdit, Qt::Key_Escape);
+        mnn->MNNEdit->clear();
     }
 
     void fourCharactersAtLeast() {
@@ -207,6 +216,9 @@ private slots:
         QVERIFY2(clock.elapsed() >= 1000, qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(products(), QStringList({"Анальгин", "Баралгин"}));
         QTRY_COMPARE(QApplication::focusWidget(), mnn->MnnDBGridEh);
+        // Both lists stand on a shown column: the arrows move in them.
+        for (const grid::DBGrid *g : {mnn->MnnDBGridEh, mnn->ProductsDBGridEh})
+            QVERIFY(!g->isColumnHidden(g->currentIndex().column()));
         // 400 ms later the main window's panes follow the catalog.
         QTRY_COMPARE_WITH_TIMEOUT(
             form->catalog->FDQueryNomenklatura->text(QStringLiteral("code")),

@@ -144,6 +144,14 @@ private slots:
             QCOMPARE(form->catalog->MainGrid->isColumnHidden(i), i != 1);
         const int w = form->catalog->MainGrid->width();
         QCOMPARE(form->catalog->MainGrid->columnWidth(1), int(std::nearbyint(0.868 * w)));
+        // The current cell stands in the name column, so the arrows move.
+        QCOMPARE(form->catalog->MainGrid->currentIndex().column(), 1);
+        QCOMPARE(form->catalog->FDQuery1->currentRow(), 0);
+        QTest::keyClick(form->catalog->MainGrid, Qt::Key_Down);
+        QCOMPARE(form->catalog->FDQuery1->currentRow(), 1);
+        QTest::keyClick(form->catalog->MainGrid, Qt::Key_Up);
+        QCOMPARE(form->catalog->FDQuery1->currentRow(), 0);
+        form->catalog->Timer2->stop();
         // The catalog's own colours: marketing blue, promotion wins over it.
         auto *model = form->catalog->MainGrid->datasetModel();
         auto rowOf = [&](const char *code) {

@@ -1,6 +1,6 @@
 // The sales report in the real program on the test display with openbox, on
-// the private MariaDB: opened from the menu it comes up at (1, 1) without
-// taking the keyboard; a cheque written to today's till log shows in it
+// the private MariaDB: opened from the menu it comes up at (1, 1) with the
+// keyboard; a cheque written to today's till log shows in it
 // after "Загрузить новые" and the next "Сформировать", an hour before the
 // loading period would have brought it. Photographed into <build>/screenshots.
 #include "CentralFixture.h"
@@ -111,8 +111,9 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!(found = visibleWindows("--name", "^Продажи$")).isEmpty(), 15000);
         const QString salesWindow = found.first();
         QTest::qWait(500);
-        // On top, but the keyboard stays where it was.
-        QCOMPARE(runOnDisplay("xdotool", {"getactivewindow"}).trimmed(), mains.first());
+        // On top, with the keyboard: the pharmacist works in it.
+        QTRY_COMPARE_WITH_TIMEOUT(runOnDisplay("xdotool", {"getactivewindow"}).trimmed(),
+                                  salesWindow, 5000);
         const QString geometry = runOnDisplay("xdotool", {"getwindowgeometry", salesWindow});
         QVERIFY2(geometry.contains("984x500"), qPrintable(geometry));
 

@@ -247,7 +247,9 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!(offers = window(kOffersTitle)).isEmpty(), 10000);
         QCOMPARE(windows(m_program->processId(), kOffersTitle).size(), 1);
         QTRY_COMPARE_WITH_TIMEOUT(clientOf(offers).size(), QSize(934, 529), 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(frameOf(offers).topLeft(), QPoint(1, 1), 10000);
+        // Beside the main window: none of ours covers it.
+        QTRY_COMPARE_WITH_TIMEOUT(frameOf(offers).left(), frameOf(main).right() + 1, 10000);
+        QVERIFY(!frameOf(offers).intersects(frameOf(main)));
         QTRY_COMPARE_WITH_TIMEOUT(focusedWindow(), offers, 10000);
 
         // The accounting side saw the pharmacy's pricing, then the offers of
@@ -279,13 +281,8 @@ private slots:
         QCOMPARE(sent[pharmacy].values, QStringList({"  1"}));
 
         QTest::qWait(300); // the table painted
-        // As the pharmacist sees it: the main window stays on top of the
-        // offers' left part.
+        // As the pharmacist sees it: the offers whole beside the main window.
         QVERIFY(screenshot("root", "offers-screen.png"));
-        // Moved aside, the main window uncovers the whole of the offers.
-        x("xdotool", {"windowmove", main, "1000", "300"});
-        QTRY_VERIFY_WITH_TIMEOUT(frameOf(main).x() >= 1000, 10000);
-        QTest::qWait(300);
         QVERIFY(screenshot(offers, "offers-window.png"));
         const QImage picture(screenshotPath("offers-window.png"));
         QCOMPARE(picture.size(), QSize(934, 529));

@@ -10,6 +10,7 @@
 #include "database/OdbcConnection.h"
 #include "database/Query.h"
 #include "grid/DBGrid.h"
+#include "logic/Placement.h"
 #include "platform/fake/FakePlatform.h"
 #include "settings/IniFile.h"
 #include "settings/Scrambler.h"
@@ -24,6 +25,8 @@
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 
@@ -170,6 +173,26 @@ class TestPriceKeys : public QObject {
         return p;
     }
 
+    // No window of ours covers the offers: they stay on top like ours and
+    // are raised above them, at the place the rule gives (on this small
+    // screen the main window's neighbourhood has no room for them).
+    bool uncovered() const {
+        QList<QRect> ours;
+        for (const QWidget *w : {static_cast<const QWidget *>(form),
+                                 static_cast<const QWidget *>(m_program->infoForm.get())})
+            if (w->isVisible())
+                ours << w->frameGeometry();
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        const QPoint place =
+            logic::uncoveredPlace(area, price->frameGeometry().size(), ours, QPoint(1, 1));
+        if (price->frameGeometry().topLeft() != place) {
+            qWarning() << "offers at" << price->frameGeometry() << "not at" << place;
+            return false;
+        }
+        return (price->windowFlags() & Qt::WindowStaysOnTopHint) &&
+               m_platform->raised.contains(price);
+    }
+
 private slots:
     void initTestCase() {
         QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
@@ -264,7 +287,7 @@ private slots:
         QCOMPARE(price->code, code);
         QCOMPARE(asked.size(), 1);
         QVERIFY2(m_boxes.boxes.isEmpty(), qPrintable(m_boxes.boxes.value(0).text));
-        QCOMPARE(price->frameGeometry().topLeft(), QPoint(1, 1));
+        QVERIFY(uncovered());
         QCOMPARE(price->Label1->text(), name);
         QCOMPARE(this->prices(), prices);
         // Nothing else in the main window changed: the catalog stays on its
@@ -274,7 +297,7 @@ private slots:
     }
 
     // While the offers are up, F12 in any list only sets the code and
-    // brings the window back to (1, 1): the table is not read again and
+    // brings the window back where none of ours covers it: the table is not read again and
     // keeps the product it was shown for. The next showing reads the last
     // product asked for.
     void aSecondF12WhileShownChangesNothingInTheTable() {
@@ -301,7 +324,7 @@ private slots:
             pressF12(gridNamed(QString::fromLatin1(p.grid)));
             QVERIFY(price->isVisible());
             QCOMPARE(price->code, p.code);
-            QCOMPARE(price->frameGeometry().topLeft(), QPoint(1, 1));
+            QVERIFY(uncovered());
             QCOMPARE(price->offersTable(), shown);
             QCOMPARE(prices(), QStringList({"65"}));
             QCOMPARE(price->Label1->text(), QStringLiteral("Баралгин М таб. №20"));

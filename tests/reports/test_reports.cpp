@@ -288,8 +288,8 @@ private slots:
         QCOMPARE(avg->AvgGrid->height(), 230);
     }
 
-    // The menu shows the window at (1, 1), raised without taking the
-    // keyboard; with the box ticked the pickers are today's and locked.
+    // The menu shows the window at (1, 1), raised, with the keyboard; with
+    // the box ticked the pickers are today's and locked.
     void showingPlacesAndLocksThePickers() {
         TMainForm *main = m_program->mainForm.get();
         main->show();
@@ -301,10 +301,9 @@ private slots:
         QVERIFY(sales->isVisible());
         QCOMPARE(sales->frameGeometry().topLeft(), QPoint(1, 1));
         QVERIFY(m_platform->raised.contains(sales));
-        // Shown without taking the keyboard from the window that has it (the
-        // offscreen platform activates every window it shows, so the flag is
-        // what can be seen here).
-        QVERIFY(sales->testAttribute(Qt::WA_ShowWithoutActivating));
+        // The pharmacist works in it at once.
+        QVERIFY(!sales->testAttribute(Qt::WA_ShowWithoutActivating));
+        QTRY_COMPARE(QApplication::activeWindow(), sales);
         QCOMPARE(sales->StartPeriod->date(), m_today);
         QVERIFY(!sales->StartPeriod->isEnabled());
         QVERIFY(!sales->EndPeriod->isEnabled());
@@ -564,6 +563,26 @@ private slots:
         QCOMPARE(sales->FDQuery1->recordCount(), rows);
         QVERIFY(g->footerShown());
         sales->resize(984, 500);
+    }
+
+    // A report on screen keeps its rows whatever the main window does:
+    // Escape there closes the shared connection, not the report.
+    void theMainWindowsEscapeLeavesTheReport() {
+        const int rows = sales->FDQuery1->recordCount();
+        QVERIFY(rows > 0);
+        TMainForm *main = m_program->mainForm.get();
+        main->show();
+        sales->show();
+        QVERIFY(main->hotKeys->FormKeyPress(QChar(27)));
+        QVERIFY(!main->isVisible());
+        QVERIFY(!main->workstation().central()->isOpen());
+        QVERIFY(sales->isVisible());
+        QCOMPARE(sales->FDQuery1->recordCount(), rows);
+        QVERIFY(sales->SalesGrid->footerShown());
+        // The next report runs on the connection opened again.
+        QTest::mouseClick(sales->Button1, Qt::LeftButton);
+        QVERIFY(sales->FDQuery1->recordCount() > 0);
+        noBoxes();
     }
 
     // Escape anywhere in the window hides it: in the grid, on a picker.

@@ -416,12 +416,22 @@ private slots:
         auto p = start();
         m_boxes.boxes.clear();
         bool after = false;
-        QTimer::singleShot(0, this, [] { throw std::runtime_error("Сбой при обработке"); });
+        QTimer::singleShot(0, this, [] { throw std::runtime_error("vector::_M_range_check"); });
         QTimer::singleShot(10, this, [&] { after = true; });
         QTRY_VERIFY(after); // the event loop went on
         QCOMPARE(m_boxes.boxes.size(), 1);
         QCOMPARE(m_boxes.boxes[0].icon, MessageBoxes::Icon::Error);
-        QCOMPARE(m_boxes.boxes[0].text, "Сбой при обработке");
+        // A fault of the program is said in Russian, without its own words.
+        QCOMPARE(m_boxes.boxes[0].text,
+                 QStringLiteral("Действие не выполнено.\n\rВнутренняя ошибка программы."));
+        // A text written for the user is shown as it stands.
+        m_boxes.boxes.clear();
+        after = false;
+        QTimer::singleShot(0, this, [] { throw UserError(QStringLiteral("Сбой при обработке")); });
+        QTimer::singleShot(10, this, [&] { after = true; });
+        QTRY_VERIFY(after);
+        QCOMPARE(m_boxes.boxes.size(), 1);
+        QCOMPARE(m_boxes.boxes[0].text, QStringLiteral("Сбой при обработке"));
     }
 
     void keyPreviewSeesKeysBeforeTheControls() {

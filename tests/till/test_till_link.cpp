@@ -203,15 +203,14 @@ private slots:
         splash->hide();
     }
 
-    // The first till report is ignored; a later one moves the catalog to the
-    // product rung up and opens it, whatever the catalog was on.
+    // The first till report, what the till held at start, is ignored: here
+    // the watcher found no file and said so at once. A later one moves the
+    // catalog to the product rung up and opens it, whatever the catalog was on.
     void aTillReportOpensTheProductRungUp() {
         TInfoForm *info = m_program->infoForm.get();
         info->hide();
         openProduct("10");
-        QVERIFY(form->workstation().firstRead());
-        form->workstation().newLinein1C("121");
-        QVERIFY(!form->workstation().firstRead());
+        QTRY_VERIFY(!form->workstation().firstRead());
         QVERIFY(form->tillProduct().isEmpty());
         QVERIFY(!info->isVisible());
         QCOMPARE(currentCode(), QStringLiteral("10"));
@@ -248,6 +247,22 @@ private slots:
         QVERIFY(!info->isVisible());
         QCOMPARE(currentCode(), QStringLiteral("10"));
         QVERIFY(m_boxes.boxes.isEmpty());
+    }
+
+    // With the catalog closed (Escape, a lost link's close, never shown) the product
+    // is looked up and its code kept; nothing opens and nothing is said.
+    void aTillReportWithTheCatalogClosedOnlyKeepsTheCode() {
+        TInfoForm *info = m_program->infoForm.get();
+        info->hide();
+        form->workstation().central()->close();
+        QVERIFY(form->catalog->FDQuery1->isEmpty());
+        form->workstation().newLinein1C("121");
+        QCOMPARE(form->tillProduct(), QStringLiteral("12"));
+        QVERIFY(!info->isVisible());
+        QVERIFY2(m_boxes.boxes.isEmpty(), qPrintable(m_boxes.boxes.value(0).text));
+        form->hide();
+        form->show();
+        QCOMPARE(form->catalog->FDQuery1->recordCount(), 3);
     }
 
     void aFailedTillLookUpIsShown() {

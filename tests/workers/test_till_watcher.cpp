@@ -150,17 +150,36 @@ private slots:
         QTRY_COMPARE(m_reports, (QStringList{"1003", "1004", "2001"}));
     }
 
-    // A cheque far longer than one batch of rows: each new line is reported.
+    // A cheque far longer than one batch of rows: each new line is reported,
+    // after the empty table's report at start.
     void everyLineOfALongChequeIsReported() {
         Till till(file());
+        TILL("clear");
         startWatcher();
+        QTRY_COMPARE(m_reports, QStringList{""});
         for (int i = 1; i <= 60; ++i) {
             const QString code = QString::number(5000 + i);
             TILL("line " + code);
-            QTRY_COMPARE_WITH_TIMEOUT(m_reports.value(i - 1), code, 10000);
+            QTRY_COMPARE_WITH_TIMEOUT(m_reports.value(i), code, 10000);
         }
         waitPolls(2);
-        QCOMPARE(m_reports.size(), 60);
+        QCOMPARE(m_reports.size(), 61);
+    }
+
+    // The till holds its file locked at start: no report until a poll reads
+    // the table, and that one is what it held then.
+    void aLockedFileAtStartIsReadOnceFree() {
+        Till till(file());
+        TILL("line 7001");
+        TILL("lock");
+        startWatcher();
+        waitPolls(2, true);
+        QVERIFY(m_reports.isEmpty());
+        TILL("line 7002");
+        TILL("unlock");
+        QTRY_COMPARE(m_reports, QStringList{"7002"});
+        TILL("line 7003");
+        QTRY_COMPARE(m_reports, (QStringList{"7002", "7003"}));
     }
 
     // The till holds the file locked across polls: those polls are skipped,
@@ -182,10 +201,12 @@ private slots:
 
     // No file at start, a file without the table, then the file deleted and
     // made again with a line of the same cheque: polls fail and are
-    // repeated; the new file's line is reported.
+    // repeated; the new file's line is reported. The till held nothing at
+    // start: that is the first report, and the first line rung up the second.
     void aMissingFileOrTableIsTriedAgain() {
         startWatcher();
         waitPolls(2, true);
+        QCOMPARE(m_reports, QStringList{""});
         {
             // A file of the till's name without the till's table.
             QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "other");
@@ -196,14 +217,14 @@ private slots:
         }
         QSqlDatabase::removeDatabase(QStringLiteral("other"));
         waitPolls(2, true);
-        QVERIFY(m_reports.isEmpty());
+        QCOMPARE(m_reports, QStringList{""});
         Till till(file());
         TILL("line 4001");
-        QTRY_COMPARE(m_reports, QStringList{"4001"});
+        QTRY_COMPARE(m_reports, (QStringList{"", "4001"}));
         TILL("delete");
         waitPolls(2, true);
         TILL("line 4002"); // the same cheque, its keys from 1 in the new file
-        QTRY_COMPARE(m_reports, (QStringList{"4001", "4002"}));
+        QTRY_COMPARE(m_reports, (QStringList{"", "4001", "4002"}));
         QVERIFY(m_watcher->isRunning());
     }
 

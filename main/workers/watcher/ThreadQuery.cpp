@@ -27,6 +27,12 @@ struct HandOffState {
 // How often a waiting watcher looks whether it is asked to stop.
 constexpr int kStopCheckMs = 50;
 
+// SQLite's words for a file another connection holds (SQLITE_BUSY, SQLITE_LOCKED).
+bool isBusy(const QString &text) {
+    return text.contains(QLatin1String("locked"), Qt::CaseInsensitive) ||
+           text.contains(QLatin1String("busy"), Qt::CaseInsensitive);
+}
+
 } // namespace
 
 TThreadQuery::TThreadQuery(const QString &configFile, QObject *parent) : PeriodicWorker(parent) {
@@ -74,12 +80,25 @@ workers::PeriodicWorker::Outcome TThreadQuery::runCycle() {
     tovirel::watcher::TillTable::Ends ends;
     try {
         ends = m_table->read();
-    } catch (const db::DbError &) {
-        if (!QFileInfo::exists(m_file))
+    } catch (const db::DbError &e) {
+        const bool missing = !QFileInfo::exists(m_file);
+        if (missing)
             m_watch = {};
+        // Without the file or its table the till held nothing at start; a
+        // file the till holds locked may hold lines, and the next poll reads them.
+        if (!m_started && (missing || !isBusy(e.databaseText()))) {
+            m_started = true;
+            newcode.clear();
+            SyncNewCode();
+        }
         return {Outcome::Failed, {}};
     }
-    if (ends.first && ends.newest) {
+    const bool lines = ends.first && ends.newest;
+    if (!m_started) {
+        m_started = true;
+        newcode = lines ? m_watch.poll(*ends.first, *ends.newest).value_or(QString()) : QString();
+        SyncNewCode();
+    } else if (lines) {
         if (const auto code = m_watch.poll(*ends.first, *ends.newest)) {
             newcode = *code;
             SyncNewCode();

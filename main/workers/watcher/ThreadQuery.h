@@ -18,6 +18,12 @@ class TillTable;
 // the user-interface thread whenever a line has been added or a new cheque
 // has begun (logic::TillWatch says when).
 //
+// The first hand-off is what the table held at start: the newest line's
+// code, or an empty code when the table held no line or the file or its
+// table was not there. Every later one is a line rung up since. A start
+// that finds the file locked by the till waits for the first poll that
+// reads it.
+//
 // The till's file is only read: opened read-only in SQLite's normal locking
 // mode for each poll and closed after it, so that the till writes freely
 // between polls; a poll reads two rows (the first product line and the
@@ -65,6 +71,8 @@ private:
     QString newcode;
     tovirel::logic::TillWatch m_watch;
     std::unique_ptr<tovirel::watcher::TillTable> m_table;
+    // Whether the state at start has been handed off.
+    bool m_started = false;
     QPointer<QObject> m_context;
     HandOff m_handOff;
 };
