@@ -167,7 +167,10 @@ void Query::fetchRows(QSqlQuery &q, QStringList *fields, Columns *cells) {
 }
 
 void Query::open() {
-    close();
+    // Kept rows stay until new ones have arrived: a failed reload leaves
+    // what was there.
+    if (!m_keepsRows)
+        close();
     if (!m_connection)
         throw DbError(DbError::Connect, QStringLiteral("No connection"));
     m_connection->ensureOpen();
@@ -193,7 +196,11 @@ void Query::open() {
     }
     cells.squeeze();
     m_connection->noteStatementDone();
+    adoptRows(std::move(fields), std::move(cells));
+}
 
+void Query::adoptRows(QStringList fields, Columns cells) {
+    close();
     emit aboutToReset();
     m_fields = std::move(fields);
     m_cells = std::move(cells);

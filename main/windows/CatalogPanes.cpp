@@ -59,6 +59,9 @@ TCatalogPanes::TCatalogPanes(Workstation &workstation, QWidget *form, QGroupBox 
                              QGroupBox *NomenklaturaBox)
     : QObject(form), m_workstation(workstation), m_form(form) {
     FDQuery1 = new db::Query(workstation.central(), this);
+    // The catalog outlives the link: Escape closes it, and the next showing
+    // asks the server only whether the products changed.
+    FDQuery1->setKeepsRows(true);
     FDQueryNomenklatura = new db::Query(workstation.central(), this);
 
     MainGrid = new DBGrid(CatalogBox);
@@ -99,6 +102,11 @@ TCatalogPanes::TCatalogPanes(Workstation &workstation, QWidget *form, QGroupBox 
     connect(FiltrTuneEdit, &QLineEdit::textChanged, this, &TCatalogPanes::FiltrTuneEditChange);
 
     connect(FDQuery1, &db::Query::currentChanged, this, &TCatalogPanes::MainDataSourceDataChange);
+    connect(FDQuery1, &db::Query::currentChanged, this, [this] { m_rowsOutlivedLink = false; });
+    const auto outlived = [this] { m_rowsOutlivedLink = true; };
+    connect(workstation.central(), &db::Connection::error, this, outlived);
+    connect(workstation.central(), &db::Connection::lost, this, outlived);
+    connect(workstation.central(), &db::Connection::afterDisconnect, this, outlived);
     connect(MainGrid, &DBGrid::cellClick, this, &TCatalogPanes::MainGridCellClick);
     connect(MainGrid, &DBGrid::gridSelectionChanged, this,
             &TCatalogPanes::MainGridSelectionChanged);
@@ -128,7 +136,8 @@ TCatalogPanes::TCatalogPanes(Workstation &workstation, QWidget *form, QGroupBox 
     Timer1->start();
 }
 
-// Showing: connect, attach the catalog, load it once per connection.
+// Showing: connect, attach the catalog, load it when it is empty or the
+// server's products have changed since it was read.
 bool TCatalogPanes::OpenCatalog() {
     db::Connection *connection = m_workstation.central();
     try {
@@ -138,7 +147,9 @@ bool TCatalogPanes::OpenCatalog() {
         return false;
     }
     MainGrid->setDataset(FDQuery1);
-    if (connection->isOpen() && FDQuery1->isEmpty()) {
+    if (!connection->isOpen())
+        return true;
+    if (FDQuery1->isEmpty() || !catalogCurrent()) {
         try {
             LoadCatalog();
         } catch (const db::DbError &e) {
@@ -146,15 +157,55 @@ bool TCatalogPanes::OpenCatalog() {
             return false;
         }
         FormatTable();
+    } else if (m_rowsOutlivedLink) {
+        // The panes that follow the catalog closed with the link: they
+        // follow its first row again, as after a load.
+        FDQuery1->setCurrentRow(0);
+        MainDataSourceDataChange();
     }
+    m_rowsOutlivedLink = false;
     return true;
 }
 
+bool TCatalogPanes::catalogCurrent() {
+    if (!m_stamp.valid)
+        return false;
+    try {
+        const QString table = QStringLiteral("products");
+        db::TableStamp now = db::TableStamp::read(m_workstation.central(), table);
+        if (now.needsChecksumFor(m_stamp))
+            now = db::TableStamp::read(m_workstation.central(), table, true);
+        if (!now.sameAs(m_stamp))
+            return false;
+        // Unchanged up to now: the later stamp is the sharper one.
+        if (!now.checksum.isValid())
+            now.checksum = m_stamp.checksum;
+        m_stamp = now;
+        return true;
+    } catch (const db::DbError &) {
+        // In doubt: the statement itself says what is wrong, if anything.
+        return false;
+    }
+}
+
 void TCatalogPanes::LoadCatalog() {
-    FDQuery1->clearSql();
-    for (const QString &line : windows::sql::catalog())
-        FDQuery1->addSql(line);
+    const QStringList lines = windows::sql::catalog();
+    if (FDQuery1->sqlLines() != lines) {
+        FDQuery1->clearSql();
+        for (const QString &line : lines)
+            FDQuery1->addSql(line);
+    }
+    // Read before the rows: a change committed while they are read then
+    // shows as a difference at the next showing, never as none.
+    db::TableStamp stamp;
+    try {
+        stamp = db::TableStamp::read(m_workstation.central(), QStringLiteral("products"));
+    } catch (const db::DbError &) {
+        stamp = {};
+    }
+    m_stamp = {};
     FDQuery1->open();
+    m_stamp = stamp;
 }
 
 void TCatalogPanes::GetNomenklatura() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "database/TableStamp.h"
 #include "grid/DBGrid.h"
 
 #include <QObject>
@@ -39,11 +40,18 @@ public:
     QTimer *Timer2 = nullptr; // catalog pause
     QTimer *Timer3 = nullptr; // nomenclature pause
 
-    // Connects and loads the catalog when it is empty; false when the
-    // catalog grid should not get the focus.
+    // Connects and loads the catalog when it is empty or has changed on the
+    // server since it was read; false when the catalog grid should not get
+    // the focus.
     bool OpenCatalog();
     // Runs the catalog statement; throws tovirel::db::DbError.
     void LoadCatalog();
+    // The rows held still are those of the server's products table: asks
+    // the server for the table's change stamp. False also when the stamp
+    // cannot be read.
+    bool catalogCurrent();
+    // The stamp of the rows held.
+    const tovirel::db::TableStamp &catalogStamp() const { return m_stamp; }
     void GetNomenklatura();
     void FormatTable();
     void FormatTableNomenklatura();
@@ -98,4 +106,9 @@ private:
 
     tovirel::Workstation &m_workstation;
     QWidget *m_form;
+    tovirel::db::TableStamp m_stamp;
+    // The link closed while the catalog kept its rows, and nothing moved
+    // the catalog since: the next showing starts at the first row, as a
+    // fresh load would.
+    bool m_rowsOutlivedLink = false;
 };
