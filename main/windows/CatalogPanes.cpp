@@ -13,6 +13,7 @@
 #include <QEvent>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QScrollBar>
@@ -32,6 +33,8 @@ const QString kName = QStringLiteral("Наименование");
 constexpr int kFilterWidth = 225;
 constexpr int kFilterHeight = 21;
 constexpr double kNameFraction = 0.868;
+// How often a settled move tries the server again while it is away.
+constexpr qint64 kAwayRetryMs = 10000;
 
 // The main window's repaints and resizes reach the column layout.
 class FormEvents : public QObject {
@@ -68,6 +71,12 @@ TCatalogPanes::TCatalogPanes(Workstation &workstation, QWidget *form, QGroupBox 
     MainGrid->setObjectName(QStringLiteral("MainGrid"));
     MainGrid->setAccessibleName(QStringLiteral("Каталог номенклатуры"));
     auto *catalogLayout = new QVBoxLayout(CatalogBox);
+    AwayLabel = new QLabel(CatalogBox);
+    AwayLabel->setObjectName(QStringLiteral("AwayLabel"));
+    AwayLabel->setStyleSheet(QStringLiteral("QLabel { background: #FFE08A; color: #000000; "
+                                            "font-weight: bold; padding: 2px; }"));
+    AwayLabel->hide();
+    catalogLayout->addWidget(AwayLabel);
     catalogLayout->addWidget(MainGrid);
 
     DBGridEh1 = new DBGrid(NomenklaturaBox);
@@ -140,13 +149,14 @@ TCatalogPanes::TCatalogPanes(Workstation &workstation, QWidget *form, QGroupBox 
 // server's products have changed since it was read.
 bool TCatalogPanes::OpenCatalog() {
     db::Connection *connection = m_workstation.central();
-    try {
-        connection->open();
-    } catch (const db::DbError &e) {
-        showDbError(m_form, e);
-        return false;
-    }
     MainGrid->setDataset(FDQuery1);
+    const bool wasAway = m_away;
+    if (!reachServer())
+        // The kept rows still answer a look-up by name.
+        return !FDQuery1->isEmpty();
+    // What the panes showed while away was nothing: they follow again.
+    if (wasAway)
+        m_rowsOutlivedLink = true;
     if (!connection->isOpen())
         return true;
     if (FDQuery1->isEmpty() || !catalogCurrent()) {
@@ -165,6 +175,33 @@ bool TCatalogPanes::OpenCatalog() {
     }
     m_rowsOutlivedLink = false;
     return true;
+}
+
+bool TCatalogPanes::reachServer() {
+    m_lastTry.start();
+    try {
+        m_workstation.central()->open();
+    } catch (const db::DbError &e) {
+        // The box once per outage, not at every showing or move.
+        if (!m_away)
+            showDbError(m_form, e);
+        setAway(true);
+        return false;
+    }
+    if (m_away)
+        setAway(false);
+    return true;
+}
+
+void TCatalogPanes::setAway(bool away) {
+    m_away = away;
+    if (away && !FDQuery1->isEmpty()) {
+        AwayLabel->setText(QStringLiteral("Нет связи с сервером — каталог на %1")
+                               .arg(m_loadedAt.toString(QStringLiteral("dd.MM.yyyy HH:mm"))));
+        AwayLabel->show();
+    } else {
+        AwayLabel->hide();
+    }
 }
 
 bool TCatalogPanes::catalogCurrent() {
@@ -206,10 +243,14 @@ void TCatalogPanes::LoadCatalog() {
     m_stamp = {};
     FDQuery1->open();
     m_stamp = stamp;
+    m_loadedAt = QDateTime::currentDateTime();
 }
 
 void TCatalogPanes::GetNomenklatura() {
     if (FDQuery1->isEmpty() || FDQuery1->text(QStringLiteral("code")).isEmpty())
+        return;
+    // Without the server the batches stay empty, without a box per move.
+    if (m_away)
         return;
     FDQueryNomenklatura->clearSql();
     for (const QString &line : windows::sql::nomenklatura())
@@ -278,12 +319,30 @@ void TCatalogPanes::Timer2Timer() {
         return;
     // A box shown while the panes follow must not see the pause end again.
     Timer2->stop();
+    // While away, a settled move tries the server now and then; the panes
+    // that need it follow only once it answers.
+    if (m_away) {
+        if (m_lastTry.elapsed() < kAwayRetryMs || !reachServer())
+            return;
+        if (!catalogCurrent()) {
+            try {
+                LoadCatalog();
+            } catch (const db::DbError &e) {
+                showDbError(m_form, e, db::DbError::Execute);
+                return;
+            }
+            FormatTable();
+            return; // the load's own move brings the pause back
+        }
+    }
     const QString product = FDQuery1->text(QStringLiteral("code"));
     GetNomenklatura();
     emit catalogSettled(product);
 }
 
 void TCatalogPanes::MainGridDblClick() {
+    if (m_away)
+        return;
     GetNomenklatura();
     emit opened(FDQuery1->text(QStringLiteral("code")));
 }

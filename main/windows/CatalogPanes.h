@@ -3,9 +3,12 @@
 #include "database/TableStamp.h"
 #include "grid/DBGrid.h"
 
+#include <QDateTime>
+#include <QElapsedTimer>
 #include <QObject>
 
 class QGroupBox;
+class QLabel;
 class QLineEdit;
 class QPainter;
 class QStyleOptionViewItem;
@@ -39,6 +42,9 @@ public:
     QTimer *Timer1 = nullptr; // hides the filter edit
     QTimer *Timer2 = nullptr; // catalog pause
     QTimer *Timer3 = nullptr; // nomenclature pause
+    // Over the catalog while the central server cannot be reached and the
+    // rows shown are those kept from the last load.
+    QLabel *AwayLabel = nullptr;
 
     // Connects and loads the catalog when it is empty or has changed on the
     // server since it was read; false when the catalog grid should not get
@@ -50,6 +56,10 @@ public:
     // the server for the table's change stamp. False also when the stamp
     // cannot be read.
     bool catalogCurrent();
+    // The central server could not be reached, and the catalog shows the
+    // rows kept from the last load; the panes that need the server stay
+    // empty until it answers again.
+    bool serverAway() const { return m_away; }
     // The stamp of the rows held.
     const tovirel::db::TableStamp &catalogStamp() const { return m_stamp; }
     void GetNomenklatura();
@@ -106,7 +116,15 @@ private:
 
     tovirel::Workstation &m_workstation;
     QWidget *m_form;
+    // Connects; on failure enters the away state, showing the error box
+    // only when it was not in it yet. True when the link is open.
+    bool reachServer();
+    void setAway(bool away);
+
     tovirel::db::TableStamp m_stamp;
+    QDateTime m_loadedAt; // when the rows held arrived, local time
+    bool m_away = false;
+    QElapsedTimer m_lastTry; // the last attempt to reach the server while away
     // The link closed while the catalog kept its rows, and nothing moved
     // the catalog since: the next showing starts at the first row, as a
     // fresh load would.

@@ -14,6 +14,8 @@
 
 #include <QAbstractItemModelTester>
 #include <QScopeGuard>
+#include <QTcpServer>
+#include <QLabel>
 #include <QDir>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -451,6 +453,62 @@ private slots:
         showAgain(true);
         QCOMPARE(nameOf(QStringLiteral("11")), QStringLiteral("Бинт без партии"));
         QVERIFY(m_boxes.boxes.isEmpty());
+    }
+
+    // The server gone: the kept catalog shows, marked, with its box once;
+    // the panes that need the server stay empty and ask nothing; the mark
+    // goes when it answers again, and a change made meanwhile is loaded.
+    void serverAwayShowsTheKeptCatalogMarked() {
+        db::CentralConnection *central = form->workstation().central();
+        const CentralSettings s = f.settings();
+        QTcpServer probe; // a loopback port that nobody listens on
+        QVERIFY(probe.listen(QHostAddress::LocalHost));
+        const int deadPort = probe.serverPort();
+        probe.close();
+        const auto restore = qScopeGuard([&] { central->setServer(s.server, s.port); });
+        openProduct(QStringLiteral("12"));
+        central->close(); // Escape
+        form->hide();
+        central->setServer(QStringLiteral("127.0.0.1"), deadPort);
+        form->show();
+        QCOMPARE(m_boxes.boxes.size(), 1);
+        QVERIFY2(m_boxes.boxes[0].text.startsWith(QStringLiteral("Ошибка подключения к серверу\n\r")),
+                 qPrintable(m_boxes.boxes[0].text));
+        QVERIFY(form->catalog->serverAway());
+        QVERIFY(form->catalog->AwayLabel->isVisible());
+        QVERIFY2(form->catalog->AwayLabel->text().startsWith(
+                     QStringLiteral("Нет связи с сервером — каталог на ")),
+                 qPrintable(form->catalog->AwayLabel->text()));
+        QCOMPARE(form->catalog->FDQuery1->recordCount(), 15);
+        QCOMPARE(form->focusWidget(), form->catalog->MainGrid);
+        // Moves, the pause, Enter, another showing: no box, no batches.
+        QTest::keyClick(form->catalog->MainGrid, Qt::Key_Down);
+        QTest::qWait(600);
+        QTest::keyClick(form->catalog->MainGrid, Qt::Key_Return);
+        type(form->catalog->MainGrid, QStringLiteral("вал"));
+        QCOMPARE(form->catalog->FDQuery1->text(QStringLiteral("code")), QStringLiteral("12"));
+        form->hide();
+        form->show();
+        QTest::qWait(600);
+        QCOMPARE(m_boxes.boxes.size(), 1);
+        QVERIFY(!form->catalog->FDQueryNomenklatura->isOpen());
+        QVERIFY(form->catalog->AwayLabel->isVisible());
+
+        QVERIFY(f.mysql.exec(
+            QStringLiteral("update products set name = 'Бинт после связи' where code = '11'")));
+        central->setServer(s.server, s.port);
+        form->hide();
+        form->show();
+        QVERIFY(!form->catalog->serverAway());
+        QVERIFY(!form->catalog->AwayLabel->isVisible());
+        const int row = form->catalog->FDQuery1->find(QStringLiteral("code"), QStringLiteral("11"));
+        QCOMPARE(form->catalog->FDQuery1->value(row, kName).toString(),
+                 QStringLiteral("Бинт после связи"));
+        QTRY_VERIFY(form->catalog->FDQueryNomenklatura->isOpen());
+        QCOMPARE(m_boxes.boxes.size(), 1);
+        QVERIFY(f.mysql.exec(
+            QStringLiteral("update products set name = 'Бинт без партии' where code = '11'")));
+        m_boxes.boxes.clear();
     }
 
     // Qt's own checks of a model, over the catalog's and the nomenclature's
