@@ -2,6 +2,7 @@
 
 #include "app/Workstation.h"
 #include "database/CentralConnection.h"
+#include "database/ColumnsFile.h"
 #include "database/DbError.h"
 #include "database/Query.h"
 #include "logic/RowColours.h"
@@ -10,7 +11,12 @@
 #include "windows/MainStatements.h"
 #include "windows/Window.h"
 
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
 #include <QEvent>
+#include <QSqlDatabase>
+#include <QStandardPaths>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -150,6 +156,10 @@ TCatalogPanes::TCatalogPanes(Workstation &workstation, QWidget *form, QGroupBox 
 bool TCatalogPanes::OpenCatalog() {
     db::Connection *connection = m_workstation.central();
     MainGrid->setDataset(FDQuery1);
+    if (!m_savedTried && FDQuery1->isEmpty()) {
+        m_savedTried = true;
+        loadSavedCatalog();
+    }
     const bool wasAway = m_away;
     if (!reachServer())
         // The kept rows still answer a look-up by name.
@@ -225,6 +235,62 @@ bool TCatalogPanes::catalogCurrent() {
     }
 }
 
+namespace {
+
+// What saved rows are of: the statement, and the server and account that
+// answered it.
+QString savedKey(db::Connection *connection) {
+    const QSqlDatabase db = connection->database();
+    return windows::sql::catalog().join(QLatin1Char('\n')) + QLatin1Char('\n') +
+           QStringLiteral("%1:%2/%3 %4")
+               .arg(db.hostName(), QString::number(db.port()), db.databaseName(), db.userName());
+}
+
+} // namespace
+
+QString TCatalogPanes::savedCatalogPath() const {
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    if (folder.isEmpty())
+        return {};
+    const QByteArray id =
+        QCryptographicHash::hash(savedKey(m_workstation.central()).toUtf8(), QCryptographicHash::Sha1)
+            .toHex()
+            .left(16);
+    return QDir(folder).filePath(QStringLiteral("catalog-%1.rows").arg(QString::fromLatin1(id)));
+}
+
+bool TCatalogPanes::loadSavedCatalog() {
+    const QString path = savedCatalogPath();
+    db::SavedRows saved;
+    if (path.isEmpty() || !db::ColumnsFile::load(path, savedKey(m_workstation.central()), &saved))
+        return false;
+    const QStringList lines = windows::sql::catalog();
+    if (FDQuery1->sqlLines() != lines) {
+        FDQuery1->clearSql();
+        for (const QString &line : lines)
+            FDQuery1->addSql(line);
+    }
+    FDQuery1->adoptRows(std::move(saved.fields), std::move(saved.cells));
+    m_stamp = saved.stamp;
+    m_loadedAt = saved.loadedAt;
+    FormatTable();
+    return true;
+}
+
+void TCatalogPanes::saveCatalog() {
+    const QString path = savedCatalogPath();
+    if (path.isEmpty() || !QDir().mkpath(QFileInfo(path).absolutePath()))
+        return;
+    db::SavedRows rows;
+    rows.key = savedKey(m_workstation.central());
+    rows.fields = FDQuery1->fieldNames();
+    rows.cells = FDQuery1->columns();
+    rows.stamp = m_stamp;
+    rows.loadedAt = m_loadedAt;
+    // A catalog that cannot be saved is still shown; the next start loads it.
+    db::ColumnsFile::save(path, rows);
+}
+
 void TCatalogPanes::LoadCatalog() {
     const QStringList lines = windows::sql::catalog();
     if (FDQuery1->sqlLines() != lines) {
@@ -244,6 +310,7 @@ void TCatalogPanes::LoadCatalog() {
     FDQuery1->open();
     m_stamp = stamp;
     m_loadedAt = QDateTime::currentDateTime();
+    saveCatalog();
 }
 
 void TCatalogPanes::GetNomenklatura() {

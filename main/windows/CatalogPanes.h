@@ -60,6 +60,14 @@ public:
     // rows kept from the last load; the panes that need the server stay
     // empty until it answers again.
     bool serverAway() const { return m_away; }
+    // The catalog saved at the last load, in the user's data folder, for
+    // the rows of these server settings; empty when the folder is unknown.
+    QString savedCatalogPath() const;
+    // Fills an empty catalog from its saved file, unless the file is missing,
+    // damaged, of another format or of another server. The rows come with
+    // the stamp they were read under, so the next showing that reaches the
+    // server loads them again when they have changed. True when it did.
+    bool loadSavedCatalog();
     // The stamp of the rows held.
     const tovirel::db::TableStamp &catalogStamp() const { return m_stamp; }
     void GetNomenklatura();
@@ -119,11 +127,13 @@ private:
     // Connects; on failure enters the away state, showing the error box
     // only when it was not in it yet. True when the link is open.
     bool reachServer();
+    void saveCatalog();
     void setAway(bool away);
 
     tovirel::db::TableStamp m_stamp;
     QDateTime m_loadedAt; // when the rows held arrived, local time
     bool m_away = false;
+    bool m_savedTried = false; // the saved file is read once, at the first showing
     QElapsedTimer m_lastTry; // the last attempt to reach the server while away
     // The link closed while the catalog kept its rows, and nothing moved
     // the catalog since: the next showing starts at the first row, as a
