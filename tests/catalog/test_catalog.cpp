@@ -14,6 +14,9 @@
 
 #include <QAbstractItemModelTester>
 #include <QScopeGuard>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QFileInfo>
 #include <QTcpServer>
 #include <QLabel>
 #include <QDir>
@@ -511,6 +514,97 @@ private slots:
         m_boxes.boxes.clear();
     }
 
+    // The catalog saved at its last load: shown marked when the server is
+    // away, loaded again when the server has changed it, never read when
+    // damaged.
+    void savedCatalogStandsInOnlyForWhatItIs() {
+        TCatalogPanes *c = form->catalog;
+        db::CentralConnection *central = form->workstation().central();
+        const CentralSettings s = f.settings();
+        const auto restore = qScopeGuard([&] { central->setServer(s.server, s.port); });
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost));
+        const int deadPort = probe.serverPort();
+        probe.close();
+        const QString path = c->savedCatalogPath();
+        QVERIFY(path.startsWith(
+            QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + '/'));
+        // A load saves.
+        c->FDQuery1->close();
+        central->close();
+        form->hide();
+        form->show();
+        QVERIFY(QFileInfo::exists(path));
+        const int code11 = c->FDQuery1->find(QStringLiteral("code"), QStringLiteral("11"));
+        const QString before = c->FDQuery1->value(code11, kName).toString();
+
+        // Unchanged on the server: the saved rows are shown as they are.
+        c->FDQuery1->close();
+        QVERIFY(c->loadSavedCatalog());
+        QCOMPARE(c->FDQuery1->recordCount(), 15);
+        {
+            QSignalSpy reloads(c->FDQuery1, &db::Query::aboutToReset);
+            central->close();
+            form->hide();
+            form->show();
+            QCOMPARE(reloads.size(), 0);
+        }
+
+        // Changed on the server since it was saved: loaded again at once.
+        QVERIFY(f.mysql.exec(
+            QStringLiteral("update products set name = 'Бинт из файла' where code = '11'")));
+        c->FDQuery1->close();
+        QVERIFY(c->loadSavedCatalog());
+        central->close();
+        form->hide();
+        // While away: the saved rows, marked with their time.
+        central->setServer(QStringLiteral("127.0.0.1"), deadPort);
+        form->show();
+        QVERIFY(c->serverAway());
+        QCOMPARE(c->FDQuery1->value(code11, kName).toString(), before);
+        QVERIFY(c->AwayLabel->isVisible());
+        QVERIFY(c->AwayLabel->text().startsWith(QStringLiteral("Нет связи с сервером — каталог на ")));
+        QCOMPARE(m_boxes.boxes.size(), 1);
+        m_boxes.boxes.clear();
+        central->setServer(s.server, s.port);
+        form->hide();
+        form->show();
+        QVERIFY(!c->AwayLabel->isVisible());
+        QCOMPARE(c->FDQuery1->value(c->FDQuery1->find(QStringLiteral("code"), QStringLiteral("11")),
+                                    kName)
+                     .toString(),
+                 QStringLiteral("Бинт из файла"));
+
+        // Damaged: never read; the showing then has nothing to show while away.
+        QByteArray bytes;
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            bytes = file.readAll();
+        }
+        bytes[bytes.size() / 2] = char(bytes[bytes.size() / 2] ^ 0x10);
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            QCOMPARE(file.write(bytes), bytes.size());
+        }
+        c->FDQuery1->close();
+        QVERIFY(!c->loadSavedCatalog());
+        QVERIFY(c->FDQuery1->isEmpty());
+        QVERIFY(f.mysql.exec(
+            QStringLiteral("update products set name = 'Бинт без партии' where code = '11'")));
+        // The server's rows again, saved anew over the damaged file.
+        form->hide();
+        form->show();
+        QCOMPARE(c->FDQuery1->recordCount(), 15);
+        c->FDQuery1->close();
+        QVERIFY(c->loadSavedCatalog());
+        form->hide();
+        form->show();
+        QCOMPARE(c->FDQuery1->recordCount(), 15);
+        QVERIFY(m_boxes.boxes.isEmpty());
+    }
+
     // Qt's own checks of a model, over the catalog's and the nomenclature's
     // models through what their lists live through: a product chosen (the
     // nomenclature opened again), the type-ahead's sort and locate, the
@@ -569,6 +663,7 @@ private:
 };
 
 int main(int argc, char *argv[]) {
+    QStandardPaths::setTestModeEnabled(true);
     Application app(argc, argv);
     Application::setQuitOnLastWindowClosed(false);
     TestCatalog t;
