@@ -13,8 +13,9 @@
 -- till loader's own scratch table, since rows are copied value by value.
 --
 -- Text columns are utf8mb4 with utf8mb4_general_ci: the program's connection
--- is UTF-8 (utf8mb3 on the wire), which converts to utf8mb4 without loss, and
--- comparisons against the loader's utf8 scratch table keep using the indexes.
+-- is utf8mb4, and the loader's look-up table of till codes takes the
+-- character set and collation of stock.code_part, so that its join keeps
+-- using the index.
 
 -- The catalog, one row per product. code_mnn is '' for goods without an INN.
 CREATE TABLE products (

@@ -20,12 +20,14 @@ bool QuitWindowByTitle(const QString &title);
 // runs any more (a copy still running would hold the single-instance lock,
 // and the new one would end at once).
 //
-// On Windows only a window titled title of a process whose image is
-// executablePath is asked, with WM_CLOSE, which the program handles at any
-// time (even while a start-up box waits): a window of that title in any
-// other program (an Explorer window on a folder of that name) is left
-// alone. Elsewhere every window of that title is asked (QuitWindowByTitle)
-// and the program counts as ended at once.
+// Only a window titled title of a process whose executable is
+// executablePath is asked: a window of that title in any other program (an
+// Explorer window on a folder of that name, the same program installed in
+// another folder) is left alone. On Windows the request is WM_CLOSE, on X11
+// the window manager's close request, both handled by the program at any
+// time (even while a start-up box waits). Where a window cannot be traced
+// to its executable, every window of that title is asked
+// (QuitWindowByTitle) and the program counts as ended at once.
 class MainProgramQuit {
 public:
     MainProgramQuit() = default;
@@ -40,7 +42,8 @@ public:
     bool ended();
 
 private:
-    std::vector<void *> m_processes; // Windows: process handles, to wait on
+    std::vector<void *> m_processes; // Windows: process handles; X11: process ids
+    QString m_executable;            // X11: what the processes asked run
 };
 
 } // namespace tovirel

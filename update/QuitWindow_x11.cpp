@@ -1,14 +1,19 @@
 #include "QuitWindow.h"
 
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QList>
 #include <QSet>
 
 #include <xcb/xcb.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+
+#include <signal.h>
+#include <sys/types.h>
 
 namespace tovirel {
 
@@ -26,7 +31,7 @@ xcb_atom_t internAtom(xcb_connection_t *c, const char *name) {
 }
 
 struct Atoms {
-    xcb_atom_t clientList, netWmName, utf8String, wmProtocols, wmDeleteWindow;
+    xcb_atom_t clientList, netWmName, utf8String, wmProtocols, wmDeleteWindow, netWmPid;
 };
 
 QByteArray property(xcb_connection_t *c, xcb_window_t window, xcb_atom_t name, xcb_atom_t type) {
@@ -75,21 +80,37 @@ QList<xcb_window_t> topLevelWindows(xcb_connection_t *c, const Atoms &atoms, xcb
     return windows;
 }
 
-bool quitOn(xcb_connection_t *c, const QString &title) {
+// The process that announces itself as the window's owner; 0 when none does.
+qint64 ownerOf(xcb_connection_t *c, const Atoms &atoms, xcb_window_t window) {
+    const QByteArray pid = property(c, window, atoms.netWmPid, XCB_ATOM_CARDINAL);
+    if (pid.size() < 4)
+        return 0;
+    quint32 value = 0;
+    std::memcpy(&value, pid.constData(), 4);
+    return value;
+}
+
+// The executable process pid runs, resolved; empty once it has ended (a
+// process that has ended but not been reaped names none).
+QString executableOf(qint64 pid) {
+    return QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).canonicalFilePath();
+}
+
+// Sends the window manager's close request to every top-level window titled
+// title that accept() takes (given the window's owner); returns whether one
+// was delivered.
+template <class Accept>
+bool quitOn(xcb_connection_t *c, const QString &title, Accept &&accept) {
     const Atoms atoms{internAtom(c, "_NET_CLIENT_LIST"), internAtom(c, "_NET_WM_NAME"),
-                      internAtom(c, "UTF8_STRING"), internAtom(c, "WM_PROTOCOLS"),
-                      internAtom(c, "WM_DELETE_WINDOW")};
+                      internAtom(c, "UTF8_STRING"),      internAtom(c, "WM_PROTOCOLS"),
+                      internAtom(c, "WM_DELETE_WINDOW"), internAtom(c, "_NET_WM_PID")};
     if (atoms.wmProtocols == XCB_ATOM_NONE || atoms.wmDeleteWindow == XCB_ATOM_NONE)
         return false;
-    // Every window of that title gets the request, as the quit message on
-    // Windows ends the program whichever of its windows it reaches: a
-    // program's message box may carry the same title as the window that
-    // ends it.
     bool sent = false;
     for (xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c)); it.rem;
          xcb_screen_next(&it)) {
         for (xcb_window_t window : topLevelWindows(c, atoms, it.data->root)) {
-            if (!hasTitle(c, atoms, window, title))
+            if (!hasTitle(c, atoms, window, title) || !accept(ownerOf(c, atoms, window)))
                 continue;
             xcb_client_message_event_t event;
             std::memset(&event, 0, sizeof event);
@@ -109,16 +130,15 @@ bool quitOn(xcb_connection_t *c, const QString &title) {
     return sent;
 }
 
-} // namespace
-
-bool QuitWindowByTitle(const QString &title) {
+// Runs f on the application's own display connection when the program runs
+// on xcb, and otherwise on a connection of its own to $DISPLAY (the main
+// program may still be an X client); false without a display.
+template <class F> bool onDisplay(F &&f) {
     if (auto *x11 =
             qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr) {
         if (xcb_connection_t *c = x11->connection())
-            return quitOn(c, title);
+            return f(c);
     }
-    // Not on xcb ourselves (offscreen, Wayland): the main program may still
-    // be an X client, so talk to the X server directly.
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
         return false;
     xcb_connection_t *c = xcb_connect(nullptr, nullptr);
@@ -126,9 +146,48 @@ bool QuitWindowByTitle(const QString &title) {
         xcb_disconnect(c);
         return false;
     }
-    const bool sent = quitOn(c, title);
+    const bool result = f(c);
     xcb_disconnect(c);
-    return sent;
+    return result;
+}
+
+} // namespace
+
+bool QuitWindowByTitle(const QString &title) {
+    // Every window of that title gets the request, as the quit message on
+    // Windows ends the program whichever of its windows it reaches: a
+    // program's message box may carry the same title as the window that
+    // ends it.
+    return onDisplay([&](xcb_connection_t *c) { return quitOn(c, title, [](qint64) { return true; }); });
+}
+
+// Only a window whose owner runs this folder's executable is asked: the
+// same program from another folder (a second installation, a test copy)
+// is left alone. The owners asked are then watched until they have ended.
+MainProgramQuit::~MainProgramQuit() = default;
+
+bool MainProgramQuit::request(const QString &executablePath, const QString &title) {
+    const QString executable = QFileInfo(executablePath).canonicalFilePath();
+    if (executable.isEmpty())
+        return false;
+    return onDisplay([&](xcb_connection_t *c) {
+        return quitOn(c, title, [&](qint64 pid) {
+            if (pid <= 0 || executableOf(pid) != executable)
+                return false;
+            m_processes.push_back(reinterpret_cast<void *>(static_cast<quintptr>(pid)));
+            m_executable = executable;
+            return true;
+        });
+    });
+}
+
+bool MainProgramQuit::ended() {
+    std::erase_if(m_processes, [this](void *p) {
+        const qint64 pid = qint64(reinterpret_cast<quintptr>(p));
+        // Gone, or the number now belongs to another program.
+        return (::kill(pid_t(pid), 0) != 0 && errno == ESRCH) || executableOf(pid) != m_executable;
+    });
+    return m_processes.empty();
 }
 
 } // namespace tovirel

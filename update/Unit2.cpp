@@ -21,8 +21,14 @@ namespace {
 
 // A signature line is some 90 bytes; anything much longer is not one.
 constexpr qint64 kMaxSignatureBytes = 4096;
-constexpr int kSignatureTimeoutMs = 30000;
-constexpr int kIdleTimeoutMs = 30000;
+constexpr int kSignatureTimeoutMs = 10000;
+constexpr int kIdleTimeoutMs = 15000;
+// From the moment the main program has ended until it runs again: the
+// signature and the executable must arrive within this, or the old program
+// is started again (and the next attempt comes with the next day's start).
+// A slow or stalled update server so never keeps the pharmacy without its
+// program for more than a minute.
+constexpr int kMaxWithoutProgramMs = 50000;
 // How long the main program may take to end after it was asked to (it saves
 // nothing on the way out: a few seconds at most), and how often to look.
 constexpr int kQuitWaitMs = 30000;
@@ -98,7 +104,14 @@ void TUpdater::waitForMainProgram() {
         return;
     }
     m_quit.reset();
+    m_withoutProgram.start();
     startUpdate();
+}
+
+int TUpdater::remainingMs(int limitMs) const {
+    const qint64 left = kMaxWithoutProgramMs - m_withoutProgram.elapsed();
+    const qint64 limit = limitMs > 0 ? qMin(limitMs, kMaxWithoutProgramMs) : kMaxWithoutProgramMs;
+    return int(qBound(qint64(1), left, limit));
 }
 
 void TUpdater::startUpdate() {
@@ -126,7 +139,7 @@ void TUpdater::startUpdate() {
     m_stage = Stage::Signature;
     FetchOptions options;
     options.caFile = m_caFile;
-    options.timeoutMs = kSignatureTimeoutMs;
+    options.timeoutMs = remainingMs(kSignatureTimeoutMs);
     options.maxBytes = kMaxSignatureBytes;
     IdHTTP1->start(QUrl(address.toString() + kSignatureSuffix), options);
 }
@@ -184,7 +197,7 @@ void TUpdater::startExecutableDownload() {
     FetchOptions options;
     options.caFile = m_caFile;
     options.idleTimeoutMs = kIdleTimeoutMs;
-    options.timeoutMs = m_timeoutMs;
+    options.timeoutMs = remainingMs(m_timeoutMs);
     options.maxBytes = m_maxBytes;
     // Straight to disk: however large the release, the updater's memory
     // stays small.

@@ -73,6 +73,10 @@ private:
     std::unique_ptr<QFile> m_download; // <exe>.up while the executable comes in
     std::unique_ptr<MainProgramQuit> m_quit;
     QElapsedTimer m_quitWait;
+    // Since the main program ended: bounds the downloads.
+    QElapsedTimer m_withoutProgram;
+    // What is left of that bound, at most limitMs (0: no limit of its own).
+    int remainingMs(int limitMs) const;
 };
 
 } // namespace tovirel

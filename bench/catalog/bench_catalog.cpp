@@ -1,8 +1,11 @@
 // The catalog, the hot path of every showing: from the catalog statement to
 // a laid-out grid, against a bare forward-only QSqlQuery reading the same
-// rows and against the mariadb client fetching them to /dev/null; the
-// type-ahead search per keystroke against a sort and scan per keystroke; the
-// resident memory with the catalog loaded.
+// rows and against the mariadb client fetching them to /dev/null, both on a
+// session with the program's sort settings (the server's sort is then the
+// same for all three); the type-ahead search per keystroke against a binary
+// search over a sorted array of case-folded names built beforehand; the
+// resident memory with the catalog loaded against the same rows held by a
+// fully fetched QSqlQueryModel shown in a QTableView.
 //
 // Resident memory is measured in processes of their own (the benchmark runs
 // itself again with --rss MODE): in this one, the baselines' buffered
@@ -24,7 +27,9 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlQueryModel>
 #include <QSqlRecord>
+#include <QTableView>
 
 #include <malloc.h>
 
@@ -73,19 +78,25 @@ void layOut(grid::DBGrid &g) {
         g.setColumnVisible(i, false);
 }
 
-// The prefix search as one would write it without an index: sort all rows
-// by name, ignoring case, then scan for the first match.
-int naiveLocate(const std::vector<QString> &names, const QString &prefix) {
-    std::vector<int> order(names.size());
-    std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&](int a, int c) {
-        return names[std::size_t(a)].compare(names[std::size_t(c)], Qt::CaseInsensitive) < 0;
-    });
-    for (int r : order)
-        if (names[std::size_t(r)].startsWith(prefix, Qt::CaseInsensitive))
-            return r;
-    return -1;
-}
+// The prefix search as a Qt developer would write it: the names folded and
+// sorted once, then a binary search per keystroke.
+struct SortedNames {
+    std::vector<std::pair<QString, int>> folded; // folded name, row
+
+    explicit SortedNames(const std::vector<QString> &names) {
+        folded.reserve(names.size());
+        for (std::size_t r = 0; r < names.size(); ++r)
+            folded.emplace_back(names[r].toCaseFolded(), int(r));
+        std::stable_sort(folded.begin(), folded.end(),
+                         [](const auto &a, const auto &c) { return a.first < c.first; });
+    }
+    int locate(const QString &prefix) const {
+        const QString key = prefix.toCaseFolded();
+        const auto it = std::lower_bound(folded.begin(), folded.end(), key,
+                                         [](const auto &e, const QString &k) { return e.first < k; });
+        return it != folded.end() && it->first.startsWith(key) ? it->second : -1;
+    }
+};
 
 // Three-letter prefixes of random names, in another letter case.
 QStringList typedPrefixes(const db::Query &q, int n) {
@@ -108,8 +119,12 @@ QStringList typedPrefixes(const db::Query &q, int n) {
 //   ours         the catalog loaded into the grid, as the program holds it
 //   ours_shown5  ours after five showings (each loads the catalog afresh)
 //   qsqlquery    the bare forward-only QSqlQuery of the statement, read through
+//                (it holds no rows: the floor of a process that read them)
+//   qsqlquerymodel  the rows held by a fully fetched QSqlQueryModel in a
+//                QTableView, as a Qt program would hold them
 //   ours_1m      a million names in our dataset
 //   qsqlquery_1m the million names through the bare forward-only QSqlQuery
+//   qsqlquerymodel_1m  the million names in a fully fetched QSqlQueryModel
 int measureRss(const QString &mode, const QString &host, int port, const QString &user,
                const QString &password, const QString &database) {
     const QString catalogSql = windows::sql::catalog().join(QLatin1Char('\n'));
@@ -121,13 +136,30 @@ int measureRss(const QString &mode, const QString &host, int port, const QString
     connection.setServer(host, port);
     connection.setDatabaseName(database);
     connection.setCredentials(user, password);
+    qint64 checksum = 0;
+    if (mode.startsWith(QLatin1String("qsqlquerymodel"))) {
+        connection.open();
+        QSqlQueryModel model;
+        model.setQuery(million ? millionSql : catalogSql, connection.database());
+        while (model.canFetchMore())
+            model.fetchMore();
+        QTableView view;
+        view.resize(397, 150);
+        view.setModel(&model);
+        view.show();
+        view.viewport()->repaint();
+        checksum = model.rowCount();
+        heapReport(qPrintable(mode));
+        std::printf("rss %.3f\n", residentMb());
+        std::fprintf(stderr, "checksum %lld\n", qlonglong(checksum));
+        return 0;
+    }
     db::Query q(&connection);
     q.addSql(million ? millionSql : catalogSql);
     grid::DBGrid grid;
     grid.resize(397, 150);
     grid.show();
     grid.setDataset(&q);
-    qint64 checksum = 0;
     if (mode == QLatin1String("before")) {
         connection.open();
     } else if (mode.startsWith(QLatin1String("ours"))) {
@@ -248,16 +280,13 @@ int main(int argc, char *argv[]) {
                 checksum += q.value(c).toString().size();
     };
     ours();
-    floor();
+    floorSame();
     const int n = b::repeats(15);
-    const auto [oursMs, floorMs] = b::compareMs(n, ours, floor);
+    const auto [oursMs, sameMs] = b::compareMs(n, ours, floorSame);
     std::printf("catalog rows %d\n", rows);
     b::figure("catalog_load_ms", oursMs, "ms");
-    b::figure("catalog_qsqlquery_ms", floorMs, "ms");
-    b::ratio("catalog_load_vs_qsqlquery", oursMs, floorMs);
-    const auto [oursMs3, sameMs] = b::compareMs(n, ours, floorSame);
     b::figure("catalog_qsqlquery_same_session_ms", sameMs, "ms");
-    b::ratio("catalog_load_vs_qsqlquery_same_session", oursMs3, sameMs);
+    b::ratio("catalog_load_vs_qsqlquery_same_session", oursMs, sameMs);
 
     // A showing after Escape: Escape closed the link and the catalog with it;
     // the hot key connects, loads, lays out and paints. Beside it the floor:
@@ -283,6 +312,8 @@ int main(int argc, char *argv[]) {
     const double defaultSortMs = b::timeMs(std::max(3, n / 3), floor);
     b::figure("catalog_100k_statement_default_session_ms", defaultSortMs, "ms");
 
+    // The client on the same session settings as ours, set in the same
+    // call before the statement.
     const QStringList cli = {QStringLiteral("--no-defaults"),
                              QStringLiteral("--protocol=tcp"),
                              QStringLiteral("-h"),
@@ -295,7 +326,7 @@ int main(int argc, char *argv[]) {
                              QStringLiteral("-D"),
                              database,
                              QStringLiteral("-e"),
-                             sql};
+                             db::CentralConnection::sessionSortStatement() + QStringLiteral(";\n") + sql};
     auto client = [&] {
         QProcess p;
         QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
@@ -306,8 +337,9 @@ int main(int argc, char *argv[]) {
         p.waitForFinished(-1);
     };
     const auto [oursMs2, cliMs] = b::compareMs(std::max(5, n / 2), ours, client);
-    b::figure("catalog_mariadb_cli_ms", cliMs, "ms");
-    b::ratio("catalog_load_vs_mariadb_cli", oursMs2, cliMs);
+    b::figure("catalog_load_beside_cli_ms", oursMs2, "ms");
+    b::figure("catalog_mariadb_cli_same_session_ms", cliMs, "ms");
+    b::ratio("catalog_load_vs_mariadb_cli_same_session", oursMs2, cliMs);
 
     // Each in a fresh process, three times, medians; the bare read beside ours.
     const int rssRuns = std::max(3, b::repeats(3));
@@ -315,15 +347,18 @@ int main(int argc, char *argv[]) {
     const double rssOurs = rssInChild("ours", rssRuns);
     const double rssShown5 = rssInChild("ours_shown5", rssRuns);
     const double rssBare = rssInChild("qsqlquery", rssRuns);
-    b::figure("catalog_100k_rss_mb", rssOurs, "MB");
-    b::figure("catalog_100k_rss_qsqlquery_mb", rssBare, "MB");
-    b::figure("catalog_100k_rss_after_5_showings_mb", rssShown5, "MB");
+    const double rssModel = rssInChild("qsqlquerymodel", rssRuns);
     b::figure("catalog_rss_before_load_mb", rssBefore, "MB"); // Qt, the drivers, no rows
-    b::ratio("catalog_100k_rss_vs_qsqlquery", rssOurs, rssBare);
+    b::figure("catalog_100k_rss_qsqlquery_read_through_mb", rssBare, "MB"); // holds no rows
+    b::figure("catalog_100k_rss_mb", rssOurs, "MB");
+    b::figure("catalog_100k_rss_after_5_showings_mb", rssShown5, "MB");
+    b::figure("catalog_100k_rss_qsqlquerymodel_mb", rssModel, "MB");
+    b::ratio("catalog_100k_rss_vs_qsqlquerymodel", rssOurs, rssModel);
+    b::ratio("catalog_100k_rss_5_showings_vs_one", rssShown5, rssOurs);
 
     // Type-ahead: the first keystroke of a load confirms the order and folds
     // the keys; every further keystroke is a binary search.
-    auto typeahead = [&](db::Query &q, const char *label, int naiveRuns) {
+    auto typeahead = [&](db::Query &q, const char *label) {
         const QString name = QStringLiteral("Наименование");
         const QStringList prefixes = typedPrefixes(q, 2000);
         QElapsedTimer t;
@@ -337,25 +372,33 @@ int main(int argc, char *argv[]) {
             found += q.locatePrefix(name, p) ? 1 : 0;
         const double perKeyUs = double(t.nsecsElapsed()) / 1e3 / double(prefixes.size());
         std::printf("%s: %d of %lld prefixes found\n", label, found, qlonglong(prefixes.size()));
-        b::figure(std::string("typeahead_") + label + "_first_key_ms", firstMs, "ms");
-        b::figure(std::string("typeahead_") + label + "_per_key_us", perKeyUs, "us");
-        if (naiveRuns == 0)
-            return;
+
         std::vector<QString> names;
         names.reserve(std::size_t(q.recordCount()));
         const int col = q.fieldIndex(name);
         for (int r = 0; r < q.recordCount(); ++r)
             names.push_back(q.value(r, col).toString());
-        const double naiveMs = b::timeMs(naiveRuns, [&] {
-            static int i = 0;
-            naiveLocate(names, prefixes[(i++) % prefixes.size()]);
-        });
-        b::figure(std::string("typeahead_") + label + "_naive_per_key_ms", naiveMs, "ms");
-        // Far below 0.001: printed with significant digits, not three decimals.
-        std::printf("ratio typeahead_%s_vs_naive = %.3g\n", label, perKeyUs / 1e3 / naiveMs);
-        std::fflush(stdout);
+        t.restart();
+        const SortedNames sorted(names);
+        const double buildMs = double(t.nsecsElapsed()) / 1e6;
+        int sortedFound = 0;
+        t.restart();
+        for (const QString &p : prefixes)
+            sortedFound += sorted.locate(p) >= 0 ? 1 : 0;
+        const double sortedUs = double(t.nsecsElapsed()) / 1e3 / double(prefixes.size());
+        std::printf("%s: %d of %lld prefixes found in the sorted array\n", label, sortedFound,
+                    qlonglong(prefixes.size()));
+        b::figure(std::string("typeahead_") + label + "_first_key_ms", firstMs, "ms");
+        b::figure(std::string("typeahead_") + label + "_sorted_array_build_ms", buildMs, "ms");
+        b::ratio(std::string("typeahead_") + label + "_first_key_vs_sorted_array_build", firstMs, buildMs);
+        b::figure(std::string("typeahead_") + label + "_per_key_us", perKeyUs, "us");
+        b::figure(std::string("typeahead_") + label + "_sorted_array_per_key_us", sortedUs, "us");
+        b::ratio(std::string("typeahead_") + label + "_vs_sorted_array", perKeyUs, sortedUs);
     };
-    typeahead(catalog, "100k", 5);
+    // The search alone, as in the sorted array: the grid following the
+    // current row is not part of it.
+    grid.setDataset(nullptr);
+    typeahead(catalog, "100k");
 
     // A million names: every product ten times over, ordered by the server.
     grid.setDataset(nullptr);
@@ -366,10 +409,10 @@ int main(int argc, char *argv[]) {
     million.open();
     std::printf("million rows %d\n", million.recordCount());
     const double rss1m = rssInChild("ours_1m", rssRuns);
-    const double rss1mBare = rssInChild("qsqlquery_1m", rssRuns);
+    const double rss1mModel = rssInChild("qsqlquerymodel_1m", rssRuns);
     b::figure("catalog_1m_rss_mb", rss1m, "MB");
-    b::figure("catalog_1m_rss_qsqlquery_mb", rss1mBare, "MB");
-    b::ratio("catalog_1m_rss_vs_qsqlquery", rss1m, rss1mBare);
-    typeahead(million, "1m", 3);
+    b::figure("catalog_1m_rss_qsqlquerymodel_mb", rss1mModel, "MB");
+    b::ratio("catalog_1m_rss_vs_qsqlquerymodel", rss1m, rss1mModel);
+    typeahead(million, "1m");
     return 0;
 }

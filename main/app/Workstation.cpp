@@ -35,6 +35,11 @@ namespace {
 // The version request blocks start-up, so it gets little time.
 constexpr int kVersionTimeoutMs = 5000;
 
+// How long the exit waits for the loader to end its cycle, and for the till
+// watcher's poll, which reads a few rows of a local file.
+constexpr int kLoaderStopMs = 10000;
+constexpr int kTillWatcherStopMs = 2000;
+
 const QString kMainHotKeyName = QStringLiteral("OpenMainHotKey");
 const QString kInnHotKeyName = QStringLiteral("OpenMNNHotKey");
 
@@ -181,10 +186,13 @@ void Workstation::finish() {
     m_platform.stopPointerWatch();
     StopTillWatcher();
     // However the program ends, the loader stops first: a thread cannot be
-    // destroyed while it runs.
+    // destroyed while it runs. Its stop cuts its central statement short; a
+    // log folder on a share that stopped answering could still hold it, and
+    // the exit does not wait for that (a cycle cut off with the process is
+    // rolled back by the server).
     if (trunThread) {
-        trunThread->stop();
-        delete trunThread;
+        if (trunThread->stopWithin(kLoaderStopMs))
+            delete trunThread;
         trunThread = nullptr;
     }
     m_platform.unregisterHotKey(m_mainWindow, OpenMainHotKey);
@@ -314,8 +322,10 @@ void Workstation::StartTillWatcher() {
 void Workstation::StopTillWatcher() {
     if (!m_tillWatcher)
         return;
-    m_tillWatcher->stop();
-    delete m_tillWatcher;
+    // Opening a till file on a share that stopped answering, or a path that
+    // is a FIFO, does not return: the exit does not wait for it.
+    if (m_tillWatcher->stopWithin(kTillWatcherStopMs))
+        delete m_tillWatcher;
     m_tillWatcher = nullptr;
 }
 

@@ -39,9 +39,22 @@ void CentralConnection::setTimeouts(int connectS, int readS, int writeS) {
 }
 
 void CentralConnection::setSettings(const CentralSettings &settings) {
+    // A worker that needs longer limits sets its own afterwards.
+    setTimeouts(kDefaultConnectTimeoutS, settings.timeoutS, settings.timeoutS);
     setServer(settings.server, settings.port);
     setDatabaseName(settings.database);
     setCredentials(settings.user, settings.password);
+}
+
+void CentralConnection::copySettings(const CentralConnection &other) {
+    const QSqlDatabase from = other.database();
+    QSqlDatabase to = database();
+    to.setHostName(from.hostName());
+    to.setPort(from.port());
+    to.setDatabaseName(from.databaseName());
+    to.setUserName(from.userName());
+    to.setPassword(from.password());
+    to.setConnectOptions(from.connectOptions());
 }
 
 void CentralConnection::setServer(const QString &host, int port) {

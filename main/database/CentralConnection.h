@@ -28,11 +28,16 @@ class CentralConnection : public Connection {
 public:
     explicit CentralConnection(QObject *parent = nullptr);
 
-    // Server, port, database, user and password; takes effect at the next open.
+    // Server, port, database, user, password and the read and write
+    // time-outs (with the default connect time-out); takes effect at the
+    // next open.
     void setSettings(const CentralSettings &settings);
     void setServer(const QString &host, int port);
     void setDatabaseName(const QString &name);
     void setCredentials(const QString &user, const QString &password);
+    // Everything other is set to (server, database, account, time-outs), for
+    // a second link to the same server; takes effect at the next open.
+    void copySettings(const CentralConnection &other);
 
     // Opens when closed; before reusing a link idle for idleCheckMs() or
     // longer, probes it and opens it again when the server has dropped it.

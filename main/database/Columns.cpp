@@ -4,7 +4,12 @@
 #include <QStringDecoder>
 
 #include <bit>
+#include <algorithm>
 #include <cstring>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace tovirel::db {
 namespace {
@@ -20,6 +25,81 @@ bool isWhole(int type) {
            type == QMetaType::ULongLong;
 }
 
+// UTF-8 to UTF-16 units for the common case, handed straight to where the
+// text goes: well-formed text without a leading byte-order mark. Anything
+// else (a malformed or truncated sequence, a surrogate or noncharacter, a
+// BOM) answers false and is left to QStringDecoder, so that every text
+// reads exactly as Qt reads it; so does a unit the sink refuses. The sink
+// takes eight ASCII bytes at once (ascii8) or one unit (unit).
+template <typename Sink> bool decodeWellFormedUtf8(const unsigned char *s, std::size_t size, Sink &out) {
+    if (size >= 3 && s[0] == 0xEF && s[1] == 0xBB && s[2] == 0xBF)
+        return false;
+    std::size_t i = 0;
+    while (i < size) {
+        while (i + 8 <= size) { // runs of ASCII, eight bytes at a time
+            std::uint64_t w;
+            std::memcpy(&w, s + i, 8);
+            if (w & 0x8080808080808080ull)
+                break;
+            out.ascii8(s + i);
+            i += 8;
+        }
+        if (i >= size)
+            break;
+        const unsigned b = s[i];
+        if (b < 0x80) {
+            if (!out.unit(char16_t(b)))
+                return false;
+            ++i;
+        } else if (b >= 0xC2 && b <= 0xDF) {
+            if (i + 1 >= size || (s[i + 1] & 0xC0) != 0x80 ||
+                !out.unit(char16_t(((b & 0x1F) << 6) | (s[i + 1] & 0x3F))))
+                return false;
+            i += 2;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            if (i + 2 >= size || (s[i + 1] & 0xC0) != 0x80 || (s[i + 2] & 0xC0) != 0x80)
+                return false;
+            const unsigned cp = ((b & 0x0F) << 12) | ((s[i + 1] & 0x3Fu) << 6) | (s[i + 2] & 0x3Fu);
+            if (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF) || (cp >= 0xFDD0 && cp <= 0xFDEF) ||
+                cp >= 0xFFFE || !out.unit(char16_t(cp)))
+                return false;
+            i += 3;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            if (i + 3 >= size || (s[i + 1] & 0xC0) != 0x80 || (s[i + 2] & 0xC0) != 0x80 ||
+                (s[i + 3] & 0xC0) != 0x80)
+                return false;
+            const unsigned cp = ((b & 0x07) << 18) | ((s[i + 1] & 0x3Fu) << 12) |
+                                ((s[i + 2] & 0x3Fu) << 6) | (s[i + 3] & 0x3Fu);
+            if (cp < 0x10000 || cp > 0x10FFFF || (cp & 0xFFFE) == 0xFFFE ||
+                !out.unit(char16_t(0xD7C0 + (cp >> 10))) || !out.unit(char16_t(0xDC00 | (cp & 0x3FF))))
+                return false;
+            i += 4;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Into UTF-16 units at o, which has room for one unit a byte.
+struct WideSink {
+    char16_t *o;
+    void ascii8(const unsigned char *s) {
+        for (int k = 0; k < 8; ++k)
+            o[k] = s[k];
+        o += 8;
+    }
+    bool unit(char16_t u) {
+        *o++ = u;
+        return true;
+    }
+};
+
+// Gives a vector's memory back (assigning {} would keep its capacity).
+template <typename T> void release(std::vector<T> &v) {
+    std::vector<T>().swap(v);
+}
+
 const QString &emptyText() {
     static const QString empty = QStringLiteral(""); // empty, not null, as Qt reads ''
     return empty;
@@ -28,6 +108,14 @@ const QString &emptyText() {
 } // namespace
 
 void Columns::reset(int columns) {
+#ifdef __GLIBC__
+    // glibc raises its threshold for mapping a block of its own to the size
+    // of the largest such block freed; the columns of the next load then
+    // grow on the heap, and what their growth leaves behind stays with the
+    // process (11 MB a load at 100,000 products). A fixed threshold keeps
+    // every large block mapped, and given back when freed.
+    [[maybe_unused]] static const bool fixedThreshold = mallopt(M_MMAP_THRESHOLD, 128 * 1024) == 1;
+#endif
     m_columns.clear();
     m_columns.resize(std::size_t(std::max(columns, 0)));
     m_rows = 0;
@@ -74,24 +162,148 @@ void Columns::rehash(Column &c, std::size_t size) {
     }
 }
 
-void Columns::toPlainText(Column &c) {
-    std::vector<char16_t> chars;
-    std::vector<std::uint32_t> ends;
-    ends.reserve(c.codes.capacity());
-    std::size_t total = 0;
-    for (const std::uint16_t code : c.codes)
-        total += std::size_t(c.entry(code).size());
-    chars.reserve(total + total / 2);
-    for (const std::uint16_t code : c.codes) {
-        const QStringView v = c.entry(code);
-        chars.insert(chars.end(), v.utf16(), v.utf16() + v.size());
-        ends.push_back(std::uint32_t(chars.size()));
+namespace {
+std::size_t hashBytes(const char *data, std::size_t size) {
+    return qHash(QByteArrayView(data, qsizetype(size)));
+}
+} // namespace
+
+void Columns::rehashBytes(Column &c, std::size_t size) {
+    c.rawProbe.assign(size, -1);
+    const std::size_t mask = size - 1;
+    for (std::size_t i = 0; i < c.rawEnds.size(); ++i) {
+        const std::uint32_t begin = i ? c.rawEnds[i - 1] : 0;
+        std::size_t s = hashBytes(c.raw.data() + begin, c.rawEnds[i] - begin) & mask;
+        while (c.rawProbe[s] >= 0)
+            s = (s + 1) & mask;
+        c.rawProbe[s] = std::int32_t(i);
     }
+}
+
+// A Dict value that came as these bytes before: its code appended.
+bool Columns::knownBytes(Column &c, const char *data, std::size_t size) {
+    if (c.rawProbe.empty())
+        return false;
+    const std::size_t mask = c.rawProbe.size() - 1;
+    for (std::size_t s = hashBytes(data, size) & mask; c.rawProbe[s] >= 0; s = (s + 1) & mask) {
+        const std::size_t i = std::size_t(c.rawProbe[s]);
+        const std::uint32_t begin = i ? c.rawEnds[i - 1] : 0;
+        if (c.rawEnds[i] - begin == size && std::memcmp(c.raw.data() + begin, data, size) == 0) {
+            c.codes.push_back(c.rawCodes[i]);
+            return true;
+        }
+    }
+    return false;
+}
+
+void Columns::rememberBytes(Column &c, const char *data, std::size_t size) {
+    if (c.rawEnds.size() >= kDictMax)
+        return;
+    if (c.rawProbe.empty())
+        rehashBytes(c, 16);
+    c.raw.insert(c.raw.end(), data, data + size);
+    c.rawEnds.push_back(std::uint32_t(c.raw.size()));
+    c.rawCodes.push_back(c.codes.back());
+    if (c.rawEnds.size() * 2 > c.rawProbe.size()) {
+        rehashBytes(c, c.rawProbe.size() * 2);
+        return;
+    }
+    const std::size_t mask = c.rawProbe.size() - 1;
+    std::size_t s = hashBytes(data, size) & mask;
+    while (c.rawProbe[s] >= 0)
+        s = (s + 1) & mask;
+    c.rawProbe[s] = std::int32_t(c.rawEnds.size() - 1);
+}
+
+// Appends text a byte per unit; false, with nothing appended, when a unit
+// finds no byte left in the table.
+bool Columns::pushNarrow(Column &c, QStringView text) {
+    if (c.byteOf.empty()) { // squeezed: the table's reverse again
+        c.byteOf.assign(65536, 0);
+        for (std::size_t i = 0; i < c.page.size(); ++i)
+            c.byteOf[c.page[i]] = static_cast<unsigned char>(0x80 + i);
+    }
+    const std::size_t at = c.narrow.size();
+    c.narrow.resize(at + std::size_t(text.size()));
+    unsigned char *o = c.narrow.data() + at;
+    for (const QChar ch : text) {
+        const char16_t u = ch.unicode();
+        if (u < 0x80) {
+            *o++ = static_cast<unsigned char>(u);
+            continue;
+        }
+        unsigned char b = c.byteOf[u];
+        if (b == 0) {
+            if (c.page.size() >= 128) {
+                c.narrow.resize(at);
+                return false;
+            }
+            b = static_cast<unsigned char>(0x80 + c.page.size());
+            c.page.push_back(u);
+            c.byteOf[u] = b;
+        }
+        *o++ = b;
+    }
+    c.ends.push_back(std::uint32_t(c.narrow.size()));
+    return true;
+}
+
+// Past the table's 128 characters: the column goes over to UTF-16.
+void Columns::toWide(Column &c) {
+    std::vector<char16_t> chars;
+    chars.reserve(c.narrow.size() + c.narrow.size() / 2);
+    for (const unsigned char b : c.narrow)
+        chars.push_back(b < 0x80 ? char16_t(b) : c.page[b - 0x80u]);
     c.chars = std::move(chars);
-    c.ends = std::move(ends);
-    c.codes = {};
-    c.probe = {};
+    release(c.narrow);
+    release(c.page);
+    release(c.byteOf);
     c.kind = Column::Kind::Text;
+}
+
+QStringView Columns::narrowEntry(const Column &c, std::size_t row, QString &scratch,
+                                 qsizetype limit) {
+    const std::uint32_t begin = row ? c.ends[row - 1] : 0;
+    qsizetype n = qsizetype(c.ends[row] - begin);
+    if (limit >= 0 && n > limit)
+        n = limit;
+    scratch.resize(n);
+    char16_t *o = reinterpret_cast<char16_t *>(scratch.data());
+    const unsigned char *b = c.narrow.data() + begin;
+    for (qsizetype i = 0; i < n; ++i)
+        o[i] = b[i] < 0x80 ? char16_t(b[i]) : c.page[b[i] - 0x80u];
+    return scratch;
+}
+
+void Columns::toPlainText(Column &c) {
+    std::vector<std::uint16_t> codes = std::move(c.codes);
+    Column d;
+    d.kind = Column::Kind::Dict; // the entries, read below
+    d.chars = std::move(c.chars);
+    d.ends = std::move(c.ends);
+    std::size_t total = 0;
+    for (const std::uint16_t code : codes)
+        total += std::size_t(d.entry(code).size());
+    release(c.codes);
+    release(c.probe);
+    release(c.raw);
+    release(c.rawEnds);
+    release(c.rawCodes);
+    release(c.rawProbe);
+    c.kind = Column::Kind::Narrow;
+    c.byteOf.assign(65536, 0);
+    c.narrow.reserve(total + total / 2);
+    c.ends.clear();
+    c.ends.reserve(codes.capacity());
+    for (std::size_t i = 0; i < codes.size(); ++i) {
+        if (c.kind == Column::Kind::Narrow && !pushNarrow(c, d.entry(codes[i])))
+            toWide(c);
+        if (c.kind == Column::Kind::Text) {
+            const QStringView v = d.entry(codes[i]);
+            c.chars.insert(c.chars.end(), v.utf16(), v.utf16() + v.size());
+            c.ends.push_back(std::uint32_t(c.chars.size()));
+        }
+    }
 }
 
 void Columns::toVariants(Column &c) {
@@ -108,11 +320,26 @@ void Columns::toVariants(Column &c) {
 }
 
 void Columns::pushText(Column &c, QStringView text) {
+    if (c.kind == Column::Kind::Narrow) {
+        if (pushNarrow(c, text))
+            return;
+        toWide(c);
+    }
     c.chars.insert(c.chars.end(), text.utf16(), text.utf16() + text.size());
     c.ends.push_back(std::uint32_t(c.chars.size()));
 }
 
+void Columns::widenCodes(Column &c) {
+    if (!c.small)
+        return;
+    c.codes.assign(c.smallCodes.begin(), c.smallCodes.end());
+    release(c.smallCodes);
+    c.small = false;
+    rehash(c, std::bit_ceil(std::max<std::size_t>(16, c.ends.size() * 2 + 2)));
+}
+
 void Columns::pushDict(Column &c, QStringView text) {
+    widenCodes(c);
     if (c.probe.empty()) {
         c.ends.clear();
         c.chars.clear();
@@ -146,6 +373,7 @@ void Columns::appendNull(int column) {
     switch (c.kind) {
     case Column::Kind::Nulls: break;
     case Column::Kind::Dict: pushDict(c, {}); break;
+    case Column::Kind::Narrow: c.ends.push_back(std::uint32_t(c.narrow.size())); break;
     case Column::Kind::Text: c.ends.push_back(std::uint32_t(c.chars.size())); break;
     case Column::Kind::Int: c.ints.push_back(0); break;
     case Column::Kind::Real: c.reals.push_back(0); break;
@@ -160,6 +388,7 @@ void Columns::appendText(int column, QStringView text) {
         start(c, Column::Kind::Dict, 0);
     switch (c.kind) {
     case Column::Kind::Dict: pushDict(c, text); break;
+    case Column::Kind::Narrow:
     case Column::Kind::Text: pushText(c, text); break;
     case Column::Kind::Variant:
         c.variants.emplace_back(text.isEmpty() ? emptyText() : text.toString());
@@ -172,15 +401,82 @@ void Columns::appendText(int column, QStringView text) {
     markRow(c, false);
 }
 
+// Into a byte a unit at o (room for one a byte), by the column's table.
+struct Columns::NarrowSink {
+    Column &c;
+    unsigned char *o;
+    void ascii8(const unsigned char *s) {
+        std::memcpy(o, s, 8);
+        o += 8;
+    }
+    bool unit(char16_t u) {
+        if (u < 0x80) {
+            *o++ = static_cast<unsigned char>(u);
+            return true;
+        }
+        unsigned char b = c.byteOf[u];
+        if (b == 0) {
+            if (c.page.size() >= 128)
+                return false;
+            b = static_cast<unsigned char>(0x80 + c.page.size());
+            c.page.push_back(u);
+            c.byteOf[u] = b;
+        }
+        *o++ = b;
+        return true;
+    }
+};
+
 void Columns::appendUtf8(int column, const char *data, std::size_t size) {
-    // Stateless, and a leading byte-order mark dropped, as Qt's driver
-    // reads a text that begins with one.
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const qsizetype n = qsizetype(size);
-    if (m_decoded.size() < std::size_t(decoder.requiredSpace(n)))
-        m_decoded.resize(std::size_t(decoder.requiredSpace(n)));
-    const QChar *end = decoder.appendToBuffer(m_decoded.data(), QByteArrayView(data, n));
-    appendText(column, QStringView(m_decoded.data(), end - m_decoded.data()));
+    const auto *bytes = reinterpret_cast<const unsigned char *>(data);
+    Column &c = m_columns[std::size_t(column)];
+    // Straight into the column: no copy of the text on the way.
+    if (c.kind == Column::Kind::Narrow && !c.byteOf.empty()) {
+        const std::size_t at = c.narrow.size();
+        c.narrow.resize(at + size);
+        NarrowSink sink{c, c.narrow.data() + at};
+        if (decodeWellFormedUtf8(bytes, size, sink)) {
+            c.narrow.resize(std::size_t(sink.o - c.narrow.data()));
+            c.ends.push_back(std::uint32_t(c.narrow.size()));
+            markRow(c, false);
+            return;
+        }
+        c.narrow.resize(at); // the units the table took are harmless
+    } else if (c.kind == Column::Kind::Text) {
+        const std::size_t at = c.chars.size();
+        c.chars.resize(at + size);
+        WideSink sink{c.chars.data() + at};
+        if (decodeWellFormedUtf8(bytes, size, sink)) {
+            c.chars.resize(std::size_t(sink.o - c.chars.data()));
+            c.ends.push_back(std::uint32_t(c.chars.size()));
+            markRow(c, false);
+            return;
+        }
+        c.chars.resize(at);
+    }
+    if (c.kind == Column::Kind::Dict && knownBytes(c, data, size)) {
+        markRow(c, false);
+        return;
+    }
+    if (m_decoded.size() < size + 1)
+        m_decoded.resize(std::max(size + 1, m_decoded.size() * 2));
+    WideSink sink{reinterpret_cast<char16_t *>(m_decoded.data())};
+    qsizetype n = 0;
+    if (decodeWellFormedUtf8(bytes, size, sink)) {
+        n = reinterpret_cast<QChar *>(sink.o) - m_decoded.data();
+    } else {
+        // Stateless, and a leading byte-order mark dropped, as Qt's driver
+        // reads a text that begins with one.
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const qsizetype room = decoder.requiredSpace(qsizetype(size));
+        if (m_decoded.size() < std::size_t(room))
+            m_decoded.resize(std::size_t(room));
+        const QChar *end = decoder.appendToBuffer(m_decoded.data(), QByteArrayView(data, qsizetype(size)));
+        n = end - m_decoded.data();
+    }
+    appendText(column, QStringView(m_decoded.data(), n));
+    if (c.kind == Column::Kind::Dict)
+        rememberBytes(c, data, size);
 }
 
 void Columns::appendVariant(int column, const QVariant &value) {
@@ -215,14 +511,26 @@ void Columns::appendVariant(int column, const QVariant &value) {
 void Columns::squeeze() {
     for (Column &c : m_columns) {
         c.chars.shrink_to_fit();
+        c.narrow.shrink_to_fit();
+        release(c.byteOf);
         c.ends.shrink_to_fit();
+        if (c.kind == Column::Kind::Dict && !c.small && c.ends.size() <= 256) {
+            c.smallCodes.assign(c.codes.begin(), c.codes.end());
+            release(c.codes);
+            release(c.probe);
+            c.small = true;
+        }
         c.codes.shrink_to_fit();
         c.nulls.shrink_to_fit();
         c.ints.shrink_to_fit();
         c.reals.shrink_to_fit();
         c.variants.shrink_to_fit();
+        release(c.raw);
+        release(c.rawEnds);
+        release(c.rawCodes);
+        release(c.rawProbe);
     }
-    m_decoded = {};
+    release(m_decoded);
 }
 
 bool Columns::isNull(int row, int column) const {
@@ -237,8 +545,13 @@ QVariant Columns::cell(const Column &c, int row) const {
     case Column::Kind::Nulls: return {};
     case Column::Kind::Dict:
     case Column::Kind::Text: {
-        const QStringView v = c.kind == Column::Kind::Dict ? c.entry(c.codes[r]) : c.entry(r);
+        const QStringView v = c.kind == Column::Kind::Dict ? c.entry(c.code(r)) : c.entry(r);
         return v.isEmpty() ? QVariant(emptyText()) : QVariant(v.toString());
+    }
+    case Column::Kind::Narrow: {
+        QString text;
+        narrowEntry(c, r, text);
+        return text.isEmpty() ? QVariant(emptyText()) : QVariant(text);
     }
     case Column::Kind::Int:
         switch (c.metaType) {
@@ -269,18 +582,30 @@ QStringView Columns::text(int row, int column, QString &scratch) const {
     if (nullAt(c, row))
         return {};
     if (c.kind == Column::Kind::Dict)
-        return c.entry(c.codes[std::size_t(row)]);
+        return c.entry(c.code(std::size_t(row)));
     if (c.kind == Column::Kind::Text)
         return c.entry(std::size_t(row));
+    if (c.kind == Column::Kind::Narrow)
+        return narrowEntry(c, std::size_t(row), scratch);
     scratch = cell(c, row).toString();
     return scratch;
+}
+
+QStringView Columns::textPrefix(int row, int column, qsizetype n, QString &scratch) const {
+    if (row >= 0 && row < m_rows && column >= 0 && column < columnCount()) {
+        const Column &c = m_columns[std::size_t(column)];
+        if (c.kind == Column::Kind::Narrow && !nullAt(c, row))
+            return narrowEntry(c, std::size_t(row), scratch, n);
+    }
+    return text(row, column, scratch).left(n);
 }
 
 std::size_t Columns::bytes() const {
     std::size_t n = 0;
     for (const Column &c : m_columns)
-        n += c.nulls.capacity() * 8 + c.chars.capacity() * 2 + c.ends.capacity() * 4 +
-             c.codes.capacity() * 2 + c.probe.capacity() * 4 + c.ints.capacity() * 8 +
+        n += c.nulls.capacity() * 8 + c.chars.capacity() * 2 + c.narrow.capacity() +
+             c.page.capacity() * 2 + c.byteOf.capacity() + c.ends.capacity() * 4 +
+             c.codes.capacity() * 2 + c.smallCodes.capacity() + c.probe.capacity() * 4 + c.ints.capacity() * 8 +
              c.reals.capacity() * 8 + c.variants.capacity() * sizeof(QVariant);
     return n;
 }

@@ -14,8 +14,11 @@ namespace tovirel::db {
 // rows and more, and a QVariant and a QString per cell would cost several
 // times the text itself.
 //
-// A text column keeps all of its characters in one UTF-16 buffer with an
-// end offset per row; while it has few distinct values (a category, a
+// A text column keeps all of its characters in one buffer with an end
+// offset per row: a byte per character while the column uses no more than
+// 128 characters beyond ASCII (a Cyrillic name, a code), each such byte
+// standing for one of them by the column's own table, else UTF-16. While it
+// has few distinct values (a category, a
 // yes/no column) it keeps each distinct text once and a 16-bit code per row
 // instead. Whole numbers and doubles are kept as such, with the type the
 // driver gave them; anything else (dates, bytes, a column whose type changes
@@ -45,13 +48,15 @@ public:
     // The cell as text: a view into the column when it holds text, else the
     // value's text kept in scratch. Empty for NULL.
     QStringView text(int row, int column, QString &scratch) const;
+    // Its first units alone (at most n): what a prefix search compares.
+    QStringView textPrefix(int row, int column, qsizetype n, QString &scratch) const;
 
     // What the cells take in memory.
     std::size_t bytes() const;
 
 private:
     struct Column {
-        enum class Kind : std::uint8_t { Nulls, Dict, Text, Int, Real, Variant };
+        enum class Kind : std::uint8_t { Nulls, Dict, Narrow, Text, Int, Real, Variant };
         Kind kind = Kind::Nulls;
         int metaType = 0; // of Int and Real
         int rows = 0;
@@ -60,10 +65,26 @@ private:
         std::vector<char16_t> chars;
         std::vector<std::uint32_t> ends;
         std::vector<std::uint16_t> codes; // Dict: per row
+        // Dict once squeezed with at most 256 values: a byte a row instead.
+        std::vector<std::uint8_t> smallCodes;
+        bool small = false;
+        std::size_t code(std::size_t row) const { return small ? smallCodes[row] : codes[row]; }
+        // Narrow: a byte per UTF-16 unit, below 0x80 the unit itself, from
+        // 0x80 on page[byte - 0x80]; while rows come, the byte of each unit
+        // (0: none yet).
+        std::vector<unsigned char> narrow;
+        std::vector<char16_t> page;
+        std::vector<unsigned char> byteOf;
         std::vector<std::int32_t> probe;  // Dict: hash table of value indexes, -1 free
         std::vector<std::int64_t> ints;
         std::vector<double> reals;
         std::vector<QVariant> variants;
+        // Dict, while rows come from the client library: the bytes each
+        // value came as, so that a value seen before costs no decoding.
+        std::vector<char> raw;
+        std::vector<std::uint32_t> rawEnds;
+        std::vector<std::uint16_t> rawCodes;
+        std::vector<std::int32_t> rawProbe;
 
         QStringView entry(std::size_t i) const {
             const std::uint32_t begin = i ? ends[i - 1] : 0;
@@ -79,8 +100,17 @@ private:
     void toVariants(Column &c);
     void toPlainText(Column &c);
     void pushText(Column &c, QStringView text);
+    static bool pushNarrow(Column &c, QStringView text);
+    static void toWide(Column &c);
+    static QStringView narrowEntry(const Column &c, std::size_t row, QString &scratch,
+                                   qsizetype limit = -1);
+    struct NarrowSink;
     void pushDict(Column &c, QStringView text);
     static void rehash(Column &c, std::size_t size);
+    static void widenCodes(Column &c);
+    static bool knownBytes(Column &c, const char *data, std::size_t size);
+    static void rememberBytes(Column &c, const char *data, std::size_t size);
+    static void rehashBytes(Column &c, std::size_t size);
     QVariant cell(const Column &c, int row) const;
 
     std::vector<Column> m_columns;

@@ -133,9 +133,18 @@ bool ColumnsFile::save(const QString &path, const SavedRows &rows, QString *erro
         w.put(col.chars);
         w.put(col.ends);
         w.put(col.codes);
+        w.put(col.smallCodes);
+        w.put<quint8>(col.small);
+        w.put(col.narrow);
+        w.put(col.page);
+        w.put(col.byteOf);
         w.put(col.probe);
         w.put(col.ints);
         w.put(col.reals);
+        w.put(col.raw);
+        w.put(col.rawEnds);
+        w.put(col.rawCodes);
+        w.put(col.rawProbe);
         QByteArray variants;
         if (!col.variants.empty()) {
             QDataStream s(&variants, QIODevice::WriteOnly);
@@ -201,9 +210,18 @@ bool ColumnsFile::load(const QString &path, const QString &key, SavedRows *rows,
         r.get(&col.chars);
         r.get(&col.ends);
         r.get(&col.codes);
+        r.get(&col.smallCodes);
+        col.small = r.get<quint8>() != 0;
+        r.get(&col.narrow);
+        r.get(&col.page);
+        r.get(&col.byteOf);
         r.get(&col.probe);
         r.get(&col.ints);
         r.get(&col.reals);
+        r.get(&col.raw);
+        r.get(&col.rawEnds);
+        r.get(&col.rawCodes);
+        r.get(&col.rawProbe);
         const quint64 variants = r.get<quint64>();
         const QByteArray v = r.bytes();
         if (!r.ok || kind > quint8(Columns::Column::Kind::Variant) || variants > n)
@@ -220,7 +238,7 @@ bool ColumnsFile::load(const QString &path, const QString &key, SavedRows *rows,
         }
         // The buffers must fit the rows, or reading a cell would leave them.
         bool fits = col.rows == c.m_rows && col.nulls.size() >= (n + 63) / 64;
-        const auto endsFit = [&](std::size_t count) {
+        const auto endsFit = [&](std::size_t count, std::size_t units) {
             if (col.ends.size() != count)
                 return false;
             std::uint32_t previous = 0;
@@ -229,15 +247,21 @@ bool ColumnsFile::load(const QString &path, const QString &key, SavedRows *rows,
                     return false;
                 previous = e;
             }
-            return previous <= col.chars.size();
+            return previous <= units;
         };
         switch (col.kind) {
         case Columns::Column::Kind::Nulls: break;
-        case Columns::Column::Kind::Text: fits = fits && endsFit(n); break;
+        case Columns::Column::Kind::Text: fits = fits && endsFit(n, col.chars.size()); break;
+        case Columns::Column::Kind::Narrow:
+            fits = fits && endsFit(n, col.narrow.size());
+            for (std::size_t i = 0; fits && i < col.narrow.size(); ++i)
+                fits = col.narrow[i] < 0x80 || std::size_t(col.narrow[i] - 0x80) < col.page.size();
+            break;
         case Columns::Column::Kind::Dict: {
-            fits = fits && col.codes.size() == n && endsFit(col.ends.size());
+            fits = fits && endsFit(col.ends.size(), col.chars.size()) &&
+                   (col.small ? col.smallCodes.size() : col.codes.size()) == n;
             for (std::size_t i = 0; fits && i < n; ++i)
-                fits = col.codes[i] < col.ends.size();
+                fits = col.code(i) < col.ends.size();
             const std::int32_t distinct = std::int32_t(col.ends.size());
             for (std::size_t i = 0; fits && i < col.probe.size(); ++i)
                 fits = col.probe[i] >= -1 && col.probe[i] < distinct;

@@ -80,6 +80,7 @@ QString OdbcConnection::connectionString(const AccountingSettings &s) {
 
 void OdbcConnection::setSettings(const AccountingSettings &settings) {
     setConnectionString(connectionString(settings));
+    setTimeouts(kDefaultConnectTimeoutS, settings.timeoutS);
 }
 
 void OdbcConnection::setConnectionString(const QString &text) {
@@ -96,7 +97,14 @@ QString OdbcConnection::connectionString() const {
 }
 
 void OdbcConnection::setConnectTimeoutS(int seconds) {
-    database().setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1").arg(seconds));
+    setTimeouts(seconds, 0);
+}
+
+void OdbcConnection::setTimeouts(int connectS, int requestS) {
+    QString options = QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1").arg(connectS);
+    if (requestS > 0)
+        options += QStringLiteral(";SQL_ATTR_CONNECTION_TIMEOUT=%1").arg(requestS);
+    database().setConnectOptions(options);
 }
 
 bool OdbcConnection::isLinkLost(const QSqlError &error) const {

@@ -33,6 +33,10 @@ public:
 
     // How long opening waits for the server (seconds, 10 unless set).
     void setConnectTimeoutS(int seconds);
+    // The connect time-out and how long any request on the link may wait for
+    // the server (seconds; 0: the driver's own, which is none). setSettings
+    // sets the settings' time-out. Take effect at the next open.
+    void setTimeouts(int connectS, int requestS);
 
     // Statements go to the accounting server as written. Only where the
     // connection string names the SQLite ODBC driver (the test and demo

@@ -4,6 +4,9 @@
 #include "database/MysqlFetch.h"
 #include "database/NameOrder.h"
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -166,6 +169,10 @@ void Query::fetchRows(QSqlQuery &q, QStringList *fields, Columns *cells) {
         fail(q.lastError());
 }
 
+namespace {
+constexpr int kTrimRows = 10000;
+} // namespace
+
 void Query::open() {
     // Kept rows stay until new ones have arrived: a failed reload leaves
     // what was there.
@@ -195,6 +202,12 @@ void Query::open() {
         fetchRows(q, &fields, &cells);
     }
     cells.squeeze();
+#ifdef __GLIBC__
+    // The other threads' heaps keep what their work freed; a large result
+    // is the moment to give it back with the rest.
+    if (cells.rowCount() >= kTrimRows)
+        malloc_trim(0);
+#endif
     m_connection->noteStatementDone();
     adoptRows(std::move(fields), std::move(cells));
 }
@@ -373,7 +386,11 @@ bool Query::locatePrefix(const QString &field, const QString &prefix) {
     sortBy(field);
     const int column = m_sortColumn;
     QString scratch;
-    const auto at = [&](int r) { return m_cells.text(physicalRow(r), column, scratch); };
+    // Weights are per unit, so the prefix's length decides (one more keeps
+    // a surrogate pair whole for the case-insensitive match).
+    const auto at = [&](int r) {
+        return m_cells.textPrefix(physicalRow(r), column, prefix.size() + 1, scratch);
+    };
     // First shown row that does not come before the prefix; only the rows
     // the search visits are folded.
     int lo = 0, hi = m_rowCount;

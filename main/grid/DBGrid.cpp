@@ -11,6 +11,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
@@ -35,18 +36,84 @@ public:
     }
     void paint(QPainter *painter, const QStyleOptionViewItem &option,
                const QModelIndex &index) const override {
-        QStyledItemDelegate::paint(painter, option, index);
+        const CellParams params = m_grid->datasetModel()->cellParams(index.row(), index.column());
+        // A selected row that has a colour of its own keeps it (a red batch
+        // stays red under the cursor); the selection is its frame instead.
+        QStyleOptionViewItem own(option);
+        const bool framed = (option.state & QStyle::State_Selected) && params.background.isValid();
+        if (framed)
+            own.state &= ~QStyle::State_Selected;
+        QStyledItemDelegate::paint(painter, own, index);
         if (const DrawColumnCell &draw = m_grid->drawColumnCell()) {
-            const CellParams params =
-                m_grid->datasetModel()->cellParams(index.row(), index.column());
             painter->save();
-            draw(painter, option, index.row(), index.column(), params);
+            draw(painter, own, index.row(), index.column(), params);
             painter->restore();
         }
+        if (framed)
+            drawSelectionFrame(painter, option, index);
     }
 
 private:
+    void drawSelectionFrame(QPainter *painter, const QStyleOptionViewItem &option,
+                            const QModelIndex &index) const {
+        const QRect r = option.rect;
+        const QColor colour = option.palette.color(QPalette::Active, QPalette::Highlight);
+        painter->save();
+        painter->fillRect(QRect(r.left(), r.top(), r.width(), 2), colour);
+        painter->fillRect(QRect(r.left(), r.bottom() - 1, r.width(), 2), colour);
+        const QHeaderView *header = m_grid->horizontalHeader();
+        const int visual = header->visualIndex(index.column());
+        auto shownBefore = [&] {
+            for (int v = visual - 1; v >= 0; --v)
+                if (!header->isSectionHidden(header->logicalIndex(v)))
+                    return true;
+            return false;
+        };
+        auto shownAfter = [&] {
+            for (int v = visual + 1; v < header->count(); ++v)
+                if (!header->isSectionHidden(header->logicalIndex(v)))
+                    return true;
+            return false;
+        };
+        if (m_grid->selectionBehavior() != QAbstractItemView::SelectRows || !shownBefore())
+            painter->fillRect(QRect(r.left(), r.top(), 2, r.height()), colour);
+        if (m_grid->selectionBehavior() != QAbstractItemView::SelectRows || !shownAfter())
+            painter->fillRect(QRect(r.right() - 1, r.top(), 2, r.height()), colour);
+        painter->restore();
+    }
+
+public:
+
+private:
     DBGrid *m_grid;
+};
+
+// Column titles. A column narrower than its title with the style's margins
+// (the 10-pixel mark columns) shows the title over its whole width, centred,
+// rather than a cut first letter.
+class GridHeader : public QHeaderView {
+public:
+    explicit GridHeader(QWidget *parent) : QHeaderView(Qt::Horizontal, parent) {}
+
+protected:
+    void paintSection(QPainter *painter, const QRect &rect, int logical) const override {
+        const QString text = model() ? model()->headerData(logical, orientation()).toString()
+                                     : QString();
+        const int needed = fontMetrics().horizontalAdvance(text) + 2 * kTitleMargin;
+        if (text.isEmpty() || needed <= rect.width()) {
+            QHeaderView::paintSection(painter, rect, logical);
+            return;
+        }
+        const int grow = (needed - rect.width() + 1) / 2;
+        painter->save();
+        painter->setClipRect(rect, Qt::IntersectClip);
+        QHeaderView::paintSection(painter, rect.adjusted(-grow, 0, grow, 0), logical);
+        painter->restore();
+    }
+
+public:
+    // What the looks' sheets and the platform styles leave on either side of a title.
+    static constexpr int kTitleMargin = 6;
 };
 
 // The footer row: one cell under each shown column, following the columns'
@@ -162,14 +229,45 @@ int DatasetModel::columnCount(const QModelIndex &parent) const {
 }
 
 QString DatasetModel::displayText(const QVariant &value) {
+    if (value.isNull())
+        return {};
+    QLocale locale;
+    locale.setNumberOptions(locale.numberOptions() | QLocale::OmitGroupSeparator);
     switch (value.typeId()) {
     case QMetaType::QDate:
-        return value.toDate().toString(QStringLiteral("dd.MM.yyyy"));
+        return locale.toString(value.toDate(), QLocale::ShortFormat);
     case QMetaType::QDateTime:
-        return value.toDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
+        return locale.toString(value.toDateTime(), QStringLiteral("dd.MM.yyyy hh:mm:ss"));
+    case QMetaType::Double:
+    case QMetaType::Float:
+        // Fifteen digits read back as the same decimal; the sixteenth and
+        // seventeenth are the binary rounding of a computed value.
+        return locale.toString(value.toDouble(), 'g', 15);
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+        return locale.toString(value.toLongLong());
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+    case QMetaType::UShort:
+        return locale.toString(value.toULongLong());
     default:
         return value.toString();
     }
+}
+
+void DatasetModel::setTitle(const QString &field, const QString &title, Qt::Alignment alignment) {
+    m_titles.insert(field, {title, alignment});
+    if (columnCount() > 0)
+        emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
+}
+
+QString DatasetModel::title(int section) const {
+    if (!m_query)
+        return {};
+    const QString field = m_query->fieldName(section);
+    const auto it = m_titles.constFind(field);
+    return it == m_titles.constEnd() ? field : it->first;
 }
 
 QVariant DatasetModel::data(const QModelIndex &index, int role) const {
@@ -197,10 +295,16 @@ QVariant DatasetModel::data(const QModelIndex &index, int role) const {
 }
 
 QVariant DatasetModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (role != Qt::DisplayRole || !m_query)
+    if (!m_query)
+        return {};
+    if (role == Qt::TextAlignmentRole && orientation == Qt::Horizontal) {
+        const auto it = m_titles.constFind(m_query->fieldName(section));
+        return it == m_titles.constEnd() ? QVariant() : QVariant(int(it->second));
+    }
+    if (role != Qt::DisplayRole)
         return {};
     if (orientation == Qt::Horizontal)
-        return m_query->fieldName(section);
+        return title(section);
     return QString::number(section + 1); // the record number
 }
 
@@ -209,6 +313,8 @@ Qt::ItemFlags DatasetModel::flags(const QModelIndex &index) const {
 }
 
 DBGrid::DBGrid(QWidget *parent) : QTableView(parent), m_model(new DatasetModel(this)) {
+    setHorizontalHeader(new GridHeader(this));
+    horizontalHeader()->setSectionsClickable(true);
     setModel(m_model);
     setItemDelegate(new MarksDelegate(this));
     setEditTriggers(NoEditTriggers);
@@ -262,7 +368,7 @@ bool DBGrid::footerShown() const {
 
 QString DBGrid::formatNumber(double value, const QString &displayFormat) {
     if (displayFormat.isEmpty())
-        return QString::number(value, 'g', 15);
+        return DatasetModel::displayText(QVariant(value));
     const qsizetype point = displayFormat.indexOf(QLatin1Char('.'));
     const int decimals = point < 0 ? 0 : int(displayFormat.size() - point - 1);
     // Half a cent away from zero, as a till rounds, not the binary value's
@@ -271,7 +377,9 @@ QString DBGrid::formatNumber(double value, const QString &displayFormat) {
     double rounded = std::round(value * scale + (value >= 0 ? 1e-9 : -1e-9)) / scale;
     if (rounded == 0)
         rounded = 0; // no "-0.00"
-    return QString::number(rounded, 'f', decimals);
+    QLocale locale; // the regional decimal separator: "28,00"
+    locale.setNumberOptions(locale.numberOptions() | QLocale::OmitGroupSeparator);
+    return locale.toString(rounded, 'f', decimals);
 }
 
 void DBGrid::recomputeFooters() {
@@ -472,6 +580,44 @@ void DBGrid::setRowLines(int lines) {
     m_rowLines = std::max(1, lines);
     verticalHeader()->setDefaultSectionSize(fontMetrics().lineSpacing() * (m_rowLines - 1) +
                                             fontMetrics().height() + 6);
+}
+
+void DBGrid::setTitle(const QString &field, const QString &title, Qt::Alignment alignment) {
+    m_model->setTitle(field, title, alignment);
+}
+
+int DBGrid::contentWidth(int index) const {
+    if (index < 0 || index >= m_model->columnCount())
+        throw std::out_of_range("grid column index out of range");
+    QStyleOptionViewItem option;
+    option.initFrom(this);
+    // The delegate's margin on either side of a cell's text, and the grid line.
+    const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, &option, this) + 1;
+    const QFontMetrics plain(font());
+    QFont boldFont = font();
+    boldFont.setBold(true);
+    const QFontMetrics bold(boldFont);
+    int widest = 0;
+    for (int r = 0; r < m_model->rowCount(); ++r) {
+        const QString text = m_model->data(m_model->index(r, index), Qt::DisplayRole).toString();
+        const bool isBold = m_model->cellParams(r, index).bold;
+        widest = std::max(widest, (isBold ? bold : plain).horizontalAdvance(text));
+    }
+    // A bold face made from the regular one reaches a pixel past its advance.
+    return widest + 2 * margin + 1 + (showGrid() ? 1 : 0) + 2;
+}
+
+int DBGrid::availableWidth() const {
+    int width = viewport()->width();
+    // Before the first showing the viewport has no size yet: the frame less
+    // the row indicator and a vertical scroll bar when the rows need one.
+    if (!isVisible() || width <= 0) {
+        width = this->width() - 2 * frameWidth() -
+                (verticalHeader()->isHidden() ? 0 : verticalHeader()->sizeHint().width());
+        if (verticalScrollBar()->maximum() > 0)
+            width -= verticalScrollBar()->sizeHint().width();
+    }
+    return std::max(0, width);
 }
 
 void DBGrid::setRowsResizable(bool resizable) {

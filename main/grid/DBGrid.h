@@ -57,6 +57,10 @@ public:
     void setBaseFont(const QFont &font);
     // Replaces displayText() for this model's cells.
     void setDisplayText(DisplayText fn);
+    // The title a column shows in place of its field name, and how it stands.
+    void setTitle(const QString &field, const QString &title,
+                  Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter);
+    QString title(int section) const;
     CellParams cellParams(int row, int column) const;
 
     int rowCount(const QModelIndex &parent = {}) const override;
@@ -65,12 +69,17 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 
+    // A value as a list shows it, in the regional format in effect (QLocale
+    // default): a date in the short form, a number without digit grouping
+    // and in its shortest form up to 15 significant digits ("301,8", not the
+    // binary noise of a product), anything else as it stands.
     static QString displayText(const QVariant &value);
 
 private:
     QPointer<db::Query> m_query;
     GetCellParams m_getCellParams;
     DisplayText m_displayText;
+    QHash<QString, std::pair<QString, Qt::Alignment>> m_titles; // by field name
     QFont m_bold;
     // Background and font are asked one after the other for the same cell.
     mutable int m_cachedRow = -1, m_cachedColumn = -1;
@@ -112,6 +121,14 @@ public:
     void setRowLines(int lines);
     // Whether the user may drag rows higher or lower.
     void setRowsResizable(bool resizable);
+    // A column's title in place of its field name (the model's setTitle).
+    void setTitle(const QString &field, const QString &title,
+                  Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter);
+    // The width a column needs to show its widest cell text whole, in the
+    // font of each cell's row (bold where the row is), margins included.
+    int contentWidth(int index) const;
+    // The width the shown columns may share without a horizontal scroll bar.
+    int availableWidth() const;
     // round(fraction × the grid's width), halves to even.
     int widthFraction(double fraction) const;
     static int roundHalfEven(double value);

@@ -59,11 +59,13 @@ void Pricing::setProductMarkup(const QString &SP18001, const std::array<double, 
                                const std::function<float()> &costPercent) {
     if (SP18001 == QLatin1String("   0")) {
         procent_nac = qint32(Round(costPercent ? costPercent() : kDefaultCostPercent));
+        markupKnown = true;
         return;
     }
     if (apt_var_nac < 0 || apt_var_nac > 8)
         return;
     procent_nac = qint32(Round(markups[std::size_t(apt_var_nac)]));
+    markupKnown = true;
 }
 
 float Pricing::costPercentOf(std::optional<double> value) {
@@ -163,6 +165,45 @@ float Pricing::GetRetailPrice(const OfferPrices &row, bool vital, bool deficit,
             price = std::min(price, ceiling());
     }
     return price;
+}
+
+} // namespace tovirel::logic
+
+namespace tovirel::logic {
+
+std::optional<double> pricingInput(const QVariant &value) {
+    if (value.isNull())
+        return std::nullopt;
+    bool ok = false;
+    const double v = value.typeId() == QMetaType::QString ? value.toString().trimmed().toDouble(&ok)
+                                                          : value.toDouble(&ok);
+    if (!ok || !std::isfinite(v) || v < 0)
+        return std::nullopt;
+    return v;
+}
+
+std::optional<float> Pricing::retailPriceOf(const OfferPrices &row, bool priceKnown, bool vital,
+                                            bool deficit,
+                                            const PriceForMarginFn &priceForMargin) const {
+    if (!priceKnown)
+        return std::nullopt;
+    if (!markupKnown) {
+        // The branches of GetRetailPrice that charge procent_nac.
+        const float rec = float(row.rec[std::size_t(recommendedIndex(apt_var_nac))]);
+        bool charged = false;
+        if (apt_auto_nac && rec != 0) {
+            const bool ignoreDiscount = row.НеУчитывать == QLatin1String("1");
+            const float d = row.НеУчитывать == QLatin1String("0")
+                                ? GetDiscount(DaysToEnd(row.СрокГодности))
+                                : 0.0f;
+            charged = d > 0 || ignoreDiscount;
+        } else {
+            charged = !deficit;
+        }
+        if (charged)
+            return std::nullopt;
+    }
+    return GetRetailPrice(row, vital, deficit, priceForMargin);
 }
 
 } // namespace tovirel::logic

@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QVariant>
 
 #include <array>
 #include <functional>
@@ -68,6 +69,10 @@ int recommendedIndex(qint32 variant);
 // The offers row's column name for that index.
 QString recommendedColumn(int index);
 
+// A price or a markup as the rules can use it: a number of at least 0.
+// NULL, text that reads as no number, and a negative value give none.
+std::optional<double> pricingInput(const QVariant &value);
+
 // The default markup when the constant is missing (or unreadable).
 inline constexpr float kDefaultCostPercent = 25;
 
@@ -122,6 +127,18 @@ public:
     static float PriceForMargin(std::optional<double> upperLimit, float Price);
     float GetRetailPrice(const OfferPrices &row, bool vital, bool deficit,
                          const PriceForMarginFn &priceForMargin) const;
+    // The retail price where the row and the markup make one: none when the
+    // supplier's price is not known (priceKnown false) or when the price
+    // would be charged with a markup that is not known (markupKnown false).
+    // A missing, non-number or negative price or markup would otherwise
+    // price the offer at 0 or below.
+    std::optional<float> retailPriceOf(const OfferPrices &row, bool priceKnown, bool vital,
+                                       bool deficit, const PriceForMarginFn &priceForMargin) const;
+
+    // Whether procent_nac holds a markup read as a number of at least 0;
+    // set by setProductMarkup, cleared by markupUnknown.
+    bool markupKnown = true;
+    void markupUnknown() { markupKnown = false; }
 
 private:
     ClockFn m_clock;

@@ -21,6 +21,7 @@ struct TillWatch {
     // last report; nothing before the first one.
     std::optional<qint64> orderNum;
     std::optional<qint64> newestKod;
+    QString newestCode;
 
     // Decides on one poll's lines (in key order). A report is due when a line
     // newer than any seen at the last report has appeared, or when the first
@@ -29,6 +30,11 @@ struct TillWatch {
     // Returns the code to report (the newest line's) and takes the lines as
     // the new state; nothing when there is no news.
     std::optional<QString> poll(const std::vector<TillLine> &lines);
+    // The same from the two lines that decide it: the first and the newest.
+    // A line under the newest key with another code than reported is new
+    // too (a till whose keys are the table's row ids gives the key of a line
+    // taken back to the next line).
+    std::optional<QString> poll(const TillLine &first, const TillLine &newest);
 };
 
 } // namespace tovirel::logic

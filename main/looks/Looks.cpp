@@ -11,6 +11,9 @@
 #include <QStyle>
 #include <QStyleFactory>
 
+#include <algorithm>
+#include <cmath>
+
 // Resources of a static library are registered by hand, outside any namespace.
 static void initLookResources() {
     Q_INIT_RESOURCE(looks);
@@ -55,6 +58,61 @@ constexpr QPalette::ColorRole kRoles[] = {
     QPalette::Shadow,
 };
 
+// WCAG's relative luminance, for the one check the default look needs.
+double luminance(const QColor &c) {
+    auto linear = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+}
+
+double contrastOf(const QColor &a, const QColor &b) {
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The selection's colour made dark (or light) enough for the selected text:
+// light letters of 11 pixels on a middle blue read well below the nominal
+// ratio of their colours, so the selection aims well above 4.5 : 1.
+QColor readableBehind(QColor back, const QColor &text) {
+    constexpr double kSelection = 6.0;
+    const bool darker = luminance(text) > 0.5;
+    for (int step = 0; step < 30 && contrastOf(back, text) < kSelection; ++step)
+        back = darker ? back.darker(105) : back.lighter(105);
+    return back;
+}
+
+// A text colour moved towards black or white until it reads on every one of
+// the colours behind it (a gradient's two ends).
+QColor readableOver(QColor text, const QList<QColor> &behind) {
+    double lightest = 0;
+    for (const QColor &b : behind)
+        lightest = std::max(lightest, luminance(b));
+    const bool lighter = luminance(text) > lightest;
+    // Light letters on a dark gradient are drawn thinner than dark ones.
+    const double kOnGradient = lighter ? 6.5 : 5.5;
+    auto worst = [&] {
+        double w = 21;
+        for (const QColor &b : behind)
+            w = std::min(w, contrastOf(text, b));
+        return w;
+    };
+    for (int step = 0; step < 40 && worst() < kOnGradient; ++step)
+        text = lighter ? QColor::fromRgbF(text.redF() + (1 - text.redF()) * 0.1f,
+                                          text.greenF() + (1 - text.greenF()) * 0.1f,
+                                          text.blueF() + (1 - text.blueF()) * 0.1f)
+                       : text.darker(110);
+    return text;
+}
+
+// The platform's palette with a selection that reads (Fusion's blue under
+// white reads at 3.7 : 1).
+QPalette readableSelection(QPalette palette) {
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+        palette.setColor(group, QPalette::Highlight,
+                         readableBehind(palette.color(group, QPalette::Highlight),
+                                        palette.color(group, QPalette::HighlightedText)));
+    return palette;
+}
+
 struct Default {
     QString styleName;
     QPalette palette;
@@ -63,11 +121,12 @@ struct Default {
 // What the application looked like before the first look was applied.
 const Default &platformDefault() {
     static const Default d{QApplication::style() ? QApplication::style()->name() : QString(),
-                           QApplication::palette()};
+                           readableSelection(QApplication::palette())};
     return d;
 }
 
 QString g_current;
+QColor g_panel; // of the carried look in effect
 
 bool fail(QString *why, const QString &text) {
     if (why)
@@ -93,6 +152,12 @@ QStringList lookNames() {
     for (const Carried &c : kCarried)
         names.append(QString::fromLatin1(c.name));
     return names;
+}
+
+QColor panelBackground() {
+    if (currentLook() == kDefaultName || !g_panel.isValid())
+        return QApplication::palette().color(QPalette::Window);
+    return g_panel;
 }
 
 QString currentLook() {
@@ -140,6 +205,42 @@ std::optional<Look> parseLook(const QString &definition, const QString &sheetTem
         fail(why, QStringLiteral("no name"));
         return std::nullopt;
     }
+    // The selection as the palette and the sheet draw it: readable under the
+    // selected text, whatever the definition's blue.
+    if (roles.contains(QStringLiteral("Highlight")) &&
+        roles.contains(QStringLiteral("HighlightedText"))) {
+        const QColor highlight = readableBehind(roles.value(QStringLiteral("Highlight")),
+                                                roles.value(QStringLiteral("HighlightedText")));
+        roles.insert(QStringLiteral("Highlight"), highlight);
+        values.insert(QStringLiteral("Highlight"), highlight.name());
+    }
+    // The titles and the buttons' captions on their gradients, likewise: the
+    // text moves towards black or white until it reads on both ends.
+    const auto colourOf = [&](const QString &key) {
+        const auto role = roles.constFind(key);
+        if (role != roles.constEnd())
+            return role.value();
+        const auto value = values.constFind(key);
+        return value == values.constEnd() ? QColor() : QColor::fromString(value.value());
+    };
+    for (const auto &[textKey, backs] :
+         {std::pair{QStringLiteral("headerText"),
+                    QStringList{QStringLiteral("header1"), QStringLiteral("header2")}},
+          std::pair{QStringLiteral("ButtonText"),
+                    QStringList{QStringLiteral("button1"), QStringLiteral("button2"),
+                                QStringLiteral("hover1"), QStringLiteral("hover2")}}}) {
+        QColor text = colourOf(textKey);
+        QList<QColor> behind;
+        for (const QString &key : backs)
+            if (colourOf(key).isValid())
+                behind << colourOf(key);
+        if (!text.isValid() || behind.isEmpty())
+            continue;
+        text = readableOver(text, behind);
+        if (roles.contains(textKey))
+            roles.insert(textKey, text);
+        values.insert(textKey, text.name());
+    }
     for (QPalette::ColorRole role : kRoles) {
         const QString roleName = QString::fromLatin1(roleEnum.valueToKey(role));
         auto it = roles.constFind(roleName);
@@ -172,6 +273,10 @@ std::optional<Look> parseLook(const QString &definition, const QString &sheetTem
     }
     sheet += QStringView(sheetTemplate).mid(from);
     look.styleSheet = sheet;
+    if (auto it = values.constFind(QStringLiteral("groupBack")); it != values.constEnd())
+        look.panel = QColor::fromString(it.value());
+    if (!look.panel.isValid())
+        look.panel = look.palette.color(QPalette::Window);
     return look;
 }
 
@@ -223,6 +328,7 @@ bool applyLook(const QString &name) {
     QApplication::setFont(windowFont());
     QApplication::setStyle(style);
     QApplication::setPalette(look->palette);
+    g_panel = look->panel;
     app->setStyleSheet(look->styleSheet);
     g_current = name;
     return true;

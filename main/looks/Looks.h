@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QPalette>
 #include <QString>
 #include <QStringList>
@@ -21,6 +22,10 @@ QStringList lookNames();
 // leaves everything as it was and returns false; nothing is reported.
 bool applyLook(const QString &name);
 
+// The colour behind the texts of a window's panels (the group boxes) in the
+// look in effect, for texts that carry a colour of their own.
+QColor panelBackground();
+
 // The name of the look in effect: the default until another was applied.
 QString currentLook();
 
@@ -29,6 +34,7 @@ struct Look {
     QString name;
     QPalette palette;
     QString styleSheet; // the shared sheet with every @value@ filled in
+    QColor panel;       // the group boxes' background (sheet.groupBack)
 };
 
 // Reads a look definition ("name = …", "palette.<Role> = #rrggbb",

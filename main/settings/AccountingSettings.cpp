@@ -31,6 +31,8 @@ AccountingSettings AccountingSettings::read(const IniFile &ini) {
                                           scramblerKey())
                      : defaultAccountingPassword();
     s.connection = ini.readString(kAccounting, kAccConnection, QString());
+    const int timeout = ini.readInteger(kAccounting, kTimeout, kDefaultTimeoutS);
+    s.timeoutS = timeout > 0 ? timeout : kDefaultTimeoutS;
     return s;
 }
 

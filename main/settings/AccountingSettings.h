@@ -1,6 +1,7 @@
 #pragma once
 
 #include "settings/IniFile.h"
+#include "settings/Keys.h"
 
 #include <QString>
 
@@ -17,6 +18,7 @@ struct AccountingSettings {
     QString user;     // "tovirel" unless set
     QString password; // already unscrambled; stored scrambled like DataBase/dbpass
     QString connection;
+    int timeoutS = keys::kDefaultTimeoutS; // Accounting/timeout: as DataBase/timeout, for this link
 
     static AccountingSettings read(const IniFile &ini);
     static QString defaultDriver(); // the system's own name for the accounting server's driver

@@ -15,6 +15,8 @@ CentralSettings CentralSettings::read(const IniFile &ini, const QString &default
     s.password = readDbPassword(ini);
     const int port = ini.readInteger(kDataBase, kPort, 3306);
     s.port = port > 0 && port < 65536 ? port : 3306;
+    const int timeout = ini.readInteger(kDataBase, kTimeout, kDefaultTimeoutS);
+    s.timeoutS = timeout > 0 ? timeout : kDefaultTimeoutS;
     return s;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "settings/IniFile.h"
+#include "settings/Keys.h"
 
 #include <QString>
 
@@ -17,6 +18,10 @@ struct CentralSettings {
     QString user;
     QString password; // already unscrambled
     int port = 3306;  // the configured port; 3306 (the client's default) when unset or bad
+    // Seconds one read or write on the link may wait (DataBase/timeout): a
+    // server that stops answering fails the statement instead of holding
+    // the window. 5 unless set; a value below 1 gives the default.
+    int timeoutS = keys::kDefaultTimeoutS;
 
     static CentralSettings read(const IniFile &ini, const QString &defaultServer);
 };

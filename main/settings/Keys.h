@@ -35,6 +35,10 @@ inline constexpr QLatin1StringView kMouseHook("mouseHook");
 inline constexpr QLatin1StringView kStyle("style");
 inline constexpr QLatin1StringView kCaFile("caFile");
 inline constexpr QLatin1StringView kPublicKey("publicKey");
+// How long one read or write on the central or the accounting link may
+// wait, in seconds ([DataBase] and [Accounting]).
+inline constexpr QLatin1StringView kTimeout("timeout");
+inline constexpr int kDefaultTimeoutS = 5;
 
 inline constexpr QLatin1StringView kDefaultDbo("MySQL1");
 inline constexpr QLatin1StringView kDefaultDb("tovirel");

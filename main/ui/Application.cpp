@@ -3,6 +3,7 @@
 #include "ui/Look.h"
 #include "ui/MessageBoxes.h"
 
+#include <QEvent>
 #include <QWidget>
 
 #include <stdexcept>
@@ -27,6 +28,12 @@ bool Application::notify(QObject *receiver, QEvent *event) {
         reportError(std::current_exception());
         return false;
     }
+}
+
+bool Application::event(QEvent *e) {
+    if (e->type() == QEvent::Quit)
+        return QCoreApplication::event(e);
+    return QApplication::event(e);
 }
 
 void Application::terminate() {

@@ -26,6 +26,13 @@ public:
 
     static Application *instance();
 
+protected:
+    // A request to end ends the event loops. QApplication would first ask
+    // every top-level window to close and drop the request when one
+    // refuses; the program's windows hide instead of closing, and the tray
+    // icon's own window would be closed on the way.
+    bool event(QEvent *e) override;
+
 private:
     bool m_terminated = false;
 };

@@ -26,12 +26,12 @@ QString resolveFamily() {
     if (QFontDatabase::families().contains(kTahoma, Qt::CaseInsensitive))
         return kTahoma;
 #ifndef Q_OS_WIN
-    bool loaded = false;
-    for (const QString &file : {QStringLiteral("/usr/share/wine/fonts/tahoma.ttf"),
-                                QStringLiteral("/usr/share/wine/fonts/tahomabd.ttf")}) {
-        if (QFile::exists(file) && QFontDatabase::addApplicationFont(file) >= 0)
-            loaded = true;
-    }
+    // The regular face alone: Wine's bold face is drawn, at the windows' 11
+    // pixels, hardly heavier than the regular one, so the bold texts (a red
+    // batch, the product's name in the offers, the totals) would not stand
+    // out. Without it the regular face is made bold as it is drawn.
+    const QString file = QStringLiteral("/usr/share/wine/fonts/tahoma.ttf");
+    const bool loaded = QFile::exists(file) && QFontDatabase::addApplicationFont(file) >= 0;
     if (loaded && QFontDatabase::families().contains(kTahoma, Qt::CaseInsensitive))
         return kTahoma;
 #endif

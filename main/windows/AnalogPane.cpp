@@ -21,6 +21,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <exception>
 
 using namespace tovirel;
@@ -69,6 +70,7 @@ TAnalogPane::TAnalogPane(Workstation &workstation, QWidget *form, TCatalogPanes 
     layout->addWidget(AnalogGrid, 1);
     // The box has its final size: the grid's width is known from now on.
     layout->activate();
+    windows::titleMarkColumns(AnalogGrid);
     AnalogGrid->setDataset(AnalogFDQuery);
 
     // Only a change of the selected item is a click on the selector.
@@ -158,13 +160,20 @@ void TAnalogPane::FormatAnalog() {
         AnalogGrid->setColumnWidthAt(1, 10);
         AnalogGrid->setColumnVisible(2, false);
         AnalogGrid->setColumnVisible(3, true);
-        AnalogGrid->setColumnWidthAt(3, catalog->widthFraction(0.575));
         AnalogGrid->setColumnVisible(4, true);
-        AnalogGrid->setColumnWidthAt(4, catalog->widthFraction(0.11));
         AnalogGrid->setColumnVisible(5, true);
-        AnalogGrid->setColumnWidthAt(5, catalog->widthFraction(0.17));
         for (int i = 6; i <= 15; ++i)
             AnalogGrid->setColumnVisible(i, false);
+        // A bold row's price and expiry date are read whole ("205,5",
+        // "28.05.2027"): their columns widen to them, and the name, which
+        // ends in an ellipsis anyway, gives the pixels up.
+        const int price = std::max(catalog->widthFraction(0.11), AnalogGrid->contentWidth(4));
+        const int expiry = std::max(catalog->widthFraction(0.17), AnalogGrid->contentWidth(5));
+        const int extra = price - catalog->widthFraction(0.11) + expiry -
+                          catalog->widthFraction(0.17);
+        AnalogGrid->setColumnWidthAt(3, std::max(40, catalog->widthFraction(0.575) - extra));
+        AnalogGrid->setColumnWidthAt(4, price);
+        AnalogGrid->setColumnWidthAt(5, expiry);
     } catch (const std::exception &) {
         // A grid without these columns keeps the layout it has.
     }

@@ -7,6 +7,7 @@
 #include "logic/OtherPharmacies.h"
 #include "logic/RegionalFormat.h"
 #include "ui/Look.h"
+#include "windows/ListLooks.h"
 
 #include <QKeyEvent>
 #include <QVBoxLayout>
@@ -83,9 +84,9 @@ void TAnotherApt::AnotherAptGridGetCellParams(int row, int, grid::CellParams &pa
         const logic::PharmacyLook look = logic::anotherAptRowLook(
             name, nearest, m_workstation.ownName(), m_workstation.ownNearest());
         if (look.shade == logic::PharmacyLook::SharedPrefixYellow)
-            params.background = kSharedPrefixYellow;
+            windows::setRowColour(params, kSharedPrefixYellow, AnotherAptGrid);
         else if (look.shade == logic::PharmacyLook::OwnGroupGreen)
-            params.background = kOwnGroupGreen;
+            windows::setRowColour(params, kOwnGroupGreen, AnotherAptGrid);
         if (look.bold)
             params.bold = true;
     } catch (const std::exception &) {

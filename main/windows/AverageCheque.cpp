@@ -24,7 +24,7 @@ using tovirel::grid::Footer;
 
 TAverageChequeForm::TAverageChequeForm(tovirel::Workstation &workstation, QWidget *parent)
     : QDialog(parent, Qt::Window | Qt::WindowStaysOnTopHint), m_workstation(workstation) {
-    tovirel::setUpWindow(this, QStringLiteral("AverageChequeForm"), QSize(593, 369));
+    tovirel::setUpWindow(this, QStringLiteral("Средний чек"), QSize(593, 369));
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -63,6 +63,7 @@ TAverageChequeForm::TAverageChequeForm(tovirel::Workstation &workstation, QWidge
     auto *gridLayout = new QVBoxLayout(GroupBox3);
     gridLayout->setContentsMargins(0, 0, 0, 0);
     gridLayout->addWidget(AvgGrid, 0, Qt::AlignTop);
+    AvgGrid->setTitle(QStringLiteral("СредняяСуммаЧека"), QStringLiteral("Средняя сумма чека"));
     AvgGrid->setDataset(FDQuery1);
 
     GroupBox2 = new QGroupBox(this);
@@ -115,9 +116,14 @@ void TAverageChequeForm::Button1Click() {
     FDQuery1->setParam(QStringLiteral("Apt"), apt);
     FDQuery1->setParam(QStringLiteral("StartDate"),
                        StartPeriod->date().toString(QStringLiteral("yyyy-MM-dd")));
-    // The day after the last: the statement compares with "<".
+    // The day after the last: the statement compares with "<". The picker's
+    // last day has none the server can read ("10000-01-01" matches no row),
+    // so there the end is that day's last moment.
+    const QDate end = EndPeriod->date();
     FDQuery1->setParam(QStringLiteral("EndDate"),
-                       EndPeriod->date().addDays(1).toString(QStringLiteral("yyyy-MM-dd")));
+                       end < QDate(9999, 12, 31)
+                           ? end.addDays(1).toString(QStringLiteral("yyyy-MM-dd"))
+                           : QStringLiteral("9999-12-31 23:59:59.999999"));
     if (tovirel::guarded(this, [this] { FDQuery1->open(); }, tovirel::db::DbError::Execute))
         FormatAVG();
 }

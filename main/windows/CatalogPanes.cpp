@@ -26,6 +26,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <exception>
 
 using namespace tovirel;
@@ -41,6 +42,8 @@ constexpr int kFilterHeight = 21;
 constexpr double kNameFraction = 0.868;
 // How often a settled move tries the server again while it is away.
 constexpr qint64 kAwayRetryMs = 10000;
+// What the INN column of the batches keeps at least: a few letters of it.
+constexpr int kInnMinimum = 60;
 
 // The main window's repaints and resizes reach the column layout.
 class FormEvents : public QObject {
@@ -89,11 +92,17 @@ TCatalogPanes::TCatalogPanes(Workstation &workstation, QWidget *form, QGroupBox 
     DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
     DBGridEh1->setAccessibleName(QStringLiteral("Номенклатура соответсвующая каталогу"));
     DBGridEh1->horizontalHeader()->setSectionsMovable(false);
+    // The INN, the last shown column, takes what the name leaves.
+    DBGridEh1->horizontalHeader()->setStretchLastSection(true);
     auto *nomenklaturaLayout = new QVBoxLayout(NomenklaturaBox);
+    // The grid fills its 90-pixel box: two batches and the titles fit.
+    nomenklaturaLayout->setContentsMargins(2, 2, 2, 2);
     nomenklaturaLayout->addWidget(DBGridEh1);
     // The boxes have their final size: the grids' widths are known from now on.
     catalogLayout->activate();
     nomenklaturaLayout->activate();
+    windows::titleMarkColumns(DBGridEh1);
+    DBGridEh1->setTitle(QStringLiteral("mnn"), QStringLiteral("МНН"));
     DBGridEh1->setDataset(FDQueryNomenklatura);
 
     // Over the catalog's lower left corner; typing goes to the grid, which
@@ -350,17 +359,24 @@ void TCatalogPanes::FormatTable() {
 
 void TCatalogPanes::FormatTableNomenklatura() {
     try {
-        const int w = MainGrid->widthFraction(kNameFraction);
         DBGridEh1->setColumnVisible(0, true);
         DBGridEh1->setColumnWidthAt(0, 10);
         DBGridEh1->setColumnVisible(1, true);
         DBGridEh1->setColumnWidthAt(1, 10);
         DBGridEh1->setColumnVisible(2, false);
         DBGridEh1->setColumnVisible(3, true);
-        DBGridEh1->setColumnWidthAt(3, w);
         for (int i = 4; i <= 14; ++i)
             DBGridEh1->setColumnVisible(i, false);
         DBGridEh1->setColumnVisible(15, true);
+        // The name as wide as in the catalog above, and the INN the rest of
+        // the pane: a column past the right edge would bring a horizontal
+        // scroll bar that covers the second batch of the 90-pixel pane. The
+        // name gives way where the INN would have almost nothing.
+        const int room = DBGridEh1->availableWidth() - 20;
+        const int name = std::max(0, std::min(MainGrid->widthFraction(kNameFraction),
+                                              room - kInnMinimum));
+        DBGridEh1->setColumnWidthAt(3, name);
+        DBGridEh1->setColumnWidthAt(15, std::max(0, room - name));
     } catch (const std::exception &) {
         // A grid without these columns keeps the layout it has.
     }
@@ -433,7 +449,8 @@ void TCatalogPanes::MainGridKeyPress(QChar key) {
         if (!FDQuery1->isEmpty())
             FiltrTuneEdit->setText(
                 FiltrTuneEdit->text().chopped(FiltrTuneEdit->text().isEmpty() ? 0 : 1));
-    } else if (c > 45) {
+    } else if (c > 45 || c == 32) {
+        // Names have several words: a blank goes into the filter too.
         if (!FDQuery1->isEmpty()) {
             FiltrTuneEdit->setText(FiltrTuneEdit->text() + key);
             FiltrTuneEdit->show();

@@ -12,6 +12,7 @@
 #include "settings/Scrambler.h"
 #include "settings/Session.h"
 #include "ui/Application.h"
+#include "ui/FolderDialog.h"
 #include "ui/Look.h"
 #include "ui/MessageBoxes.h"
 #include "workers/loader/ThreadLoadTransactions.h"
@@ -94,6 +95,10 @@ QLineEdit *addPathEdit(QFormLayout *form, const QString &label, const QString &n
     (*button)->setAccessibleName(label + QStringLiteral(" ..."));
     (*button)->setFixedWidth(25);
     (*button)->setProperty("compact", true);
+    // Bold: the three dots of the regular face are single grey pixels.
+    QFont dots = (*button)->font();
+    dots.setBold(true);
+    (*button)->setFont(dots);
     h->addWidget(edit);
     h->addWidget(*button);
     form->addRow(label, row);
@@ -119,8 +124,7 @@ TConfigForm::TConfigForm(Workstation &workstation, QWidget *parent)
     setAccessibleName(QStringLiteral("Настройки"));
     setFixedSize(kClientWidth, kClientHeight);
     chooseFolder = [](QWidget *owner, const QString &caption) {
-        return QFileDialog::getExistingDirectory(owner, caption, QString(),
-                                                 QFileDialog::ShowDirsOnly);
+        return tovirel::chooseFolder(owner, caption);
     };
     createControls();
     guarded([this] { FormCreate(); });
@@ -139,6 +143,8 @@ void TConfigForm::createControls() {
     UserEdit = addEdit(db, QStringLiteral("Пользователь"), QStringLiteral("UserEdit"));
     PassEdit = addEdit(db, QStringLiteral("Пароль"), QStringLiteral("PassEdit"));
     PassEdit->setEchoMode(QLineEdit::Password);
+    // One "*" for each character, in every look (the styles draw a dot).
+    PassEdit->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));
     ServerEdit = addEdit(db, QStringLiteral("Сервер"), QStringLiteral("ServerEdit"));
     PortEdit = addEdit(db, QStringLiteral("Порт"), QStringLiteral("PortEdit"));
     PathTransEdit =
@@ -214,10 +220,24 @@ void TConfigForm::FormCreate() {
     TheamsBox->addItems(looks::lookNames());
     const int style = ConfigFile->readInteger(kVisual, kStyle, 0);
     TheamsBox->setCurrentIndex(style >= 0 && style < TheamsBox->count() ? style : -1);
+    m_filledStyle = TheamsBox->currentIndex();
     if (TheamsBox->currentIndex() >= 0)
         looks::applyLook(TheamsBox->currentText());
 
     m_workstation.registerHotKeys();
+
+    // Filled whether or not the server answers: a save must find what the
+    // file holds, not the window's design-time texts.
+    fill(bdEdit, ConfigFile->readString(kDataBase, kDb, kDefaultDb));
+    fill(UserEdit, ConfigFile->readString(kDataBase, kDbUser, QStringLiteral("root")));
+    fill(PassEdit, readDbPassword(*ConfigFile));
+    fill(ServerEdit, ConfigFile->readString(kDataBase, kServer, defaultServerA()));
+    fill(PortEdit, ConfigFile->readString(kDataBase, kPort, kDefaultPort));
+    fill(AptNumberEdit, QString::number(ConfigFile->readInteger(kApteka, kNumber, 0)));
+    fill(PathTransEdit,
+         ConfigFile->readString(kDataBase, kTempTransaction, kDefaultTempTransaction));
+    fill(IntervalTransEdit, QString::number(ConfigFile->readInteger(
+                                kDataBase, kTempTransactionInterval, kDefaultTempTransactionInterval)));
 
     try {
         m_workstation.central()->open();
@@ -233,19 +253,18 @@ void TConfigForm::FormCreate() {
         return;
     }
 
-    bdEdit->setText(ConfigFile->readString(kDataBase, kDb, kDefaultDb));
-    UserEdit->setText(ConfigFile->readString(kDataBase, kDbUser, QStringLiteral("root")));
-    PassEdit->setText(readDbPassword(*ConfigFile));
-    ServerEdit->setText(ConfigFile->readString(kDataBase, kServer, defaultServerA()));
-    PortEdit->setText(ConfigFile->readString(kDataBase, kPort, kDefaultPort));
-    AptNumberEdit->setText(QString::number(ConfigFile->readInteger(kApteka, kNumber, 0)));
-    PathTransEdit->setText(
-        ConfigFile->readString(kDataBase, kTempTransaction, kDefaultTempTransaction));
-    IntervalTransEdit->setText(QString::number(ConfigFile->readInteger(
-        kDataBase, kTempTransactionInterval, kDefaultTempTransactionInterval)));
-
     DBLookupComboboxEh1->setKeyValue(AptNumberEdit->text());
     SetMainTitle();
+}
+
+void TConfigForm::fill(QLineEdit *edit, const QString &text) {
+    edit->setText(text);
+    m_filled[edit] = text;
+}
+
+bool TConfigForm::changed(const QLineEdit *edit) const {
+    const auto it = m_filled.find(edit);
+    return it != m_filled.end() && edit->text() != it->second;
 }
 
 void TConfigForm::SetMainTitle() {
@@ -262,29 +281,30 @@ void TConfigForm::showEvent(QShowEvent *event) {
 
 void TConfigForm::FormShow() {
     using namespace keys;
+    // The file first: a list that cannot be opened (the server down or
+    // hung) must not leave the edits with what they held before.
+    fill(bdEdit, ConfigFile->readString(kDataBase, kDb, kDefaultDb));
+    fill(UserEdit, ConfigFile->readString(kDataBase, kDbUser, QStringLiteral("root")));
+    fill(PassEdit, readDbPassword(*ConfigFile));
+    fill(ServerEdit, ConfigFile->readString(kDataBase, kServer, defaultServerB()));
+    fill(PortEdit, ConfigFile->readString(kDataBase, kPort, kDefaultPort));
+    fill(AptNumberEdit, QString::number(ConfigFile->readInteger(kApteka, kNumber, 0)));
+    fill(kassa_num, QString::number(ConfigFile->readInteger(kApteka, kKassaNum, 0)));
+    fill(srokEdit, QString::number(ConfigFile->readInteger(kApteka, kSrok, kDefaultSrok)));
+    fill(PathTransEdit,
+         ConfigFile->readString(kDataBase, kTempTransaction, kDefaultTempTransaction));
+    fill(IntervalTransEdit, QString::number(ConfigFile->readInteger(
+                                kDataBase, kTempTransactionInterval, kDefaultTempTransactionInterval)));
+    fill(PathLogTrans, ConfigFile->readString(kDataBase, kLogTransaction, QString()));
+    fill(IntLogTran, QString::number(ConfigFile->readInteger(kDataBase, kLoadTransactionInterval,
+                                                             kDefaultLoadTransactionInterval)));
+
     if (!FDQuery1->isOpen()) {
         // Any failure here is for the general error report.
         FDQuery1->open();
         DBLookupComboboxEh1->setDropDownWidth(kDropDownWidth);
     }
-    bdEdit->setText(ConfigFile->readString(kDataBase, kDb, kDefaultDb));
-    UserEdit->setText(ConfigFile->readString(kDataBase, kDbUser, QStringLiteral("root")));
-    PassEdit->setText(readDbPassword(*ConfigFile));
-    ServerEdit->setText(ConfigFile->readString(kDataBase, kServer, defaultServerB()));
-    PortEdit->setText(ConfigFile->readString(kDataBase, kPort, kDefaultPort));
-    AptNumberEdit->setText(QString::number(ConfigFile->readInteger(kApteka, kNumber, 0)));
-    kassa_num->setText(QString::number(ConfigFile->readInteger(kApteka, kKassaNum, 0)));
-    srokEdit->setText(QString::number(ConfigFile->readInteger(kApteka, kSrok, kDefaultSrok)));
-    PathTransEdit->setText(
-        ConfigFile->readString(kDataBase, kTempTransaction, kDefaultTempTransaction));
-    IntervalTransEdit->setText(QString::number(ConfigFile->readInteger(
-        kDataBase, kTempTransactionInterval, kDefaultTempTransactionInterval)));
-
     DBLookupComboboxEh1->setKeyValue(AptNumberEdit->text());
-
-    PathLogTrans->setText(ConfigFile->readString(kDataBase, kLogTransaction, QString()));
-    IntLogTran->setText(QString::number(ConfigFile->readInteger(kDataBase, kLoadTransactionInterval,
-                                                                kDefaultLoadTransactionInterval)));
 }
 
 void TConfigForm::Button1Click() {
@@ -314,21 +334,41 @@ void TConfigForm::Button1Click() {
     m_session.setAptNumber(AptNumberEdit->text());
     m_session.setSrok(StrToInt(srokEdit->text()));
 
+    // Only what the pharmacist changed is written, in the dialog's order: a
+    // value the dialog filled in and nobody touched is already what the file
+    // says (or the default the program runs on), so an unchanged save leaves
+    // the file as it was.
     if (complete) {
         IniFile &ini = *ConfigFile;
-        ini.writeString(kDataBase, kDb, bdEdit->text());
-        ini.writeString(kDataBase, kDbUser, UserEdit->text());
-        ini.writeString(kDataBase, kDbPass, ScramblePassword(PassEdit->text(), scramblerKey()));
-        ini.writeString(kDataBase, kServer, ServerEdit->text());
-        ini.writeString(kDataBase, kPort, PortEdit->text());
-        ini.writeInteger(kApteka, kNumber, StrToInt(AptNumberEdit->text()));
-        ini.writeInteger(kApteka, kSrok, StrToInt(srokEdit->text()));
-        ini.writeInteger(kVisual, kStyle, TheamsBox->currentIndex());
-        ini.writeString(kDataBase, kTempTransaction, PathTransEdit->text());
-        ini.writeInteger(kDataBase, kTempTransactionInterval, StrToInt(IntervalTransEdit->text()));
-        ini.writeString(kDataBase, kLogTransaction, PathLogTrans->text());
-        ini.writeInteger(kDataBase, kLoadTransactionInterval, StrToInt(IntLogTran->text()));
-        ini.writeInteger(kApteka, kKassaNum, StrToInt(kassa_num->text()));
+        const auto text = [&](QLatin1StringView section, QLatin1StringView key, QLineEdit *edit) {
+            if (changed(edit))
+                ini.writeString(section, key, edit->text());
+        };
+        const auto number = [&](QLatin1StringView section, QLatin1StringView key,
+                                QLineEdit *edit) {
+            if (changed(edit))
+                ini.writeInteger(section, key, StrToInt(edit->text()));
+        };
+        text(kDataBase, kDb, bdEdit);
+        text(kDataBase, kDbUser, UserEdit);
+        if (changed(PassEdit))
+            ini.writeString(kDataBase, kDbPass, ScramblePassword(PassEdit->text(), scramblerKey()));
+        text(kDataBase, kServer, ServerEdit);
+        text(kDataBase, kPort, PortEdit);
+        number(kApteka, kNumber, AptNumberEdit);
+        number(kApteka, kSrok, srokEdit);
+        if (TheamsBox->currentIndex() != m_filledStyle) {
+            ini.writeInteger(kVisual, kStyle, TheamsBox->currentIndex());
+            m_filledStyle = TheamsBox->currentIndex();
+        }
+        text(kDataBase, kTempTransaction, PathTransEdit);
+        number(kDataBase, kTempTransactionInterval, IntervalTransEdit);
+        text(kDataBase, kLogTransaction, PathLogTrans);
+        number(kDataBase, kLoadTransactionInterval, IntLogTran);
+        number(kApteka, kKassaNum, kassa_num);
+        // Written: what the edits hold is now what the file says.
+        for (auto &[edit, shown] : m_filled)
+            shown = edit->text();
     }
 
     m_session.setAptNumber(AptNumberEdit->text());

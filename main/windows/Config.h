@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <map>
 #include <memory>
 
 class QComboBox;
@@ -85,6 +86,13 @@ private:
     // What the pharmacist is told when a field holds characters the
     // configuration file cannot store; empty when every field can be stored.
     QString unstorableField() const;
+    // Sets an edit's text from the file and remembers it, so that a save
+    // writes only the edits the pharmacist changed.
+    void fill(QLineEdit *edit, const QString &text);
+    bool changed(const QLineEdit *edit) const;
+
+    std::map<const QLineEdit *, QString> m_filled;
+    int m_filledStyle = -1;
 
     tovirel::Workstation &m_workstation;
     tovirel::Session &m_session;

@@ -12,6 +12,7 @@
 #include <QString>
 #include <QVariant>
 
+class QLabel;
 class QPainter;
 class QStyleOptionViewItem;
 class QWidget;
@@ -42,5 +43,31 @@ void drawNoteMark(QPainter *painter, const QStyleOptionViewItem &option, const Q
 // its top, in a colour that reads on the cell.
 void drawCornerText(QPainter *painter, const QStyleOptionViewItem &option, const QWidget *grid,
                     const QString &text, const grid::CellParams &params);
+
+} // namespace tovirel::windows
+
+namespace tovirel::windows {
+
+// A colour of the program's own (a total's red) on a known background,
+// made just dark or light enough to read there.
+QColor readableOn(const QColor &colour, const QColor &background);
+
+// A row colour with text that reads on it in every look: the background as
+// the rule gives it, the text the look's own where it reads, else dark or
+// light.
+void setRowColour(grid::CellParams &params, const QColor &background, const QWidget *grid);
+
+// A label that keeps a colour of its own (the product's teal, the red "ЖВ",
+// the storage place's blue) whatever the look's style sheet gives the other
+// texts, adapted to the look's panels so that it reads on them; again at
+// every change of look.
+void keepOwnColour(QLabel *label, const QColor &colour);
+
+} // namespace tovirel::windows
+
+namespace tovirel::windows {
+
+// The marks' narrow columns titled as the marks read: "М" and "П".
+void titleMarkColumns(grid::DBGrid *grid);
 
 } // namespace tovirel::windows

@@ -26,7 +26,8 @@ TMainTill::TMainTill(Workstation &workstation, QWidget *form, TCatalogPanes &cat
                      TPrepInfoPanel &prepInfo, TAnalogPane &analogs)
     : QObject(form), m_workstation(workstation), m_form(form), m_catalog(catalog),
       m_prepInfo(prepInfo), m_analogs(analogs) {
-    AddQuery = new db::Query(m_workstation.central(), this);
+    WishLink = new db::CentralConnection(this);
+    AddQuery = new db::Query(WishLink, this);
     FDQuery3 = new db::Query(m_workstation.central(), this);
     connect(&m_workstation, &Workstation::tillRangUp, this, [this](const QString &tillCode) {
         try {
@@ -45,12 +46,24 @@ void TMainTill::AddRejection(const QString &apt, const QString &product) {
     AddQuery->setParam(QStringLiteral("apt"), apt);
     AddQuery->setParam(QStringLiteral("add_date"),
                        QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
+    // A new session that has just answered its handshake, and the entry
+    // kept only once the server has said it stored it: a server that hangs
+    // with the statement on its way fails the entry here, and when it wakes
+    // the session is gone and the entry rolled back, never stored behind a
+    // box that said it failed.
+    WishLink->close();
+    WishLink->copySettings(*m_workstation.central());
     try {
+        WishLink->transaction();
         AddQuery->execSql();
+        WishLink->commit();
     } catch (const db::DbError &e) {
+        WishLink->rollback();
+        WishLink->close();
         showDbError(m_form, e, db::DbError::Execute);
         return;
     }
+    WishLink->close();
     m_workstation.wishListed(m_catalog.FDQuery1->text(QStringLiteral("Наименование")));
 }
 

@@ -11,8 +11,9 @@ class TPrepInfoPanel;
 namespace tovirel {
 class Workstation;
 namespace db {
+class CentralConnection;
 class Query;
-}
+} // namespace db
 } // namespace tovirel
 
 // The main window's two links to the outside: the wish list ("+" on a
@@ -24,7 +25,11 @@ public:
     TMainTill(tovirel::Workstation &workstation, QWidget *form, TCatalogPanes &catalog,
               TPrepInfoPanel &prepInfo, TAnalogPane &analogs);
 
-    tovirel::db::Query *AddQuery = nullptr; // the wish-list entry
+    tovirel::db::Query *AddQuery = nullptr; // the wish-list entry, on WishLink
+    // A link of the wish list's own, opened for each entry with the central
+    // connection's settings: a server that hangs fails the entry without
+    // closing the catalog's connection.
+    tovirel::db::CentralConnection *WishLink = nullptr;
     tovirel::db::Query *FDQuery3 = nullptr; // the product of a till's code
 
     // A wish-list entry for product, confirmed by the notice.

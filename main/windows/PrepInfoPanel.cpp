@@ -9,6 +9,7 @@
 #include "logic/PositionInfo.h"
 #include "settings/Session.h"
 #include "windows/CatalogPanes.h"
+#include "windows/ListLooks.h"
 #include "windows/Window.h"
 
 #include <QGroupBox>
@@ -130,9 +131,7 @@ void TPrepInfoPanel::FillFromAnalogs() {
 
 void TPrepInfoPanel::SetAddress(const QString &addr) {
     Label6->setText(logic::addressText(addr));
-    QPalette p = Label6->palette();
-    p.setColor(QPalette::WindowText, kAddressBlue);
-    Label6->setPalette(p);
+    windows::keepOwnColour(Label6, kAddressBlue);
     Label6->adjustSize();
 }
 

@@ -11,6 +11,7 @@
 #include "settings/IniFile.h"
 #include "settings/Session.h"
 #include "ui/Look.h"
+#include "windows/ListLooks.h"
 #include "windows/PriceStatements.h"
 
 #include <QApplication>
@@ -22,6 +23,7 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <array>
 #include <exception>
 #include <optional>
@@ -59,14 +61,6 @@ QFont labelFont(int pixels) {
     return f;
 }
 
-// A label in its own colour whatever the look's style sheet says.
-void setOwnColour(QLabel *label, const QColor &colour) {
-    QPalette p = label->palette();
-    p.setColor(QPalette::WindowText, colour);
-    label->setPalette(p);
-    label->setStyleSheet(QStringLiteral("color: %1;").arg(colour.name()));
-}
-
 // The accounting server sends a day as a date-time; the SQLite stand-in as
 // "yyyy-mm-dd" text.
 QDateTime dateTimeOf(const QVariant &v) {
@@ -93,6 +87,13 @@ QString shortDate(const QVariant &v) {
 // it widens to (150.3, not 150.300003051758).
 QString priceText(float price) {
     return logic::textForm(QVariant(QString::number(double(price), 'g', 7).toDouble()));
+}
+
+// A bold label as wide as its text, and the pixel that the bold strokes
+// reach past it.
+void fitLabel(QLabel *label) {
+    label->adjustSize();
+    label->resize(label->width() + 3, label->height() + 4);
 }
 
 double numberOf(const QVariant &v) {
@@ -134,14 +135,17 @@ TPriceForm::TPriceForm(Session &session, QWidget *parent)
     Label1 = new QLabel(GroupBox1);
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->move(16, 16);
+    Label1->setIndent(2); // the bold strokes reach a pixel left of the text
     Label1->setFont(labelFont(16));
-    setOwnColour(Label1, QColor(0x00, 0x80, 0x80));
+    windows::keepOwnColour(Label1, QColor(0x00, 0x80, 0x80));
     Label2 = new QLabel(GroupBox1);
     Label2->setObjectName(QStringLiteral("Label2"));
-    Label2->setGeometry(576, 13, 33, 24);
+    // Its right edge where it always was; six pixels more to the left, where
+    // the bold "ЖВ" of 19 pixels would lose its first stroke.
+    Label2->setGeometry(570, 13, 39, 24);
     Label2->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     Label2->setFont(labelFont(19));
-    setOwnColour(Label2, QColor(0xFF, 0x00, 0x00));
+    windows::keepOwnColour(Label2, QColor(0xFF, 0x00, 0x00));
 
     GroupBox2 = new QGroupBox(this);
     DBGridEh2 = new grid::DBGrid(GroupBox2);
@@ -219,8 +223,14 @@ void TPriceForm::GetAptRascenka(const QString &AptCode) {
     std::array<double, 9> markups{};
     for (int v = 0; v < 9; ++v)
         markups[std::size_t(v)] = numberOf(FDQuery2->value(0, logic::markupColumn(v)));
-    pricing.setProductMarkup(FDQuery2->value(0, QStringLiteral("SP18001")).toString(), markups,
-                             [this] { return GetCostPerscent(); });
+    const QString group = FDQuery2->value(0, QStringLiteral("SP18001")).toString();
+    pricing.setProductMarkup(group, markups, [this] { return GetCostPerscent(); });
+    // The variant's markup itself, where the group has one, must read as a
+    // markup; a missing, non-number or negative one prices nothing.
+    const QString column = logic::markupColumn(pricing.apt_var_nac);
+    if (group != QLatin1String("   0") && !column.isEmpty() &&
+        !logic::pricingInput(FDQuery2->value(0, column)))
+        pricing.markupUnknown();
 }
 
 float TPriceForm::GetCostPerscent() {
@@ -300,9 +310,11 @@ float TPriceForm::PriceForMargin(const QString &categoryCode, float Price) {
     return logic::Pricing::PriceForMargin(upper, Price);
 }
 
-float TPriceForm::GetRetailPrice(int row, bool vital, bool deficit) {
+std::optional<float> TPriceForm::GetRetailPrice(int row, bool vital, bool deficit) {
     logic::OfferPrices o;
-    o.Цена = numberOf(FDQuery1->value(row, QStringLiteral("Цена")));
+    const std::optional<double> supplierPrice =
+        logic::pricingInput(FDQuery1->value(row, QStringLiteral("Цена")));
+    o.Цена = supplierPrice.value_or(0);
     o.СтавкаНДС = numberOf(FDQuery1->value(row, QStringLiteral("СтавкаНДС")));
     o.ЦенИзготовителя = numberOf(FDQuery1->value(row, QStringLiteral("ЦенИзготовителя")));
     for (int i = 0; i < 9; ++i)
@@ -310,7 +322,8 @@ float TPriceForm::GetRetailPrice(int row, bool vital, bool deficit) {
     o.ЦеноваяКатегория = FDQuery1->value(row, QStringLiteral("ЦеноваяКатегория")).toString();
     o.СрокГодности = dateTimeOf(FDQuery1->value(row, QStringLiteral("СрокГодности")));
     o.НеУчитывать = FDQuery1->value(row, QStringLiteral("НеУчитывать")).toString();
-    return pricing.GetRetailPrice(o, vital, deficit, [this](const QString &c, float p) {
+    return pricing.retailPriceOf(o, supplierPrice.has_value(), vital, deficit,
+                                 [this](const QString &c, float p) {
         return PriceForMargin(c, p);
     });
 }
@@ -367,14 +380,14 @@ void TPriceForm::FormShow() {
         const bool vital = FDQuery1->value(r, QStringLiteral("ЖВ")).toString() == kVital;
         Label2->setText(vital ? QStringLiteral("ЖВ") : QString());
         const bool deficit = FDQuery1->value(r, QStringLiteral("Дифицит")).toString() == kDeficit;
-        const float price = GetRetailPrice(r, vital, deficit);
+        const std::optional<float> price = GetRetailPrice(r, vital, deficit);
         records.push_back({
             cut(shortDate(FDQuery1->value(r, QStringLiteral("ДатаПр"))), 0),
             cut(FDQuery1->value(r, QStringLiteral("Товар")).toString(), 1),
             cut(FDQuery1->value(r, QStringLiteral("Дозировка")).toString(), 2),
             cut(FDQuery1->value(r, QStringLiteral("Завод")).toString(), 3),
             cut(logic::textForm(FDQuery1->value(r, QStringLiteral("Количество"))), 4),
-            cut(priceText(price), 5),
+            cut(price ? priceText(*price) : QString(), 5),
             cut(logic::textForm(FDQuery1->value(r, QStringLiteral("МинЗаказ"))), 6),
             cut(shortDate(FDQuery1->value(r, QStringLiteral("СрокГодности"))), 7),
             FDQuery1->value(r, QStringLiteral("Марк")).toString() != QLatin1String("0"),
@@ -394,25 +407,44 @@ void TPriceForm::FormShow() {
     const int last = FDQuery1->recordCount() - 1;
     Label1->setText(last >= 0 ? FDQuery1->value(last, QStringLiteral("Товар")).toString()
                               : QString());
-    Label1->adjustSize();
+    fitLabel(Label1);
     FormatTable();
 }
 
 void TPriceForm::FormatTable() {
     if (!m_table || m_table->isEmpty()) {
         Label1->setText(QStringLiteral("Нет предложений"));
-        Label1->adjustSize();
+        fitLabel(Label1);
         Label2->setText(QString());
         return;
     }
     try {
-        DBGridEh2->setColumnWidthAt(0, DBGridEh2->widthFraction(0.07));
+        // The days, quantities and prices are read whole: a column too narrow
+        // for its widest one widens, and the dosage and the maker, whose
+        // texts end in an ellipsis anyway, give the pixels up.
+        int extra = 0;
+        auto figures = [&](int column) {
+            const int width = std::max(DBGridEh2->widthFraction(0.07),
+                                       DBGridEh2->contentWidth(column));
+            extra += width - DBGridEh2->widthFraction(0.07);
+            DBGridEh2->setColumnWidthAt(column, width);
+        };
+        figures(0);
         DBGridEh2->setColumnVisible(1, false);
-        DBGridEh2->setColumnWidthAt(2, DBGridEh2->widthFraction(0.30));
-        DBGridEh2->setColumnWidthAt(3, DBGridEh2->widthFraction(0.29));
         for (int c = 4; c <= 7; ++c)
-            DBGridEh2->setColumnWidthAt(c, DBGridEh2->widthFraction(0.07));
-        DBGridEh2->setColumnWidthAt(8, DBGridEh2->widthFraction(0.05));
+            figures(c);
+        const int mark = DBGridEh2->widthFraction(0.05);
+        DBGridEh2->setColumnWidthAt(8, mark);
+        // The fractions are of the grid's whole width, the row indicator and
+        // the frame included: the two give up what would pass the right edge.
+        int figuresWidth = 0;
+        for (int c : {0, 4, 5, 6, 7})
+            figuresWidth += DBGridEh2->columnWidth(c);
+        const int texts = DBGridEh2->widthFraction(0.30) + DBGridEh2->widthFraction(0.29);
+        const int room = std::min(texts - extra, DBGridEh2->availableWidth() - figuresWidth - mark);
+        const int dosage = std::max(40, room * 30 / 59);
+        DBGridEh2->setColumnWidthAt(2, dosage);
+        DBGridEh2->setColumnWidthAt(3, std::max(40, room - dosage));
     } catch (const std::exception &) {
         // The table keeps the widths it had.
     }

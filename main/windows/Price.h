@@ -5,6 +5,8 @@
 
 #include <QWidget>
 
+#include <optional>
+
 class QGroupBox;
 class QLabel;
 
@@ -65,7 +67,9 @@ public:
     float GetCostPerscent();
     float PriceForMargin(const QString &code, float Price);
     // The retail price of FDQuery1's row.
-    float GetRetailPrice(int row, bool vital, bool deficit);
+    // The retail price of an offers row; none where the row's price or the
+    // markup it would be charged with is missing, not a number or negative.
+    std::optional<float> GetRetailPrice(int row, bool vital, bool deficit);
 
     // The offers for a product: its code set, placed at (1, 1), shown. While
     // the window is up, a new product only brings it to the front: its table

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "grid/DBGrid.h"
+#include "windows/ListLooks.h"
 
 namespace tovirel {
 
@@ -12,7 +13,8 @@ inline grid::Footer reportTotalFooter(grid::Footer::Value value) {
     f.alignment = Qt::AlignCenter;
     f.bold = true;
     f.pointSize = 10;
-    f.color = QColor(0xFF, 0x00, 0x00);
+    // The red made just dark enough to read on the yellow.
+    f.color = windows::readableOn(QColor(0xFF, 0x00, 0x00), QColor(0xFF, 0xFF, 0x00));
     f.background = QColor(0xFF, 0xFF, 0x00);
     f.displayFormat = QStringLiteral("0.00");
     return f;

@@ -2,7 +2,7 @@
 
 #include "app/Workstation.h"
 #include "database/CentralConnection.h"
-
+#include "windows/ListLooks.h"
 #include "windows/ReportFooter.h"
 #include "windows/SalesStatements.h"
 
@@ -30,8 +30,10 @@ using tovirel::grid::Footer;
 namespace {
 
 const QString kProbableBalance = QStringLiteral("ВероятныйОстаток");
-// $3232DC, blue-green-red.
-const QColor kRunningOut(0xDC, 0x32, 0x32);
+// $3232DC (blue-green-red) made a little lighter: on #DC3232 neither black
+// nor white text reads much above 4.5 : 1 even in theory, and drawn it
+// reads less; black on this red reads at 5.7 : 1.
+const QColor kRunningOut(0xE8, 0x50, 0x50);
 
 QDateEdit *datePicker(QWidget *parent, const QRect &geometry) {
     auto *picker = new QDateEdit(parent);
@@ -100,6 +102,7 @@ TSalesForm::TSalesForm(tovirel::Workstation &workstation, QWidget *parent)
     auto *gridLayout = new QVBoxLayout(GroupBox2);
     gridLayout->setContentsMargins(2, 2, 2, 2);
     gridLayout->addWidget(SalesGrid);
+    SalesGrid->setTitle(kProbableBalance, QStringLiteral("Вероятный остаток"));
     SalesGrid->setDataset(FDQuery1);
     SalesGrid->setGetCellParams(
         [this](int row, int c, CellParams &p) { SalesGridGetCellParams(row, c, p); });
@@ -237,5 +240,5 @@ void TSalesForm::SalesGridGetCellParams(int row, int, CellParams &params) {
     if (column < 0)
         return;
     if (tovirel::logic::aboutToRunOut(FDQuery1->value(row, column)))
-        params.background = kRunningOut;
+        tovirel::windows::setRowColour(params, kRunningOut, SalesGrid);
 }

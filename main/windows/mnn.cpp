@@ -85,6 +85,8 @@ TMnnForm::TMnnForm(Workstation &workstation, QWidget *parent)
     db::Connection *connection = workstation.central();
     MNNFDQuery = new db::Query(connection, this);
     ProductsFDQuery = new db::Query(connection, this);
+    for (DBGrid *g : {MnnDBGridEh, ProductsDBGridEh})
+        g->setTitle(QStringLiteral("code"), QStringLiteral("Код"));
     MnnDBGridEh->setDataset(MNNFDQuery);
     ProductsDBGridEh->setDataset(ProductsFDQuery);
 

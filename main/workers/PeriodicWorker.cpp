@@ -30,6 +30,10 @@ void PeriodicWorker::wake() {
 }
 
 void PeriodicWorker::stop() {
+    stopWithin(-1);
+}
+
+bool PeriodicWorker::stopWithin(int ms) {
     {
         QMutexLocker lock(&m_mutex);
         m_stopRequested = true;
@@ -38,7 +42,7 @@ void PeriodicWorker::stop() {
     // Outside the lock: the hook may take locks of its own, and the body
     // takes this one between its steps.
     stopping();
-    wait();
+    return wait(ms < 0 ? QDeadlineTimer(QDeadlineTimer::Forever) : QDeadlineTimer(ms));
 }
 
 void PeriodicWorker::retire() {

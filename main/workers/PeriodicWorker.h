@@ -40,6 +40,11 @@ public:
     void wake();
     // Requests the stop, wakes the worker and waits until its body has ended.
     void stop();
+    // The same, waiting at most ms; true when the body has ended. A body
+    // still inside a call that does not return (opening a file on a share
+    // that stopped answering, a FIFO) is left to end with the process: the
+    // worker must then not be destroyed.
+    bool stopWithin(int ms);
     // True while the body waits for its next cycle (for the owner and the tests).
     bool isWaiting() const;
     // Whether stop() was called; a cycle checks it between its steps.

@@ -12,12 +12,13 @@ TOVIREL_PACKAGES=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libqt6sql6-mysql libqt6sql6-sqlite libqt6sql6-odbc libmariadb-dev
-  libssl-dev openssl libxcb1-dev libxkbcommon-dev
+  libssl-dev openssl libxcb1-dev libxcb-xinput-dev libxkbcommon-dev
   mariadb-server mariadb-client
   unixodbc libsqliteodbc tdsodbc
   xvfb xauth xdotool x11-utils imagemagick
   fonts-dejavu-core tzdata qt6-translations-l10n
   openbox trayer fonts-wine
+  dbus-x11 at-spi2-core python3-pyatspi
   g++-mingw-w64-x86-64-posix
   librsvg2-bin desktop-file-utils dpkg-dev
 )

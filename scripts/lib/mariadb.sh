@@ -34,7 +34,11 @@ start)
       --auth-root-authentication-method=normal --skip-test-db >"$dir/install.log" 2>&1 ||
       { cat "$dir/install.log" >&2; exit 1; }
   fi
+  # A port found free may be taken by another starting server before this
+  # one binds it: such a start is tried again on another port.
+  for attempt in 1 2 3 4 5; do
   port=$(free_port)
+  seen=0; [ -f "$log" ] && seen=$(wc -l <"$log")
   # A temporary folder of its own: a starting server deletes every "#sql*"
   # file in its temporary folder, which in a shared /tmp are the internal
   # temporary tables of the servers already running.
@@ -58,6 +62,9 @@ start)
     fi
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.05
+  done
+  if ! kill -0 "$pid" 2>/dev/null && tail -n +$((seen + 1)) "$log" | grep -q "Address already in use"; then continue; fi
+  break
   done
   echo "MariaDB did not start; its log:" >&2
   tail -n 30 "$log" >&2 || true

@@ -27,6 +27,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace tovirel;
@@ -223,9 +224,15 @@ private slots:
         const int w = form->catalog->MainGrid->width();
         QCOMPARE(g->columnWidth(0), 10);
         QCOMPARE(g->columnWidth(1), 10);
-        QCOMPARE(g->columnWidth(3), int(std::nearbyint(0.575 * w)));
-        QCOMPARE(g->columnWidth(4), int(std::nearbyint(0.11 * w)));
-        QCOMPARE(g->columnWidth(5), int(std::nearbyint(0.17 * w)));
+        // Price and expiry as fractions of the catalog's width, or as wide as
+        // their widest (bold) text; the name gives up what they took.
+        const int price = std::max(int(std::nearbyint(0.11 * w)), g->contentWidth(4));
+        const int expiry = std::max(int(std::nearbyint(0.17 * w)), g->contentWidth(5));
+        QCOMPARE(g->columnWidth(4), price);
+        QCOMPARE(g->columnWidth(5), expiry);
+        QCOMPARE(g->columnWidth(3), int(std::nearbyint(0.575 * w)) -
+                                        (price - int(std::nearbyint(0.11 * w))) -
+                                        (expiry - int(std::nearbyint(0.17 * w))));
 
         struct Case {
             const char *price;

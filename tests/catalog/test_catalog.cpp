@@ -183,7 +183,13 @@ private slots:
             QCOMPARE(g->isColumnHidden(i), !shown.contains(i));
         QCOMPARE(g->columnWidth(0), 10);
         QCOMPARE(g->columnWidth(1), 10);
-        QCOMPARE(g->columnWidth(3), int(std::nearbyint(0.868 * form->catalog->MainGrid->width())));
+        // The name as in the catalog, unless the INN would keep fewer than 60
+        // pixels; the INN the rest: no column past the right edge.
+        QCOMPARE(g->columnWidth(3),
+                 std::min(int(std::nearbyint(0.868 * form->catalog->MainGrid->width())),
+                          g->viewport()->width() - 20 - 60));
+        QTRY_COMPARE_WITH_TIMEOUT(g->horizontalScrollBar()->maximum(), 0, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(g->horizontalHeader()->length(), g->viewport()->width(), 2000);
     }
 
     void nomenclatureColours_data() {
@@ -288,6 +294,29 @@ private slots:
         // 400 ms after the move the nomenclature followed it (no batch here).
         QCOMPARE(form->catalog->FDQueryNomenklatura->text(QStringLiteral("code")),
                  QStringLiteral("23"));
+    }
+
+    // Names have several words: a blank goes into the filter. A text that no
+    // name begins with still shows in the edit, and the catalog stays.
+    void typeAheadTakesBlanksAndShowsWhatFindsNothing() {
+        TCatalogPanes *c = form->catalog;
+        c->FDQuery1->setCurrentRow(0);
+        c->MainGrid->setFocus();
+        type(c->MainGrid, QStringLiteral("парацетамол т"));
+        QCOMPARE(c->FiltrTuneEdit->text(), QStringLiteral("парацетамол т"));
+        QCOMPARE(c->FDQuery1->text(QStringLiteral("Наименование")),
+                 QStringLiteral("ПАРАцетамол таб."));
+        QVERIFY(c->FiltrTuneEdit->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!c->FiltrTuneEdit->isVisible(), 3000);
+
+        const int row = c->FDQuery1->currentRow();
+        const int scrolled = c->MainGrid->verticalScrollBar()->value();
+        type(c->MainGrid, QStringLiteral("щю"));
+        QVERIFY(c->FiltrTuneEdit->isVisible());
+        QCOMPARE(c->FiltrTuneEdit->text(), QStringLiteral("щю"));
+        QCOMPARE(c->FDQuery1->currentRow(), row);
+        QCOMPARE(c->MainGrid->verticalScrollBar()->value(), scrolled);
+        QTRY_VERIFY_WITH_TIMEOUT(!c->FiltrTuneEdit->isVisible(), 3000);
     }
 
     // The grid scrolls a match just into view, at the bottom, where the

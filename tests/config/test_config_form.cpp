@@ -6,6 +6,7 @@
 #include "grid/LookupCombo.h"
 #include "looks/Looks.h"
 #include "platform/fake/FakePlatform.h"
+#include "settings/FirstRun.h"
 #include "settings/IniFile.h"
 #include "settings/Keys.h"
 #include "settings/Scrambler.h"
@@ -173,16 +174,20 @@ private slots:
         QTest::addColumn<bool>("badPort");
         QTest::addColumn<QString>("message");
         QTest::addColumn<int>("hotKeys");
+        QTest::addColumn<bool>("filled"); // the edits hold the file's values
         QTest::newRow("hot key taken") << QStringLiteral("Hot key is already registered.") << false
-                                       << QStringLiteral("Hot key is already registered.") << 0;
-        QTest::newRow("no server")
-            << QString() << true << QStringLiteral("Ошибка подключения к серверу\n\r") << 2;
+                                       << QStringLiteral("Hot key is already registered.") << 0
+                                       << false;
+        QTest::newRow("no server") << QString() << true
+                                   << QStringLiteral("Ошибка подключения к серверу\n\r") << 2
+                                   << true;
     }
     void aFailedStepStopsTheCreation() {
         QFETCH(QString, registerError);
         QFETCH(bool, badPort);
         QFETCH(QString, message);
         QFETCH(int, hotKeys);
+        QFETCH(bool, filled);
         m_platform->registerError = registerError;
         if (badPort)
             writeConfig(1); // nothing listens there
@@ -195,10 +200,81 @@ private slots:
         QCOMPARE(main->windowTitle(), QStringLiteral("Tovirel    v.1.50"));
         QVERIFY(!main->workstation().central()->isOpen());
         QCOMPARE(form->DBLookupComboboxEh1->text(), QString());
-        QCOMPARE(form->bdEdit->text(), QString());
-        QCOMPARE(form->AptNumberEdit->text(), QStringLiteral("0"));
+        QCOMPARE(form->bdEdit->text(), filled ? f.settings().database : QString());
+        QCOMPARE(form->AptNumberEdit->text(), filled ? QStringLiteral("12") : QStringLiteral("0"));
         // The program goes on: the other windows are there.
         QVERIFY(m_program->mnnForm);
+    }
+
+    // The server down at start and at the display: the edits show the
+    // file, an unchanged save leaves it byte for byte, and a change to one
+    // field writes that field alone. Also for the file a first run writes,
+    // which lacks most of the dialog's keys.
+    void withTheServerDownASaveWritesOnlyWhatChanged_data() {
+        QTest::addColumn<bool>("firstRun");
+        QTest::newRow("full file") << false;
+        QTest::newRow("first-run file") << true;
+    }
+    void withTheServerDownASaveWritesOnlyWhatChanged() {
+        QFETCH(bool, firstRun);
+        if (firstRun) {
+            QVERIFY(QFile::remove(ini()));
+        } else {
+            writeConfig(1); // nothing listens there
+            IniFile file(ini());
+            file.writeString("Apteka", "srok", "90");
+            file.writeString("Apteka", "kassa_num", "4");
+            file.writeString("DataBase", "tempTransaction", "D:\\Till\\Temp.sqlite");
+            file.writeString("DataBase", "tempTransactionInterval", "2500");
+            file.writeString("DataBase", "LogTransaction", "D:\\Till\\Logs");
+            file.writeString("DataBase", "loadTransactionInterval", "300000");
+            file.writeString("Visual", "style", "0");
+        }
+        start();
+        QVERIFY(QFile::exists(ini()));
+        QVERIFY(!main->workstation().central()->isOpen());
+        form->show();
+        QVERIFY(m_boxes.boxes.size() >= 2); // creation and display could not reach the server
+        QVERIFY(!form->FDQuery1->isOpen());
+        const IniFile file(ini());
+        QCOMPARE(form->srokEdit->text(), firstRun ? QStringLiteral("180") : QStringLiteral("90"));
+        QCOMPARE(form->kassa_num->text(), firstRun ? QStringLiteral("0") : QStringLiteral("4"));
+        QCOMPARE(form->AptNumberEdit->text(),
+                 QString::number(file.readInteger("Apteka", "number", -1)));
+        QCOMPARE(form->PathTransEdit->text(),
+                 firstRun ? keys::defaultTempTransaction() : QStringLiteral("D:\\Till\\Temp.sqlite"));
+        QCOMPARE(form->PathLogTrans->text(), firstRun ? QString() : QStringLiteral("D:\\Till\\Logs"));
+        QCOMPARE(form->PassEdit->text(), readDbPassword(file));
+
+        const auto bytes = [&] {
+            QFile in(ini());
+            return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+        };
+        const QByteArray before = bytes();
+        QVERIFY(!before.isEmpty());
+        form->Button1->click();
+        QCOMPARE(bytes(), before);
+
+        // One field typed: that key changes, every other stays as it was.
+        const QStringList others{"DataBase/tempTransaction", "DataBase/tempTransactionInterval",
+                                 "DataBase/LogTransaction",  "DataBase/loadTransactionInterval",
+                                 "DataBase/db",              "DataBase/dbpass",
+                                 "DataBase/server",          "DataBase/port",
+                                 "Apteka/number",            "Apteka/srok",
+                                 "Apteka/kassa_num",         "Visual/style"};
+        const auto values = [&] {
+            QStringList v;
+            const IniFile now(ini());
+            for (const QString &k : others)
+                v << now.readString(k.section('/', 0, 0), k.section('/', 1), "<none>");
+            return v;
+        };
+        const QStringList kept = values();
+        form->show();
+        form->UserEdit->setText(QStringLiteral("pharmacist"));
+        form->Button1->click();
+        QCOMPARE(stored("DataBase", "dbuser"), QStringLiteral("pharmacist"));
+        QCOMPARE(values(), kept);
     }
 
     void displayReadsTheFileAndAssumesAddressBWithoutServer() {
@@ -220,13 +296,18 @@ private slots:
         QCOMPARE(form->IntLogTran->text(), QStringLiteral("600000"));
         QCOMPARE(form->PathLogTrans->text(), QString());
         QCOMPARE(form->PortEdit->text(), QString::number(f.settings().port));
-        // Saving stores what the dialog showed.
+        // Saving stores what the pharmacist changed; the address shown but
+        // not touched stays unset, so the main window keeps to address A.
         form->PassEdit->setText(QStringLiteral("secret"));
         form->Button1->click();
         QVERIFY2(m_boxes.boxes.isEmpty(), qPrintable(boxes()));
-        QCOMPARE(stored("DataBase", "server"), keys::defaultServerB());
+        QCOMPARE(stored("DataBase", "server"), QStringLiteral("<none>"));
         QCOMPARE(UnscramblePassword(stored("DataBase", "dbpass"), scramblerKey()),
                  QStringLiteral("secret"));
+        form->show();
+        form->ServerEdit->setText(QStringLiteral("127.0.0.9"));
+        form->Button1->click();
+        QCOMPARE(stored("DataBase", "server"), QStringLiteral("127.0.0.9"));
     }
 
     void anEmptyPasswordSavesNothingYetAppliesNumberAndThreshold() {
@@ -267,11 +348,11 @@ private slots:
         QCOMPARE(stored("Apteka", "number"), QStringLiteral("27"));
         QCOMPARE(main->workstation().session().AptNumber(), QStringLiteral("27"));
         QCOMPARE(main->windowTitle(), QStringLiteral("Tovirel   v.1.50 Аптека 27, Садовая"));
-        // Every key of the dialog, as it showed them.
-        QCOMPARE(stored("Visual", "style"), QStringLiteral("0"));
-        QCOMPARE(stored("DataBase", "loadTransactionInterval"), QStringLiteral("600000"));
-        QCOMPARE(stored("Apteka", "kassa_num"), QStringLiteral("0"));
-        QCOMPARE(stored("DataBase", "LogTransaction"), QString());
+        // Only the pharmacy changed: the keys the file lacked stay missing.
+        QCOMPARE(stored("Visual", "style"), QStringLiteral("<none>"));
+        QCOMPARE(stored("DataBase", "loadTransactionInterval"), QStringLiteral("<none>"));
+        QCOMPARE(stored("Apteka", "kassa_num"), QStringLiteral("<none>"));
+        QCOMPARE(stored("DataBase", "LogTransaction"), QStringLiteral("<none>"));
     }
 
     void aLookPickedAndCancelledStaysForTheRunOnly() {
@@ -363,7 +444,6 @@ private slots:
         QTest::addColumn<QStringList>("notWritten");
         const QStringList all{"DataBase/db",
                               "Apteka/number",
-                              "Visual/style",
                               "DataBase/tempTransaction",
                               "DataBase/tempTransactionInterval",
                               "DataBase/LogTransaction",
@@ -373,9 +453,9 @@ private slots:
         QTest::newRow("AptNumberEdit")
             << QStringLiteral("AptNumberEdit") << all.mid(0, 1) << all.mid(1);
         QTest::newRow("IntervalTransEdit")
-            << QStringLiteral("IntervalTransEdit") << all.mid(0, 4) << all.mid(4);
-        QTest::newRow("IntLogTran") << QStringLiteral("IntLogTran") << all.mid(0, 6) << all.mid(6);
-        QTest::newRow("kassa_num") << QStringLiteral("kassa_num") << all.mid(0, 7) << all.mid(7);
+            << QStringLiteral("IntervalTransEdit") << all.mid(0, 3) << all.mid(3);
+        QTest::newRow("IntLogTran") << QStringLiteral("IntLogTran") << all.mid(0, 5) << all.mid(5);
+        QTest::newRow("kassa_num") << QStringLiteral("kassa_num") << all.mid(0, 6) << all.mid(6);
     }
     void aBadIntegerStopsTheSaveAtThatKey() {
         QFETCH(QString, field);
@@ -383,10 +463,16 @@ private slots:
         QFETCH(QStringList, notWritten);
         start();
         form->show();
+        // Every field changed, so that every key is one the save writes.
         form->bdEdit->setText(QStringLiteral("otherdb"));
         form->PassEdit->setText(QStringLiteral("pw"));
         form->PathLogTrans->setText(QStringLiteral("C:\\logs"));
         form->AptNumberEdit->setText(QStringLiteral("13"));
+        form->srokEdit->setText(QStringLiteral("90"));
+        form->PathTransEdit->setText(QStringLiteral("C:\\till.sqlite"));
+        form->IntervalTransEdit->setText(QStringLiteral("4000"));
+        form->IntLogTran->setText(QStringLiteral("700000"));
+        form->kassa_num->setText(QStringLiteral("3"));
         auto *bad = form->findChild<QLineEdit *>(field);
         QVERIFY(bad);
         bad->setText(QStringLiteral("12a"));
@@ -408,12 +494,11 @@ private slots:
         const QHash<QString, QString> expected{
             {"DataBase/db", "otherdb"},
             {"Apteka/number", "13"},
-            {"Visual/style", "0"},
-            {"DataBase/tempTransaction", form->PathTransEdit->text()},
-            {"DataBase/tempTransactionInterval", form->IntervalTransEdit->text()},
+            {"DataBase/tempTransaction", "C:\\till.sqlite"},
+            {"DataBase/tempTransactionInterval", "4000"},
             {"DataBase/LogTransaction", "C:\\logs"},
-            {"DataBase/loadTransactionInterval", form->IntLogTran->text()},
-            {"Apteka/kassa_num", form->kassa_num->text()}};
+            {"DataBase/loadTransactionInterval", "700000"},
+            {"Apteka/kassa_num", "3"}};
         for (const QString &k : written)
             QCOMPARE(file.readString(k.section('/', 0, 0), k.section('/', 1), "<none>"),
                      expected.value(k));

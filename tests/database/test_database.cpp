@@ -2,8 +2,10 @@
 #include "CentralFixture.h"
 #include "windows/MainStatements.h"
 #include "database/Query.h"
+#include "settings/IniFile.h"
 
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <thread>
@@ -42,6 +44,7 @@ private slots:
     void statementError();
     void connectError();
     void connectGivesUpOnASilentServer();
+    void aStatementThatOutlivesTheTimeOutFails();
     void closeClosesEveryQuery();
     void linkLostDuringStatement();
     void idleLinkOpenedAgain();
@@ -237,6 +240,41 @@ void TestDatabase::connectGivesUpOnASilentServer() {
     }
     QCOMPARE(errors.count(), 1);
     QVERIFY(!c.isOpen());
+}
+
+// A server that stops answering in the middle of a statement (here one that
+// takes longer than the time-out) fails that statement with the kind the
+// windows show, instead of holding the caller; the next use opens a new
+// session. The time-out is the setting DataBase/timeout.
+void TestDatabase::aStatementThatOutlivesTheTimeOutFails() {
+    QTemporaryDir dir;
+    IniFile ini(dir.filePath(QStringLiteral("Config.ini")));
+    QCOMPARE(CentralSettings::read(ini, QStringLiteral("127.0.0.1")).timeoutS, 5);
+    ini.writeString(QStringLiteral("DataBase"), QStringLiteral("timeout"), QStringLiteral("1"));
+    CentralSettings settings = f.settings();
+    settings.timeoutS = CentralSettings::read(ini, QStringLiteral("127.0.0.1")).timeoutS;
+    QCOMPARE(settings.timeoutS, 1);
+
+    CentralConnection c;
+    c.setSettings(settings);
+    Query slow(&c), after(&c);
+    setLines(slow, {QStringLiteral("select sleep(6) as s")});
+    c.open();
+    const qint64 session = c.sessionId();
+    QSignalSpy lost(&c, &Connection::lost);
+    try {
+        slow.open();
+        QFAIL("a statement longer than the time-out went through");
+    } catch (const DbError &e) {
+        QCOMPARE(e.kind(), DbError::Execute);
+        QVERIFY(e.userText().startsWith(QStringLiteral("Ошибка выполнения запроса\n\r")));
+    }
+    QCOMPARE(lost.count(), 1);
+    QVERIFY(!c.isOpen());
+    setLines(after, statements::catalog());
+    after.open();
+    QCOMPARE(after.recordCount(), 5);
+    QVERIFY(c.sessionId() != session);
 }
 
 void TestDatabase::closeClosesEveryQuery() {

@@ -12,6 +12,7 @@
 #include <QDate>
 #include <QSqlQuery>
 #include <QSignalSpy>
+#include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -88,6 +89,7 @@ private slots:
     void currentRowAndClose_data() { kinds(); }
     void currentRowAndClose();
     void directReadIsQtsRead();
+    void utf8CellsReadAsQtReadsThem();
     void clientOrderIsServerOrder();
     void serverSortsTheCatalogInMemory();
 };
@@ -333,6 +335,73 @@ void TestDataset::directReadIsQtsRead() {
         QVERIFY2(e.databaseText().contains(QLatin1String("nosuch")), qPrintable(e.databaseText()));
         QCOMPARE(e.kind(), DbError::Execute);
     }
+}
+
+// Text from the client library decodes as Qt's driver decodes it, whether
+// the column keeps a dictionary or all of its text, and however malformed
+// the bytes: well-formed text takes a shorter way than the rest.
+void TestDataset::utf8CellsReadAsQtReadsThem() {
+    const QByteArray cases[] = {
+        "", "plain ascii longer than eight", "Ёжик в тумане", "\xE2\x82\xAC euro", "\xF0\x9F\x92\x8A pill",
+        "\xEF\xBB\xBF" "бом", "x\xEF\xBB\xBF" "y",           // a BOM first, and inside
+        "\xC0\xAF overlong", "\xE0\x80\xAF", "\xED\xA0\x80 surrogate", // not well-formed
+        "cut \xD0", "cut \xE2\x82", "cut \xF0\x9F\x92", "\x80 lone", "\xF5\x80\x80\x80",
+        "\xF4\x90\x80\x80 above", "\xEF\xBF\xBE nonchar", "\xEF\xB7\x90", "\xF0\x9F\xBF\xBF",
+        QByteArray("nul\0inside", 11), "12345678\xD0\x99"};
+    Columns cells;
+    cells.reset(3);
+    // Column 0 first gets enough distinct texts to give its dictionary up
+    // (a byte a character from then on); column 2 more characters beyond
+    // ASCII than a byte can stand for (UTF-16 from then on).
+    auto wide = [](int row) { return (QString(QChar(0x4E00 + row)) + QStringLiteral("й")).toUtf8(); };
+    int row = 0;
+    for (; row < 1100; ++row) {
+        const QByteArray fill = "name " + QByteArray::number(row), w = wide(row);
+        cells.appendUtf8(0, fill.constData(), std::size_t(fill.size()));
+        cells.appendNull(1);
+        cells.appendUtf8(2, w.constData(), std::size_t(w.size()));
+        cells.endRow();
+    }
+    const int first = row;
+    // Twice: a dictionary's value seen before is found by its bytes.
+    for (int pass = 0; pass < 2; ++pass)
+        for (const QByteArray &bytes : cases) {
+            cells.appendUtf8(0, bytes.constData(), std::size_t(bytes.size()));
+            cells.appendUtf8(1, bytes.constData(), std::size_t(bytes.size()));
+            cells.appendUtf8(2, bytes.constData(), std::size_t(bytes.size()));
+            cells.endRow();
+        }
+    row = first;
+    for (int i = 0; i < 2 * int(std::size(cases)); ++i) {
+        const QByteArray &bytes = cases[std::size_t(i) % std::size(cases)];
+        QStringDecoder qt(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString expected = qt(bytes);
+        for (int c = 0; c < 3; ++c) {
+            QString scratch;
+            QCOMPARE(cells.value(row, c).toString(), expected);
+            QCOMPARE(cells.text(row, c, scratch).toString(), expected);
+        }
+        ++row;
+    }
+    for (int r = 0; r < first; ++r) {
+        QString scratch;
+        QCOMPARE(cells.value(r, 0).toString(), QStringLiteral("name %1").arg(r));
+        QCOMPARE(cells.text(r, 2, scratch).toString(), QString::fromUtf8(wide(r)));
+        QVERIFY(cells.isNull(r, 1));
+    }
+
+    // A byte a character: 2,000 Cyrillic names of 20 characters take less
+    // than their UTF-16 alone would.
+    Columns names;
+    names.reset(1);
+    for (int i = 0; i < 2000; ++i) {
+        const QByteArray n = QStringLiteral("Наименование %1").arg(i, 7, 10, QLatin1Char('0')).toUtf8();
+        names.appendUtf8(0, n.constData(), std::size_t(n.size()));
+        names.endRow();
+    }
+    names.squeeze();
+    QCOMPARE(names.value(1999, 0).toString(), QStringLiteral("Наименование 0001999"));
+    QVERIFY2(names.bytes() < std::size_t(2000 * 20 * 2), qPrintable(QString::number(names.bytes())));
 }
 
 // The type-ahead sorts in the program; it must put the names where the

@@ -119,7 +119,7 @@ private slots:
         // "Сформировать" before the cheque is loaded: nothing of today.
         click(salesWindow, 141, 468);
         QTest::qWait(500);
-        const QColor red(0xDC, 0x32, 0x32);
+        const QColor red(0xE8, 0x50, 0x50);
         QCOMPARE(pixelsOf(shoot(salesWindow, "e2e-sales-before.png"), red), 0);
 
         // Two cheques, one leaving a single piece of Бинт.

@@ -54,8 +54,13 @@ insert into stock (apt_number,code_part,code,price,balance,expirationDate) value
  (1,'p7','70007',0,4,CURDATE() + INTERVAL 400 DAY);
 )";
 
+// The program sees the pointer by the motion a device reports, not by a
+// warp (which xdotool mousemove is): warped next to the point, then moved
+// onto it by one pixel as a mouse would (too small a step for acceleration).
 void pointerTo(int px, int py) {
-    x("xdotool", {"mousemove", QString::number(px), QString::number(py)});
+    const int from = px > 0 ? px - 1 : px + 1;
+    x("xdotool", {"mousemove", QString::number(from), QString::number(py)});
+    x("xdotool", {"mousemove_relative", "--", QString::number(px - from), "0"});
 }
 
 QSize screenSize() {
@@ -81,8 +86,8 @@ bool numLockOn() {
     return on;
 }
 
-// Long enough for the program's pointer poll (every 50 ms) to have looked
-// several times: a trigger that does nothing has nothing to wait for.
+// Long enough for the program to have seen a move: a trigger that does
+// nothing has nothing to wait for.
 constexpr int kPointerSettleMs = 500;
 
 } // namespace

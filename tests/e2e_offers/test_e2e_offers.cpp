@@ -14,12 +14,15 @@
 #include "settings/IniFile.h"
 #include "settings/Scrambler.h"
 
+#include <QColor>
 #include <QDate>
 #include <QDateTime>
 #include <QImage>
 #include <QRect>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+
+#include <cstdlib>
 
 #include <climits>
 
@@ -86,6 +89,17 @@ bool screenshot(const QString &window, const QString &name) {
     int code = -1;
     runOnDisplay("import", {"-window", window, screenshotPath(name)}, &code);
     return code == 0;
+}
+
+// Teal as the look draws it: the hue of #008080, as dark as the panel needs.
+int tealPixelsOf(const QImage &image) {
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            n += c.red() < 0x20 && c.green() > 0x40 && std::abs(c.green() - c.blue()) < 6;
+        }
+    return n;
 }
 
 int pixelsOf(const QImage &image, QRgb colour) {
@@ -277,7 +291,7 @@ private slots:
         QCOMPARE(picture.size(), QSize(934, 529));
         // The product's name in teal over the table, no "ЖВ" in red: Nurofen
         // is no vital drug.
-        QVERIFY2(pixelsOf(picture.copy(0, 0, 934, 57), qRgb(0x00, 0x80, 0x80)) > 100,
+        QVERIFY2(tealPixelsOf(picture.copy(0, 0, 934, 57)) > 100,
                  "no teal name over the table");
         QCOMPARE(pixelsOf(picture.copy(0, 0, 934, 57), qRgb(0xFF, 0x00, 0x00)), 0);
 

@@ -496,6 +496,121 @@ private slots:
                            "72|B2|1.00|3|8|12|P2|2024-05-14 21:00:00|3",
                            "74|B1|10.00|1|1|12|P1|2024-05-15 08:00:01|3"}
             << QStringList();
+        // What a real chain's till and database still throw at the loader.
+        QTest::newRow("a till code outside the Basic Multilingual Plane")
+            << "insert into products (code, name) values ('P4','Пластырь');"
+               "insert into stock (apt_number, code_part, code) values (12,'\U0001F48A7','P4');"
+            << QByteArray()
+            << (productLine(1, today("09:00:00"), 1, "\U0001F48A7", "5", "1") + "\r\n" +
+                closingLine(2, today("09:00:01"), 1, "5") + "\r\n")
+                   .toUtf8()
+            << "12:00:00" << QStringList{"1|2024-05-15 09:00:01|5.00|12|3"}
+            << QStringList{"1|\U0001F48A7|5.00|1|1|12|P4|2024-05-15 09:00:01|3"} << QStringList();
+        QTest::newRow("a cheque number beyond the chain's int columns")
+            << "ALTER TABLE ChequeList MODIFY num int NULL DEFAULT NULL;"
+               "ALTER TABLE cheques MODIFY ChequeNum int NULL DEFAULT NULL;"
+            << QByteArray()
+            << log({productLine(1, today("09:00:00"), 3000000000LL, "B1", "10", "1"),
+                    closingLine(2, today("09:00:01"), 3000000000LL, "10"),
+                    productLine(3, today("09:10:00"), 2, "B2", "1", "1"),
+                    closingLine(4, today("09:10:01"), 2, "1")})
+            << "12:00:00" << QStringList{"2|2024-05-15 09:10:01|1.00|12|3"}
+            << QStringList{"3|B2|1.00|1|2|12|P2|2024-05-15 09:10:01|3"}
+            << QStringList{"20240515.log, строка 2: чек № 3000000000 от 15.05.2024 09:00:01 не "
+                           "выгружен: «3000000000» не помещается в столбец ChequeList.num (int)"};
+        QTest::newRow("a cheque the chain's own rules refuse")
+            << "ALTER TABLE ChequeList MODIFY num bigint NOT NULL;"
+               "CREATE TRIGGER chequelist_no_negative BEFORE INSERT ON ChequeList FOR EACH ROW "
+               "SET NEW.num = IF(NEW.sum < 0, NULL, NEW.num);"
+            << QByteArray()
+            << log({productLine(1, today("09:00:00"), 1, "B1", "10", "1"),
+                    closingLine(2, today("09:00:01"), 1, "10"),
+                    productLine(3, today("09:10:00"), 2, "B2", "1", "-1"),
+                    closingLine(4, today("09:10:01"), 2, "-1"),
+                    productLine(5, today("09:20:00"), 3, "B2", "1", "1"),
+                    closingLine(6, today("09:20:01"), 3, "1")})
+            << "12:00:00"
+            << QStringList{"1|2024-05-15 09:00:01|10.00|12|3", "3|2024-05-15 09:20:01|1.00|12|3"}
+            << QStringList{"1|B1|10.00|1|1|12|P1|2024-05-15 09:00:01|3",
+                           "5|B2|1.00|1|3|12|P2|2024-05-15 09:20:01|3"}
+            << QStringList{"20240515.log, строка 4: чек № 2 от 15.05.2024 09:10:01 не выгружен: "
+                           "сервер не принял: Column 'num' cannot be null"};
+        QTest::newRow("a cheque open at midnight, yesterday's log read")
+            << "insert into ChequeList values (7,'2024-05-14 20:00:00',10,'12',3);"
+               "insert into cheques values (70,'B1',10,1,7,'12','P1','2024-05-14 20:00:00',3);"
+            << log({productLine(70, y("19:59:59"), 7, "B1", "10", "1"),
+                    closingLine(71, y("20:00:00"), 7, "10"),
+                    productLine(72, y("23:59:58"), 8, "B2", "1", "2"),
+                    productLine(73, y("23:59:59"), 8, "B1", "10", "1")})
+            << log({productLine(74, today("00:00:01"), 8, "B2", "1", "1"),
+                    closingLine(75, today("00:00:05"), 8, "13")})
+            << "08:00:00"
+            << QStringList{"7|2024-05-14 20:00:00|10.00|12|3", "8|2024-05-15 00:00:05|13.00|12|3"}
+            << QStringList{"70|B1|10.00|1|7|12|P1|2024-05-14 20:00:00|3",
+                           "72|B2|1.00|3|8|12|P2|2024-05-15 00:00:05|3",
+                           "73|B1|10.00|1|8|12|P1|2024-05-15 00:00:05|3"}
+            << QStringList();
+        QTest::newRow("a cheque open at midnight, nothing uploaded before")
+            << QString()
+            << log({productLine(1, y("20:00:00"), 1, "B1", "10", "1"),
+                    closingLine(2, y("20:00:01"), 1, "10"),
+                    productLine(3, y("23:59:59"), 2, "B2", "1", "2")})
+            << log({closingLine(4, today("00:00:05"), 2, "2"),
+                    productLine(5, today("09:00:00"), 3, "B1", "10", "1"),
+                    closingLine(6, today("09:00:01"), 3, "10")})
+            << "10:00:00"
+            << QStringList{"2|2024-05-15 00:00:05|2.00|12|3", "3|2024-05-15 09:00:01|10.00|12|3"}
+            << QStringList{"3|B2|1.00|2|2|12|P2|2024-05-15 00:00:05|3",
+                           "5|B1|10.00|1|3|12|P1|2024-05-15 09:00:01|3"}
+            << QStringList();
+        QTest::newRow("a closing line without a product line in the logs read")
+            << QString()
+            << log({productLine(1, y("20:00:00"), 1, "B1", "10", "1"),
+                    closingLine(2, y("20:00:01"), 1, "10")})
+            << log({closingLine(3, today("09:00:01"), 5, "10"),
+                    productLine(4, today("09:10:00"), 6, "B2", "1", "1"),
+                    closingLine(5, today("09:10:01"), 6, "1")})
+            << "10:00:00" << QStringList{"6|2024-05-15 09:10:01|1.00|12|3"}
+            << QStringList{"4|B2|1.00|1|6|12|P2|2024-05-15 09:10:01|3"}
+            << QStringList{"20240515.log, строка 1: чек № 5 от 15.05.2024 09:00:01 не выгружен: "
+                           "в журналах нет ни одной строки товара этого чека"};
+        const QString cut = closingLine(4, today("09:10:05"), 2, "1.00");
+        QTest::newRow("a log cut in the middle of a line, then appended")
+            << QString() << QByteArray()
+            << log({productLine(1, today("09:00:00"), 1, "B1", "10", "1"),
+                    closingLine(2, today("09:00:01"), 1, "10"),
+                    productLine(3, today("09:10:00"), 2, "B2", "1", "1")},
+                   cut.left(cut.size() - 5)) +
+                   log({productLine(5, today("09:20:00"), 3, "B1", "10", "2"),
+                        closingLine(6, today("09:20:01"), 3, "20")})
+            << "12:00:00"
+            << QStringList{"1|2024-05-15 09:00:01|10.00|12|3", "3|2024-05-15 09:20:01|20.00|12|3"}
+            << QStringList{"1|B1|10.00|1|1|12|P1|2024-05-15 09:00:01|3",
+                           "5|B1|10.00|2|3|12|P1|2024-05-15 09:20:01|3"}
+            << QStringList{"20240515.log, строка 4: чек № 2 не выгружен: строка оборвана, в ней "
+                           "же начата следующая (например, при отключении питания)"};
+        QTest::newRow("the same product line written twice")
+            << QString() << QByteArray()
+            << log({productLine(1, today("09:00:00"), 1, "B1", "10", "2"),
+                    productLine(1, today("09:00:00"), 1, "B1", "10", "2"),
+                    productLine(2, today("09:00:01"), 1, "B1", "10", "1"),
+                    closingLine(3, today("09:00:02"), 1, "30")})
+            << "12:00:00" << QStringList{"1|2024-05-15 09:00:02|30.00|12|3"}
+            << QStringList{"1|B1|10.00|3|1|12|P1|2024-05-15 09:00:02|3"} << QStringList();
+        QTest::newRow("a line far longer than any real one")
+            << QString() << QByteArray()
+            << log({productLine(1, today("09:00:00"), 1, "B1", "10", "1"),
+                    closingLine(2, today("09:00:01"), 1, "10"),
+                    productLine(3, today("09:10:00"), 2, "B2", "1", "1") + QString(300000, ';'),
+                    closingLine(4, today("09:10:01"), 2, "1"),
+                    productLine(5, today("09:20:00"), 3, "B2", "1", "1"),
+                    closingLine(6, today("09:20:01"), 3, "1")})
+            << "12:00:00"
+            << QStringList{"1|2024-05-15 09:00:01|10.00|12|3", "3|2024-05-15 09:20:01|1.00|12|3"}
+            << QStringList{"1|B1|10.00|1|1|12|P1|2024-05-15 09:00:01|3",
+                           "5|B2|1.00|1|3|12|P2|2024-05-15 09:20:01|3"}
+            << QStringList{"20240515.log, строка 4: чек № 2 от 15.05.2024 09:10:01 не выгружен: "
+                           "строка 3: длиннее 65536 символов"};
     }
     void irregularTillInput() {
         QFETCH(QString, central);

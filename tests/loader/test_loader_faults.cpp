@@ -230,9 +230,12 @@ private slots:
         constexpr int kCheques = 2500;
         // Fails in the second multi-row statement of the cheques insert: the
         // cheques of ChequeList and a thousand positions are already in.
-        QVERIFY(admin({"create trigger refuse before insert on cheques for each row "
-                       "if NEW.Code = 'BAD' then signal sqlstate '45000' set message_text = "
-                       "'refused'; end if"}));
+        // While refuse_all has a row every position is refused, otherwise
+        // only cheque 1700's.
+        QVERIFY(admin({"create table refuse_all (x int)", "insert into refuse_all values (1)",
+                       "create trigger refuse before insert on cheques for each row "
+                       "if NEW.Code = 'BAD' or exists (select 1 from refuse_all) then signal "
+                       "sqlstate '45000' set message_text = 'refused'; end if"}));
         CycleFixture f;
         QVERIFY(f.init("127.0.0.1", server.port, kDatabase, "root", "", "12", "3"));
         QVERIFY(f.writeLog(kToday, busyLog(kCheques, 1, 1700, QStringLiteral("BAD"))));
@@ -248,9 +251,28 @@ private slots:
         QCOMPARE(f.run(QDateTime(kToday, QTime(12, 10))).status, CycleOutcome::Failed);
         QCOMPARE(scalar("select count(*) from ChequeList"), 0);
 
+        // One cheque refused: it waits with a report, the others go on, and
+        // nothing of it is left behind.
+        QVERIFY(admin({"delete from refuse_all"}));
+        out = f.run(QDateTime(kToday, QTime(12, 15)));
+        QCOMPARE(out.status, CycleOutcome::Uploaded);
+        QCOMPARE(out.cheques, kCheques - 1);
+        QCOMPARE(out.reports.size(), 1);
+        QVERIFY2(out.reports[0].contains(QStringLiteral("чек № 1700 ")) &&
+                     out.reports[0].endsWith(QStringLiteral("сервер не принял: refused")),
+                 qPrintable(out.reports[0]));
+        QCOMPARE(scalar("select count(*) from ChequeList"), kCheques - 1);
+        QCOMPARE(scalar("select count(*) from cheques"), kCheques - 1);
+        QCOMPARE(scalar("select count(*) from ChequeList where num = 1700"), 0);
+        out = f.run(QDateTime(kToday, QTime(12, 16)));
+        QCOMPARE(out.status, CycleOutcome::Uploaded);
+        QCOMPARE(out.cheques, 0);
+        QCOMPARE(out.reports, QStringList());
+
         QVERIFY(admin({"drop trigger refuse"}));
         out = f.run(QDateTime(kToday, QTime(12, 20)));
         QCOMPARE(out.status, CycleOutcome::Uploaded);
+        QCOMPARE(out.cheques, 1);
         verifyEveryChequeOnce(kCheques, 1);
     }
 

@@ -25,56 +25,6 @@ QString today(const char *time) {
         .toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
 }
 
-// The user's data folder, moved to a place of the test's own for its
-// lifetime. Qt takes it from XDG_DATA_HOME on Linux; on Windows from the
-// shell's known folders, which no variable of the process moves, so there
-// Qt's test mode puts it under a folder of its own, emptied before and after.
-class OwnDataFolder {
-public:
-    explicit OwnDataFolder(const QString &home) {
-#ifdef Q_OS_WIN
-        Q_UNUSED(home);
-        QStandardPaths::setTestModeEnabled(true);
-#else
-        m_savedHome = qgetenv("XDG_DATA_HOME");
-        qputenv("XDG_DATA_HOME", QFile::encodeName(home));
-#endif
-        m_folder = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
-        clear();
-    }
-    ~OwnDataFolder() {
-        clear();
-#ifdef Q_OS_WIN
-        QStandardPaths::setTestModeEnabled(false);
-#else
-        if (m_savedHome.isNull())
-            qunsetenv("XDG_DATA_HOME");
-        else
-            qputenv("XDG_DATA_HOME", m_savedHome);
-#endif
-    }
-    OwnDataFolder(const OwnDataFolder &) = delete;
-    OwnDataFolder &operator=(const OwnDataFolder &) = delete;
-
-    // Where the program's own data go.
-    QString folder() const {
-        return m_folder;
-    }
-    // Puts a file where that folder would be, so it cannot be created.
-    bool block() const {
-        QFile blocker(m_folder);
-        return QDir().mkpath(QFileInfo(m_folder).path()) && blocker.open(QIODevice::WriteOnly);
-    }
-
-private:
-    void clear() const {
-        QFile::remove(m_folder);
-        QDir(m_folder).removeRecursively();
-    }
-    QString m_folder;
-    QByteArray m_savedHome;
-};
-
 } // namespace
 
 class TestLoaderThread : public QObject {
@@ -144,7 +94,6 @@ private slots:
         QCOMPARE(t.aptNumber(), QStringLiteral("12"));
         QCOMPARE(t.tillNumber(), QStringLiteral("3"));
         QCOMPARE(t.logFolder(), logFolder());
-        QCOMPARE(t.scratchFile(), dir->filePath(QStringLiteral("temp.sqlite")));
         // Not started: stop returns at once, and a wake-up is not remembered.
         t.MyResume();
         t.stop();
@@ -174,7 +123,7 @@ private slots:
         QVERIFY(t.wait(10000));
         t.MyResume();
         QCOMPARE(count("ChequeList"), 0);
-        QVERIFY(!QFile::exists(t.scratchFile()));
+        QVERIFY(!QFile::exists(dir->filePath(QStringLiteral("temp.sqlite"))));
     }
 
     void keepsGoingAndShowsARepeatedFailureOnce() {
@@ -235,8 +184,8 @@ private slots:
         QCOMPARE(shown.size(), 2);
         QCOMPARE(count("ChequeList"), 1);
 
-        // "temp.sqlite" beside Config.ini; the working folder untouched.
-        QVERIFY(QFile::exists(dir->filePath(QStringLiteral("temp.sqlite"))));
+        // No scratch file beside Config.ini; the working folder untouched.
+        QVERIFY(!QFile::exists(dir->filePath(QStringLiteral("temp.sqlite"))));
         QCOMPARE(QDir::currentPath(), workingFolder);
 
         t.stop();
@@ -312,17 +261,16 @@ private slots:
         t.stop();
     }
 
-    // A scratch database that cannot be opened beside the program: one in
-    // the user's data folder, or else in memory, and the user is told once.
-    void anUnusableScratchDatabaseFallsBackAndSaysSo_data() {
+    // Nothing is staged locally: a "temp.sqlite" beside the program that is
+    // damaged, or that could not be created at all, is neither opened nor
+    // reported, and the cycles go through.
+    void noScratchDatabaseIsOpened_data() {
         QTest::addColumn<bool>("damagedFile");
-        QTest::addColumn<bool>("dataFolderUsable");
-        QTest::newRow("a damaged temp.sqlite") << true << true;
-        QTest::newRow("temp.sqlite cannot be created, nor the data folder") << false << false;
+        QTest::newRow("a damaged temp.sqlite") << true;
+        QTest::newRow("temp.sqlite cannot be created") << false;
     }
-    void anUnusableScratchDatabaseFallsBackAndSaysSo() {
+    void noScratchDatabaseIsOpened() {
         QFETCH(bool, damagedFile);
-        QFETCH(bool, dataFolderUsable);
         writeConfig(QStringLiteral("3"));
         writeTodaysLog({"1;" + today("00:00:01") + ";11;1;1;0;'B1';x;10;1;0",
                         "2;" + today("00:00:02") + ";55;1;1;0;;;0;0;10"});
@@ -336,14 +284,6 @@ private slots:
             // What cannot be written for anybody, whoever runs the test.
             QVERIFY(QDir(dir->path()).mkdir(QStringLiteral("temp.sqlite")));
         }
-        // The user's data folder, or a file in its way.
-        const OwnDataFolder dataFolder(dir->filePath(QStringLiteral("data")));
-        QVERIFY(!dataFolder.folder().isEmpty());
-        if (!dataFolderUsable)
-            QVERIFY(dataFolder.block());
-        const QString fallback = QDir::toNativeSeparators(
-            QDir(dataFolder.folder()).filePath(QStringLiteral("temp.sqlite")));
-
         QStringList texts;
         QList<bool> cycles;
         {
@@ -361,16 +301,7 @@ private slots:
         }
         QCOMPARE(count("ChequeList"), 1);
         QCOMPARE(count("cheques"), 1);
-        QCOMPARE(texts.size(), 1);
-        QVERIFY2(texts[0].startsWith(QStringLiteral("Рабочая база %1 недоступна (")
-                                         .arg(QDir::toNativeSeparators(scratch))),
-                 qPrintable(texts[0]));
-        QVERIFY2(texts[0].endsWith(dataFolderUsable
-                                       ? QStringLiteral("; вместо неё используется ") + fallback
-                                       : QStringLiteral("; вместо неё используется база в памяти")),
-                 qPrintable(texts[0]));
-        QCOMPARE(QFile::exists(fallback), dataFolderUsable);
-        // The damaged file is left as it was.
+        QVERIFY2(texts.isEmpty(), qPrintable(texts.join(" | ")));
         if (damagedFile) {
             QFile file(scratch);
             QVERIFY(file.open(QIODevice::ReadOnly));

@@ -284,6 +284,73 @@ private slots:
         QCOMPARE(got.join(' '), unread);
     }
 
+    // A line cut short (a power cut) with the next one written behind it,
+    // and lines far longer than real ones: what is read, what is reported
+    // and for which cheque.
+    void cutAndOverlongLines_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QStringList>("rows"); // "transaction:cheque:code"
+        QTest::addColumn<QStringList>("bad");  // "line:cheque" ("-": none read)
+        const QByteArray next = "2;07.05.2024;09:00:01;11;1;6;0;'C1';x;10;1;0\r\n";
+        QTest::newRow("cut inside a quoted code")
+            << "1;07.05.2024;09:00:00;11;1;5;0;'B" + next << QStringList{"2:6:C1"}
+            << QStringList{"1:5"};
+        QTest::newRow("cut right after a separator")
+            << QByteArray("1;07.05.2024;09:00:00;11;1;5;0;'B1';x;"
+                          "2;07.05.2024 09:00:01;55;1;6;0;;;0;0;10\r\n")
+            << QStringList{"2:6:"} << QStringList{"1:5"};
+        QTest::newRow("cut before its line end")
+            << "1;07.05.2024;09:00:00;55;1;5;0;;;0;0;10" + next << QStringList{"2:6:C1"}
+            << QStringList{"1:5"};
+        QTest::newRow("two cuts on one line")
+            << "1;07.05.2024;09:00:00;11;1;5;0;'B1" + QByteArray("3;07.05.2024;09:00:00;12;1;5;0;'B") +
+                   next
+            << QStringList{"2:6:C1"} << QStringList{"1:5", "1:5"};
+        QTest::newRow("a cut line of a type not uploaded")
+            << "1;07.05.2024;09:00:00;40;1;5;0;'pay" + next << QStringList{"2:6:C1"}
+            << QStringList();
+        QTest::newRow("blanks before a whole line")
+            << QByteArray("  \t1;07.05.2024 09:00:00;11;1;5;0;'B1';x;10;1;0\r\n")
+            << QStringList{"1:5:B1"} << QStringList();
+        QTest::newRow("a date and time inside a field, no line start")
+            << QByteArray("1;07.05.2024;09:00:00;11;1;5;0;'B1';'до 01.01.2025 10:00:00';10;1;0;"
+                          "7;01.01.2025 10:00:00;x\r\n")
+            << QStringList{"1:5:B1"} << QStringList();
+        QTest::newRow("an over-long product line")
+            << "1;07.05.2024;09:00:00;11;1;5;0;'B1';x;10;1;0" + QByteArray(kMaxLineChars, ';') +
+                   "\r\n" + next
+            << QStringList{"2:6:C1"} << QStringList{"1:5"};
+        QTest::newRow("an over-long line of separators alone")
+            << QByteArray(3 * kMaxLineChars, ';') + "\r\n" + next << QStringList{"2:6:C1"}
+            << QStringList{"1:-"};
+        QTest::newRow("an over-long line of a type not uploaded")
+            << "1;07.05.2024;09:00:00;40;1;5;0;" + QByteArray(kMaxLineChars, 'x') + "\r\n" + next
+            << QStringList{"2:6:C1"} << QStringList();
+        const QByteArray longest = "1;07.05.2024;09:00:00;11;1;5;0;'B1';x;10;1;0;";
+        QTest::newRow("a line of the longest length is read")
+            << longest + QByteArray(kMaxLineChars - longest.size(), 'x') + "\r\n"
+            << QStringList{"1:5:B1"} << QStringList();
+        QTest::newRow("a cut between the digits of a number and the next transaction's")
+            << "1000;07.05.2024;09:00:00;55;1;5;0;;;0;0;10" +
+                   QByteArray("1001;07.05.2024;09:00:01;11;1;6;0;'C1';x;10;1;0\r\n")
+            << QStringList{"1001:6:C1"} << QStringList{"1:5"};
+    }
+    void cutAndOverlongLines() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QStringList, rows);
+        QFETCH(QStringList, bad);
+        const LogContent c = parseLogFile(bytes, false);
+        QStringList gotRows;
+        for (const LogRow &r : c.rows)
+            gotRows << QStringLiteral("%1:%2:%3").arg(r.trunNum).arg(r.chequeNum).arg(r.code);
+        QCOMPARE(gotRows, rows);
+        QStringList gotBad;
+        for (const BadLine &b : c.badLines)
+            gotBad << QStringLiteral("%1:%2").arg(b.line).arg(
+                          b.chequeNum ? QString::number(*b.chequeNum) : QStringLiteral("-"));
+        QCOMPARE(gotBad, bad);
+    }
+
     void fileSkipsAGarbageLineAndKeepsTheRest() {
         const QByteArray bytes = logLine("1;07.05.2024;09:05:03;11;1;318;0;C1;x;10;1;0") +
                                  "\x01\xff garbage;;\r\n\r\n" +

@@ -289,6 +289,50 @@ private slots:
         QCOMPARE(p.procent_nac, 25);
     }
 
+    // A price or a markup the rules can use: a number of at least 0.
+    void pricingInputs_data() {
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<bool>("usable");
+        QTest::addColumn<double>("number");
+        QTest::newRow("a price") << QVariant(150.3) << true << 150.3;
+        QTest::newRow("zero") << QVariant(0) << true << 0.0;
+        QTest::newRow("text of a number, blanks round it") << QVariant(QStringLiteral(" 30 "))
+                                                          << true << 30.0;
+        QTest::newRow("NULL") << QVariant(QMetaType(QMetaType::Double)) << false << 0.0;
+        QTest::newRow("empty text") << QVariant(QString()) << false << 0.0;
+        QTest::newRow("no number") << QVariant(QStringLiteral("б/ц")) << false << 0.0;
+        QTest::newRow("negative") << QVariant(-105.0) << false << 0.0;
+    }
+    void pricingInputs() {
+        QFETCH(QVariant, value);
+        QFETCH(bool, usable);
+        QFETCH(double, number);
+        const std::optional<double> v = pricingInput(value);
+        QCOMPARE(v.has_value(), usable);
+        if (usable)
+            QCOMPARE(*v, number);
+    }
+
+    // An offer without a usable price, or priced with a markup that is not
+    // known, has no retail price; a scarce one is priced without the markup
+    // and keeps its price. The −136 a negative price of 105 would give is
+    // never shown.
+    void noRetailPriceWithoutItsInputs() {
+        Pricing p = regionPricing();
+        p.apt_var_nac = 1;
+        p.procent_nac = 30;
+        QCOMPARE(p.retailPriceOf(offer(105), true, false, false, Category{}), 136.0f);
+        QCOMPARE(p.GetRetailPrice(offer(-105), false, false, Category{}), -136.0f);
+        QVERIFY(!p.retailPriceOf(offer(0), false, false, false, Category{}));
+        p.markupUnknown();
+        QVERIFY(!p.retailPriceOf(offer(105), true, false, false, Category{}));
+        QVERIFY(p.retailPriceOf(offer(105), true, false, true, Category{}).has_value());
+        // A markup read again makes the price known again.
+        p.setProductMarkup(QStringLiteral("     3"), {0, 25, 0, 0, 0, 0, 0, 0, 0}, {});
+        QVERIFY(p.markupKnown);
+        QCOMPARE(p.retailPriceOf(offer(100), true, false, false, Category{}), 125.0f);
+    }
+
     void codesAndColumns() {
         QCOMPARE(AptCode(QStringLiteral("7")), QStringLiteral("  7"));
         QCOMPARE(AptCode(QStringLiteral("123")), QStringLiteral("123"));

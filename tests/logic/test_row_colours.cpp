@@ -20,6 +20,42 @@ const QVariant null;
 class TestRowColours : public QObject {
     Q_OBJECT
 private slots:
+    // A colour of the program's own on a look's panel: kept where it reads,
+    // else the same hue, darker on a light panel and lighter on a dark one,
+    // until it reads with a margin.
+    void ownColoursReadOnEveryPanel_data() {
+        QTest::addColumn<quint32>("colour");
+        QTest::addColumn<quint32>("panel");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("dark red on white stays") << 0xC00000u << 0xFFFFFFu << true;
+        QTest::newRow("teal on white, a touch darker") << 0x008080u << 0xFFFFFFu << false;
+        QTest::newRow("teal on a light grey") << 0x008080u << 0xEFEFEFu << false;
+        QTest::newRow("teal on a dark slate") << 0x008080u << 0x21262Cu << false;
+        QTest::newRow("red on white") << 0xFF0000u << 0xFFFFFFu << false;
+        QTest::newRow("red on yellow") << 0xFF0000u << 0xFFFF00u << false;
+        QTest::newRow("blue on a dark slate") << 0x0000FFu << 0x21262Cu << false;
+        QTest::newRow("black on white stays") << 0x000000u << 0xFFFFFFu << true;
+    }
+    void ownColoursReadOnEveryPanel() {
+        QFETCH(quint32, colour);
+        QFETCH(quint32, panel);
+        QFETCH(bool, kept);
+        const quint32 shown = readableShadeOn(colour, panel);
+        QVERIFY2(contrastRatio(shown, panel) >= kComfortableContrast,
+                 qPrintable(QString::number(shown, 16)));
+        QCOMPARE(shown == colour, kept);
+        if (!kept) {
+            // The hue stays: the strongest channel of the colour is still the
+            // strongest one (teal's green and blue, red's red).
+            auto channel = [](quint32 rgb, int shift) { return int((rgb >> shift) & 0xFF); };
+            const bool lighter = relativeLuminance(shown) > relativeLuminance(colour);
+            for (int shift : {16, 8, 0})
+                if (channel(colour, shift) == 0 && !lighter)
+                    QCOMPARE(channel(shown, shift), 0);
+            QVERIFY(lighter == (relativeLuminance(panel) < 0.18));
+        }
+    }
+
     // WCAG's own reference points, and the choice on the light row colours.
     void contrast_data() {
         QTest::addColumn<uint>("background");

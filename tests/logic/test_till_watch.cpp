@@ -47,6 +47,10 @@ private slots:
         QTest::newRow("a line after a take-back, newer than any: reported")
             << Polls{cheque(7, 1, 3), cheque(7, 1, 2), std::vector<TillLine>{{1, 7, "c1"}, {2, 7, "c2"}, {4, 7, "c4"}}}
             << QStringList{"c3", "", "c4"};
+        QTest::newRow("a line under the key of one taken back, with another code: reported")
+            << Polls{cheque(7, 1, 3), cheque(7, 1, 2),
+                     std::vector<TillLine>{{1, 7, "c1"}, {2, 7, "c2"}, {3, 7, "x3"}}}
+            << QStringList{"c3", "", "x3"};
         QTest::newRow("the first line gone, the rest of the same cheque: no report")
             << Polls{cheque(7, 1, 3), cheque(7, 2, 2)} << QStringList{"c3", ""};
         QTest::newRow("a cheque numbered 0 at the first poll is still reported")

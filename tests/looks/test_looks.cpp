@@ -208,7 +208,7 @@ private slots:
                                 .arg(text, 6, 16, QLatin1Char('0'))
                                 .arg(background, 6, 16, QLatin1Char('0'))
                                 .arg(ratio)));
-        if (logic::contrastRatio(background, lookText) >= logic::kReadableContrast)
+        if (logic::contrastRatio(background, lookText) >= logic::kComfortableContrast)
             QCOMPARE(text, lookText);
     }
 

@@ -4,6 +4,8 @@
 #include "platform/x11/X11Platform.h"
 
 #include <QApplication>
+#include <QProcess>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <xcb/xcb.h>
@@ -63,6 +65,15 @@ public:
             ungrab(key, modifiers);
         return e;
     }
+    void warpPointer(int x, int y) {
+        xcb_warp_pointer(m_c, XCB_NONE, m_root, 0, 0, 0, 0, qint16(x), qint16(y));
+        free(xcb_get_input_focus_reply(m_c, xcb_get_input_focus(m_c), nullptr));
+    }
+    QPoint pointer() {
+        std::unique_ptr<xcb_query_pointer_reply_t, decltype(&std::free)> r(
+            xcb_query_pointer_reply(m_c, xcb_query_pointer(m_c, m_root), nullptr), &std::free);
+        return r ? QPoint(r->root_x, r->root_y) : QPoint(-1, -1);
+    }
     void ungrab(quint8 key, quint16 modifiers) {
         xcb_ungrab_key(m_c, key, m_root, modifiers);
         free(xcb_get_input_focus_reply(m_c, xcb_get_input_focus(m_c), nullptr)); // a round trip
@@ -103,7 +114,8 @@ private slots:
         QCOMPARE(m_other->grab(m_f11, held), quint8(0));
         QString error;
         QCOMPARE(platform.registerHotKey(nullptr, "F11", QKeyCombination(Qt::Key_F11), &error), 0);
-        QVERIFY2(error.startsWith(QStringLiteral("BadAccess")), qPrintable(error));
+        // In the pharmacist's language, as the general error report shows it.
+        QCOMPARE(error, QStringLiteral("Сочетание клавиш уже занято другой программой"));
         // Whatever it grabbed before it met the taken one is let go.
         for (quint16 lock : {quint16(0), kCapsLock, kNumLock, quint16(kNumLock | kCapsLock)})
             if (lock != held)
@@ -139,6 +151,49 @@ private slots:
         QCOMPARE(m_other->tryGrab(m_other->keycode(kXkSuperL), XCB_MOD_MASK_1), kBadAccess);
         platform.unregisterHotKey(nullptr, id);
         QCOMPARE(m_other->tryGrab(m_other->keycode(kXkSuperL), XCB_MOD_MASK_1), quint8(0));
+    }
+
+    // The pointer is seen by the motion its device reports (here XTest's,
+    // as a mouse's): where it is at the start, where a move took it, and
+    // nothing once the watch is stopped.
+    void thePointerWatchReportsMovesAndStops() {
+        auto moveBy = [](int dx, int dy) {
+            QProcess p;
+            p.start(QStringLiteral("xdotool"), {QStringLiteral("mousemove_relative"), QStringLiteral("--"),
+                                                 QString::number(dx), QString::number(dy)});
+            QVERIFY(p.waitForFinished(10000));
+            QCOMPARE(p.exitCode(), 0);
+        };
+        m_other->warpPointer(300, 200);
+        X11Platform platform;
+        QSignalSpy moved(&platform, &Platform::pointerMoved);
+        QVERIFY(platform.startPointerWatch());
+        QVERIFY(platform.pointerWatchRunning());
+        QTRY_COMPARE(moved.size(), 1);
+        QCOMPARE(moved.at(0).at(0).toPoint(), QPoint(300, 200));
+
+        // Steps of 3 pixels stay under the server's acceleration threshold.
+        moveBy(3, 0);
+        moveBy(0, -3);
+        QTRY_VERIFY(!moved.isEmpty() && moved.last().at(0).toPoint() == QPoint(303, 197));
+        QCOMPARE(m_other->pointer(), QPoint(303, 197));
+
+        // Still, nothing is said (and nothing polls).
+        const qsizetype seen = moved.size();
+        QTest::qWait(300);
+        QCOMPARE(moved.size(), seen);
+
+        platform.stopPointerWatch();
+        QVERIFY(!platform.pointerWatchRunning());
+        moveBy(3, 0);
+        QTest::qWait(300);
+        QCOMPARE(moved.size(), seen);
+
+        // Started again, it says where the pointer is now.
+        QVERIFY(platform.startPointerWatch());
+        QTRY_COMPARE(moved.size(), seen + 1);
+        QCOMPARE(moved.last().at(0).toPoint(), QPoint(306, 197));
+        platform.stopPointerWatch();
     }
 
     void theHotKeysGoWithThePlatform() {

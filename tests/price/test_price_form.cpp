@@ -19,8 +19,11 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <algorithm>
 
 using namespace tovirel;
 
@@ -347,10 +350,16 @@ private slots:
         QCOMPARE(form->Label1->text(), QStringLiteral("Нурофен таб. 200мг №10"));
         QCOMPARE(form->Label2->text(), QString());
 
-        // The layout: Товар hidden, widths as fractions of the grid.
+        // The layout: Товар hidden, widths as fractions of the grid; the days,
+        // quantities and prices at least as wide as their texts, and the dosage
+        // and the maker giving up what would pass the right edge.
         grid::DBGrid *g = form->DBGridEh2;
         QVERIFY(g->isColumnHidden(1));
-        QCOMPARE(g->columnWidth(2), g->widthFraction(0.30));
+        for (int c : {0, 4, 5, 6, 7})
+            QVERIFY(g->columnWidth(c) >= std::max(g->widthFraction(0.07), g->contentWidth(c)));
+        QVERIFY(g->columnWidth(2) <= g->widthFraction(0.30));
+        QVERIFY(g->columnWidth(2) >= g->widthFraction(0.30) - 40);
+        QCOMPARE(g->horizontalScrollBar()->maximum(), 0);
         QCOMPARE(g->columnWidth(8), g->widthFraction(0.05));
         QCOMPARE(g->model()->headerData(5, Qt::Horizontal).toString(), QStringLiteral("Цена"));
 

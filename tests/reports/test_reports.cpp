@@ -6,6 +6,7 @@
 // midnights, another pharmacy). Message boxes are captured.
 #include "CentralFixture.h"
 #include "LoaderFixture.h"
+#include "logic/Contrast.h"
 #include "program/Program.h"
 #include "platform/fake/FakePlatform.h"
 #include "settings/IniFile.h"
@@ -35,7 +36,7 @@ using tovirel::test::loader::productLine;
 
 namespace {
 
-const QColor kRunningOut(0xDC, 0x32, 0x32);
+const QColor kRunningOut(0xE8, 0x50, 0x50);
 const QColor kYellow(0xFF, 0xFF, 0x00);
 
 // Pharmacy 12 is ours, 13 another. Анальгин has two batches here.
@@ -212,7 +213,7 @@ private slots:
         QCOMPARE(sales->EndPeriod->date(), m_today);
         QCOMPARE(sales->windowTitle(), QStringLiteral("Продажи"));
         QCOMPARE(sales->size(), QSize(984, 500));
-        QCOMPARE(avg->windowTitle(), QStringLiteral("AverageChequeForm"));
+        QCOMPARE(avg->windowTitle(), QStringLiteral("Средний чек"));
         QCOMPARE(avg->size(), QSize(593, 369));
         QCOMPARE(avg->AvgGrid->height(), 230);
     }
@@ -297,19 +298,22 @@ private slots:
             QCOMPARE(g->columnWidth(c), fraction(g, widths[c]));
         QVERIFY(g->footerShown());
         QCOMPARE(g->footerText(2), QStringLiteral("Итого:"));
-        QCOMPARE(g->footerText(3), QStringLiteral("4.00"));
-        QCOMPARE(g->footerText(4), QStringLiteral("32.50"));
+        QCOMPARE(g->footerText(3), QStringLiteral("4,00"));
+        QCOMPARE(g->footerText(4), QStringLiteral("32,50"));
         QCOMPARE(g->footerText(0), QString());
         QCOMPARE(g->footer(3).alignment, Qt::AlignCenter);
         QCOMPARE(g->footer(2).alignment, Qt::AlignCenter);
         QVERIFY(g->footer(3).bold);
         QCOMPARE(g->footer(4).pointSize, 10);
-        QCOMPARE(g->footer(4).color, QColor(0xFF, 0, 0));
+        // Red, dark enough to read on the yellow.
+        const QColor red = g->footer(4).color;
+        QVERIFY(red.red() > 0xC0 && red.green() == 0 && red.blue() == 0);
+        QVERIFY(logic::contrastRatio(red.rgb() & 0xFFFFFF, 0xFFFF00) >= logic::kReadableContrast);
         // Painted under the rows, yellow under the sums, not under the text.
         QVERIFY(g->footerRow()->isVisible());
         QCOMPARE(g->footerRow()->geometry().top(), g->viewport()->geometry().bottom() + 1);
         QVERIFY(footerHas(g, 3, kYellow));
-        QVERIFY(footerHas(g, 4, QColor(0xFF, 0, 0)));
+        QVERIFY(footerHas(g, 4, red));
         QVERIFY(!footerHas(g, 2, kYellow));
         // A column moved by the user takes its footer along.
         g->horizontalHeader()->moveSection(3, 0);
@@ -331,7 +335,7 @@ private slots:
         QCOMPARE(rows.size(), 2);
         QVERIFY2(rows[0].startsWith(QStringLiteral("Анальгин|4|")), qPrintable(rows[0]));
         QCOMPARE(rows[1], QStringLiteral("Бинт|1|2|1"));
-        QCOMPARE(sales->SalesGrid->footerText(3), QStringLiteral("5.00"));
+        QCOMPARE(sales->SalesGrid->footerText(3), QStringLiteral("5,00"));
         sales->RadioGroup1Items->button(0)->setChecked(true);
     }
 
@@ -339,11 +343,11 @@ private slots:
     // line sums it in, without the layout being applied again.
     void footerFollowsTheData() {
         QTest::mouseClick(sales->Button1, Qt::LeftButton);
-        QCOMPARE(sales->SalesGrid->footerText(3), QStringLiteral("5.00"));
+        QCOMPARE(sales->SalesGrid->footerText(3), QStringLiteral("5,00"));
         QVERIFY(soldLine("B2", 2, "12", QDateTime(m_today, QTime(0, 0, 40)), "P2"));
         sales->FDQuery1->open();
-        QCOMPARE(sales->SalesGrid->footerText(3), QStringLiteral("7.00"));
-        QCOMPARE(sales->SalesGrid->footerText(4), QStringLiteral("49.50"));
+        QCOMPARE(sales->SalesGrid->footerText(3), QStringLiteral("7,00"));
+        QCOMPARE(sales->SalesGrid->footerText(4), QStringLiteral("49,50"));
     }
 
     // Clearing the box empties the grid, frees the pickers and locks the
@@ -398,7 +402,7 @@ private slots:
         // Ordered by name alone: the two lines of one product in either order.
         std::sort(rows.begin(), rows.end());
         QCOMPARE(rows, QStringList({"Анальгин|12|5|-", "Анальгин|13|5|-", "Бинт|3|2|-"}));
-        QCOMPARE(sales->SalesGrid->footerText(3), QStringLiteral("28.00"));
+        QCOMPARE(sales->SalesGrid->footerText(3), QStringLiteral("28,00"));
         // The pickers keep the user's days across showings while cleared.
         sales->hide();
         sales->show();
@@ -481,7 +485,7 @@ private slots:
         QTest::mouseClick(avg->Button1, Qt::LeftButton);
         noBoxes();
         QCOMPARE(averageRows(), QStringList({"2024-04-01|200.00"}));
-        QCOMPARE(avg->AvgGrid->footerText(1), QStringLiteral("200.00"));
+        QCOMPARE(avg->AvgGrid->footerText(1), QStringLiteral("200,00"));
         QCOMPARE(avg->AvgGrid->footerText(0), QStringLiteral("Средний чек за выбранный период"));
 
         avg->StartPeriod->setDate(d2);
@@ -490,13 +494,13 @@ private slots:
         noBoxes();
         QCOMPARE(averageRows(), QStringList({"2024-04-02|100.00", "2024-04-03|300.00"}));
         grid::DBGrid *g = avg->AvgGrid;
-        QCOMPARE(g->footerText(1), QStringLiteral("200.00"));
+        QCOMPARE(g->footerText(1), QStringLiteral("200,00"));
         QCOMPARE(g->columnWidth(0), fraction(g, 0.45));
         QCOMPARE(g->columnWidth(1), fraction(g, 0.45));
         QVERIFY(footerHas(g, 1, kYellow));
         QCOMPARE(g->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Дата"));
         QCOMPARE(g->model()->headerData(1, Qt::Horizontal).toString(),
-                 QStringLiteral("СредняяСуммаЧека"));
+                 QStringLiteral("Средняя сумма чека"));
         saveShot(avg, QStringLiteral("average-cheque.png"));
     }
 
@@ -515,7 +519,22 @@ private slots:
         QTest::mouseClick(avg->Button1, Qt::LeftButton);
         noBoxes();
         QCOMPARE(averageRows(), QStringList({"2024-04-10|100.00"}));
-        QCOMPARE(avg->AvgGrid->footerText(1), QStringLiteral("100.00"));
+        QCOMPARE(avg->AvgGrid->footerText(1), QStringLiteral("100,00"));
+
+        // The picker's last day has no day after it that the server reads.
+        const QDate last = avg->EndPeriod->maximumDate();
+        QCOMPARE(last, QDate(9999, 12, 31));
+        QVERIFY(closedCheque(80, "12", QDateTime(last, QTime(23, 59, 58))));
+        avg->StartPeriod->setDate(d);
+        avg->EndPeriod->setDate(last);
+        QTest::mouseClick(avg->Button1, Qt::LeftButton);
+        const QStringList rows = averageRows();
+        QVERIFY(given("delete from ChequeList where DateTimeCheque > '9999-01-01';"));
+        noBoxes();
+        // Earlier cases leave cheques of later days between the two.
+        QVERIFY2(rows.size() >= 3, qPrintable(rows.join(' ')));
+        QCOMPARE(rows.first(), QStringLiteral("2024-04-10|100.00"));
+        QCOMPARE(rows.last(), QStringLiteral("9999-12-31|80.00"));
     }
 
     // An empty result: no rows, no footers, no layout (the new result's

@@ -43,6 +43,7 @@ void TestAccountingSettings::defaultsWithoutTheSection() {
     QCOMPARE(s.user, QStringLiteral("tovirel"));
     QCOMPARE(s.password, QStringLiteral("tuqvex"));
     QVERIFY(s.connection.isEmpty());
+    QCOMPARE(s.timeoutS, 5);
 }
 
 void TestAccountingSettings::keysOverrideDefaults() {
@@ -54,7 +55,8 @@ void TestAccountingSettings::keysOverrideDefaults() {
                 "server=127.0.0.9\\ACC\r\n"
                 "database=Apteki2\r\n"
                 "user=reader\r\n"
-                "connection=DSN=accounting;Trusted_Connection=yes\r\n");
+                "connection=DSN=accounting;Trusted_Connection=yes\r\n"
+                "timeout=12\r\n");
     }
     const AccountingSettings s = AccountingSettings::read(IniFile(path()));
     QCOMPARE(s.driver, QStringLiteral("ODBC Driver 18 for SQL Server"));
@@ -63,6 +65,7 @@ void TestAccountingSettings::keysOverrideDefaults() {
     QCOMPARE(s.user, QStringLiteral("reader"));
     QCOMPARE(s.password, QStringLiteral("tuqvex"));
     QCOMPARE(s.connection, QStringLiteral("DSN=accounting;Trusted_Connection=yes"));
+    QCOMPARE(s.timeoutS, 12);
 }
 
 void TestAccountingSettings::passwordStoredScrambled_data() {

@@ -88,6 +88,7 @@ private slots:
         ini.writeString("DataBase", "tempTransaction", m_dir->filePath("till.sqlite"));
         ini.writeString("Apteka", "number", "12");
         ini.writeString("Conf", "mouseHook", "0");
+        ini.writeString("DataBase", "timeout", "2");
         setMessageBoxes(&m_boxes);
         m_platform = std::make_unique<FakePlatform>();
         m_program = createProgram(*m_platform, m_dir->path());
@@ -173,6 +174,33 @@ private slots:
                  qPrintable(m_boxes.boxes[0].text));
         QVERIFY(!splash->isVisible());
         QCOMPARE(entries("11"), 2);
+    }
+
+    // The server holds the entry past the read time-out (another session
+    // holds the table, as a server that hangs would): the entry fails with
+    // its box, is not stored when the server goes on, and the window works
+    // on, its catalog shown and the next "+" stored once.
+    void aPlusTheServerDoesNotAnswerIsNeitherStoredLaterNorStopsTheWindow() {
+        openProduct("11");
+        const int before = entries("11");
+        const int rows = form->catalog->FDQuery1->recordCount();
+        QVERIFY(rows > 0);
+        QVERIFY(f.mysql.exec("LOCK TABLES rejection WRITE"));
+        plus(form->catalog->MainGrid);
+        QVERIFY(f.mysql.exec("UNLOCK TABLES"));
+        QCOMPARE(m_boxes.boxes.size(), 1);
+        QVERIFY2(m_boxes.boxes[0].text.startsWith(QStringLiteral("Ошибка выполнения запроса\n\r")),
+                 qPrintable(m_boxes.boxes[0].text));
+        QVERIFY(!splash->isVisible());
+        QTest::qWait(1500); // the server goes on with what it had been sent
+        QCOMPARE(entries("11"), before);
+        QCOMPARE(form->catalog->FDQuery1->recordCount(), rows);
+        QCOMPARE(currentCode(), QStringLiteral("11"));
+        plus(form->catalog->MainGrid);
+        QCOMPARE(entries("11"), before + 1);
+        QCOMPARE(m_boxes.boxes.size(), 1);
+        QVERIFY(splash->isVisible());
+        splash->hide();
     }
 
     // The first till report is ignored; a later one moves the catalog to the

@@ -5,15 +5,38 @@
 #include "workers/watcher/ThreadQuery.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cstdio>
 #include <memory>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
+
 namespace {
+
+// Puts `from` in the place of `to` in one step, as a till that writes its
+// file anew and moves it over the old one.
+bool replaceFile(const QString &from, const QString &to) {
+#ifdef Q_OS_WIN
+    return MoveFileExW(reinterpret_cast<const wchar_t *>(from.utf16()),
+                       reinterpret_cast<const wchar_t *>(to.utf16()),
+                       MOVEFILE_REPLACE_EXISTING) != 0;
+#else
+    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) ==
+           0;
+#endif
+}
 
 constexpr int kPollMs = 100;
 
@@ -46,6 +69,7 @@ private:
 };
 
 #define TILL(command) QCOMPARE(till(command), QStringLiteral("ok"))
+#define TILL_ON(t, command) QCOMPARE(t(command), QStringLiteral("ok"))
 
 } // namespace
 
@@ -183,6 +207,48 @@ private slots:
         QVERIFY(m_watcher->isRunning());
     }
 
+    // The till's file replaced between two polls by a new one whose keys
+    // start again, with a cheque of the same number: its line is news.
+    void aFileReplacedWithKeysStartingAgainIsReadAfresh() {
+        {
+            Till till(file());
+            TILL("line 7001");
+            TILL("line 7002");
+            TILL("line 7003");
+            startWatcher();
+            QTRY_COMPARE(m_reports, QStringList{"7003"});
+        } // the till closes its file before it puts the new one in its place
+        const QString other = m_dir->filePath(QStringLiteral("New.sqlite"));
+        {
+            Till fresh(other);
+            TILL_ON(fresh, "line 7101");
+        }
+        // Windows refuses while a poll has the file open: again, as a till would.
+        bool replaced = false;
+        for (int i = 0; i < 40 && !(replaced = replaceFile(other, file())); ++i)
+            QTest::qWait(25);
+        QVERIFY(replaced);
+        QTRY_COMPARE(m_reports, (QStringList{"7003", "7101"}));
+        waitPolls(3);
+        QCOMPARE(m_reports.size(), 2);
+    }
+
+    // A till whose keys are row ids gives a line taken back's key to the
+    // next line: that line is news.
+    void aLineUnderTheKeyOfALineTakenBackIsReported() {
+        Till till(file(), {"--restart-keys"});
+        TILL("line 8001");
+        TILL("line 8002");
+        startWatcher();
+        QTRY_COMPARE(m_reports, QStringList{"8002"});
+        TILL("remove");
+        waitPolls(2);
+        TILL("line 8003");
+        QTRY_COMPARE(m_reports, (QStringList{"8002", "8003"}));
+        waitPolls(3);
+        QCOMPARE(m_reports.size(), 2);
+    }
+
     // The hand-off never waits for the watcher: stopping it while its
     // hand-off waits for this thread returns, and the hand-off is dropped.
     void stopWhileAHandOffWaits() {
@@ -197,6 +263,30 @@ private slots:
         QTest::qWait(200);
         QVERIFY(m_reports.isEmpty());
     }
+
+#ifdef Q_OS_UNIX
+    // A till path whose open does not return (a FIFO nobody writes to, as a
+    // share that stopped answering): a bounded stop gives up on it and says
+    // so; once the open returns, the watcher ends by itself and reports
+    // nothing.
+    void aStopGivesUpOnAnOpenThatDoesNotReturn() {
+        QCOMPARE(::mkfifo(QFile::encodeName(file()).constData(), 0600), 0);
+        startWatcher();
+        QTest::qWait(300);
+        QVERIFY(!m_watcher->isWaiting()); // inside the open
+        QElapsedTimer timer;
+        timer.start();
+        QVERIFY(!m_watcher->stopWithin(500));
+        QVERIFY(timer.elapsed() < 5000);
+        QVERIFY(m_watcher->isRunning());
+        {
+            QFile writer(file()); // lets the open return, then reads its end
+            QVERIFY(writer.open(QIODevice::WriteOnly));
+        }
+        QVERIFY(m_watcher->wait(10000));
+        QVERIFY(m_reports.isEmpty());
+    }
+#endif
 };
 
 QTEST_GUILESS_MAIN(TestTillWatcher)

@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <xcb/xcb.h>
+#include <xcb/xinput.h>
 
 #include <cstdlib>
 #include <memory>
@@ -88,10 +89,10 @@ quint16 xModifiers(Qt::KeyboardModifiers modifiers) {
 }
 
 QString xErrorText(const xcb_generic_error_t *e) {
+    // The pharmacist reads these in the general error report.
     if (e->error_code == 10) // BadAccess
-        return QStringLiteral(
-            "BadAccess: this key combination is already taken by another program");
-    return QStringLiteral("X11 error %1 while grabbing the key").arg(e->error_code);
+        return QStringLiteral("Сочетание клавиш уже занято другой программой");
+    return QStringLiteral("Ошибка X11 %1 при захвате сочетания клавиш").arg(e->error_code);
 }
 
 } // namespace
@@ -105,11 +106,22 @@ X11Platform::X11Platform(QObject *parent) : Platform(parent) {
             m_root = screen ? screen->root : 0;
         }
     }
+    if (m_connection) {
+        const xcb_query_extension_reply_t *xi = xcb_get_extension_data(m_connection, &xcb_input_id);
+        if (xi && xi->present) {
+            XcbReply<xcb_input_xi_query_version_reply_t> v(xcb_input_xi_query_version_reply(
+                m_connection, xcb_input_xi_query_version(m_connection, 2, 2), nullptr));
+            if (v && v->major_version >= 2)
+                m_xiOpcode = xi->major_opcode;
+        }
+    }
     m_pointerTimer.setInterval(50);
     connect(&m_pointerTimer, &QTimer::timeout, this, &X11Platform::pollPointer);
 }
 
 X11Platform::~X11Platform() {
+    if (m_rawMotion)
+        selectRawMotion(false);
     const QList<quint16> ids = m_hotKeys.keys();
     for (quint16 id : ids)
         X11Platform::unregisterHotKey(nullptr, id); // this class's own, as in any destructor
@@ -144,8 +156,8 @@ quint16 X11Platform::registerHotKey(QWidget *, const QString &, QKeyCombination 
         return quint16(0);
     };
     if (!m_connection || !m_root)
-        return fail(QStringLiteral("System-wide hot keys need an X11 session "
-                                   "(under Wayland, run the program through XWayland)"));
+        return fail(QStringLiteral("Глобальные сочетания клавиш работают только в сеансе X11 "
+                                   "(под Wayland запустите программу через XWayland)"));
     const Qt::KeyboardModifiers modifiers = keys.keyboardModifiers();
     const Qt::Key key = keys.key();
 
@@ -155,18 +167,18 @@ quint16 X11Platform::registerHotKey(QWidget *, const QString &, QKeyCombination 
     QList<Grab> wanted;
     if (key == kModifiersAlone) {
         if (modifiers != (Qt::AltModifier | Qt::MetaModifier))
-            return fail(QStringLiteral("Only Alt+Windows can be registered without a key"));
+            return fail(QStringLiteral("Без клавиши можно зарегистрировать только Alt+Windows"));
         wanted.append({keycodeForKeysym(m_connection, kXkSuperL), XCB_MOD_MASK_1});
         wanted.append({keycodeForKeysym(m_connection, kXkAltL), XCB_MOD_MASK_4});
     } else {
         const quint32 keysym = keysymForKey(key);
         if (keysym == 0)
-            return fail(QStringLiteral("Key %1 cannot be registered").arg(int(key), 0, 16));
+            return fail(QStringLiteral("Клавишу %1 нельзя зарегистрировать").arg(int(key), 0, 16));
         wanted.append({keycodeForKeysym(m_connection, keysym), xModifiers(modifiers)});
     }
     for (const Grab &g : wanted) {
         if (g.keycode == 0)
-            return fail(QStringLiteral("The keyboard has no key for this hot key"));
+            return fail(QStringLiteral("На клавиатуре нет клавиши для этого сочетания"));
     }
 
     QList<Grab> done;
@@ -187,11 +199,15 @@ quint16 X11Platform::registerHotKey(QWidget *, const QString &, QKeyCombination 
     xcb_flush(m_connection);
     const quint16 id = m_nextId++;
     m_hotKeys.insert(id, done);
+    installFilter();
+    return id;
+}
+
+void X11Platform::installFilter() {
     if (!m_filterInstalled) {
         QCoreApplication::instance()->installNativeEventFilter(this);
         m_filterInstalled = true;
     }
-    return id;
 }
 
 void X11Platform::ungrab(const QList<Grab> &grabs) {
@@ -216,6 +232,22 @@ bool X11Platform::nativeEventFilter(const QByteArray &eventType, void *message, 
     if (eventType != "xcb_generic_event_t")
         return false;
     auto *event = static_cast<xcb_generic_event_t *>(message);
+    if ((event->response_type & 0x7f) == XCB_GE_GENERIC) {
+        const auto *ge = reinterpret_cast<const xcb_ge_generic_event_t *>(event);
+        if (!m_rawMotion || ge->extension != m_xiOpcode || ge->event_type != XCB_INPUT_RAW_MOTION)
+            return false;
+        // A moving mouse sends hundreds a second; one look at the pointer
+        // once the queued ones are handled is enough.
+        if (!m_pointerQueued) {
+            m_pointerQueued = true;
+            QMetaObject::invokeMethod(this, [this] {
+                m_pointerQueued = false;
+                if (m_rawMotion)
+                    pollPointer();
+            }, Qt::QueuedConnection);
+        }
+        return true;
+    }
     if ((event->response_type & 0x7f) != XCB_KEY_PRESS)
         return false;
     auto *key = reinterpret_cast<xcb_key_press_event_t *>(event);
@@ -232,16 +264,41 @@ bool X11Platform::nativeEventFilter(const QByteArray &eventType, void *message, 
     return false;
 }
 
+// Raw motion is sent to the root window of a client that selects it for
+// the master devices, whatever window the pointer is over and whoever grabs
+// it.
+bool X11Platform::selectRawMotion(bool on) {
+    struct {
+        xcb_input_event_mask_t head;
+        quint32 mask;
+    } mask{{XCB_INPUT_DEVICE_ALL_MASTER, 1}, on ? quint32(XCB_INPUT_XI_EVENT_MASK_RAW_MOTION) : 0u};
+    XcbReply<xcb_generic_error_t> e(xcb_request_check(
+        m_connection, xcb_input_xi_select_events_checked(m_connection, m_root, 1, &mask.head)));
+    m_rawMotion = on && !e;
+    return !e;
+}
+
 bool X11Platform::startPointerWatch() {
     if (!m_connection || !m_root)
         return false;
     m_lastPointer = QPoint(-1, -1);
+    if (m_xiOpcode >= 0 && (m_rawMotion || selectRawMotion(true))) {
+        installFilter();
+        // Where the pointer is now, as the first poll would have said.
+        QMetaObject::invokeMethod(this, [this] {
+            if (m_rawMotion)
+                pollPointer();
+        }, Qt::QueuedConnection);
+        return true;
+    }
     m_pointerTimer.start();
     return true;
 }
 
 void X11Platform::stopPointerWatch() {
     m_pointerTimer.stop();
+    if (m_rawMotion)
+        selectRawMotion(false);
 }
 
 void X11Platform::pollPointer() {

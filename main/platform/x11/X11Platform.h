@@ -13,9 +13,14 @@ struct xcb_connection_t;
 namespace tovirel {
 
 // X11 through Qt's own xcb connection. Hot keys are passive key grabs on
-// the root window; the pointer is polled, which sees warps and real motion
-// alike. Outside an X11 session (Wayland without XWayland, offscreen) hot
-// keys and the pointer watch report failure and the rest works.
+// the root window. The pointer is watched through XInput2 raw motion on the
+// root window: the program wakes only when a pointing device moves, and
+// then asks where the pointer is. Raw motion comes from devices alone, so a
+// pointer warped by a program (XWarpPointer, xdotool mousemove) goes
+// unseen until it next really moves; a server without XInput2 is polled
+// instead, which sees both. Outside an X11 session (Wayland without
+// XWayland, offscreen) hot keys and the pointer watch report failure and
+// the rest works.
 class X11Platform : public Platform, public QAbstractNativeEventFilter {
     Q_OBJECT
 public:
@@ -33,7 +38,7 @@ public:
 
     bool startPointerWatch() override;
     void stopPointerWatch() override;
-    bool pointerWatchRunning() const override { return m_pointerTimer.isActive(); }
+    bool pointerWatchRunning() const override { return m_pointerTimer.isActive() || m_rawMotion; }
 
     void raiseWithoutActivation(QWidget *window) override;
     void removeCaptionButtons(QWidget *window) override;
@@ -48,6 +53,8 @@ private:
         quint16 modifiers; // without the lock masks
     };
     void pollPointer();
+    bool selectRawMotion(bool on);
+    void installFilter();
     void ungrab(const QList<Grab> &grabs);
     QList<quint16> lockVariants() const;
 
@@ -59,6 +66,9 @@ private:
     QTimer m_pointerTimer;
     QPoint m_lastPointer{-1, -1};
     bool m_filterInstalled = false;
+    int m_xiOpcode = -1; // the XInput extension's major opcode; -1 without XInput 2
+    bool m_rawMotion = false;  // raw motion selected on the root window
+    bool m_pointerQueued = false; // a look at the pointer is on its way
 };
 
 } // namespace tovirel

@@ -9,6 +9,7 @@
 #include "workers/loader/LogLine.h"
 #include "workers/loader/RowBatch.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -34,6 +35,10 @@ using db::DbError;
 
 const QString kTimeFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss");
 
+// More cheques refused by the server in one cycle than this are not the
+// cheques' fault (a right taken away, a table gone).
+constexpr std::size_t kMostRefused = 20;
+
 // Closing times per identity look-up.
 constexpr int kTimesPerLookUp = 500;
 
@@ -53,6 +58,13 @@ QString spoiltReport(const QString &file, const SpoiltCheque &c) {
     const QString cheque = c.time.isEmpty()
                                ? QStringLiteral("чек № %1").arg(c.num)
                                : QStringLiteral("чек № %1 от %2").arg(c.num).arg(shownTime(c.time));
+    if (!c.badFile.isEmpty())
+        return QStringLiteral("%1, строка %2: %3 не выгружен: %4, строка %5: %6")
+            .arg(file)
+            .arg(c.closingLine)
+            .arg(cheque, c.badFile)
+            .arg(c.badLine)
+            .arg(c.reason);
     if (c.badLine == c.closingLine)
         return QStringLiteral("%1, строка %2: %3 не выгружен: %4")
             .arg(file)
@@ -64,6 +76,21 @@ QString spoiltReport(const QString &file, const SpoiltCheque &c) {
         .arg(cheque)
         .arg(c.badLine)
         .arg(c.reason);
+}
+QString orphanReport(const QString &file, const LogCheque &c) {
+    return QStringLiteral("%1, строка %2: чек № %3 от %4 не выгружен: в журналах нет ни одной "
+                          "строки товара этого чека")
+        .arg(file)
+        .arg(c.closingLine)
+        .arg(c.num)
+        .arg(shownTime(c.time));
+}
+QString refusedReport(const QString &file, const LogCheque &c, const QString &why) {
+    return QStringLiteral("%1, строка %2: чек № %3 от %4 не выгружен: %5")
+        .arg(file)
+        .arg(c.closingLine)
+        .arg(c.num)
+        .arg(shownTime(c.time), why);
 }
 QString unreadReport(const QString &file, const BadLine &b) {
     return QStringLiteral("%1, строка %2: не прочитана: %3").arg(file).arg(b.line).arg(b.reason);
@@ -97,10 +124,38 @@ void setLines(db::Query &q, const QStringList &lines) {
         q.addSql(line);
 }
 
+// A day's log as read, for as long as the cycle runs.
+struct DayLog {
+    QDate day;
+    QString name;
+    LogContent log;
+};
+
+LogContent readLog(const QDir &dir, const QString &name, bool finished) {
+    QFile file(dir.filePath(name));
+    if (!file.open(QIODevice::ReadOnly))
+        throw LocalFailure{QStringLiteral("Журнал кассы не читается\n\r") + file.fileName() +
+                           QStringLiteral(": ") + file.errorString()};
+    return parseLogFile(file.readAll(), !finished);
+}
+
+bool isPlainName(const QString &s) {
+    for (const QChar c : s)
+        if (!(c.isLetterOrNumber() && c.unicode() < 128) && c != QLatin1Char('_'))
+            return false;
+    return !s.isEmpty();
+}
+
+bool beyondBmp(const QString &s) {
+    for (const QChar c : s)
+        if (c.isSurrogate())
+            return true;
+    return false;
+}
+
 } // namespace
 
 struct LoadCycle::Candidate {
-    const LogContent *log = nullptr;
     const LogCheque *cheque = nullptr;
     QString file;
     QDate day;
@@ -108,7 +163,27 @@ struct LoadCycle::Candidate {
 
 LoadCycle::LoadCycle(LoaderConfig config, db::SqliteConnection &scratch,
                      db::CentralConnection &central)
-    : m_config(std::move(config)), m_scratch(scratch), m_central(central) {}
+    : m_config(std::move(config)), m_scratch(scratch), m_central(central) {
+    // A new link may be to another server, or to a schema changed since.
+    const auto forget = [this] {
+        m_columns.reset();
+        m_refused.clear();
+    };
+    m_watches.push_back(QObject::connect(&m_central, &db::Connection::afterDisconnect, forget));
+    m_watches.push_back(QObject::connect(&m_central, &db::Connection::lost, forget));
+    m_watches.push_back(QObject::connect(&m_central, &db::Connection::recovered, forget));
+}
+
+LoadCycle::~LoadCycle() {
+    for (const QMetaObject::Connection &c : m_watches)
+        QObject::disconnect(c);
+}
+
+const ChainColumns &LoadCycle::columns() {
+    if (!m_columns)
+        m_columns = ChainColumns::read(m_central);
+    return *m_columns;
+}
 
 void LoadCycle::note(CycleOutcome &out, const QString &text) {
     if (m_reported.contains(text))
@@ -160,7 +235,14 @@ CycleOutcome LoadCycle::run(const QDateTime &now, const std::function<bool()> &s
 
         // The closed cheques of every day's log from there on. Only today's
         // log is still being written.
-        std::deque<LogContent> logs;
+        std::deque<DayLog> logs;
+        for (QDate day = firstDay; day <= today; day = day.addDays(1)) {
+            const QString name = logFileName(day);
+            if (!dir.exists(name))
+                continue;
+            logs.push_back({day, name, readLog(dir, name, day < today)});
+            out.skippedLines += logs.back().log.skippedLines;
+        }
         std::deque<DayCheques> days;
         std::vector<Candidate> candidates;
         // What cannot be uploaded, reported in the order of the logs; a
@@ -183,40 +265,63 @@ CycleOutcome LoadCycle::run(const QDateTime &now, const std::function<bool()> &s
                 times << time;
             }
         };
-        for (QDate day = firstDay; day <= today; day = day.addDays(1)) {
-            const QString name = logFileName(day);
-            QFile file(dir.filePath(name));
-            if (!file.exists())
-                continue;
-            if (!file.open(QIODevice::ReadOnly))
-                throw LocalFailure{QStringLiteral("Журнал кассы не читается\n\r") +
-                                   file.fileName() + QStringLiteral(": ") + file.errorString()};
-            const bool finished = day < today;
-            const LogContent &log = logs.emplace_back(parseLogFile(file.readAll(), !finished));
-            file.close();
-            out.skippedLines += log.skippedLines;
-            const DayCheques &cheques = days.emplace_back(gatherCheques(log, finished));
-            for (const SpoiltCheque &c : cheques.spoilt) {
-                held.push_back({day, c.closingLine,
-                                c.time.isEmpty() ? QString() : identity(c.num, c.time),
-                                spoiltReport(name, c), true});
-                addTime(c.time);
+        // A cheque open at midnight closes in the next day's log: the lines
+        // each log ends with go on to the next.
+        const auto gather = [&](OpenCheques carry) {
+            days.clear();
+            candidates.clear();
+            held.clear();
+            seen.clear();
+            times.clear();
+            timeSet.clear();
+            for (const DayLog &d : logs) {
+                const DayCheques &cheques =
+                    days.emplace_back(gatherCheques(d.log, d.day < today, d.name, &carry));
+                for (const SpoiltCheque &c : cheques.spoilt) {
+                    held.push_back({d.day, c.closingLine,
+                                    c.time.isEmpty() ? QString() : identity(c.num, c.time),
+                                    spoiltReport(d.name, c), true});
+                    addTime(c.time);
+                }
+                for (const BadLine &b : cheques.unread)
+                    held.push_back({d.day, b.line, QString(),
+                                    unreadReport(b.file.isEmpty() ? d.name : b.file, b), false});
+                for (const LogCheque &c : cheques.closed) {
+                    // The same cheque twice in the logs read is one cheque.
+                    const QString id = identity(c.num, c.time);
+                    if (seen.contains(id))
+                        continue;
+                    seen.insert(id);
+                    candidates.push_back({&c, d.name, d.day});
+                    addTime(c.time);
+                }
             }
-            for (const BadLine &b : cheques.unread)
-                held.push_back({day, b.line, QString(), unreadReport(name, b), false});
-            for (const LogCheque &c : cheques.closed) {
-                // The same cheque twice in the logs read is one cheque.
-                const QString id = identity(c.num, c.time);
-                if (seen.contains(id))
-                    continue;
-                seen.insert(id);
-                candidates.push_back({&log, &c, name, day});
-                addTime(c.time);
+        };
+        gather({});
+
+        // New: no ChequeList row of this till has its number and time.
+        QSet<QString> done = uploaded(times);
+        // A cheque of the first log read without a single line there may
+        // have had them in the log before, which reading did not start at:
+        // that log is read for the cheques it ends with alone.
+        std::deque<DayLog> before;
+        const auto withoutLines = [&](const Candidate &c) {
+            return c.cheque->positions.empty() && !done.contains(identity(c.cheque->num, c.cheque->time));
+        };
+        if (!logs.empty() && std::any_of(candidates.begin(), candidates.end(), [&](const Candidate &c) {
+                return c.day == logs.front().day && withoutLines(c);
+            })) {
+            const QList<QDate> previous = earlierLogDays(dir, logs.front().day);
+            if (!previous.isEmpty() && previous.last() >= oldest) {
+                const QString name = logFileName(previous.last());
+                before.push_back({previous.last(), name, readLog(dir, name, true)});
+                OpenCheques carry;
+                gatherCheques(before.back().log, true, name, &carry);
+                gather(std::move(carry));
+                done = uploaded(times);
             }
         }
 
-        // New: no ChequeList row of this till has its number and time.
-        const QSet<QString> done = uploaded(times);
         std::vector<Candidate> fresh;
         fresh.reserve(candidates.size());
         for (const Candidate &c : candidates) {
@@ -225,6 +330,13 @@ CycleOutcome LoadCycle::run(const QDateTime &now, const std::function<bool()> &s
             if (c.cheque->time > latestText) {
                 held.push_back({c.day, c.cheque->closingLine, QString(),
                                 futureReport(c.file, *c.cheque), true});
+                continue;
+            }
+            // Every line of it lost (a log removed, a line gone): never
+            // taken for a cheque reversed whole.
+            if (c.cheque->positions.empty()) {
+                held.push_back({c.day, c.cheque->closingLine, QString(),
+                                orphanReport(c.file, *c.cheque), true});
                 continue;
             }
             fresh.push_back(c);
@@ -240,37 +352,153 @@ CycleOutcome LoadCycle::run(const QDateTime &now, const std::function<bool()> &s
             note(out, h.text);
         }
 
-        std::vector<Staged> positions;
-        RowBatch closed(kChequeListKinds);
-        stage(fresh, out, positions, closed, stopRequested);
+        std::vector<StagedCheque> staged;
+        stage(fresh, out, staged, stopRequested);
 
         // Each distinct code of the cycle goes up once to be looked up; the
         // positions themselves go up once, straight into cheques.
-        const QHash<QString, QStringList> products = resolve(positions);
-        RowBatch rows(kChequesKinds);
-        rows.reserve(positions.size());
+        const QHash<QString, QStringList> products = resolve(staged);
+        const ChainColumns &chain = columns();
+        const QString chequeListTable = QStringLiteral("chequelist");
+        const QString chequesTable = QStringLiteral("cheques");
         const QStringList none{QStringLiteral("")};
-        for (const Staged &p : positions) {
-            const auto found = products.constFind(p.line->code);
-            // A batch the pharmacy does not hold is uploaded with an empty
-            // catalogue code; one it holds under several stock rows, once per
-            // row, as the join to stock has it.
-            for (const QString &product : found == products.cend() ? none : *found)
-                rows.addInt(p.line->trunNum)
-                    .addText(p.line->code)
-                    .addReal(p.line->price)
-                    .addInt(p.total)
-                    .addText(p.cheque)
-                    .addText(m_config.apt)
-                    .addText(product)
-                    .addTime(p.closing)
-                    .addText(m_config.kassaNum);
+        const auto addCheque = [&](const StagedCheque &s, RowBatch &closed, RowBatch &rows) {
+            const LogCheque &c = *s.candidate->cheque;
+            const QString num = QString::number(c.num);
+            const Stamp closing = Stamp::fromText(c.time);
+            for (const Staged &p : s.products) {
+                const auto found = products.constFind(p.line->code);
+                // A batch the pharmacy does not hold is uploaded with an
+                // empty catalogue code; one it holds under several stock
+                // rows, once per row, as the join to stock has it.
+                for (const QString &product : found == products.cend() ? none : *found)
+                    rows.addInt(p.line->trunNum)
+                        .addText(p.line->code)
+                        .addReal(p.line->price)
+                        .addInt(p.total)
+                        .addText(num)
+                        .addText(m_config.apt)
+                        .addText(product)
+                        .addTime(closing)
+                        .addText(m_config.kassaNum);
+            }
+            closed.addInt(c.num)
+                .addTime(closing)
+                .addReal(c.sum)
+                .addText(m_config.apt)
+                .addText(m_config.kassaNum);
+        };
+        std::vector<const StagedCheque *> going;
+        going.reserve(staged.size());
+        for (const StagedCheque &s : staged) {
+            const LogCheque &c = *s.candidate->cheque;
+            // A value the chain's own column refuses would fail the cycle:
+            // the cheque waits, with a report, and the others go on.
+            QString refusal;
+            const QVariantList head{QVariant(c.num), QVariant(), QVariant(c.sum),
+                                    QVariant(m_config.apt), QVariant(m_config.kassaNum)};
+            for (int i = 0; i < int(head.size()) && refusal.isEmpty(); ++i)
+                if (!head[i].isNull())
+                    refusal = chain.refusal(chequeListTable, i, head[i]);
+            const QString num = QString::number(c.num);
+            for (const Staged &p : s.products) {
+                if (!refusal.isEmpty())
+                    break;
+                const auto found = products.constFind(p.line->code);
+                for (const QString &product : found == products.cend() ? none : *found) {
+                    const QVariantList row{QVariant(p.line->trunNum), QVariant(p.line->code),
+                                           QVariant(p.line->price), QVariant(qint64(p.total)),
+                                           QVariant(num), QVariant(m_config.apt),
+                                           QVariant(product), QVariant(),
+                                           QVariant(m_config.kassaNum)};
+                    for (int i = 0; i < int(row.size()) && refusal.isEmpty(); ++i)
+                        if (!row[i].isNull())
+                            refusal = chain.refusal(chequesTable, i, row[i]);
+                }
+            }
+            if (!refusal.isEmpty()) {
+                ++out.heldBack;
+                note(out, refusedReport(s.candidate->file, c, refusal));
+                continue;
+            }
+            going.push_back(&s);
         }
+        RowBatch closed(kChequeListKinds);
+        closed.reserve(going.size());
+        RowBatch rows(kChequesKinds);
+        for (const StagedCheque *s : going)
+            addCheque(*s, closed, rows);
 
         m_central.transaction();
         inTransaction = true;
-        insertRows(m_central, sql::joined(sql::insertChequeList()), closed, m_path);
-        insertRows(m_central, sql::joined(sql::insertCheques()), rows, m_path);
+        try {
+            insertRows(m_central, sql::joined(sql::insertChequeList()), closed, m_path);
+            insertRows(m_central, sql::joined(sql::insertCheques()), rows, m_path);
+        } catch (const DbError &e) {
+            // A refusal the column types do not tell (a constraint, a
+            // trigger, a character set): the refused cheques are found by
+            // halves, each half under a savepoint. When every cheque is
+            // refused, or more than a few, it is no cheque's fault, and the
+            // cycle fails as any other; unless each of them was refused
+            // before while others went through.
+            if (!m_central.isOpen())
+                throw;
+            m_central.rollback();
+            inTransaction = false;
+            m_central.transaction();
+            inTransaction = true;
+            db::Query q(&m_central);
+            std::vector<std::pair<const StagedCheque *, QString>> refused;
+            int cheques = 0;
+            int positions = 0;
+            std::size_t unknown = 0; // refused, and not known to be refused alone
+            std::function<void(std::size_t, std::size_t)> upload = [&](std::size_t from,
+                                                                        std::size_t to) {
+                RowBatch some(kChequeListKinds);
+                RowBatch theirs(kChequesKinds);
+                for (std::size_t i = from; i < to; ++i)
+                    addCheque(*going[i], some, theirs);
+                setLines(q, {QStringLiteral("SAVEPOINT cheques")});
+                q.execSql();
+                try {
+                    insertRows(m_central, sql::joined(sql::insertChequeList()), some, m_path);
+                    insertRows(m_central, sql::joined(sql::insertCheques()), theirs, m_path);
+                    cheques += int(some.rows());
+                    positions += int(theirs.rows());
+                    return;
+                } catch (const DbError &refusal) {
+                    if (!m_central.isOpen())
+                        throw;
+                    setLines(q, {QStringLiteral("ROLLBACK TO SAVEPOINT cheques")});
+                    q.execSql();
+                    if (to - from == 1) {
+                        const LogCheque &c = *going[from]->candidate->cheque;
+                        refused.emplace_back(going[from], refusal.databaseText());
+                        if (!m_refused.contains(identity(c.num, c.time)))
+                            ++unknown;
+                        if (unknown > kMostRefused ||
+                            (unknown > 0 && refused.size() == going.size()))
+                            throw e;
+                        return;
+                    }
+                }
+                const std::size_t half = from + (to - from) / 2;
+                upload(from, half);
+                upload(half, to);
+            };
+            upload(0, going.size());
+            m_central.commit();
+            for (const auto &[s, why] : refused) {
+                m_refused.insert(identity(s->candidate->cheque->num, s->candidate->cheque->time));
+                ++out.heldBack;
+                note(out, refusedReport(s->candidate->file, *s->candidate->cheque,
+                                        QStringLiteral("сервер не принял: ") + why));
+            }
+            out.status = CycleOutcome::Uploaded;
+            out.cheques = cheques;
+            out.positions = positions;
+            return out;
+        }
         m_central.commit();
         out.status = CycleOutcome::Uploaded;
         out.cheques = int(closed.rows());
@@ -310,37 +538,39 @@ QSet<QString> LoadCycle::uploaded(const QStringList &times) {
 }
 
 void LoadCycle::stage(const std::vector<Candidate> &fresh, CycleOutcome &out,
-                      std::vector<Staged> &positions, RowBatch &closed,
+                      std::vector<StagedCheque> &cheques,
                       const std::function<bool()> &stopRequested) {
-    std::size_t lines = 0;
-    for (const Candidate &c : fresh)
-        lines += c.cheque->positions.size();
-    positions.reserve(lines);
-    closed.reserve(fresh.size());
-
+    cheques.reserve(fresh.size());
     struct Product {
         const LogRow *first; // the product's first line in the cheque
         qint64 total;
     };
-    std::vector<int> order;
+    std::vector<const LogRow *> lines;
     std::vector<Product> products;
+    QSet<qint64> transactions;
     for (const Candidate &c : fresh) {
         if (stopRequested && stopRequested())
             break;
+        // A line the till wrote twice (a retry) is one line: one per
+        // transaction number in the cheque.
+        lines.clear();
+        transactions.clear();
+        for (const LogRow *r : c.cheque->positions) {
+            if (transactions.contains(r->trunNum))
+                continue;
+            transactions.insert(r->trunNum);
+            lines.push_back(r);
+        }
         // The cheque's products in the order of their codes, each with the
         // total of its lines (GG): two scans of one product sell two, three
         // sold and one reversed sell two.
-        const std::vector<LogRow> &rows = c.log->rows;
-        order.assign(c.cheque->positions.begin(), c.cheque->positions.end());
-        std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-            return rows[std::size_t(a)].code < rows[std::size_t(b)].code;
-        });
+        std::stable_sort(lines.begin(), lines.end(),
+                         [](const LogRow *a, const LogRow *b) { return a->code < b->code; });
         products.clear();
-        for (int i : order) {
-            const LogRow &r = rows[std::size_t(i)];
-            if (products.empty() || products.back().first->code != r.code)
-                products.push_back({&r, 0});
-            products.back().total += r.positionCount;
+        for (const LogRow *r : lines) {
+            if (products.empty() || products.back().first->code != r->code)
+                products.push_back({r, 0});
+            products.back().total += r->positionCount;
         }
         bool spoilt = false;
         bool any = false;
@@ -359,34 +589,48 @@ void LoadCycle::stage(const std::vector<Candidate> &fresh, CycleOutcome &out,
         // A cheque whose every product was reversed has nothing to upload.
         if (spoilt || !any)
             continue;
-        const Stamp closing = Stamp::fromText(c.cheque->time);
-        const QString num = QString::number(c.cheque->num);
+        StagedCheque &s = cheques.emplace_back(StagedCheque{&c, {}});
         for (const Product &p : products) {
             if (p.total != 0)
-                positions.push_back({p.first, int(p.total), num, closing});
+                s.products.push_back({p.first, int(p.total)});
         }
-        closed.addInt(c.cheque->num)
-            .addTime(closing)
-            .addReal(c.cheque->sum)
-            .addText(m_config.apt)
-            .addText(m_config.kassaNum);
     }
 }
 
-QHash<QString, QStringList> LoadCycle::resolve(const std::vector<Staged> &positions) {
+QHash<QString, QStringList> LoadCycle::resolve(const std::vector<StagedCheque> &cheques) {
     QHash<QString, QStringList> products;
-    if (positions.empty())
+    if (cheques.empty())
         return products;
+    // The look-up's column compares as stock's own: its collation where it
+    // has this character set; in utf8mb3 the codes beyond it cannot be in
+    // stock at all, and are not looked up.
+    const ChainColumns &chain = columns();
+    QString charset = QStringLiteral("utf8mb4");
+    QString collation;
+    bool bmpOnly = false;
+    if (chain.stockCodeCharset == QLatin1String("utf8mb4") ||
+        chain.stockCodeCharset == QLatin1String("utf8mb3") ||
+        chain.stockCodeCharset == QLatin1String("utf8")) {
+        charset = chain.stockCodeCharset;
+        bmpOnly = charset != QLatin1String("utf8mb4");
+        if (isPlainName(chain.stockCodeCollation))
+            collation = chain.stockCodeCollation;
+    }
     RowBatch codes({RowBatch::Kind::Text});
     QSet<QString> seen;
-    for (const Staged &p : positions) {
-        if (!seen.contains(p.line->code)) {
-            seen.insert(p.line->code);
-            codes.addText(p.line->code);
+    for (const StagedCheque &c : cheques) {
+        for (const Staged &p : c.products) {
+            if (!seen.contains(p.line->code)) {
+                seen.insert(p.line->code);
+                if (!(bmpOnly && beyondBmp(p.line->code)))
+                    codes.addText(p.line->code);
+            }
         }
     }
+    if (codes.rows() == 0)
+        return products;
     db::Query q(&m_central);
-    setLines(q, sql::createTmpCodes());
+    setLines(q, sql::createTmpCodes(charset, collation));
     q.execSql();
     insertRows(m_central, sql::joined(sql::insertTmpCodes()), codes, m_path);
     setLines(q, sql::resolvedCodes());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "workers/loader/ChainColumns.h"
 #include "workers/loader/RowBatch.h"
 
 #include <QDateTime>
@@ -9,7 +10,10 @@
 #include <QStringList>
 #include <QVariantList>
 
+#include <QMetaObject>
+
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace tovirel::db {
@@ -69,6 +73,9 @@ struct CycleOutcome {
 class LoadCycle {
 public:
     LoadCycle(LoaderConfig config, db::SqliteConnection &scratch, db::CentralConnection &central);
+    ~LoadCycle();
+    LoadCycle(const LoadCycle &) = delete;
+    LoadCycle &operator=(const LoadCycle &) = delete;
 
     // now: the workstation's local time; stopRequested is polled between
     // cheques (the cheques staged so far are still uploaded).
@@ -94,25 +101,33 @@ private:
     struct Staged {
         const LogRow *line;
         int total;
-        QString cheque; // the cheque's number
-        Stamp closing;
     };
-    // Sums the positions of the new cheques per product, in memory; fills
-    // the positions and the rows for ChequeList. Stops between two cheques
-    // when a stop is requested.
+    struct StagedCheque {
+        const Candidate *candidate;
+        std::vector<Staged> products;
+    };
+    // Sums the positions of the new cheques per product, in memory, each
+    // line once per transaction number. Stops between two cheques when a
+    // stop is requested.
     void stage(const std::vector<Candidate> &fresh, CycleOutcome &out,
-               std::vector<Staged> &positions, RowBatch &closed,
-               const std::function<bool()> &stopRequested);
+               std::vector<StagedCheque> &cheques, const std::function<bool()> &stopRequested);
     // The catalogue codes of the positions' till codes, as this pharmacy's
     // stock has them: one per stock row (empty text for a stock row without
     // its product); a code the stock lacks is not in the result.
-    QHash<QString, QStringList> resolve(const std::vector<Staged> &positions);
+    QHash<QString, QStringList> resolve(const std::vector<StagedCheque> &cheques);
+    // What the chain's tables take, read once per connection.
+    const ChainColumns &columns();
 
     LoaderConfig m_config;
     db::SqliteConnection &m_scratch;
     db::CentralConnection &m_central;
     QSet<QString> m_reported; // every report this object has handed out
     InsertPath m_path = InsertPath::Auto;
+    std::optional<ChainColumns> m_columns;
+    // Cheques (number|time) the server refused while others went through,
+    // on this link: such a cheque alone is no failure of the cycle.
+    QSet<QString> m_refused;
+    std::vector<QMetaObject::Connection> m_watches; // forget m_columns with the link
 };
 
 } // namespace tovirel::loader

@@ -44,14 +44,31 @@ inline QStringList uploadedCheques(int times) {
     };
 }
 // The cycle's distinct till codes, on the loader's own connection for the
-// time of the look-up. The column is the one the positions' codes always
-// had on the server (utf8, varchar(15)), so the join to stock compares as
-// it did.
-inline QStringList createTmpCodes() {
+// time of the look-up. The column takes every character a log can hold; it
+// compares as stock.code_part does (collation: that column's, when its
+// character set is this one), so that the join uses stock's index and no
+// two collations meet.
+inline QStringList createTmpCodes(const QString &charset = QStringLiteral("utf8mb4"),
+                                  const QString &collation = QString()) {
     return {
         QStringLiteral("CREATE TEMPORARY TABLE `tmp_codes` ( "),
         QStringLiteral("`Code` varchar(15) DEFAULT NULL"),
-        QStringLiteral(") ENGINE=InnoDB DEFAULT CHARSET=utf8;"),
+        QStringLiteral(") ENGINE=InnoDB DEFAULT CHARSET=") + charset +
+            (collation.isEmpty() ? QString() : QStringLiteral(" COLLATE=") + collation) +
+            QStringLiteral(";"),
+    };
+}
+// What the chain's own tables take: the columns of the tables the loader
+// writes, and the one its look-up compares with.
+inline QStringList chainColumns() {
+    return {
+        QStringLiteral("select table_name, column_name, data_type, column_type, "
+                       "character_maximum_length, character_set_name, collation_name, "
+                       "numeric_precision, numeric_scale "),
+        QStringLiteral("from information_schema.columns "),
+        QStringLiteral("where table_schema = database() and "
+                       "lower(table_name) in ('chequelist', 'cheques', 'stock') "),
+        QStringLiteral("order by table_name, ordinal_position"),
     };
 }
 inline QStringList insertTmpCodes() {

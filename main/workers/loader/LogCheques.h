@@ -2,21 +2,25 @@
 
 #include "workers/loader/LogLine.h"
 
+#include <QHash>
 #include <QString>
 
+#include <optional>
 #include <vector>
 
 namespace tovirel::loader {
 
 // A closed cheque of one day's log: its closing line and its product lines,
 // the lines of its number since the previous closing line of that number (a
-// till that starts numbering again makes a new cheque of a number it used).
+// till that starts numbering again makes a new cheque of a number it used),
+// those the previous day's log ended with included when the cheque was open
+// at midnight.
 struct LogCheque {
     qint64 num = 0;
     QString time; // closing, "yyyy-mm-dd hh:nn:ss"
     double sum = 0;
     int closingLine = 0;
-    std::vector<int> positions; // indexes into LogContent::rows
+    std::vector<const LogRow *> positions; // rows of the LogContents read
 };
 
 // A cheque left out because a line of it cannot be uploaded.
@@ -26,6 +30,7 @@ struct SpoiltCheque {
     int closingLine = 0;
     int badLine = 0; // the first of its lines that does not read
     QString reason;
+    QString badFile; // the log of that line, when an earlier day's
 };
 
 struct DayCheques {
@@ -36,10 +41,28 @@ struct DayCheques {
     std::vector<BadLine> unread;
 };
 
-// The cheques of one day's log. A line that does not read spoils the cheque
-// whose number it carries; one whose number cannot be read either spoils the
-// cheques being written at that point (those with lines since the last
-// closing line). finished: the till writes no more to it.
-DayCheques gatherCheques(const LogContent &log, bool finished);
+// The cheques a day's log ended with while they were being rung up (a
+// cheque open at midnight), for the next day's log to close: their lines so
+// far and the first of them that does not read. They belong to the first
+// closing lines of their numbers in the next log, as long as no other
+// cheque closes before: a cheque of the same number closed later is another
+// one (numbers start again every day).
+struct OpenCheques {
+    struct Open {
+        std::vector<const LogRow *> positions;
+        std::optional<BadLine> cause; // its file set
+    };
+    QHash<qint64, Open> cheques;
+};
+
+// The cheques of one day's log (file: its name). A line that does not read
+// spoils the cheque whose number it carries; one whose number cannot be read
+// either spoils the cheques being written at that point (those with lines
+// since the last closing line). finished: the till writes no more to it.
+//
+// With carry: takes the cheques the previous log ended with, and leaves in
+// it those this one ends with.
+DayCheques gatherCheques(const LogContent &log, bool finished, const QString &file = QString(),
+                         OpenCheques *carry = nullptr);
 
 } // namespace tovirel::loader

@@ -304,9 +304,123 @@ bool usedType(qint64 type) {
     return type == kProductLine || type == kReturnLine || type == kClosingLine;
 }
 
+bool isDigit(QChar c) {
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+
+bool isSeparator(QChar c) {
+    return c == QLatin1Char(';') || isBlank(c);
+}
+
+// Moves i past one or more field separators; false when there is none.
+bool skipSeparators(QStringView s, qsizetype &i) {
+    const qsizetype from = i;
+    while (i < s.size() && isSeparator(s[i]))
+        ++i;
+    return i > from;
+}
+
+// Moves i past "n<sep>n<sep>n" with the digit counts given; false when that
+// is not what stands there.
+bool skipNumbers(QStringView s, qsizetype &i, QChar sep, int maxFirst, int maxSecond, int third) {
+    const auto digits = [&](int min, int max) {
+        int n = 0;
+        while (i < s.size() && isDigit(s[i]) && n < max) {
+            ++i;
+            ++n;
+        }
+        return n >= min && !(i < s.size() && isDigit(s[i]));
+    };
+    if (!digits(1, maxFirst) || i >= s.size() || s[i] != sep)
+        return false;
+    ++i;
+    if (!digits(1, maxSecond) || i >= s.size() || s[i] != sep)
+        return false;
+    ++i;
+    return digits(third == 4 ? 4 : 1, third);
+}
+
+// Where a line of a used type begins inside this line: after a cut (a
+// power failure in the middle of a line) the till goes on writing right
+// behind the cut part, so the next line is glued to it. A line begins with
+// its transaction number, date, time and type; -1 when no such start stands
+// after the line's own.
+//
+// The cut part may end in digits, which then run on into the transaction
+// number: of the numbers the digits may end in, the line's is taken to be
+// the smallest above the cut line's own (numbers grow from line to line),
+// or all of them when none is.
+qsizetype gluedStart(QStringView line) {
+    const qsizetype n = line.size();
+    bool content = false; // something other than separators before i
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = line[i];
+        if (!isDigit(c) || (i > 0 && isDigit(line[i - 1]))) {
+            content = content || !isSeparator(c);
+            continue;
+        }
+        if (!content) {
+            content = true; // the line's own start
+            continue;
+        }
+        qsizetype j = i;
+        while (j < n && isDigit(line[j]))
+            ++j;
+        const qsizetype runEnd = j;
+        qsizetype typeAt = 0;
+        if (!(skipSeparators(line, j) && skipNumbers(line, j, QLatin1Char('.'), 2, 2, 4) &&
+              skipSeparators(line, j) && skipNumbers(line, j, QLatin1Char(':'), 2, 2, 2) &&
+              skipSeparators(line, (typeAt = j))))
+            continue;
+        qsizetype k = typeAt;
+        while (k < n && isDigit(line[k]))
+            ++k;
+        bool ok = false;
+        const qint64 type = line.mid(typeAt, k - typeAt).toLongLong(&ok);
+        if (!ok || k == typeAt || !usedType(type) || (k < n && !isSeparator(line[k])))
+            continue;
+        qint64 before = 0;
+        const QStringList cut = splitLogLine(line.left(i));
+        if (cut.isEmpty() || !toInt64(cut[0], &before))
+            return i;
+        qsizetype start = i;
+        std::optional<qint64> best;
+        for (qsizetype from = runEnd - 1; from >= i && runEnd - from <= 18; --from) {
+            const qint64 v = line.mid(from, runEnd - from).toLongLong();
+            if (v > before && (!best || v < *best)) {
+                best = v;
+                start = from;
+            }
+        }
+        return start;
+    }
+    return -1;
+}
+
 // One line of the log into content: a row, a bad line, or nothing (blank, or
 // a transaction of a kind the upload does not use).
-void readLine(QStringView text, int lineNo, LogContent &content) {
+void readLine(QStringView text, int lineNo, LogContent &content);
+
+// The type and cheque of a line that cannot be read whole, from what of it
+// can be; nothing when it is a line of a type the upload does not use.
+std::optional<BadLine> damagedLine(QStringView part, int lineNo, const QString &reason) {
+    const QStringList fields = splitLogLine(part);
+    qint64 type = 0;
+    const bool typeKnown = fields.size() > 3 && toInt64(fields[3], &type);
+    if (typeKnown && !usedType(type))
+        return std::nullopt;
+    BadLine bad;
+    bad.line = lineNo;
+    bad.reason = reason;
+    qint64 cheque = 0;
+    if (typeKnown && fields.size() > 5 && toInt64(fields[5], &cheque)) {
+        bad.chequeNum = cheque;
+        bad.closing = type == kClosingLine;
+    }
+    return bad;
+}
+
+void readWholeLine(QStringView text, int lineNo, LogContent &content) {
     const QStringList fields = splitLogLine(text);
     if (fields.isEmpty())
         return;
@@ -326,6 +440,19 @@ void readLine(QStringView text, int lineNo, LogContent &content) {
         bad.chequeNum = cheque;
     bad.closing = typeKnown && type == kClosingLine;
     content.badLines.push_back(std::move(bad));
+}
+
+void readLine(QStringView text, int lineNo, LogContent &content) {
+    // A cut line and the line written behind it: the cut part cannot be
+    // trusted (a sum of "12.3" for "12.35"), the rest is a line of its own.
+    for (qsizetype glued = gluedStart(text); glued > 0; glued = gluedStart(text)) {
+        if (auto bad = damagedLine(text.left(glued), lineNo,
+                                   QStringLiteral("строка оборвана, в ней же начата следующая "
+                                                  "(например, при отключении питания)")))
+            content.badLines.push_back(std::move(*bad));
+        text = text.mid(glued);
+    }
+    readWholeLine(text, lineNo, content);
 }
 
 // NUL bytes stand where the till's writes were lost (a power cut): what
@@ -351,34 +478,99 @@ void readDamagedLine(QStringView line, int lineNo, LogContent &content) {
     readLine(line.mid(last + 1), lineNo, content);
 }
 
+// How much of an over-long line is read to say whose it was.
+constexpr int kOverlongHead = 1024;
+
+// One line without its line end, as decoded.
+void takeLine(QStringView line, int lineNo, LogContent &content) {
+    if (line.endsWith(QLatin1Char('\r')))
+        line.chop(1); // CR LF ends a line as LF does
+    if (line.size() > kMaxLineChars) {
+        if (auto bad = damagedLine(line.left(kOverlongHead), lineNo,
+                                   QStringLiteral("длиннее %1 символов").arg(kMaxLineChars)))
+            content.badLines.push_back(std::move(*bad));
+        return;
+    }
+    if (line.contains(QChar(0)))
+        readDamagedLine(line, lineNo, content);
+    else
+        readLine(line, lineNo, content);
+}
+
+bool blankBytes(QByteArrayView bytes) {
+    for (const char c : bytes)
+        if (static_cast<unsigned char>(c) > 32)
+            return false;
+    return true;
+}
+
 } // namespace
 
 LogContent parseLogFile(const QByteArray &bytes, bool holdBackTail) {
     LogContent content;
-    const QString text = decodeLogText(bytes);
-    QStringView rest(text);
     content.rows.reserve(std::size_t(bytes.size() / 80 + 1));
     int lineNo = 0;
+    const auto bom = QStringConverter::encodingForData(bytes);
+    if (bom && *bom != QStringConverter::Utf8) {
+        // Two or four bytes a character: decoded whole, then split.
+        const QString text = decodeLogText(bytes);
+        QStringView rest(text);
+        while (!rest.isEmpty()) {
+            qsizetype eol = rest.indexOf(QLatin1Char('\n'));
+            if (eol < 0) {
+                if (holdBackTail) {
+                    content.heldBackTail = !rest.trimmed().isEmpty();
+                    break;
+                }
+                eol = rest.size();
+            }
+            takeLine(rest.left(eol), ++lineNo, content);
+            rest = rest.mid(std::min(eol + 1, rest.size()));
+        }
+        content.skippedLines = int(content.badLines.size());
+        return content;
+    }
+    // One byte (or a UTF-8 sequence) a character: each line decoded on its
+    // own, so that no line costs more than its length, and an over-long one
+    // not even that.
+    QByteArrayView rest(bytes);
+    bool utf8 = false;
+    if (bom) {
+        rest = rest.sliced(3);
+        utf8 = true;
+    } else {
+        utf8 = looksLikeUtf8(bytes);
+    }
+    // A UTF-8 character is at most four bytes.
+    const qsizetype maxBytes = qsizetype(kMaxLineChars) * (utf8 ? 4 : 1);
     while (!rest.isEmpty()) {
-        qsizetype eol = rest.indexOf(QLatin1Char('\n'));
+        qsizetype eol = rest.indexOf('\n');
         if (eol < 0) {
             if (holdBackTail) {
                 // Still being written: its fields may be cut short (a sum of
                 // "12.3" for "12.35"), so it waits for its line end.
-                content.heldBackTail = !rest.trimmed().isEmpty();
+                content.heldBackTail = !blankBytes(rest);
                 break;
             }
             eol = rest.size(); // a finished day: the till will not come back to it
         }
+        QByteArrayView line = rest.first(eol);
+        rest = rest.sliced(std::min(eol + 1, rest.size()));
         ++lineNo;
-        QStringView line = rest.left(eol);
-        rest = rest.mid(std::min(eol + 1, rest.size()));
-        if (line.endsWith(QLatin1Char('\r')))
-            line.chop(1); // CR LF ends a line as LF does
-        if (line.contains(QChar(0)))
-            readDamagedLine(line, lineNo, content);
-        else
-            readLine(line, lineNo, content);
+        if (line.endsWith('\r'))
+            line.chop(1);
+        const bool overlong = line.size() > maxBytes;
+        if (overlong)
+            line = line.first(kOverlongHead);
+        const QByteArray raw = QByteArray::fromRawData(line.data(), line.size());
+        const QString text = utf8 ? QString::fromUtf8(raw) : fromAnsi(raw);
+        if (overlong) {
+            if (auto bad = damagedLine(text, lineNo,
+                                       QStringLiteral("длиннее %1 символов").arg(kMaxLineChars)))
+                content.badLines.push_back(std::move(*bad));
+            continue;
+        }
+        takeLine(text, lineNo, content);
     }
     content.skippedLines = int(content.badLines.size());
     return content;

@@ -24,6 +24,12 @@ inline constexpr int kClosingLine = 55;
 // The widest product code the central tables take (varchar(15)).
 inline constexpr int kCodeWidth = 15;
 
+// The longest line read, in characters: real lines are a few hundred. A
+// longer one is not split (a hostile line of separators would cost its
+// length many times over in fields); only its start is read, to say whose
+// line it was.
+inline constexpr int kMaxLineChars = 65536;
+
 // The fields of a line that the upload uses, already converted.
 struct LogRow {
     qint64 trunNum = 0;
@@ -52,6 +58,7 @@ struct BadLine {
     QString reason;                  // for the user
     std::optional<qint64> chequeNum; // its cheque's number, when that reads
     bool closing = false;            // it is the closing line of that cheque
+    QString file;                    // its log, when not the one being read
 };
 
 struct LogContent {

@@ -5,13 +5,10 @@
 #include "settings/IniFile.h"
 #include "settings/Keys.h"
 #include "workers/loader/LoadCycle.h"
-#include "workers/loader/ScratchDatabase.h"
 
 #include <QDateTime>
-#include <QDir>
 #include <QFileInfo>
 #include <QMutexLocker>
-#include <QStandardPaths>
 
 namespace {
 
@@ -50,7 +47,6 @@ TThreadLoadTransactions::TThreadLoadTransactions(const QString &aptNum, const QS
     // Beside Config.ini rather than in the working folder: nothing here
     // depends on, or changes, the process's working folder.
     m_programFolder = QFileInfo(configFile).absolutePath();
-    m_scratchFile = QDir(m_programFolder).filePath(QStringLiteral("temp.sqlite"));
 
     // The owner's timer keeps the period (it is the one "load new" and the
     // period share), so the worker's own is off: each cycle is a wake-up,
@@ -65,7 +61,7 @@ TThreadLoadTransactions::~TThreadLoadTransactions() {
 }
 
 void TThreadLoadTransactions::begin() {
-    // This workstation uploads nothing: not even the scratch file is made.
+    // This workstation uploads nothing.
     if (kassa_num.isEmpty() || kassa_num == QLatin1String("0")) {
         retire();
         return;
@@ -73,11 +69,9 @@ void TThreadLoadTransactions::begin() {
     if (!m_intervalReport.isEmpty())
         emit errorMessage(m_intervalReport);
 
+    // The cycle stages nothing locally any more: its scratch connection is
+    // never opened, so no file is made or needed beside the program.
     bd = std::make_unique<tovirel::db::SqliteConnection>();
-    const auto scratch = tovirel::loader::openScratch(
-        *bd, m_scratchFile, QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation));
-    if (!scratch.report.isEmpty())
-        emit errorMessage(scratch.report);
 
     // The loader's own central connection. Time limits keep a dead network
     // from holding the loader, and with it the program's exit, for good.

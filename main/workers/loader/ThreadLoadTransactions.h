@@ -32,16 +32,14 @@ class LoadCycle;
 // reported once; while the same failure repeats it is not reported again
 // until a cycle has gone through. Cheques held back (a line that does not
 // read, a time in the future) are reported once each, with their log file
-// and line; so are a loading period below a second (the default is used) and
-// a scratch database that could not be opened beside the program (another
-// one is used).
+// and line; so is a loading period below a second (the default is used).
 class TThreadLoadTransactions : public tovirel::workers::PeriodicWorker {
     Q_OBJECT
 
 public:
     // Reads the settings from configFile; the connections are opened later,
-    // on the loader's own thread. "temp.sqlite" lives beside configFile, and
-    // a relative log folder is taken from there too.
+    // on the loader's own thread. A relative log folder is taken from
+    // configFile's folder.
     TThreadLoadTransactions(const QString &aptNum, const QString &configFile,
                             QObject *parent = nullptr);
     ~TThreadLoadTransactions() override;
@@ -59,7 +57,6 @@ public:
     const QString &aptNumber() const { return apt; }
     const QString &tillNumber() const { return kassa_num; }
     const QString &logFolder() const { return path; }
-    const QString &scratchFile() const { return m_scratchFile; }
 
     // errorMessage(text): the text to show in an error box, e.g. "Ошибка
     // выполнения запроса\n\r…"; cycleFinished(ok) after every cycle (for the
@@ -76,7 +73,6 @@ private:
     QString path;
     QString kassa_num;
     tovirel::CentralSettings m_central;
-    QString m_scratchFile;
     QString m_programFolder;
     QString m_intervalReport; // the stored period that was replaced; empty: none
 

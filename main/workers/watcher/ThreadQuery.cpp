@@ -1,18 +1,16 @@
 #include "workers/watcher/ThreadQuery.h"
 
 #include "database/DbError.h"
-#include "database/Query.h"
 #include "database/SqliteConnection.h"
 #include "settings/IniFile.h"
 #include "settings/Keys.h"
+#include "workers/watcher/TillTable.h"
 
 #include <QFileInfo>
 #include <QMetaObject>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QWaitCondition>
-
-#include <vector>
 
 using namespace tovirel;
 
@@ -56,47 +54,40 @@ void TThreadQuery::setHandOff(QObject *context, HandOff handOff) {
 
 void TThreadQuery::begin() {
     // The connection belongs to this thread.
-    bd = std::make_unique<db::SqliteConnection>();
-    bd->setFile(m_file);
-    bd->setReadOnly(true);
-    bd->setBusyTimeoutMs(kBusyTimeoutMs);
-    query = std::make_unique<db::Query>(bd.get());
-    query->addSql(QStringLiteral("select `Код`,`НомерЧека`,`КодТовара` from "
-                                 "Kassir5_TempTransactions where `ТипТранзакции` = 11 order by "
-                                 "`Код`"));
+    m_table = std::make_unique<tovirel::watcher::TillTable>(m_file, kBusyTimeoutMs);
 }
 
 void TThreadQuery::end() {
-    query.reset();
-    bd.reset();
+    m_table.reset();
 }
 
 workers::PeriodicWorker::Outcome TThreadQuery::runCycle() {
-    std::vector<logic::TillLine> lines;
+    // A till that made its file anew starts over in it: whatever the new
+    // file holds is news, even a cheque of the same number under the same keys.
+    if (m_table->replaced())
+        m_watch = {};
+    tovirel::watcher::TillTable::Ends ends;
     try {
-        query->open();
-        lines.reserve(std::size_t(query->recordCount()));
-        for (int r = 0; r < query->recordCount(); ++r)
-            lines.push_back({query->value(r, QStringLiteral("Код")).toLongLong(),
-                             query->value(r, QStringLiteral("НомерЧека")).toLongLong(),
-                             query->value(r, QStringLiteral("КодТовара")).toString()});
+        ends = m_table->read();
     } catch (const db::DbError &) {
-        bd->close();
-        // A till that lost its file starts over in a new one: whatever the
-        // new file holds is news, even a cheque of the same number.
         if (!QFileInfo::exists(m_file))
             m_watch = {};
         return {Outcome::Failed, {}};
     }
-    bd->close();
-    if (const auto code = m_watch.poll(lines)) {
-        newcode = *code;
-        SyncNewCode();
+    if (ends.first && ends.newest) {
+        if (const auto code = m_watch.poll(*ends.first, *ends.newest)) {
+            newcode = *code;
+            SyncNewCode();
+        }
     }
     return {Outcome::Done, {}};
 }
 
 void TThreadQuery::SyncNewCode() {
+    // A watcher left running at the exit (its open returned only after the
+    // stop) hands nothing to a program that is ending.
+    if (stopRequested())
+        return;
     QObject *context = m_context.data();
     if (!context || !m_handOff)
         return;

@@ -9,10 +9,9 @@
 #include <functional>
 #include <memory>
 
-namespace tovirel::db {
-class Query;
-class SqliteConnection;
-} // namespace tovirel::db
+namespace tovirel::watcher {
+class TillTable;
+}
 
 // The till watcher: polls the till's table of temporary transactions every
 // `interval` milliseconds and hands the product code of the newest line to
@@ -21,8 +20,9 @@ class SqliteConnection;
 //
 // The till's file is only read: opened read-only in SQLite's normal locking
 // mode for each poll and closed after it, so that the till writes freely
-// between polls, and a file the till deleted and created again is read
-// afresh (once a poll found the file gone, its new lines are news). A poll
+// between polls; a poll reads two rows (the first product line and the
+// newest), however long the table. A file the till deleted or replaced is
+// read afresh: its lines are news, even under the keys of the old file. A poll
 // that fails (the file missing, busy or locked by the till, the table not
 // there) is skipped without a message; the next one tries again.
 //
@@ -64,8 +64,7 @@ private:
     QString m_file;
     QString newcode;
     tovirel::logic::TillWatch m_watch;
-    std::unique_ptr<tovirel::db::SqliteConnection> bd;
-    std::unique_ptr<tovirel::db::Query> query;
+    std::unique_ptr<tovirel::watcher::TillTable> m_table;
     QPointer<QObject> m_context;
     HandOff m_handOff;
 };
