@@ -55,6 +55,9 @@ public:
     // wait (seconds; 0: the client's own, which is none), for a worker that
     // must not hang on a dead network. Take effect at the next open.
     void setTimeouts(int connectS, int readS, int writeS);
+    // Whether the link is compressed; takes effect at the next open. Off
+    // unless set (setSettings sets it from the settings).
+    void setCompressed(bool on);
 
     // 5000 ms unless set; 0 probes before every statement.
     int idleCheckMs() const { return m_idleCheckMs; }
@@ -85,7 +88,11 @@ protected:
     bool isLinkLost(const QSqlError &error) const override;
 
 private:
+    void applyOptions();
+
     int m_idleCheckMs = 5000;
+    int m_connectS = 0, m_readS = 0, m_writeS = 0;
+    bool m_compressed = false;
     bool m_directFetch = true;
 };
 

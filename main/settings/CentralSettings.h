@@ -22,6 +22,12 @@ struct CentralSettings {
     // server that stops answering fails the statement instead of holding
     // the window. 5 unless set; a value below 1 gives the default.
     int timeoutS = keys::kDefaultTimeoutS;
+    // Whether the link is compressed (DataBase/compression: auto, on, off;
+    // anything else is auto). Auto compresses unless the server is this
+    // machine, where compressing costs time and saves nothing.
+    enum class Compression { Auto, On, Off };
+    Compression compression = Compression::Auto;
+    bool compressed() const;
 
     static CentralSettings read(const IniFile &ini, const QString &defaultServer);
 };
