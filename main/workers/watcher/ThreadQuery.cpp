@@ -66,6 +66,11 @@ workers::PeriodicWorker::Outcome TThreadQuery::runCycle() {
     // file holds is news, even a cheque of the same number under the same keys.
     if (m_table->replaced())
         m_watch = {};
+    // Looking at a new file may have waited on its open (a share that stopped
+    // answering): a stop asked for meanwhile ends the cycle before the read
+    // opens it again.
+    if (stopRequested())
+        return {Outcome::Done, {}};
     tovirel::watcher::TillTable::Ends ends;
     try {
         ends = m_table->read();
