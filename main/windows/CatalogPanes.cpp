@@ -40,8 +40,6 @@ const QString kName = QStringLiteral("Наименование");
 constexpr int kFilterWidth = 225;
 constexpr int kFilterHeight = 21;
 constexpr double kNameFraction = 0.868;
-// How often a settled move tries the server again while it is away.
-constexpr qint64 kAwayRetryMs = 10000;
 // What the INN column of the batches keeps at least: a few letters of it.
 constexpr int kInnMinimum = 60;
 
@@ -197,7 +195,6 @@ bool TCatalogPanes::OpenCatalog() {
 }
 
 bool TCatalogPanes::reachServer() {
-    m_lastTry.start();
     try {
         m_workstation.central()->open();
     } catch (const db::DbError &e) {
@@ -402,22 +399,11 @@ void TCatalogPanes::Timer2Timer() {
         return;
     // A box shown while the panes follow must not see the pause end again.
     Timer2->stop();
-    // While away, a settled move tries the server now and then; the panes
-    // that need it follow only once it answers.
-    if (m_away) {
-        if (m_lastTry.elapsed() < kAwayRetryMs || !reachServer())
-            return;
-        if (!catalogCurrent()) {
-            try {
-                LoadCatalog();
-            } catch (const db::DbError &e) {
-                showDbError(m_form, e, db::DbError::Execute);
-                return;
-            }
-            FormatTable();
-            return; // the load's own move brings the pause back
-        }
-    }
+    // While away, the panes that need the server stay empty; the next
+    // showing tries it again. A move does not: a server that hangs would
+    // hold the keyboard for the connect time-out at every pause.
+    if (m_away)
+        return;
     const QString product = FDQuery1->text(QStringLiteral("code"));
     GetNomenklatura();
     emit catalogSettled(product);

@@ -4,7 +4,6 @@
 #include "grid/DBGrid.h"
 
 #include <QDateTime>
-#include <QElapsedTimer>
 #include <QObject>
 
 class QGroupBox;
@@ -134,7 +133,6 @@ private:
     QDateTime m_loadedAt; // when the rows held arrived, local time
     bool m_away = false;
     bool m_savedTried = false; // the saved file is read once, at the first showing
-    QElapsedTimer m_lastTry; // the last attempt to reach the server while away
     // The link closed while the catalog kept its rows, and nothing moved
     // the catalog since: the next showing starts at the first row, as a
     // fresh load would.

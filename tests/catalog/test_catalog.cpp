@@ -426,6 +426,8 @@ private slots:
         };
         // Escape, then the hot key; or the hot key twice (the link stays).
         const auto showAgain = [&](bool escape) {
+            // Other tests of the run switch the log back when they end.
+            f.mysql.exec(QStringLiteral("SET GLOBAL general_log = 1"));
             if (escape)
                 central->close();
             form->hide();
