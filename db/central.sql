@@ -91,7 +91,11 @@ CREATE TABLE rejection (
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
 -- Sold lines, one per product line of a cheque. Inserted by position: these
--- nine columns, in this order, and no others.
+-- nine columns, in this order, and no others. id is the row's own key, which
+-- a Galera cluster needs on every table it replicates (without one it cannot
+-- tell the rows of a replicated change apart, and refuses or slows every
+-- write); it is INVISIBLE, so "insert into cheques values (…nine…)" and
+-- "select *" still see the nine columns alone, as on a single server.
 CREATE TABLE cheques (
   TrunsuctionNum    bigint      NOT NULL,
   Code              varchar(15) NULL DEFAULT NULL,  -- stock.code_part
@@ -102,18 +106,22 @@ CREATE TABLE cheques (
   Code_nomenklatura varchar(15) NULL DEFAULT NULL,  -- products.code or ''
   DateTimeTrun      datetime    NULL DEFAULT NULL,
   kassa_num         int         NULL DEFAULT NULL,  -- the till
+  id                bigint unsigned NOT NULL AUTO_INCREMENT INVISIBLE,  -- last: the nine keep their places
+  PRIMARY KEY (id),
   KEY cheques_cheque (ChequeNum, apt),
   KEY cheques_apt_time (apt, DateTimeTrun)          -- sales reports
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
 -- Closed cheques, one per cheque. Inserted by position: these five columns, in
--- this order, and no others.
+-- this order, and no others; id as in cheques.
 CREATE TABLE ChequeList (
   num            bigint      NULL DEFAULT NULL,
   DateTimeCheque datetime    NULL DEFAULT NULL,
   sum            double      NULL DEFAULT NULL,
   apt            varchar(15) NULL DEFAULT NULL,
   kassa_num      int         NULL DEFAULT NULL,
+  id             bigint unsigned NOT NULL AUTO_INCREMENT INVISIBLE,
+  PRIMARY KEY (id),
   KEY chequelist_till_time (apt, kassa_num, DateTimeCheque),  -- last upload
   KEY chequelist_apt_time (apt, DateTimeCheque)               -- reports
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;

@@ -38,7 +38,9 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 
+#include <algorithm>
 #include <atomic>
+#include <functional>
 #include <chrono>
 #include <cstdio>
 #include <map>
@@ -54,7 +56,30 @@ namespace {
 struct Server {
     QString host, user, password, database;
     int port = 0;
+    // A cluster's nodes ("host", port), when the run is on one; empty: the
+    // one server above.
+    QList<db::CentralConnection::Node> nodes;
 };
+constexpr int kMaxNodes = 3;
+
+// The nodes in the order a workstation tries them: its preferred node is
+// the cluster's `first`, the others follow in turn. order[i] is the
+// cluster's index of the workstation's i-th node.
+void useNodes(db::CentralConnection &c, const Server &s, int first, std::vector<int> *order) {
+    order->clear();
+    if (s.nodes.isEmpty()) {
+        c.setServer(s.host, s.port);
+        order->push_back(0);
+        return;
+    }
+    QList<db::CentralConnection::Node> list;
+    for (int k = 0; k < s.nodes.size(); ++k) {
+        const int i = (first + k) % int(s.nodes.size());
+        list.append(s.nodes[i]);
+        order->push_back(i);
+    }
+    c.setNodes(list);
+}
 
 enum Statement { Catalog, Nomenclature, Analogs, OtherPharmacies, LoaderDay, LoaderNew, kStatements };
 const char *const kNames[kStatements] = {"catalog",          "nomenclature",      "analogs",
@@ -66,7 +91,9 @@ constexpr int kFirstTill = 900;         // the loaders' tills: kFirstTill + inde
 
 struct Samples {
     std::vector<double> ms[kStatements];
+    long perNode[kMaxNodes] = {}; // statements answered by each node
     int errors = 0;
+    QString firstError; // what the first failed loader cycle said
     int cut = 0; // loader cycles the run's end cut short
 };
 
@@ -80,9 +107,10 @@ double percentile(std::vector<double> v, double p) {
 // One workstation: its own connection and queries, as the program has them.
 class Workstation {
 public:
-    Workstation(const Server &s, QString apt, const QStringList &codes, quint32 seed)
+    Workstation(const Server &s, QString apt, const QStringList &codes, quint32 seed,
+                int preferred = 0)
         : m_apt(std::move(apt)), m_codes(codes), m_rng(seed) {
-        m_c.setServer(s.host, s.port);
+        useNodes(m_c, s, preferred, &m_order);
         m_c.setDatabaseName(s.database);
         m_c.setCredentials(s.user, s.password);
     }
@@ -117,6 +145,9 @@ public:
                 m_c.close(); // Escape closed the link; the showing opens it
             q.open();
             out.ms[st].push_back(double(t.nsecsElapsed()) / 1e6);
+            const int node = m_c.currentNode();
+            if (node >= 0)
+                ++out.perNode[m_order[std::size_t(node)]];
         } catch (const db::DbError &) {
             ++out.errors;
         }
@@ -149,6 +180,7 @@ public:
 
 private:
     db::CentralConnection m_c;
+    std::vector<int> m_order;
     QString m_apt;
     QStringList m_codes;
     QRandomGenerator m_rng;
@@ -160,12 +192,14 @@ private:
 // second, so that every cheque is closed before the cycle's "now".
 class TillLoader {
 public:
-    TillLoader(const Server &s, QString apt, int till, QStringList codes, quint32 seed)
+    TillLoader(const Server &s, QString apt, int till, QStringList codes, quint32 seed,
+               int preferred = 0)
         : m_codes(std::move(codes)), m_rng(seed),
           m_day(QDate::currentDate()) {
         QDir(m_dir.path()).mkdir(QStringLiteral("logs"));
         m_scratch.setFile(m_dir.filePath(QStringLiteral("temp.sqlite")));
-        m_central.setServer(s.host, s.port);
+        useNodes(m_central, s, preferred, &m_order);
+        m_central.setCausalReads(true); // as the program's loader has it
         m_central.setDatabaseName(s.database);
         m_central.setCredentials(s.user, s.password);
         m_cycle = std::make_unique<loader::LoadCycle>(
@@ -207,6 +241,8 @@ public:
         const auto o = m_cycle->run(now(), [stop] { return stop && *stop; });
         if (o.status != loader::CycleOutcome::Uploaded) {
             ++out.errors;
+            if (out.firstError.isEmpty())
+                out.firstError = o.errorText.simplified();
             return false;
         }
         // A cycle the run's end cut short sent fewer cheques: not timed.
@@ -214,6 +250,9 @@ public:
             ++out.cut;
         else
             out.ms[m_first ? LoaderDay : LoaderNew].push_back(double(t.nsecsElapsed()) / 1e6);
+        const int node = m_central.currentNode();
+        if (node >= 0)
+            ++out.perNode[m_order[std::size_t(node)]];
         m_first = false;
         return true;
     }
@@ -240,6 +279,7 @@ private:
     QTemporaryDir m_dir;
     db::SqliteConnection m_scratch;
     db::CentralConnection m_central;
+    std::vector<int> m_order;
     std::unique_ptr<loader::LoadCycle> m_cycle;
     QStringList m_codes;
     QRandomGenerator m_rng;
@@ -267,7 +307,7 @@ int main(int argc, char *argv[]) {
     QCoreApplication app(argc, argv);
     Server s{qEnvironmentVariable("TOVIREL_TEST_MYSQL_HOST"), qEnvironmentVariable("TOVIREL_TEST_MYSQL_USER"),
              qEnvironmentVariable("TOVIREL_TEST_MYSQL_PASSWORD"), qEnvironmentVariable("TOVIREL_BENCH_DATABASE"),
-             qEnvironmentVariableIntValue("TOVIREL_TEST_MYSQL_PORT")};
+             qEnvironmentVariableIntValue("TOVIREL_TEST_MYSQL_PORT"), {}};
     if (s.database.isEmpty() || s.port <= 0 ||
         !(s.host.startsWith(QLatin1String("127.")) || s.host == QLatin1String("::1"))) {
         std::fprintf(stderr, "run through scripts/bench: a demo chain on loopback is needed\n");
@@ -350,16 +390,30 @@ int main(int argc, char *argv[]) {
         cleanTills();
     }
 
-    for (const int stations : {50, 500}) {
+    // One run of `stations` workstations (and their loaders) against the
+    // server or cluster s, whose server processes are pids; prints its
+    // figures under `tag` ("chain_500", "chain_500_cluster"); returns the
+    // worst workstation statement's p99.
+    struct RunResult {
+        double worstP99 = 0;
+        double p99[kStatements] = {};
+    };
+    const auto runChain = [&](int stations, const Server &srv, const std::vector<qint64> &pids,
+                              const std::string &tag, const std::function<void()> &clean) {
+        RunResult result;
         std::atomic<bool> stop{false};
         std::vector<Samples> samples(std::size_t(stations), Samples{});
         std::vector<std::thread> threads;
-        const double cpu0 = serverCpuS(serverPid);
+        std::vector<double> cpu0;
+        for (qint64 pid : pids)
+            cpu0.push_back(serverCpuS(pid));
+        const int nodes = int(pids.size());
         QElapsedTimer wall;
         wall.start();
+        // A cluster's workstations prefer its nodes in turn.
         for (int i = 0; i < stations; ++i)
             threads.emplace_back([&, i] {
-                Workstation w(s, apts[i % apts.size()], codes, quint32(1000 + i));
+                Workstation w(srv, apts[i % apts.size()], codes, quint32(1000 + i), i % nodes);
                 w.serve(stop, samples[std::size_t(i)]);
             });
         const int loaders = stationsPerLoader > 0 ? stations / stationsPerLoader : 0;
@@ -367,51 +421,142 @@ int main(int argc, char *argv[]) {
         for (int i = 0; i < loaders; ++i)
             threads.emplace_back([&, i] {
                 const QString &apt = apts[i % apts.size()];
-                TillLoader l(s, apt, kFirstTill + i, tillCodes[apt], quint32(5000 + i));
+                TillLoader l(srv, apt, kFirstTill + i, tillCodes[apt], quint32(5000 + i), i % nodes);
                 l.run(stop, seconds * 1000 / 2, periodS, loaderSamples[std::size_t(i)]);
             });
         std::this_thread::sleep_for(std::chrono::seconds(seconds));
         stop = true;
         for (std::thread &t : threads)
             t.join();
-        const double cpu = serverCpuS(serverPid) - cpu0;
+        std::vector<double> cpu;
+        double cpuAll = 0;
+        for (int n = 0; n < nodes; ++n) {
+            cpu.push_back(serverCpuS(pids[std::size_t(n)]) - cpu0[std::size_t(n)]);
+            cpuAll += cpu.back();
+        }
         const double wallS = double(wall.nsecsElapsed()) / 1e9;
         int errors = 0;
         for (const Samples &x : samples)
             errors += x.errors;
         int loaderErrors = 0, cut = 0;
+        QString loaderError;
         for (const Samples &x : loaderSamples) {
             loaderErrors += x.errors;
             cut += x.cut;
+            if (loaderError.isEmpty())
+                loaderError = x.firstError;
         }
+        if (!loaderError.isEmpty())
+            std::printf("%s: a failed loader cycle: %s\n", tag.c_str(), qPrintable(loaderError));
         samples.insert(samples.end(), loaderSamples.begin(), loaderSamples.end());
-        cleanTills();
-        std::printf("chain %d workstations: %.1f s, %d errors; %d loaders every %d s, %d failed cycles, "
-                    "%d cut short by the end (not timed)\n",
-                    stations, wallS, errors, loaders, periodS, loaderErrors, cut);
-        double worstP99 = 0;
+        clean();
+        std::printf("%s: %d workstations, %.1f s, %d errors; %d loaders every %d s, %d failed "
+                    "cycles, %d cut short by the end (not timed)\n",
+                    tag.c_str(), stations, wallS, errors, loaders, periodS, loaderErrors, cut);
         std::string worst;
         for (int st = 0; st < kStatements; ++st) {
             std::vector<double> all;
             for (const Samples &x : samples)
                 all.insert(all.end(), x.ms[st].begin(), x.ms[st].end());
-            const std::string name = std::string("chain_") + std::to_string(stations) + "_" + kNames[st];
+            const std::string name = tag + "_" + kNames[st];
             std::printf("%s: %zu statements\n", name.c_str(), all.size());
+            result.p99[st] = percentile(all, 0.99);
             b::figure(name + "_p50_ms", percentile(all, 0.5), "ms");
-            b::figure(name + "_p99_ms", percentile(all, 0.99), "ms");
-            b::figure(std::string("chain_idle_") + kNames[st] + "_p50_ms", percentile(idle.ms[st], 0.5), "ms");
-            b::figure(std::string("chain_idle_") + kNames[st] + "_p99_ms", percentile(idle.ms[st], 0.99), "ms");
-            b::ratio(name + "_p99_vs_idle", percentile(all, 0.99), percentile(idle.ms[st], 0.99));
-            if (st < LoaderDay && percentile(all, 0.99) > worstP99) {
-                worstP99 = percentile(all, 0.99);
+            b::figure(name + "_p99_ms", result.p99[st], "ms");
+            b::ratio(name + "_p99_vs_idle", result.p99[st], percentile(idle.ms[st], 0.99));
+            if (st < LoaderDay && result.p99[st] > result.worstP99) {
+                result.worstP99 = result.p99[st];
                 worst = kNames[st];
             }
         }
         // The worst of the workstations' statements (the loaders' cycles are
         // the background's, printed above).
-        std::printf("chain_%d worst statement: %s\n", stations, worst.c_str());
-        b::figure("chain_" + std::to_string(stations) + "_p99_ms", worstP99, "ms");
-        b::figure("chain_" + std::to_string(stations) + "_server_cpu_cores", cpu / wallS, "cores");
+        std::printf("%s worst statement: %s\n", tag.c_str(), worst.c_str());
+        b::figure(tag + "_p99_ms", result.worstP99, "ms");
+        b::figure(tag + "_server_cpu_cores", cpuAll / wallS, "cores");
+        if (nodes > 1) {
+            long total = 0;
+            long per[kMaxNodes] = {};
+            for (const Samples &x : samples)
+                for (int n = 0; n < nodes; ++n) {
+                    per[n] += x.perNode[n];
+                    total += x.perNode[n];
+                }
+            double busiest = 0;
+            for (int n = 0; n < nodes; ++n) {
+                const double statements = total ? double(per[n]) / double(total) : 0;
+                const double cpuShare = cpuAll > 0 ? cpu[std::size_t(n)] / cpuAll : 0;
+                b::figure(tag + "_node" + std::to_string(n + 1) + "_statement_share", statements, "");
+                b::figure(tag + "_node" + std::to_string(n + 1) + "_cpu_share", cpuShare, "");
+                b::figure(tag + "_node" + std::to_string(n + 1) + "_cpu_cores",
+                          cpu[std::size_t(n)] / wallS, "cores");
+                busiest = std::max({busiest, statements, cpuShare});
+            }
+            // The larger of the busiest node's shares of statements and of CPU.
+            b::figure(tag.substr(0, tag.rfind('_')) + "_busiest_node_share", busiest, "");
+        }
+        return result;
+    };
+
+    for (int st = 0; st < kStatements; ++st) {
+        b::figure(std::string("chain_idle_") + kNames[st] + "_p50_ms", percentile(idle.ms[st], 0.5), "ms");
+        b::figure(std::string("chain_idle_") + kNames[st] + "_p99_ms", percentile(idle.ms[st], 0.99), "ms");
     }
+    RunResult single500;
+    for (const int stations : {50, 500}) {
+        const RunResult r = runChain(stations, s, {serverPid}, "chain_" + std::to_string(stations), cleanTills);
+        if (stations == 500)
+            single500 = r;
+    }
+
+    // The same 500 workstations over a three-node cluster holding the same
+    // chain (scripts/bench starts it), each preferring one of its nodes.
+    const QString clusterPorts = qEnvironmentVariable("TOVIREL_BENCH_GALERA_PORTS");
+    if (clusterPorts.isEmpty())
+        return 0;
+    Server cluster = s;
+    std::vector<qint64> clusterPids;
+    QSqlDatabase first;
+    for (const QString &entry : clusterPorts.split(QLatin1Char(','))) {
+        const db::CentralConnection::Node node{entry.section(QLatin1Char(':'), 0, 0),
+                                               entry.section(QLatin1Char(':'), 1).toInt()};
+        if (!(node.host.startsWith(QLatin1String("127.")) || node.host == QLatin1String("::1")))
+            return 1;
+        cluster.nodes.append(node);
+        const QString name = QStringLiteral("node%1").arg(cluster.nodes.size());
+        QSqlDatabase n = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), name);
+        n.setHostName(node.host);
+        n.setPort(node.port);
+        n.setUserName(s.user);
+        n.setPassword(s.password);
+        n.setDatabaseName(s.database);
+        if (!n.open()) {
+            std::fprintf(stderr, "cannot connect to %s: %s\n", qPrintable(entry),
+                         qPrintable(n.lastError().text()));
+            return 1;
+        }
+        QSqlQuery nq(n);
+        nq.exec(QStringLiteral("SET GLOBAL max_connections = 1000"));
+        nq.exec(QStringLiteral("select @@pid_file"));
+        nq.next();
+        QFile f(nq.value(0).toString());
+        clusterPids.push_back(f.open(QIODevice::ReadOnly) ? f.readAll().trimmed().toLongLong() : 0);
+        if (!first.isValid())
+            first = n;
+    }
+    if (cluster.nodes.size() > kMaxNodes)
+        return 1;
+    QSqlQuery cq(first);
+    const auto cleanClusterTills = [&] {
+        for (const char *table : {"cheques", "ChequeList"})
+            if (!cq.exec(QStringLiteral("delete from %1 where kassa_num >= %2").arg(QLatin1String(table)).arg(kFirstTill)))
+                std::fprintf(stderr, "cleaning %s: %s\n", table, qPrintable(cq.lastError().text()));
+    };
+    cleanClusterTills();
+    const RunResult c500 = runChain(500, cluster, clusterPids, "chain_500_cluster", cleanClusterTills);
+    for (int st = 0; st < kStatements; ++st)
+        b::ratio(std::string("chain_500_") + kNames[st] + "_p99_cluster_vs_single", c500.p99[st],
+                 single500.p99[st]);
+    b::ratio("chain_500_p99_cluster_vs_single", c500.worstP99, single500.worstP99);
     return 0;
 }

@@ -3,6 +3,7 @@
 #include "database/MysqlFetch.h"
 #include "settings/CentralSettings.h"
 
+#include <QAtomicInteger>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
@@ -20,6 +21,12 @@ CentralConnection::CentralConnection(QObject *parent)
     : Connection(QStringLiteral("QMYSQL"), QStringLiteral("central"), parent) {
     setMaxPlaceholders(kMaxPlaceholders);
     setConnectTimeoutS(kDefaultConnectTimeoutS);
+    // The next open starts past the node that was lost, also where the loss
+    // was reported (in a transaction, or with every node refusing).
+    connect(this, &Connection::lost, this, [this] {
+        if (m_nodes.size() > 1 && m_lost < 0)
+            m_lost = m_current;
+    });
 }
 
 void CentralConnection::setConnectTimeoutS(int seconds) {
@@ -27,6 +34,7 @@ void CentralConnection::setConnectTimeoutS(int seconds) {
 }
 
 void CentralConnection::setTimeouts(int connectS, int readS, int writeS) {
+    m_connectTimeoutS = connectS;
     m_connectS = connectS;
     m_readS = readS;
     m_writeS = writeS;
@@ -57,7 +65,12 @@ void CentralConnection::setSettings(const CentralSettings &settings) {
     // A worker that needs longer limits sets its own afterwards.
     setTimeouts(kDefaultConnectTimeoutS, settings.timeoutS, settings.timeoutS);
     setCompressed(settings.compressed());
-    setServer(settings.server, settings.port);
+    QList<Node> nodes;
+    for (const CentralSettings::Node &n : settings.nodes)
+        nodes.append({n.host, n.port});
+    if (nodes.isEmpty())
+        nodes.append({settings.server, settings.port});
+    setNodes(nodes);
     setDatabaseName(settings.database);
     setCredentials(settings.user, settings.password);
 }
@@ -75,12 +88,130 @@ void CentralConnection::copySettings(const CentralConnection &other) {
     m_readS = other.m_readS;
     m_writeS = other.m_writeS;
     m_compressed = other.m_compressed;
+    // The same nodes, starting where the other link is now.
+    m_nodes = other.m_nodes;
+    m_current = other.m_current;
+    m_lost = -1;
+    m_causalReads = other.m_causalReads;
+    m_connectTimeoutS = other.m_connectTimeoutS;
 }
 
 void CentralConnection::setServer(const QString &host, int port) {
+    setNodes({{host, port}});
+}
+
+void CentralConnection::setNodes(const QList<Node> &nodes) {
+    m_nodes = nodes;
+    m_current = 0;
+    m_lost = -1;
+    if (!m_nodes.isEmpty())
+        useNode(0);
+}
+
+void CentralConnection::useNode(int index) {
     QSqlDatabase db = database();
-    db.setHostName(host);
-    db.setPort(port);
+    db.setHostName(m_nodes[index].host);
+    db.setPort(m_nodes[index].port);
+}
+
+void CentralConnection::openLink() {
+    if (m_nodes.size() <= 1) {
+        m_current = 0;
+        Connection::openLink();
+        return;
+    }
+    QStringList failures;
+    if (openAnyNode(&failures))
+        return;
+    const DbError e(DbError::Connect, failures.join(QLatin1Char('\n')));
+    emit error(e);
+    throw e;
+}
+
+bool CentralConnection::openAnyNode(QStringList *failures) {
+    // After a loss the next node first, the lost one last; otherwise the
+    // list's order, the preferred node first.
+    const int n = int(m_nodes.size());
+    const int first = m_lost >= 0 ? (m_lost + 1) % n : 0;
+    m_lost = -1;
+    for (int k = 0; k < n; ++k) {
+        const int i = (first + k) % n;
+        useNode(i);
+        try {
+            attemptLink();
+            m_current = i;
+            m_sinceReturnCheck.start();
+            return true;
+        } catch (const DbError &e) {
+            *failures << QStringLiteral("%1:%2: %3")
+                            .arg(m_nodes[i].host)
+                            .arg(m_nodes[i].port)
+                            .arg(e.databaseText());
+            if (aborted())
+                break;
+        }
+    }
+    return false;
+}
+
+bool CentralConnection::takeOver() {
+    if (m_nodes.size() <= 1)
+        return false;
+    m_lost = m_current;
+    QStringList failures;
+    return openAnyNode(&failures); // none: the loss is reported after all
+}
+
+int CentralConnection::preferredAnswering() {
+    static QAtomicInteger<quint64> counter;
+    const QString name =
+        QStringLiteral("tovirel-central-probe-%1").arg(counter.fetchAndAddRelaxed(1) + 1);
+    int found = -1;
+    {
+        const QSqlDatabase current = database();
+        QSqlDatabase probe = QSqlDatabase::addDatabase(current.driverName(), name);
+        probe.setDatabaseName(current.databaseName());
+        probe.setUserName(current.userName());
+        probe.setPassword(current.password());
+        // Short: the counter waits for this while the preferred node is away.
+        probe.setConnectOptions(QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=2;"
+                                               "MYSQL_OPT_READ_TIMEOUT=2;MYSQL_OPT_WRITE_TIMEOUT=2"));
+        for (int i = 0; i < m_current && found < 0; ++i) {
+            probe.setHostName(m_nodes[i].host);
+            probe.setPort(m_nodes[i].port);
+            if (!probe.open())
+                continue;
+            QSqlQuery q(probe);
+            if (q.exec(QStringLiteral("SHOW GLOBAL STATUS LIKE 'wsrep_ready'")) &&
+                (!q.next() || q.value(1).toString() == QLatin1String("ON")))
+                found = i;
+            q.finish();
+            probe.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return found;
+}
+
+void CentralConnection::goBackIfPreferredAnswers() {
+    if (m_current <= 0 || m_nodes.size() <= 1 || inTransaction())
+        return;
+    if (m_sinceReturnCheck.isValid() && m_sinceReturnCheck.elapsed() < m_returnCheckMs)
+        return;
+    m_sinceReturnCheck.start();
+    const int preferred = preferredAnswering();
+    if (preferred < 0)
+        return;
+    closeLink();
+    useNode(preferred);
+    try {
+        attemptLink();
+        m_current = preferred;
+    } catch (const DbError &) {
+        // Gone again between the probe and now: the list's order decides.
+        openLink();
+    }
+    m_sinceReturnCheck.start();
 }
 
 void CentralConnection::setDatabaseName(const QString &name) {
@@ -107,13 +238,28 @@ QString CentralConnection::sessionSortStatement() {
 
 void CentralConnection::setUpSession() {
     QSqlQuery q(database());
-    for (const QString &statement : {sessionModeStatement(), sessionSortStatement()}) {
+    const auto run = [&q](const QString &statement) {
         if (!q.exec(statement)) {
             const DbError e(DbError::Connect, textOf(q.lastError()));
             q.finish();
             throw e;
         }
-    }
+    };
+    for (const QString &statement : {sessionModeStatement(), sessionSortStatement()})
+        run(statement);
+    if (m_nodes.size() <= 1)
+        return;
+    // A cluster's node that is joining, giving a snapshot or cut off from
+    // the majority takes logins but refuses statements: the next one serves.
+    // A server that is no cluster node has no such status.
+    run(QStringLiteral("SHOW GLOBAL STATUS LIKE 'wsrep_ready'"));
+    const bool node = q.next();
+    const bool ready = !node || q.value(1).toString() == QLatin1String("ON");
+    q.finish();
+    if (!ready)
+        throw DbError(DbError::Connect, QStringLiteral("The cluster node is not ready"));
+    if (node && m_causalReads)
+        run(QStringLiteral("SET SESSION wsrep_sync_wait = 1"));
 }
 
 void CentralConnection::ensureOpen() {
@@ -123,6 +269,7 @@ void CentralConnection::ensureOpen() {
     }
     if (!m_idle.isValid() || m_idle.elapsed() < m_idleCheckMs)
         return;
+    goBackIfPreferredAnswers();
     QSqlQuery probe(database());
     if (probe.exec(QStringLiteral("DO 1"))) {
         m_idle.restart();
@@ -133,6 +280,8 @@ void CentralConnection::ensureOpen() {
     if (!isLinkLost(err))
         return; // the statement itself will report whatever is wrong
     closeLink();
+    if (m_nodes.size() > 1)
+        m_lost = m_current;
     try {
         openLink();
     } catch (const DbError &) {
@@ -154,6 +303,8 @@ bool CentralConnection::isLinkLost(const QSqlError &error) const {
     case 1927: // connection was killed (MariaDB)
     case 4031: // disconnected for inactivity (MySQL 8)
         return true;
+    case 1047: // a cluster node that is not ready (unknown command elsewhere)
+        return m_nodes.size() > 1;
     default:
         return false;
     }

@@ -2,6 +2,9 @@
 
 #include "database/Connection.h"
 
+#include <QElapsedTimer>
+#include <QList>
+
 namespace tovirel {
 struct CentralSettings;
 }
@@ -23,6 +26,17 @@ namespace tovirel::db {
 // mode set; a link that drops during a statement fails that statement, is
 // reported by lost(), and is opened again by the next use. No statement is
 // ever sent twice.
+//
+// It may know several servers, the nodes of a cluster that all take reads
+// and writes, the preferred (nearest) one first. Opening takes the first that
+// answers and is ready for use; a link lost outside a transaction is taken
+// over at once by the next node that answers (a read that failed on it is
+// sent again there, see Query), and error() and lost() come only when no
+// node answers. While on another node, the preferred ones are tried again
+// before a statement every returnCheckMs(), and the link goes back to the
+// first of them that answers. With several nodes each session waits, before
+// a read, until the node has applied what the cluster had committed when
+// the read began (causal reads), when setCausalReads() says so.
 class CentralConnection : public Connection {
     Q_OBJECT
 public:
@@ -33,6 +47,21 @@ public:
     // next open.
     void setSettings(const CentralSettings &settings);
     void setServer(const QString &host, int port);
+    struct Node {
+        QString host;
+        int port = 3306;
+    };
+    // The servers in the order they are tried; takes effect at the next open.
+    void setNodes(const QList<Node> &nodes);
+    int nodeCount() const { return int(m_nodes.size()); }
+    // The node of the open link (its index in the list), -1 when closed.
+    int currentNode() const { return isOpen() ? m_current : -1; }
+    // 60000 ms unless set.
+    int returnCheckMs() const { return m_returnCheckMs; }
+    void setReturnCheckMs(int ms) { m_returnCheckMs = ms; }
+    // For a worker whose look-ups must see what it committed through
+    // another node; off unless set; takes effect at the next open.
+    void setCausalReads(bool on) { m_causalReads = on; }
     void setDatabaseName(const QString &name);
     void setCredentials(const QString &user, const QString &password);
     // Everything other is set to (server, database, account, time-outs), for
@@ -86,14 +115,30 @@ public:
 protected:
     void setUpSession() override;
     bool isLinkLost(const QSqlError &error) const override;
+    void openLink() override;
+    bool takeOver() override;
 
 private:
     void applyOptions();
+    void useNode(int index);
+    // Tries the nodes in turn, quietly; false (with each node's failure)
+    // when none opened.
+    bool openAnyNode(QStringList *failures);
+    // Whether a node before the current one answers now; its index or -1.
+    int preferredAnswering();
+    void goBackIfPreferredAnswers();
 
     int m_idleCheckMs = 5000;
     int m_connectS = 0, m_readS = 0, m_writeS = 0;
     bool m_compressed = false;
     bool m_directFetch = true;
+    QList<Node> m_nodes;
+    int m_current = 0;
+    int m_lost = -1; // the node whose link was lost, until the next open
+    int m_returnCheckMs = 60000;
+    QElapsedTimer m_sinceReturnCheck;
+    bool m_causalReads = false;
+    int m_connectTimeoutS = 10;
 };
 
 } // namespace tovirel::db

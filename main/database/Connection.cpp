@@ -54,11 +54,20 @@ void Connection::closeLink() {
 }
 
 void Connection::openLink() {
+    try {
+        attemptLink();
+    } catch (const DbError &e) {
+        emit error(e);
+        throw;
+    }
+}
+
+void Connection::attemptLink() {
+    m_inTransaction = false;
     QSqlDatabase db = database();
     const auto fail = [&](const QString &text) {
         const DbError e(DbError::Connect, text);
         db.close();
-        emit error(e);
         throw e;
     };
     const QString aborted = QStringLiteral("The connection was ended by the program");
@@ -70,9 +79,8 @@ void Connection::openLink() {
         fail(aborted);
     try {
         setUpSession();
-    } catch (const DbError &e) {
+    } catch (const DbError &) {
         closeLink();
-        emit error(e);
         throw;
     }
     m_idle.restart();
@@ -107,7 +115,15 @@ void Connection::close() {
 bool Connection::noteStatementError(const QSqlError &err) {
     if (!isLinkLost(err))
         return false;
+    const bool inTransaction = m_inTransaction;
     closeLink();
+    m_inTransaction = false;
+    // Outside a transaction another server may take the link over; then
+    // nobody needs to hear of the loss, and a read may be sent again.
+    if (!inTransaction && takeOver()) {
+        m_tookOver = true;
+        return true;
+    }
     emit error(DbError(DbError::Connect, textOf(err)));
     emit lost();
     return true;
@@ -119,8 +135,9 @@ void Connection::transaction() {
     if (!db.transaction()) {
         const QSqlError err = db.lastError();
         noteStatementError(err);
-        throw DbError(DbError::Execute, textOf(err));
+        throw DbError(DbError::Execute, textOf(err), err.nativeErrorCode().toInt());
     }
+    m_inTransaction = true;
     m_idle.restart();
 }
 
@@ -128,15 +145,17 @@ void Connection::commit() {
     QSqlDatabase db = database();
     if (!db.isOpen())
         throw DbError(DbError::Execute, QStringLiteral("Connection is closed"));
+    m_inTransaction = false;
     if (!db.commit()) {
         const QSqlError err = db.lastError();
         noteStatementError(err);
-        throw DbError(DbError::Execute, textOf(err));
+        throw DbError(DbError::Execute, textOf(err), err.nativeErrorCode().toInt());
     }
     m_idle.restart();
 }
 
 void Connection::rollback() {
+    m_inTransaction = false;
     QSqlDatabase db = database();
     if (db.isOpen() && !db.rollback())
         noteStatementError(db.lastError());

@@ -9,6 +9,8 @@
 #include <QSqlDatabase>
 #include <QString>
 
+#include <utility>
+
 namespace tovirel::db {
 
 class Query;
@@ -64,6 +66,11 @@ public:
     // For Query: after a failed statement; when the error means the link is
     // gone, closes the link and emits error() and lost(). True when it did.
     bool noteStatementError(const QSqlError &error);
+    // For Query: whether the last lost link was taken over by another server
+    // since the last call (the call clears it). A read that failed on the
+    // lost link may then be sent again; a write may not, since it may have
+    // been applied before the link broke.
+    bool tookOver() { return std::exchange(m_tookOver, false); }
     void noteStatementDone() { m_idle.restart(); }
 
     // For Query: the text a statement is sent as. The same as written,
@@ -96,8 +103,17 @@ protected:
     Connection(const QString &driver, const QString &kind, QObject *parent);
 
     // Opens the link and sets the session up; on a failure closes it, emits
-    // error() and throws DbError(Connect).
-    void openLink();
+    // error() and throws DbError(Connect). A kind that knows several
+    // servers tries them in turn (attemptLink() each).
+    virtual void openLink();
+    // One attempt at the link as the handle is set now, without signals:
+    // opens and sets the session up, or closes and throws DbError(Connect).
+    void attemptLink();
+    // After a lost link outside a transaction: whether another server took
+    // the link over at once (the loss is then not reported).
+    virtual bool takeOver() { return false; }
+    bool aborted() const { return m_abort.aborted(); }
+    bool inTransaction() const { return m_inTransaction; }
     // Closes the Qt link alone; abort() no longer reaches it.
     void closeLink();
     // The session's own set-up after the link opened; throws DbError(Connect).
@@ -121,6 +137,8 @@ private:
     int m_maxPlaceholders = 999;
     bool m_mendsTexts = false;
     bool m_closing = false;
+    bool m_inTransaction = false;
+    bool m_tookOver = false;
     LinkAbort m_abort;
 };
 

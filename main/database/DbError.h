@@ -13,11 +13,14 @@ class DbError : public std::runtime_error {
 public:
     enum Kind { Connect, Execute };
 
-    DbError(Kind kind, const QString &databaseText)
+    // nativeCode: the server's or the client library's error number, 0 when
+    // there is none.
+    DbError(Kind kind, const QString &databaseText, int nativeCode = 0)
         : std::runtime_error(databaseText.toStdString()), m_kind(kind),
-          m_databaseText(databaseText) {}
+          m_databaseText(databaseText), m_nativeCode(nativeCode) {}
 
     Kind kind() const { return m_kind; }
+    int nativeCode() const { return m_nativeCode; }
     const QString &databaseText() const { return m_databaseText; }
 
     static QString prefix(Kind kind) {
@@ -29,6 +32,7 @@ public:
 private:
     Kind m_kind;
     QString m_databaseText;
+    int m_nativeCode = 0;
 };
 
 } // namespace tovirel::db

@@ -143,7 +143,7 @@ void Query::runParsed(QSqlQuery &q) {
 void Query::fail(const QSqlError &error) {
     if (m_connection)
         m_connection->noteStatementError(error);
-    throw DbError(DbError::Execute, textOf(error));
+    throw DbError(DbError::Execute, textOf(error), error.nativeErrorCode().toInt());
 }
 
 void Query::fetchRows(QSqlQuery &q, QStringList *fields, Columns *cells) {
@@ -180,26 +180,24 @@ void Query::open() {
         close();
     if (!m_connection)
         throw DbError(DbError::Connect, QStringLiteral("No connection"));
+    m_connection->tookOver();
     m_connection->ensureOpen();
     parse();
 
     QStringList fields;
     Columns cells;
-    bool fetched = false;
-    if (m_parsed.placeholders.isEmpty() && m_connection->readsTextDirectly()) {
-        QSqlDatabase db = m_connection->database();
-        QSqlError error;
-        switch (mysqlfetch::fetch(db, m_parsed.text, &fields, &cells, &error)) {
-        case mysqlfetch::Outcome::Fetched: fetched = true; break;
-        case mysqlfetch::Outcome::Failed: fail(error); break;
-        case mysqlfetch::Outcome::NotText: fields.clear(); break;
+    // A read whose link was lost and taken over by another server of the
+    // connection's list is sent again there; each server at most once.
+    for (int attempt = 0;; ++attempt) {
+        try {
+            fields.clear();
+            cells = Columns();
+            fetchOnce(&fields, &cells);
+            break;
+        } catch (const DbError &) {
+            if (attempt >= 8 || !m_connection->tookOver())
+                throw;
         }
-    }
-    if (!fetched) {
-        QSqlQuery q(m_connection->database());
-        q.setForwardOnly(true);
-        runParsed(q);
-        fetchRows(q, &fields, &cells);
     }
     cells.squeeze();
 #ifdef __GLIBC__
@@ -228,9 +226,29 @@ void Query::adoptRows(QStringList fields, Columns cells) {
     emit currentChanged(m_current);
 }
 
+void Query::fetchOnce(QStringList *fields, Columns *cells) {
+    bool fetched = false;
+    if (m_parsed.placeholders.isEmpty() && m_connection->readsTextDirectly()) {
+        QSqlDatabase db = m_connection->database();
+        QSqlError error;
+        switch (mysqlfetch::fetch(db, m_parsed.text, fields, cells, &error)) {
+        case mysqlfetch::Outcome::Fetched: fetched = true; break;
+        case mysqlfetch::Outcome::Failed: fail(error); break;
+        case mysqlfetch::Outcome::NotText: fields->clear(); break;
+        }
+    }
+    if (!fetched) {
+        QSqlQuery q(m_connection->database());
+        q.setForwardOnly(true);
+        runParsed(q);
+        fetchRows(q, fields, cells);
+    }
+}
+
 int Query::execSql() {
     if (!m_connection)
         throw DbError(DbError::Connect, QStringLiteral("No connection"));
+    m_connection->tookOver();
     m_connection->ensureOpen();
     parse();
     QSqlQuery q(m_connection->database());

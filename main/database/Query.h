@@ -154,6 +154,8 @@ private:
     void parse();
     // Reads the rows through Qt's driver.
     void fetchRows(QSqlQuery &q, QStringList *fields, Columns *cells);
+    // Sends the parsed statement once and reads its rows; throws DbError.
+    void fetchOnce(QStringList *fields, Columns *cells);
 
     QPointer<Connection> m_connection;
     QStringList m_lines;

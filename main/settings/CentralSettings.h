@@ -3,6 +3,7 @@
 #include "settings/IniFile.h"
 #include "settings/Keys.h"
 
+#include <QList>
 #include <QString>
 
 namespace tovirel {
@@ -29,7 +30,20 @@ struct CentralSettings {
     Compression compression = Compression::Auto;
     bool compressed() const;
 
+    // The servers to use, in the order they are tried: the nodes that
+    // `servers` names ("host:port" or "host", which takes `port`; "[v6]:port"),
+    // or `server` and `port` alone when it names none. The first is the
+    // preferred (nearest) node.
+    struct Node {
+        QString host;
+        int port = 3306;
+        bool operator==(const Node &) const = default;
+    };
+    QList<Node> nodes;
+
     static CentralSettings read(const IniFile &ini, const QString &defaultServer);
+    // The nodes of a `servers` value; entries that do not read are left out.
+    static QList<Node> parseNodes(const QString &text, int defaultPort);
 };
 
 } // namespace tovirel

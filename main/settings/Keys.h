@@ -24,6 +24,8 @@ inline constexpr QLatin1StringView kDbUser("dbuser");
 inline constexpr QLatin1StringView kDbPass("dbpass");
 inline constexpr QLatin1StringView kServer("server");
 inline constexpr QLatin1StringView kPort("port");
+// More nodes of a cluster, "host:port,host:port,…", the nearest first.
+inline constexpr QLatin1StringView kServers("servers");
 inline constexpr QLatin1StringView kTempTransaction("tempTransaction");
 inline constexpr QLatin1StringView kTempTransactionInterval("tempTransactionInterval");
 inline constexpr QLatin1StringView kLogTransaction("LogTransaction");

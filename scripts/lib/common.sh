@@ -14,6 +14,7 @@ TOVIREL_PACKAGES=(
   libqt6sql6-mysql libqt6sql6-sqlite libqt6sql6-odbc libmariadb-dev
   libssl-dev openssl libxcb1-dev libxcb-xinput-dev libxkbcommon-dev
   mariadb-server mariadb-client
+  galera-4 mariadb-backup socat
   unixodbc libsqliteodbc tdsodbc
   xvfb xauth xdotool x11-utils imagemagick
   fonts-dejavu-core tzdata qt6-translations-l10n

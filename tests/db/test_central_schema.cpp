@@ -39,16 +39,17 @@ void TestCentralSchema::initTestCase() {
 void TestCentralSchema::tablesAndColumns_data() {
     QTest::addColumn<QString>("table");
     QTest::addColumn<QString>("columns"); // name:type, in table order; "*" = any further
-    // The two cheque tables are inserted into by position: nothing may be
-    // added, removed or moved.
+    // The two cheque tables are inserted into by position: no visible
+    // column may be added, removed or moved. Their row key (which a cluster
+    // needs) is invisible, and last, so the positions stay as they were.
     QTest::newRow("cheques") << "cheques"
                              << "TrunsuctionNum:bigint Code:varchar(15) Price:float "
                                 "positionCount:int ChequeNum:bigint apt:varchar(15) "
                                 "Code_nomenklatura:varchar(15) DateTimeTrun:datetime "
-                                "kassa_num:int";
+                                "kassa_num:int id:bigint(unsigned)/invisible";
     QTest::newRow("ChequeList") << "ChequeList"
                                 << "num:bigint DateTimeCheque:datetime sum:double "
-                                   "apt:varchar(15) kassa_num:int";
+                                   "apt:varchar(15) kassa_num:int id:bigint(unsigned)/invisible";
     // The others: the columns the program names must be there.
     QTest::newRow("products") << "products"
                               << "code:varchar(15) name:* recipe:* devide:* category:* "
@@ -72,7 +73,7 @@ void TestCentralSchema::tablesAndColumns() {
     QFETCH(QString, columns);
     QList<QSqlRecord> rows;
     QVERIFY2(m_db.select(QStringLiteral("select column_name, column_type, "
-                                        "character_set_name from information_schema.columns "
+                                        "character_set_name, extra from information_schema.columns "
                                         "where table_schema = database() and table_name = %1 "
                                         "order by ordinal_position")
                              .arg(tovirel::test::sqlString(table)),
@@ -85,7 +86,10 @@ void TestCentralSchema::tablesAndColumns() {
         // Integer display widths (int(11)) are the server's decoration.
         static const QRegularExpression width(
             QStringLiteral("^((?:tiny|small|medium|big)?int)\\(\\d+\\)"));
-        const QString type = rows[i].value(1).toString().replace(width, QStringLiteral("\\1"));
+        QString type = rows[i].value(1).toString().replace(width, QStringLiteral("\\1"));
+        type.replace(QStringLiteral(" unsigned"), QStringLiteral("(unsigned)"));
+        if (rows[i].value(3).toString().contains(QStringLiteral("INVISIBLE")))
+            type += QStringLiteral("/invisible");
         const QString want = i < expected.size() ? expected[i] : QString();
         const bool anyType = want.endsWith(QStringLiteral(":*"));
         actual << name + QLatin1Char(':') + (anyType ? QStringLiteral("*") : type);

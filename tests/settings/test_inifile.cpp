@@ -84,6 +84,8 @@ private slots:
     void cyrillicIsAnsiOnDisk();
     void passwordReading();
     void centralSettingsPerReader();
+    void clusterNodes_data();
+    void clusterNodes();
     void unwritableFile();
     void failedWriteStopsSequenceAndKeepsEarlierKeys();
     void utf8MarkedFile();
@@ -330,6 +332,36 @@ void TestIniFile::centralSettingsPerReader() {
     QCOMPARE(CentralSettings::read(ini, keys::defaultServerB()).port, 33061);
     QCOMPARE(CentralSettings::read(ini, keys::defaultServerB()).server,
              QStringLiteral("127.0.0.7"));
+    // Without servers, the one node is server and port.
+    const QList<CentralSettings::Node> one{{QStringLiteral("127.0.0.7"), 33061}};
+    QCOMPARE(CentralSettings::read(ini, keys::defaultServerB()).nodes, one);
+}
+
+void TestIniFile::clusterNodes_data() {
+    QTest::addColumn<QString>("servers");
+    QTest::addColumn<QStringList>("nodes"); // "host|port", in the order tried
+    QTest::newRow("three, nearest first")
+        << "127.0.0.2:3306,127.0.0.3:3307,127.0.0.4:3308"
+        << QStringList{"127.0.0.2|3306", "127.0.0.3|3307", "127.0.0.4|3308"};
+    QTest::newRow("no port: the port setting")
+        << " 127.0.0.2 , 127.0.0.3:3310" << QStringList{"127.0.0.2|33061", "127.0.0.3|3310"};
+    QTest::newRow("IPv6") << "[::1]:3307,[::1]" << QStringList{"::1|3307", "::1|33061"};
+    QTest::newRow("bad entries left out, repeats once")
+        << "127.0.0.2:0,127.0.0.3:x,,127.0.0.4:3306,127.0.0.4:3306,[::1,:3306"
+        << QStringList{"127.0.0.4|3306"};
+    QTest::newRow("none that reads: server and port") << ":,:" << QStringList{"127.0.0.9|33061"};
+}
+
+void TestIniFile::clusterNodes() {
+    QFETCH(QString, servers);
+    QFETCH(QStringList, nodes);
+    writeAll(path(), "[DataBase]\r\nserver=127.0.0.9\r\nport=33061\r\n");
+    IniFile ini(path());
+    ini.writeString(keys::kDataBase, keys::kServers, servers);
+    QStringList got;
+    for (const CentralSettings::Node &n : CentralSettings::read(ini, keys::defaultServerA()).nodes)
+        got << n.host + QLatin1Char('|') + QString::number(n.port);
+    QCOMPARE(got, nodes);
 }
 
 void TestIniFile::unwritableFile() {

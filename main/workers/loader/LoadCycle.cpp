@@ -193,6 +193,22 @@ void LoadCycle::note(CycleOutcome &out, const QString &text) {
 }
 
 CycleOutcome LoadCycle::run(const QDateTime &now, const std::function<bool()> &stopRequested) {
+    QStringList reports;
+    for (int attempt = 1;; ++attempt) {
+        bool again = false;
+        CycleOutcome out = runOnce(now, stopRequested, &again);
+        // What a failed attempt found to report is reported once, whichever
+        // attempt found it.
+        reports += out.reports;
+        if (!again || attempt >= kAttempts || (stopRequested && stopRequested())) {
+            out.reports = reports;
+            return out;
+        }
+    }
+}
+
+CycleOutcome LoadCycle::runOnce(const QDateTime &now, const std::function<bool()> &stopRequested,
+                                bool *again) {
     CycleOutcome out;
     removeOldLogs(m_config.logFolder, now, m_config.programFolder);
 
@@ -506,6 +522,11 @@ CycleOutcome LoadCycle::run(const QDateTime &now, const std::function<bool()> &s
         return out;
     } catch (const DbError &e) {
         out.errorText = e.userText();
+        // 1213: a deadlock, or a cluster's certification conflict at commit.
+        // A statement whose link was lost left the connection closed; with
+        // another node to go to, the cycle goes there at once.
+        *again = e.kind() == DbError::Execute &&
+                 (e.nativeCode() == 1213 || (!m_central.isOpen() && m_central.nodeCount() > 1));
     } catch (const LocalFailure &e) {
         out.errorText = e.text;
     }

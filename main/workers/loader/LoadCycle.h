@@ -79,7 +79,15 @@ public:
 
     // now: the workstation's local time; stopRequested is polled between
     // cheques (the cheques staged so far are still uploaded).
+    //
+    // A cycle that failed in a way a second attempt may not (a link lost
+    // in the middle, a conflict with another node's commit, which a cluster
+    // reports at commit as a deadlock) is run again from the start, up to
+    // kAttempts in all, on the next node of the connection if the link was
+    // lost: what is new is looked up again, so a commit whose answer was
+    // lost is never sent twice.
     CycleOutcome run(const QDateTime &now, const std::function<bool()> &stopRequested = {});
+    static constexpr int kAttempts = 3;
 
     const LoaderConfig &config() const { return m_config; }
 
@@ -93,6 +101,9 @@ public:
 private:
     struct Candidate;
     void note(CycleOutcome &out, const QString &text);
+    // One attempt; *again: whether it failed in a way another may not.
+    CycleOutcome runOnce(const QDateTime &now, const std::function<bool()> &stopRequested,
+                         bool *again);
     // The cheques closed at these times that this till has uploaded
     // already, as "number|time".
     QSet<QString> uploaded(const QStringList &times);

@@ -238,7 +238,7 @@ public:
         close();
         m_central.noteStatementError(
             QSqlError(QString(), text, QSqlError::StatementError, QString::number(code)));
-        throw db::DbError(db::DbError::Execute, text);
+        throw db::DbError(db::DbError::Execute, text, int(code));
     }
     void prepare(const QByteArray &text) {
         check(m_api.stmtPrepare(m_stmt, text.constData(), (unsigned long)text.size()) != 0);

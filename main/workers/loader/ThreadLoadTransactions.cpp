@@ -78,6 +78,9 @@ void TThreadLoadTransactions::begin() {
     bdMy = std::make_unique<tovirel::db::CentralConnection>();
     bdMy->setSettings(m_central);
     bdMy->setTimeouts(15, 120, 120);
+    // On a cluster, what is new is looked up on whatever node the link is
+    // on; it must see what the loader committed through another one.
+    bdMy->setCausalReads(true);
     {
         QMutexLocker lock(&m_linkMutex);
         m_link = bdMy.get();
