@@ -16,12 +16,15 @@
 #include "Harness.h"
 #include "windows/MainStatements.h"
 #include "database/CentralConnection.h"
+#include "database/ColumnsFile.h"
+#include "database/TableStamp.h"
 #include "database/LocalTime.h"
 #include "database/Query.h"
 #include "grid/DBGrid.h"
 
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QSqlDatabase>
@@ -29,6 +32,7 @@
 #include <QSqlQuery>
 #include <QSqlQueryModel>
 #include <QSqlRecord>
+#include <QTemporaryDir>
 #include <QTableView>
 
 #include <malloc.h>
@@ -308,6 +312,82 @@ int main(int argc, char *argv[]) {
     const auto [showMs, unorderedMs] = b::compareMs(n, showAfterEscape, statementUnordered);
     b::figure("catalog_100k_show_after_escape_ms", showMs, "ms");
     b::figure("catalog_100k_statement_unordered_ms", unorderedMs, "ms");
+    // A showing after Escape with the rows kept: connect, ask the products'
+    // change stamp, lay out and paint; beside it the showing that loads.
+    catalog.setKeepsRows(true);
+    catalog.open();
+    db::TableStamp loadedStamp = db::TableStamp::read(&connection, QStringLiteral("products"));
+    bool unchanged = true;
+    auto showUnchanged = [&] {
+        connection.close();
+        connection.open();
+        db::TableStamp now = db::TableStamp::read(&connection, QStringLiteral("products"));
+        if (now.needsChecksumFor(loadedStamp))
+            now = db::TableStamp::read(&connection, QStringLiteral("products"), true);
+        unchanged = unchanged && now.sameAs(loadedStamp) && catalog.recordCount() == rows;
+        layOut(grid);
+        grid.viewport()->repaint();
+    };
+    const auto [unchangedMs, reloadMs] = b::compareMs(n, showUnchanged, showAfterEscape);
+    if (!unchanged)
+        std::fprintf(stderr, "the stamp did not stay the same\n");
+    b::figure("catalog_100k_show_unchanged_ms", unchangedMs, "ms");
+    b::ratio("catalog_show_unchanged_vs_reload", unchangedMs, reloadMs);
+    // What an unchanged showing's stamp costs on the wire: the session's
+    // byte counters around it, less what reading them costs.
+    const auto sessionBytes = [&] {
+        QSqlQuery q(connection.database());
+        q.exec(QStringLiteral("SELECT VARIABLE_VALUE FROM information_schema.SESSION_STATUS "
+                              "WHERE VARIABLE_NAME IN ('BYTES_SENT', 'BYTES_RECEIVED')"));
+        qint64 total = 0;
+        while (q.next())
+            total += q.value(0).toLongLong();
+        return total;
+    };
+    {
+        connection.open();
+        const qint64 a = sessionBytes(), b0 = sessionBytes(), c = sessionBytes();
+        const qint64 perRead = c - b0;
+        const qint64 before = sessionBytes();
+        db::TableStamp now = db::TableStamp::read(&connection, QStringLiteral("products"));
+        if (now.needsChecksumFor(loadedStamp))
+            now = db::TableStamp::read(&connection, QStringLiteral("products"), true);
+        const qint64 after = sessionBytes();
+        (void)a;
+        b::figure("catalog_100k_bytes_unchanged", double(after - before - perRead), "bytes");
+    }
+    // The first showing after a start, from the saved file: read it,
+    // check it, lay the rows out and paint; beside it a load.
+    QTemporaryDir saveDir;
+    const QString savedPath = saveDir.filePath(QStringLiteral("catalog.rows"));
+    {
+        db::SavedRows saved;
+        saved.key = sql;
+        saved.fields = catalog.fieldNames();
+        saved.cells = catalog.columns();
+        saved.stamp = loadedStamp;
+        saved.loadedAt = QDateTime::currentDateTime();
+        if (!db::ColumnsFile::save(savedPath, saved)) {
+            std::fprintf(stderr, "cannot save the catalog\n");
+            return 1;
+        }
+        std::printf("catalog saved file %lld bytes\n", qlonglong(QFileInfo(savedPath).size()));
+    }
+    auto firstShowFromDisk = [&] {
+        db::SavedRows saved;
+        if (!db::ColumnsFile::load(savedPath, sql, &saved)) {
+            std::fprintf(stderr, "cannot read the saved catalog\n");
+            std::exit(1);
+        }
+        catalog.adoptRows(std::move(saved.fields), std::move(saved.cells));
+        layOut(grid);
+        grid.viewport()->repaint();
+    };
+    const auto [diskMs, loadMs] = b::compareMs(n, firstShowFromDisk, showAfterEscape);
+    b::figure("catalog_100k_first_show_from_disk_ms", diskMs, "ms");
+    b::ratio("catalog_first_show_from_disk_vs_load", diskMs, loadMs);
+    catalog.setKeepsRows(false);
+
     // The server's sort on a session of its own defaults, for scale.
     const double defaultSortMs = b::timeMs(std::max(3, n / 3), floor);
     b::figure("catalog_100k_statement_default_session_ms", defaultSortMs, "ms");

@@ -35,6 +35,19 @@ void CentralConnection::setConnectTimeoutS(int seconds) {
 
 void CentralConnection::setTimeouts(int connectS, int readS, int writeS) {
     m_connectTimeoutS = connectS;
+    m_connectS = connectS;
+    m_readS = readS;
+    m_writeS = writeS;
+    applyOptions();
+}
+
+void CentralConnection::setCompressed(bool on) {
+    m_compressed = on;
+    applyOptions();
+}
+
+void CentralConnection::applyOptions() {
+    const int connectS = m_connectS, readS = m_readS, writeS = m_writeS;
     QStringList options;
     const auto add = [&options](const char *name, int seconds) {
         if (seconds > 0)
@@ -43,12 +56,15 @@ void CentralConnection::setTimeouts(int connectS, int readS, int writeS) {
     add("MYSQL_OPT_CONNECT_TIMEOUT", connectS);
     add("MYSQL_OPT_READ_TIMEOUT", readS);
     add("MYSQL_OPT_WRITE_TIMEOUT", writeS);
+    if (m_compressed)
+        options << QStringLiteral("CLIENT_COMPRESS=1");
     database().setConnectOptions(options.join(QLatin1Char(';')));
 }
 
 void CentralConnection::setSettings(const CentralSettings &settings) {
     // A worker that needs longer limits sets its own afterwards.
     setTimeouts(kDefaultConnectTimeoutS, settings.timeoutS, settings.timeoutS);
+    setCompressed(settings.compressed());
     QList<Node> nodes;
     for (const CentralSettings::Node &n : settings.nodes)
         nodes.append({n.host, n.port});
@@ -68,6 +84,10 @@ void CentralConnection::copySettings(const CentralConnection &other) {
     to.setUserName(from.userName());
     to.setPassword(from.password());
     to.setConnectOptions(from.connectOptions());
+    m_connectS = other.m_connectS;
+    m_readS = other.m_readS;
+    m_writeS = other.m_writeS;
+    m_compressed = other.m_compressed;
     // The same nodes, starting where the other link is now.
     m_nodes = other.m_nodes;
     m_current = other.m_current;

@@ -84,6 +84,9 @@ public:
     // wait (seconds; 0: the client's own, which is none), for a worker that
     // must not hang on a dead network. Take effect at the next open.
     void setTimeouts(int connectS, int readS, int writeS);
+    // Whether the link is compressed; takes effect at the next open. Off
+    // unless set (setSettings sets it from the settings).
+    void setCompressed(bool on);
 
     // 5000 ms unless set; 0 probes before every statement.
     int idleCheckMs() const { return m_idleCheckMs; }
@@ -116,6 +119,7 @@ protected:
     bool takeOver() override;
 
 private:
+    void applyOptions();
     void useNode(int index);
     // Tries the nodes in turn, quietly; false (with each node's failure)
     // when none opened.
@@ -125,6 +129,8 @@ private:
     void goBackIfPreferredAnswers();
 
     int m_idleCheckMs = 5000;
+    int m_connectS = 0, m_readS = 0, m_writeS = 0;
+    bool m_compressed = false;
     bool m_directFetch = true;
     QList<Node> m_nodes;
     int m_current = 0;

@@ -26,6 +26,8 @@ namespace tovirel::db {
 // reads as an invalid QVariant, which is an empty text and a number 0.
 // Values are built when asked for.
 class Columns {
+    friend class ColumnsFile;
+
 public:
     void reset(int columns);
     int columnCount() const { return int(m_columns.size()); }

@@ -102,7 +102,7 @@ void Connection::close() {
     // Copy: a query's closed() handler may create or destroy queries.
     const QList<Query *> queries = m_queries;
     for (Query *q : queries)
-        if (m_queries.contains(q) && !q->keptOnDisconnect())
+        if (m_queries.contains(q) && !q->keptOnDisconnect() && !q->keepsRows())
             q->close();
     const bool wasOpen = isOpen();
     if (wasOpen)

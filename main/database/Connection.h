@@ -33,7 +33,8 @@ void prepareDrivers();
 // thread alone (the Qt SQL rule); create it, its queries and call every
 // method on that thread.
 //
-// close() closes every Query on this connection, then the link.
+// close() closes every Query on this connection (but those that keep their
+// rows), then the link.
 class Connection : public QObject {
     Q_OBJECT
 public:

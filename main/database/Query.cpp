@@ -174,7 +174,10 @@ constexpr int kTrimRows = 10000;
 } // namespace
 
 void Query::open() {
-    close();
+    // Kept rows stay until new ones have arrived: a failed reload leaves
+    // what was there.
+    if (!m_keepsRows)
+        close();
     if (!m_connection)
         throw DbError(DbError::Connect, QStringLiteral("No connection"));
     m_connection->tookOver();
@@ -204,7 +207,11 @@ void Query::open() {
         malloc_trim(0);
 #endif
     m_connection->noteStatementDone();
+    adoptRows(std::move(fields), std::move(cells));
+}
 
+void Query::adoptRows(QStringList fields, Columns cells) {
+    close();
     emit aboutToReset();
     m_fields = std::move(fields);
     m_cells = std::move(cells);

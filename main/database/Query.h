@@ -92,6 +92,17 @@ public:
     // close with it.
     void setKeptOnDisconnect(bool kept) { m_keptOnDisconnect = kept; }
     bool keptOnDisconnect() const { return m_keptOnDisconnect; }
+    // A query that keeps its rows when its connection closes (the catalog,
+    // which outlives the link between showings); closing it is then its
+    // owner's business.
+    void setKeepsRows(bool keep) { m_keepsRows = keep; }
+    bool keepsRows() const { return m_keepsRows; }
+    // The rows as the server sent them, to be saved and given back later.
+    const Columns &columns() const { return m_cells; }
+    // Opens the query on rows of its statement kept from an earlier open
+    // (read back from a file), without asking the server; the first row
+    // becomes current.
+    void adoptRows(QStringList fields, Columns cells);
 
     int recordCount() const { return m_rowCount; }
     bool isEmpty() const { return m_rowCount == 0; }
@@ -173,6 +184,7 @@ private:
 
     QString m_sortField;
     int m_sortColumn = -1;
+    bool m_keepsRows = false;
 };
 
 } // namespace tovirel::db

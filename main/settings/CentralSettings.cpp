@@ -3,6 +3,8 @@
 #include "settings/FirstRun.h"
 #include "settings/Keys.h"
 
+#include <QSysInfo>
+
 namespace tovirel {
 
 CentralSettings CentralSettings::read(const IniFile &ini, const QString &defaultServer) {
@@ -20,6 +22,12 @@ CentralSettings CentralSettings::read(const IniFile &ini, const QString &default
     s.nodes = parseNodes(ini.readString(kDataBase, kServers, QString()), s.port);
     if (s.nodes.isEmpty())
         s.nodes.append({s.server, s.port});
+    const QString compression = ini.readString(kDataBase, kCompression, QStringLiteral("auto"))
+                                    .trimmed()
+                                    .toLower();
+    s.compression = compression == QLatin1String("on")    ? Compression::On
+                    : compression == QLatin1String("off") ? Compression::Off
+                                                          : Compression::Auto;
     return s;
 }
 
@@ -56,6 +64,23 @@ QList<CentralSettings::Node> CentralSettings::parseNodes(const QString &text, in
         nodes.append(n);
     }
     return nodes;
+}
+
+bool CentralSettings::compressed() const {
+    if (compression != Compression::Auto)
+        return compression == Compression::On;
+    const auto local = [](const QString &name) {
+        const QString host = name.trimmed().toLower();
+        return host.isEmpty() || host == QLatin1String("localhost") ||
+               host == QLatin1String("::1") || host.startsWith(QLatin1String("127.")) ||
+               host == QSysInfo::machineHostName().toLower();
+    };
+    if (!local(server))
+        return true;
+    for (const Node &node : nodes)
+        if (!local(node.host))
+            return true;
+    return false;
 }
 
 } // namespace tovirel

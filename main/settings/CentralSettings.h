@@ -23,6 +23,12 @@ struct CentralSettings {
     // server that stops answering fails the statement instead of holding
     // the window. 5 unless set; a value below 1 gives the default.
     int timeoutS = keys::kDefaultTimeoutS;
+    // Whether the link is compressed (DataBase/compression: auto, on, off;
+    // anything else is auto). Auto compresses unless the server is this
+    // machine, where compressing costs time and saves nothing.
+    enum class Compression { Auto, On, Off };
+    Compression compression = Compression::Auto;
+    bool compressed() const;
 
     // The servers to use, in the order they are tried: the nodes that
     // `servers` names ("host:port" or "host", which takes `port`; "[v6]:port"),

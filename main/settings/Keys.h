@@ -53,6 +53,9 @@ inline constexpr QLatin1StringView kPublicKey("publicKey");
 // wait, in seconds ([DataBase] and [Accounting]).
 inline constexpr QLatin1StringView kTimeout("timeout");
 inline constexpr int kDefaultTimeoutS = 5;
+// Compression of the central link: "auto" (on when the server is not this
+// machine), "on", "off".
+inline constexpr QLatin1StringView kCompression("compression");
 
 inline constexpr QLatin1StringView kDefaultDbo("MySQL1");
 inline constexpr QLatin1StringView kDefaultDb("tovirel");

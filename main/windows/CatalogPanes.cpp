@@ -2,6 +2,7 @@
 
 #include "app/Workstation.h"
 #include "database/CentralConnection.h"
+#include "database/ColumnsFile.h"
 #include "database/DbError.h"
 #include "database/Query.h"
 #include "logic/NameSearch.h"
@@ -11,7 +12,12 @@
 #include "windows/MainStatements.h"
 #include "windows/Window.h"
 
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
 #include <QEvent>
+#include <QSqlDatabase>
+#include <QStandardPaths>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -67,12 +73,21 @@ TCatalogPanes::TCatalogPanes(Workstation &workstation, QWidget *form, QGroupBox 
                              QGroupBox *NomenklaturaBox)
     : QObject(form), m_workstation(workstation), m_form(form) {
     FDQuery1 = new db::Query(workstation.central(), this);
+    // The catalog outlives the link: Escape closes it, and the next showing
+    // asks the server only whether the products changed.
+    FDQuery1->setKeepsRows(true);
     FDQueryNomenklatura = new db::Query(workstation.central(), this);
 
     MainGrid = new DBGrid(CatalogBox);
     MainGrid->setObjectName(QStringLiteral("MainGrid"));
     MainGrid->setAccessibleName(QStringLiteral("Каталог номенклатуры"));
     auto *catalogLayout = new QVBoxLayout(CatalogBox);
+    AwayLabel = new QLabel(CatalogBox);
+    AwayLabel->setObjectName(QStringLiteral("AwayLabel"));
+    AwayLabel->setStyleSheet(QStringLiteral("QLabel { background: #FFE08A; color: #000000; "
+                                            "font-weight: bold; padding: 2px; }"));
+    AwayLabel->hide();
+    catalogLayout->addWidget(AwayLabel);
     catalogLayout->addWidget(MainGrid);
 
     DBGridEh1 = new DBGrid(NomenklaturaBox);
@@ -123,6 +138,11 @@ TCatalogPanes::TCatalogPanes(Workstation &workstation, QWidget *form, QGroupBox 
     connect(FiltrTuneEdit, &QLineEdit::textChanged, this, &TCatalogPanes::FiltrTuneEditChange);
 
     connect(FDQuery1, &db::Query::currentChanged, this, &TCatalogPanes::MainDataSourceDataChange);
+    connect(FDQuery1, &db::Query::currentChanged, this, [this] { m_rowsOutlivedLink = false; });
+    const auto outlived = [this] { m_rowsOutlivedLink = true; };
+    connect(workstation.central(), &db::Connection::error, this, outlived);
+    connect(workstation.central(), &db::Connection::lost, this, outlived);
+    connect(workstation.central(), &db::Connection::afterDisconnect, this, outlived);
     connect(MainGrid, &DBGrid::cellClick, this, &TCatalogPanes::MainGridCellClick);
     connect(MainGrid, &DBGrid::gridSelectionChanged, this,
             &TCatalogPanes::MainGridSelectionChanged);
@@ -155,17 +175,25 @@ TCatalogPanes::TCatalogPanes(Workstation &workstation, QWidget *form, QGroupBox 
     Timer1->start();
 }
 
-// Showing: connect, attach the catalog, load it once per connection.
+// Showing: connect, attach the catalog, load it when it is empty or the
+// server's products have changed since it was read.
 bool TCatalogPanes::OpenCatalog() {
     db::Connection *connection = m_workstation.central();
-    try {
-        connection->open();
-    } catch (const db::DbError &e) {
-        showDbError(m_form, e);
-        return false;
-    }
     MainGrid->setDataset(FDQuery1);
-    if (connection->isOpen() && FDQuery1->isEmpty()) {
+    if (!m_savedTried && FDQuery1->isEmpty()) {
+        m_savedTried = true;
+        loadSavedCatalog();
+    }
+    const bool wasAway = m_away;
+    if (!reachServer())
+        // The kept rows still answer a look-up by name.
+        return !FDQuery1->isEmpty();
+    // What the panes showed while away was nothing: they follow again.
+    if (wasAway)
+        m_rowsOutlivedLink = true;
+    if (!connection->isOpen())
+        return true;
+    if (FDQuery1->isEmpty() || !catalogCurrent()) {
         try {
             LoadCatalog();
         } catch (const db::DbError &e) {
@@ -173,19 +201,146 @@ bool TCatalogPanes::OpenCatalog() {
             return false;
         }
         FormatTable();
+    } else if (m_rowsOutlivedLink) {
+        // The panes that follow the catalog closed with the link: they
+        // follow its first row again, as after a load.
+        FDQuery1->setCurrentRow(0);
+        MainDataSourceDataChange();
     }
+    m_rowsOutlivedLink = false;
     return true;
 }
 
+bool TCatalogPanes::reachServer() {
+    try {
+        m_workstation.central()->open();
+    } catch (const db::DbError &e) {
+        // The box once per outage, not at every showing or move.
+        if (!m_away)
+            showDbError(m_form, e);
+        setAway(true);
+        return false;
+    }
+    if (m_away)
+        setAway(false);
+    return true;
+}
+
+void TCatalogPanes::setAway(bool away) {
+    m_away = away;
+    if (away && !FDQuery1->isEmpty()) {
+        AwayLabel->setText(QStringLiteral("Нет связи с сервером — каталог на %1")
+                               .arg(m_loadedAt.toString(QStringLiteral("dd.MM.yyyy HH:mm"))));
+        AwayLabel->show();
+    } else {
+        AwayLabel->hide();
+    }
+}
+
+bool TCatalogPanes::catalogCurrent() {
+    if (!m_stamp.valid)
+        return false;
+    try {
+        const QString table = QStringLiteral("products");
+        db::TableStamp now = db::TableStamp::read(m_workstation.central(), table);
+        if (now.needsChecksumFor(m_stamp))
+            now = db::TableStamp::read(m_workstation.central(), table, true);
+        if (!now.sameAs(m_stamp))
+            return false;
+        // Unchanged up to now: the later stamp is the sharper one.
+        if (!now.checksum.isValid())
+            now.checksum = m_stamp.checksum;
+        m_stamp = now;
+        return true;
+    } catch (const db::DbError &) {
+        // In doubt: the statement itself says what is wrong, if anything.
+        return false;
+    }
+}
+
+namespace {
+
+// What saved rows are of: the statement, and the server and account that
+// answered it.
+QString savedKey(db::Connection *connection) {
+    const QSqlDatabase db = connection->database();
+    return windows::sql::catalog().join(QLatin1Char('\n')) + QLatin1Char('\n') +
+           QStringLiteral("%1:%2/%3 %4")
+               .arg(db.hostName(), QString::number(db.port()), db.databaseName(), db.userName());
+}
+
+} // namespace
+
+QString TCatalogPanes::savedCatalogPath() const {
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    if (folder.isEmpty())
+        return {};
+    const QByteArray id =
+        QCryptographicHash::hash(savedKey(m_workstation.central()).toUtf8(), QCryptographicHash::Sha1)
+            .toHex()
+            .left(16);
+    return QDir(folder).filePath(QStringLiteral("catalog-%1.rows").arg(QString::fromLatin1(id)));
+}
+
+bool TCatalogPanes::loadSavedCatalog() {
+    const QString path = savedCatalogPath();
+    db::SavedRows saved;
+    if (path.isEmpty() || !db::ColumnsFile::load(path, savedKey(m_workstation.central()), &saved))
+        return false;
+    const QStringList lines = windows::sql::catalog();
+    if (FDQuery1->sqlLines() != lines) {
+        FDQuery1->clearSql();
+        for (const QString &line : lines)
+            FDQuery1->addSql(line);
+    }
+    FDQuery1->adoptRows(std::move(saved.fields), std::move(saved.cells));
+    m_stamp = saved.stamp;
+    m_loadedAt = saved.loadedAt;
+    FormatTable();
+    return true;
+}
+
+void TCatalogPanes::saveCatalog() {
+    const QString path = savedCatalogPath();
+    if (path.isEmpty() || !QDir().mkpath(QFileInfo(path).absolutePath()))
+        return;
+    db::SavedRows rows;
+    rows.key = savedKey(m_workstation.central());
+    rows.fields = FDQuery1->fieldNames();
+    rows.cells = FDQuery1->columns();
+    rows.stamp = m_stamp;
+    rows.loadedAt = m_loadedAt;
+    // A catalog that cannot be saved is still shown; the next start loads it.
+    db::ColumnsFile::save(path, rows);
+}
+
 void TCatalogPanes::LoadCatalog() {
-    FDQuery1->clearSql();
-    for (const QString &line : windows::sql::catalog())
-        FDQuery1->addSql(line);
+    const QStringList lines = windows::sql::catalog();
+    if (FDQuery1->sqlLines() != lines) {
+        FDQuery1->clearSql();
+        for (const QString &line : lines)
+            FDQuery1->addSql(line);
+    }
+    // Read before the rows: a change committed while they are read then
+    // shows as a difference at the next showing, never as none.
+    db::TableStamp stamp;
+    try {
+        stamp = db::TableStamp::read(m_workstation.central(), QStringLiteral("products"));
+    } catch (const db::DbError &) {
+        stamp = {};
+    }
+    m_stamp = {};
     FDQuery1->open();
+    m_stamp = stamp;
+    m_loadedAt = QDateTime::currentDateTime();
+    saveCatalog();
 }
 
 void TCatalogPanes::GetNomenklatura() {
     if (FDQuery1->isEmpty() || FDQuery1->text(QStringLiteral("code")).isEmpty())
+        return;
+    // Without the server the batches stay empty, without a box per move.
+    if (m_away)
         return;
     FDQueryNomenklatura->clearSql();
     for (const QString &line : windows::sql::nomenklatura())
@@ -261,12 +416,19 @@ void TCatalogPanes::Timer2Timer() {
         return;
     // A box shown while the panes follow must not see the pause end again.
     Timer2->stop();
+    // While away, the panes that need the server stay empty; the next
+    // showing tries it again. A move does not: a server that hangs would
+    // hold the keyboard for the connect time-out at every pause.
+    if (m_away)
+        return;
     const QString product = FDQuery1->text(QStringLiteral("code"));
     GetNomenklatura();
     emit catalogSettled(product);
 }
 
 void TCatalogPanes::MainGridDblClick() {
+    if (m_away)
+        return;
     GetNomenklatura();
     emit opened(FDQuery1->text(QStringLiteral("code")));
 }

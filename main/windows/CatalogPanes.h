@@ -1,7 +1,9 @@
 #pragma once
 
+#include "database/TableStamp.h"
 #include "grid/DBGrid.h"
 
+#include <QDateTime>
 #include <QObject>
 
 class QGroupBox;
@@ -42,12 +44,34 @@ public:
     QTimer *Timer1 = nullptr; // hides the filter edit
     QTimer *Timer2 = nullptr; // catalog pause
     QTimer *Timer3 = nullptr; // nomenclature pause
+    // Over the catalog while the central server cannot be reached and the
+    // rows shown are those kept from the last load.
+    QLabel *AwayLabel = nullptr;
 
-    // Connects and loads the catalog when it is empty; false when the
-    // catalog grid should not get the focus.
+    // Connects and loads the catalog when it is empty or has changed on the
+    // server since it was read; false when the catalog grid should not get
+    // the focus.
     bool OpenCatalog();
     // Runs the catalog statement; throws tovirel::db::DbError.
     void LoadCatalog();
+    // The rows held still are those of the server's products table: asks
+    // the server for the table's change stamp. False also when the stamp
+    // cannot be read.
+    bool catalogCurrent();
+    // The central server could not be reached, and the catalog shows the
+    // rows kept from the last load; the panes that need the server stay
+    // empty until it answers again.
+    bool serverAway() const { return m_away; }
+    // The catalog saved at the last load, in the user's data folder, for
+    // the rows of these server settings; empty when the folder is unknown.
+    QString savedCatalogPath() const;
+    // Fills an empty catalog from its saved file, unless the file is missing,
+    // damaged, of another format or of another server. The rows come with
+    // the stamp they were read under, so the next showing that reaches the
+    // server loads them again when they have changed. True when it did.
+    bool loadSavedCatalog();
+    // The stamp of the rows held.
+    const tovirel::db::TableStamp &catalogStamp() const { return m_stamp; }
     void GetNomenklatura();
     void FormatTable();
     void FormatTableNomenklatura();
@@ -115,4 +139,18 @@ private:
     int m_sellFirstRow = -1;
     // The filter's text has been read in the Russian layout since it began.
     bool m_latinLayout = false;
+    // Connects; on failure enters the away state, showing the error box
+    // only when it was not in it yet. True when the link is open.
+    bool reachServer();
+    void saveCatalog();
+    void setAway(bool away);
+
+    tovirel::db::TableStamp m_stamp;
+    QDateTime m_loadedAt; // when the rows held arrived, local time
+    bool m_away = false;
+    bool m_savedTried = false; // the saved file is read once, at the first showing
+    // The link closed while the catalog kept its rows, and nothing moved
+    // the catalog since: the next showing starts at the first row, as a
+    // fresh load would.
+    bool m_rowsOutlivedLink = false;
 };

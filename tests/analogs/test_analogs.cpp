@@ -355,7 +355,8 @@ private slots:
 
     void switchingTheKindWithAnEmptyCatalogDoesNothing() {
         chooseProduct(QStringLiteral("100"));
-        form->workstation().central()->close(); // as Escape does: every list is closed
+        form->workstation().central()->close(); // as Escape does: the lists are closed
+        form->catalog->FDQuery1->close();        // ... and here the catalog too
         QVERIFY(form->catalog->FDQuery1->isEmpty());
         QSignalSpy loads(analogs(), &db::Query::opened);
         pane->setItemIndex(1);

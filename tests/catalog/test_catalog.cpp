@@ -1,6 +1,8 @@
 // The catalog and nomenclature panes of the main window against the private
 // MariaDB, offscreen with the fake platform; message boxes are captured.
 #include "CentralFixture.h"
+#include "database/CentralConnection.h"
+#include "TestMysql.h"
 #include "program/Program.h"
 #include "logic/Contrast.h"
 #include "looks/Looks.h"
@@ -11,6 +13,12 @@
 #include "ui/MessageBoxes.h"
 
 #include <QAbstractItemModelTester>
+#include <QScopeGuard>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QFileInfo>
+#include <QTcpServer>
+#include <QLabel>
 #include <QDir>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -26,6 +34,8 @@ using tovirel::grid::CellParams;
 using tovirel::test::CentralFixture;
 
 namespace {
+
+const QString kName = QStringLiteral("Наименование");
 
 const QColor kBlue(0x33, 0xCC, 0xFF), kGreen(0x75, 0xFF, 0xB8), kGrey(0xDC, 0xDC, 0xDC),
     kLilac(0xA0, 0xA0, 0xF0), kPink(0xF6, 0x82, 0xE3), kRed(0xFF, 0x60, 0x60);
@@ -373,24 +383,272 @@ private slots:
         QVERIFY(form->workstation().central()->isOpen());
     }
 
-    void closingTheConnectionClosesThePanes() {
+    // Escape closes the link: the lists that follow a product close with
+    // it, the catalog keeps its rows, and the next showing starts again at
+    // the first row and refills the panes after the pause.
+    void closingTheConnectionKeepsTheCatalogAlone() {
         openProduct(QStringLiteral("12"));
         form->workstation().central()->close();
-        QVERIFY(!form->catalog->FDQuery1->isOpen());
+        QCOMPARE(form->catalog->FDQuery1->recordCount(), 15);
+        QCOMPARE(form->catalog->MainGrid->model()->rowCount(), 15);
         QVERIFY(!form->catalog->FDQueryNomenklatura->isOpen());
-        QCOMPARE(form->catalog->MainGrid->model()->rowCount(), 0);
         QCOMPARE(form->catalog->DBGridEh1->model()->rowCount(), 0);
-        // The next showing connects and loads the catalog again.
         form->hide();
         form->show();
+        QVERIFY(form->workstation().central()->isOpen());
         QCOMPARE(form->catalog->FDQuery1->recordCount(), 15);
+        QCOMPARE(form->catalog->FDQuery1->currentRow(), 0);
+        QVERIFY(form->catalog->Timer2->isActive());
+        QTRY_COMPARE(form->catalog->FDQueryNomenklatura->text(QStringLiteral("code")),
+                     QStringLiteral("10"));
+        QVERIFY(m_boxes.boxes.isEmpty());
+    }
+
+    // A showing asks the server only for the products' change stamp; a
+    // change made there, also one in the very second the rows were read,
+    // is loaded by the next showing.
+    void showingsReloadOnlyWhatChanged() {
+        const QVariant generalLog = f.mysql.scalar(QStringLiteral("SELECT @@GLOBAL.general_log"));
+        const QVariant logOutput = f.mysql.scalar(QStringLiteral("SELECT @@GLOBAL.log_output"));
+        QVERIFY(f.mysql.exec(QStringLiteral("SET GLOBAL log_output = 'TABLE'")));
+        QVERIFY(f.mysql.exec(QStringLiteral("SET GLOBAL general_log = 1")));
+        const auto restore = qScopeGuard([&] {
+            f.mysql.exec(QStringLiteral("SET GLOBAL general_log = %1").arg(generalLog.toInt()));
+            f.mysql.exec(QStringLiteral("SET GLOBAL log_output = %1")
+                             .arg(test::sqlString(logOutput.toString())));
+        });
+        db::CentralConnection *central = form->workstation().central();
+        const auto ran = [&](qint64 session, const QString &text) {
+            return f.mysql
+                .scalar(QStringLiteral("SELECT COUNT(*) FROM mysql.general_log WHERE thread_id = "
+                                       "%1 AND command_type IN ('Query', 'Execute') "
+                                       "AND CAST(argument AS CHAR) LIKE %2")
+                            .arg(session)
+                            .arg(test::sqlString('%' + text + '%')))
+                .toInt();
+        };
+        const QString catalogStatement = QStringLiteral("FROM `products` order by name");
+        const auto nameOf = [&](const QString &code) {
+            const int row = form->catalog->FDQuery1->find(QStringLiteral("code"), code);
+            return form->catalog->FDQuery1->value(row, kName).toString();
+        };
+        // Escape, then the hot key; or the hot key twice (the link stays).
+        const auto showAgain = [&](bool escape) {
+            // Other tests of the run switch the log back when they end.
+            f.mysql.exec(QStringLiteral("SET GLOBAL general_log = 1"));
+            if (escape)
+                central->close();
+            form->hide();
+            form->show();
+            return central->isOpen() ? central->sessionId() : qint64(-1);
+        };
+        // Loaded once more, so that the stamp of what is held is known.
+        form->catalog->FDQuery1->close();
+        showAgain(true);
+        QTest::qWait(2100); // the last change is settled: the change time alone answers
+        for (const bool escape : {true, false}) {
+            const qint64 session = showAgain(escape);
+            QCOMPARE(ran(session, catalogStatement), 0);
+            QCOMPARE(ran(session, QStringLiteral("CHECKSUM TABLE")), 0);
+            QCOMPARE(ran(session, QStringLiteral("information_schema.TABLES")), 1 + !escape);
+        }
+        QCOMPARE(form->catalog->FDQuery1->recordCount(), 15);
+
+        for (const bool escape : {true, false}) {
+            const QString name = escape ? QStringLiteral("Бинт переименован")
+                                        : QStringLiteral("Бинт переименован снова");
+            QVERIFY(f.mysql.exec(QStringLiteral("update products set name = %1 where code = '11'")
+                                     .arg(test::sqlString(name))));
+            showAgain(escape);
+            QCOMPARE(nameOf(QStringLiteral("11")), name);
+        }
+
+        // The rename in the second of the load: the change time says nothing
+        // new, the checksum does. Tried until the two fall in one second.
+        bool sameSecond = false;
+        for (int attempt = 0; attempt < 5 && !sameSecond; ++attempt) {
+            const QString name = QStringLiteral("Бинт в ту же секунду %1").arg(attempt);
+            QVERIFY(f.mysql.exec(QStringLiteral("update products set name = 'x%1' where code = '11'")
+                                     .arg(attempt)));
+            showAgain(true); // loads the rows just changed
+            const QDateTime loaded = form->catalog->catalogStamp().now;
+            QVERIFY(f.mysql.exec(QStringLiteral("update products set name = %1 where code = '11'")
+                                     .arg(test::sqlString(name))));
+            const QDateTime changed =
+                f.mysql
+                    .scalar(QStringLiteral("SELECT UPDATE_TIME FROM information_schema.TABLES "
+                                           "WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = "
+                                           "'products'"))
+                    .toDateTime();
+            sameSecond = changed == loaded;
+            const qint64 session = showAgain(true);
+            QCOMPARE(nameOf(QStringLiteral("11")), name);
+            QCOMPARE(ran(session, catalogStatement), 1);
+        }
+        QVERIFY2(sameSecond, "no rename fell into the second of its load");
+        // Unchanged since, but changed recently: the checksum answers.
+        const qint64 session = showAgain(true);
+        QCOMPARE(ran(session, catalogStatement), 0);
+        QCOMPARE(ran(session, QStringLiteral("CHECKSUM TABLE")), 1);
+        QVERIFY(f.mysql.exec(QStringLiteral("update products set name = 'Бинт без партии' "
+                                            "where code = '11'")));
+        showAgain(true);
+        QCOMPARE(nameOf(QStringLiteral("11")), QStringLiteral("Бинт без партии"));
+        QVERIFY(m_boxes.boxes.isEmpty());
+    }
+
+    // The server gone: the kept catalog shows, marked, with its box once;
+    // the panes that need the server stay empty and ask nothing; the mark
+    // goes when it answers again, and a change made meanwhile is loaded.
+    void serverAwayShowsTheKeptCatalogMarked() {
+        db::CentralConnection *central = form->workstation().central();
+        const CentralSettings s = f.settings();
+        QTcpServer probe; // a loopback port that nobody listens on
+        QVERIFY(probe.listen(QHostAddress::LocalHost));
+        const int deadPort = probe.serverPort();
+        probe.close();
+        const auto restore = qScopeGuard([&] { central->setServer(s.server, s.port); });
+        openProduct(QStringLiteral("12"));
+        central->close(); // Escape
+        form->hide();
+        central->setServer(QStringLiteral("127.0.0.1"), deadPort);
+        form->show();
+        QCOMPARE(m_boxes.boxes.size(), 1);
+        QVERIFY2(m_boxes.boxes[0].text.startsWith(QStringLiteral("Ошибка подключения к серверу\n\r")),
+                 qPrintable(m_boxes.boxes[0].text));
+        QVERIFY(form->catalog->serverAway());
+        QVERIFY(form->catalog->AwayLabel->isVisible());
+        QVERIFY2(form->catalog->AwayLabel->text().startsWith(
+                     QStringLiteral("Нет связи с сервером — каталог на ")),
+                 qPrintable(form->catalog->AwayLabel->text()));
+        QCOMPARE(form->catalog->FDQuery1->recordCount(), 15);
+        QCOMPARE(form->focusWidget(), form->catalog->MainGrid);
+        // Moves, the pause, Enter, another showing: no box, no batches.
+        QTest::keyClick(form->catalog->MainGrid, Qt::Key_Down);
+        QTest::qWait(600);
+        QTest::keyClick(form->catalog->MainGrid, Qt::Key_Return);
+        type(form->catalog->MainGrid, QStringLiteral("вал"));
+        QCOMPARE(form->catalog->FDQuery1->text(QStringLiteral("code")), QStringLiteral("12"));
+        form->hide();
+        form->show();
+        QTest::qWait(600);
+        QCOMPARE(m_boxes.boxes.size(), 1);
+        QVERIFY(!form->catalog->FDQueryNomenklatura->isOpen());
+        QVERIFY(form->catalog->AwayLabel->isVisible());
+
+        QVERIFY(f.mysql.exec(
+            QStringLiteral("update products set name = 'Бинт после связи' where code = '11'")));
+        central->setServer(s.server, s.port);
+        form->hide();
+        form->show();
+        QVERIFY(!form->catalog->serverAway());
+        QVERIFY(!form->catalog->AwayLabel->isVisible());
+        const int row = form->catalog->FDQuery1->find(QStringLiteral("code"), QStringLiteral("11"));
+        QCOMPARE(form->catalog->FDQuery1->value(row, kName).toString(),
+                 QStringLiteral("Бинт после связи"));
+        QTRY_VERIFY(form->catalog->FDQueryNomenklatura->isOpen());
+        QCOMPARE(m_boxes.boxes.size(), 1);
+        QVERIFY(f.mysql.exec(
+            QStringLiteral("update products set name = 'Бинт без партии' where code = '11'")));
+        m_boxes.boxes.clear();
+    }
+
+    // The catalog saved at its last load: shown marked when the server is
+    // away, loaded again when the server has changed it, never read when
+    // damaged.
+    void savedCatalogStandsInOnlyForWhatItIs() {
+        TCatalogPanes *c = form->catalog;
+        db::CentralConnection *central = form->workstation().central();
+        const CentralSettings s = f.settings();
+        const auto restore = qScopeGuard([&] { central->setServer(s.server, s.port); });
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost));
+        const int deadPort = probe.serverPort();
+        probe.close();
+        const QString path = c->savedCatalogPath();
+        QVERIFY(path.startsWith(
+            QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + '/'));
+        // A load saves.
+        c->FDQuery1->close();
+        central->close();
+        form->hide();
+        form->show();
+        QVERIFY(QFileInfo::exists(path));
+        const int code11 = c->FDQuery1->find(QStringLiteral("code"), QStringLiteral("11"));
+        const QString before = c->FDQuery1->value(code11, kName).toString();
+
+        // Unchanged on the server: the saved rows are shown as they are.
+        c->FDQuery1->close();
+        QVERIFY(c->loadSavedCatalog());
+        QCOMPARE(c->FDQuery1->recordCount(), 15);
+        {
+            QSignalSpy reloads(c->FDQuery1, &db::Query::aboutToReset);
+            central->close();
+            form->hide();
+            form->show();
+            QCOMPARE(reloads.size(), 0);
+        }
+
+        // Changed on the server since it was saved: loaded again at once.
+        QVERIFY(f.mysql.exec(
+            QStringLiteral("update products set name = 'Бинт из файла' where code = '11'")));
+        c->FDQuery1->close();
+        QVERIFY(c->loadSavedCatalog());
+        central->close();
+        form->hide();
+        // While away: the saved rows, marked with their time.
+        central->setServer(QStringLiteral("127.0.0.1"), deadPort);
+        form->show();
+        QVERIFY(c->serverAway());
+        QCOMPARE(c->FDQuery1->value(code11, kName).toString(), before);
+        QVERIFY(c->AwayLabel->isVisible());
+        QVERIFY(c->AwayLabel->text().startsWith(QStringLiteral("Нет связи с сервером — каталог на ")));
+        QCOMPARE(m_boxes.boxes.size(), 1);
+        m_boxes.boxes.clear();
+        central->setServer(s.server, s.port);
+        form->hide();
+        form->show();
+        QVERIFY(!c->AwayLabel->isVisible());
+        QCOMPARE(c->FDQuery1->value(c->FDQuery1->find(QStringLiteral("code"), QStringLiteral("11")),
+                                    kName)
+                     .toString(),
+                 QStringLiteral("Бинт из файла"));
+
+        // Damaged: never read; the showing then has nothing to show while away.
+        QByteArray bytes;
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            bytes = file.readAll();
+        }
+        bytes[bytes.size() / 2] = char(bytes[bytes.size() / 2] ^ 0x10);
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            QCOMPARE(file.write(bytes), bytes.size());
+        }
+        c->FDQuery1->close();
+        QVERIFY(!c->loadSavedCatalog());
+        QVERIFY(c->FDQuery1->isEmpty());
+        QVERIFY(f.mysql.exec(
+            QStringLiteral("update products set name = 'Бинт без партии' where code = '11'")));
+        // The server's rows again, saved anew over the damaged file.
+        form->hide();
+        form->show();
+        QCOMPARE(c->FDQuery1->recordCount(), 15);
+        c->FDQuery1->close();
+        QVERIFY(c->loadSavedCatalog());
+        form->hide();
+        form->show();
+        QCOMPARE(c->FDQuery1->recordCount(), 15);
         QVERIFY(m_boxes.boxes.isEmpty());
     }
 
     // Qt's own checks of a model, over the catalog's and the nomenclature's
     // models through what their lists live through: a product chosen (the
     // nomenclature opened again), the type-ahead's sort and locate, the
-    // connection closed under them (every list emptied), the catalog loaded
+    // connection closed under them (the lists emptied, the catalog kept until
+    // closed itself), the catalog loaded
     // again by the next showing.
     void theDatasetModelsKeepQtsModelRules() {
         QAbstractItemModelTester catalogTester(form->catalog->MainGrid->datasetModel(),
@@ -404,8 +662,10 @@ private slots:
         QVERIFY(form->catalog->FDQuery1->locatePrefix(QStringLiteral("Наименование"),
                                                       QStringLiteral("В")));
         form->workstation().central()->close();
-        QCOMPARE(form->catalog->MainGrid->model()->rowCount(), 0);
+        QCOMPARE(form->catalog->MainGrid->model()->rowCount(), 15);
         QCOMPARE(form->catalog->DBGridEh1->model()->rowCount(), 0);
+        form->catalog->FDQuery1->close();
+        QCOMPARE(form->catalog->MainGrid->model()->rowCount(), 0);
         form->hide();
         form->show();
         QCOMPARE(form->catalog->MainGrid->model()->rowCount(), 15);
@@ -414,6 +674,7 @@ private slots:
 
     void keysDoNothingWithAnEmptyCatalog() {
         form->workstation().central()->close();
+        form->catalog->FDQuery1->close();
         Timer1Quiet();
         const QList<int> keys = {Qt::Key_F12, Qt::Key_Plus, Qt::Key_Return, Qt::Key_Backspace,
                                  Qt::Key_A};
@@ -441,6 +702,7 @@ private:
 };
 
 int main(int argc, char *argv[]) {
+    QStandardPaths::setTestModeEnabled(true);
     Application app(argc, argv);
     Application::setQuitOnLastWindowClosed(false);
     TestCatalog t;

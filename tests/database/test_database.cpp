@@ -3,6 +3,7 @@
 #include "windows/MainStatements.h"
 #include "database/Query.h"
 #include "settings/IniFile.h"
+#include "settings/Keys.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -53,6 +54,7 @@ private slots:
     void batchInsert();
     void batchFallsBackRowByRow();
     void workerThread();
+    void compressionFollowsTheSetting();
 
 private:
     CentralFixture f;
@@ -514,3 +516,34 @@ void TestDatabase::workerThread() {
 
 QTEST_GUILESS_MAIN(TestDatabase)
 #include "test_database.moc"
+
+// [DataBase] compression: auto compresses a link to another machine, not to
+// this one; on and off hold whatever the server; the link says which it got.
+void TestDatabase::compressionFollowsTheSetting() {
+    QTemporaryDir dir;
+    IniFile ini(dir.filePath(QStringLiteral("Config.ini")));
+    struct Case {
+        const char *value;
+        const char *server;
+        bool compressed;
+    };
+    for (const Case &k : {Case{nullptr, "127.0.0.1", false}, Case{"auto", "localhost", false},
+                          Case{"AUTO", "10.1.2.3", true}, Case{"Auto", "db.chain.lan", true},
+                          Case{"on", "127.0.0.1", true}, Case{"off", "10.1.2.3", false},
+                          Case{"yes", "10.1.2.3", true}, Case{"", "::1", false}}) {
+        if (k.value)
+            ini.writeString(keys::kDataBase, keys::kCompression, QString::fromLatin1(k.value));
+        ini.writeString(keys::kDataBase, keys::kServer, QString::fromLatin1(k.server));
+        QCOMPARE(CentralSettings::read(ini, QString()).compressed(), k.compressed);
+    }
+    for (const bool on : {true, false}) {
+        CentralSettings s = f.settings();
+        s.compression = on ? CentralSettings::Compression::On : CentralSettings::Compression::Off;
+        CentralConnection c;
+        c.setSettings(s);
+        Query q(&c);
+        q.addSql(QStringLiteral("SHOW SESSION STATUS LIKE 'Compression'"));
+        q.open();
+        QCOMPARE(q.value(0, 1).toString(), on ? QStringLiteral("ON") : QStringLiteral("OFF"));
+    }
+}

@@ -52,6 +52,8 @@ inline QProcessEnvironment programEnvironment(const QString &folder) {
     QDir().mkpath(runtime);
     QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    // The saved catalog of one copy's folder is not another's.
+    env.insert(QStringLiteral("XDG_DATA_HOME"), QDir(folder).filePath(QStringLiteral("data")));
     return env;
 }
 

@@ -533,7 +533,10 @@ private slots:
         QVERIFY(!showByHotKey().isEmpty());
     }
 
-    void escapeHidesAndDisconnectsTheNextShowingReconnectsAndReloads() {
+    // Escape closes the link; the next showing opens it again and asks the
+    // server only whether the products changed: the catalog kept its rows.
+    // A product renamed meanwhile is loaded by the showing after it.
+    void escapeHidesAndDisconnectsTheNextShowingReconnectsAndReloadsOnlyAChange() {
         start();
         const QString w = showByHotKey();
         QVERIFY(!w.isEmpty());
@@ -553,10 +556,20 @@ private slots:
         QList<qint64> after;
         QTRY_COMPARE((after = sessions()).size(), 1);
         QVERIFY(after.first() != before.first());
-        QTRY_VERIFY(ran(after.first(), "FROM `products` order by name") == 1);
-        // The catalog is there again: the keys find in it.
+        QTRY_VERIFY(ran(after.first(), "information_schema.TABLES") == 1);
+        QCOMPARE(ran(after.first(), "FROM `products` order by name"), 0);
+        // The catalog is there still: the keys find in it.
         key("b");
         QTRY_VERIFY_WITH_TIMEOUT(logged(after.first(), "'70002'") > 0, 10000);
+
+        QVERIFY(m_db.exec("update products set name = concat(name, ' новое') where code = '70002'"));
+        key("Escape");
+        QTRY_VERIFY(mainWindow().isEmpty());
+        QTRY_VERIFY(sessions().isEmpty());
+        QVERIFY(!showByHotKey().isEmpty());
+        QList<qint64> third;
+        QTRY_COMPARE((third = sessions()).size(), 1);
+        QTRY_VERIFY(ran(third.first(), "FROM `products` order by name") == 1);
     }
 };
 

@@ -346,6 +346,7 @@ private slots:
     void emptyListsOpenNothing() {
         chooseProduct(QStringLiteral("10001"));
         form->workstation().central()->close();
+        form->catalog->FDQuery1->close(); // the catalog alone outlives the link
         QSignalSpy asked(price->FDQuery1, &db::Query::opened);
         for (const char *grid : {"catalog", "nomenclature", "analogs"}) {
             QVERIFY(gridNamed(QString::fromLatin1(grid))->dataset()->isEmpty());
