@@ -76,7 +76,11 @@ click_icon_menu() { # item
     before=$(program_windows | sort)
     xdo mousemove "$ICON_X" "$ICON_Y" click 3
     for _ in $(seq 1 30); do
-      for w in $(comm -13 <(echo "$before") <(program_windows | sort)); do menu=$w; done
+      # The menu is a new window without a title; a companion that opens
+      # meanwhile (the till's product) has one.
+      for w in $(comm -13 <(echo "$before") <(program_windows | sort)); do
+        [ -z "$(xdo getwindowname "$w" 2>/dev/null)" ] && menu=$w
+      done
       [ -n "$menu" ] && break 2
       sleep 0.1
     done
@@ -278,6 +282,21 @@ program_run() { # n kind (plain | lock | empty)
         say "run $n: no cheque reached ChequeList in 30 s"
         ok=0
       fi
+    fi
+  fi
+  if [ "$kind" != empty ]; then
+    # The product rung up opens the detailed window beside the main one.
+    local info=''
+    for _ in $(seq 1 100); do
+      info=$(xdo search --onlyvisible --name '^Подробная информация' 2>/dev/null | head -n1)
+      [ -n "$info" ] && break
+      sleep 0.1
+    done
+    if [ -n "$info" ]; then
+      say "run $n: the product rung up at the till opened the detailed window"
+    else
+      say "run $n: the product rung up at the till opened nothing in 10 s"
+      ok=0
     fi
   fi
   # "Выход" from the icon's menu.
