@@ -76,10 +76,12 @@ click_icon_menu() { # item
     before=$(program_windows | sort)
     xdo mousemove "$ICON_X" "$ICON_Y" click 3
     for _ in $(seq 1 30); do
-      # The menu is a new window without a title; a companion that opens
-      # meanwhile (the till's product) has one.
+      # A companion that opens meanwhile (the till's product) is no menu.
       for w in $(comm -13 <(echo "$before") <(program_windows | sort)); do
-        [ -z "$(xdo getwindowname "$w" 2>/dev/null)" ] && menu=$w
+        case "$(xdo getwindowname "$w")" in
+          Подробная\ информация* | Остатки\ других\ аптек*) ;;
+          *) menu=$w ;;
+        esac
       done
       [ -n "$menu" ] && break 2
       sleep 0.1
