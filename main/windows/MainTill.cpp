@@ -68,6 +68,10 @@ void TMainTill::AddRejection(const QString &apt, const QString &product) {
 }
 
 void TMainTill::OpenTillProduct(const QString &tillCode) {
+    // The catalog is live while its link is open: rows kept across Escape, a
+    // lost link or read from the saved file wait for the next showing, which
+    // asks the server first. The look-up below opens the link again.
+    const bool catalogLive = !m_catalog.FDQuery1->isEmpty() && m_workstation.central()->isOpen();
     FDQuery3->clearSql();
     for (const QString &line : windows::sql::tillCode())
         FDQuery3->addSql(line);
@@ -86,7 +90,7 @@ void TMainTill::OpenTillProduct(const QString &tillCode) {
     code = FDQuery3->text(QStringLiteral("code"));
     // A catalog not loaded yet (never shown since start) or closed with the
     // connection (Escape, a lost link) has nothing to open: the code is kept.
-    if (m_catalog.FDQuery1->isEmpty())
+    if (!catalogLive)
         return;
     // What opens is the product rung up, not whatever the catalog was on; one
     // the catalog does not list opens nothing.

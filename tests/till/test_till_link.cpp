@@ -255,7 +255,7 @@ private slots:
         TInfoForm *info = m_program->infoForm.get();
         info->hide();
         form->workstation().central()->close();
-        QVERIFY(form->catalog->FDQuery1->isEmpty());
+        QVERIFY(!form->workstation().central()->isOpen());
         form->workstation().newLinein1C("121");
         QCOMPARE(form->tillProduct(), QStringLiteral("12"));
         QVERIFY(!info->isVisible());
