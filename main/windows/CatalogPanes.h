@@ -62,6 +62,9 @@ public:
     // rows kept from the last load; the panes that need the server stay
     // empty until it answers again.
     bool serverAway() const { return m_away; }
+    // The rows outlived their link (Escape, an error, a lost link) and the
+    // next showing has not asked the server yet.
+    bool rowsOutlivedLink() const { return m_rowsOutlivedLink; }
     // The catalog saved at the last load, in the user's data folder, for
     // the rows of these server settings; empty when the folder is unknown.
     QString savedCatalogPath() const;

@@ -68,10 +68,10 @@ void TMainTill::AddRejection(const QString &apt, const QString &product) {
 }
 
 void TMainTill::OpenTillProduct(const QString &tillCode) {
-    // The catalog is live while its link is open: rows kept across Escape, a
-    // lost link or read from the saved file wait for the next showing, which
-    // asks the server first. The look-up below opens the link again.
-    const bool catalogLive = !m_catalog.FDQuery1->isEmpty() && m_workstation.central()->isOpen();
+    // Rows kept across Escape or a lost link wait for the next showing, which
+    // asks the server first; until then the catalog is closed for the till.
+    // (Asked before the look-up, which opens the link again.)
+    const bool catalogLive = !m_catalog.FDQuery1->isEmpty() && !m_catalog.rowsOutlivedLink();
     FDQuery3->clearSql();
     for (const QString &line : windows::sql::tillCode())
         FDQuery3->addSql(line);
