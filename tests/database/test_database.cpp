@@ -528,9 +528,9 @@ void TestDatabase::compressionFollowsTheSetting() {
         bool compressed;
     };
     for (const Case &k : {Case{nullptr, "127.0.0.1", false}, Case{"auto", "localhost", false},
-                          Case{"AUTO", "10.1.2.3", true}, Case{"Auto", "db.chain.lan", true},
-                          Case{"on", "127.0.0.1", true}, Case{"off", "10.1.2.3", false},
-                          Case{"yes", "10.1.2.3", true}, Case{"", "::1", false}}) {
+                          Case{"AUTO", "db.chain.example", true}, Case{"Auto", "db.chain.lan", true},
+                          Case{"on", "127.0.0.1", true}, Case{"off", "db.chain.example", false},
+                          Case{"yes", "db.chain.example", true}, Case{"", "::1", false}}) {
         if (k.value)
             ini.writeString(keys::kDataBase, keys::kCompression, QString::fromLatin1(k.value));
         ini.writeString(keys::kDataBase, keys::kServer, QString::fromLatin1(k.server));
