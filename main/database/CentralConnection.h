@@ -67,6 +67,18 @@ public:
     // Everything other is set to (server, database, account, time-outs), for
     // a second link to the same server; takes effect at the next open.
     void copySettings(const CentralConnection &other);
+    // The same as plain values, for a link made on another thread (a Qt
+    // handle answers on its own thread only): taken here, applied there.
+    struct Setup {
+        QString host, database, user, password, options;
+        int port = 0;
+        int connectS = 0, readS = 0, writeS = 0, connectTimeoutS = 0;
+        bool compressed = false, causalReads = false;
+        QList<Node> nodes;
+        int current = 0;
+    };
+    Setup setup() const;
+    void applySetup(const Setup &setup);
 
     // Opens when closed; before reusing a link idle for idleCheckMs() or
     // longer, probes it and opens it again when the server has dropped it.
