@@ -99,6 +99,29 @@ CentralConnection::Setup CentralConnection::setup() const {
     return s;
 }
 
+bool CentralConnection::Setup::sameLink(const Setup &o) const {
+    const auto sameNodes = [](const QList<Node> &a, const QList<Node> &b) {
+        if (a.size() != b.size())
+            return false;
+        for (qsizetype i = 0; i < a.size(); ++i)
+            if (a[i].host != b[i].host || a[i].port != b[i].port)
+                return false;
+        return true;
+    };
+    return host == o.host && port == o.port && database == o.database && user == o.user &&
+           password == o.password && options == o.options && connectS == o.connectS &&
+           readS == o.readS && writeS == o.writeS && connectTimeoutS == o.connectTimeoutS &&
+           compressed == o.compressed && causalReads == o.causalReads &&
+           sameNodes(nodes, o.nodes);
+}
+
+void CentralConnection::follow(const Setup &s) {
+    if (setup().sameLink(s))
+        return;
+    close();
+    applySetup(s);
+}
+
 void CentralConnection::applySetup(const Setup &s) {
     QSqlDatabase to = database();
     to.setHostName(s.host);

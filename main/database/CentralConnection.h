@@ -76,9 +76,14 @@ public:
         bool compressed = false, causalReads = false;
         QList<Node> nodes;
         int current = 0;
+        // The same server, account and options (the node in use aside).
+        bool sameLink(const Setup &other) const;
     };
     Setup setup() const;
     void applySetup(const Setup &setup);
+    // Takes setup when it names another link than this one's, closing the
+    // link it had; one that names the same is left as it is.
+    void follow(const Setup &setup);
 
     // Opens when closed; before reusing a link idle for idleCheckMs() or
     // longer, probes it and opens it again when the server has dropped it.

@@ -231,9 +231,13 @@ bool TCatalogPanes::OpenCatalog() {
     answer->stamp = m_stamp;
     const bool haveRows = !FDQuery1->isEmpty();
     const QStringList lines = windows::sql::catalog();
+    // The worker's link follows the window's settings as they are now.
+    const db::CentralConnection::Setup setup = m_workstation.central()->setup();
     m_workstation.centralRunner()->read(
         kCatalogPane,
-        [answer, haveRows, lines](db::Connection &link) {
+        [answer, haveRows, lines, setup](db::Connection &link) {
+            if (auto *central = qobject_cast<db::CentralConnection *>(&link))
+                central->follow(setup);
             link.open();
             answer->reached = true;
             if (haveRows && stampStillCurrent(&link, answer->stamp)) {
@@ -456,6 +460,8 @@ void TCatalogPanes::GetNomenklatura(std::function<void()> then) {
         [this, rows, lines, apt, code, then = std::move(then)](
             const std::optional<db::DbError> &error) {
             if (error) {
+                // The batches of the product before are not this one's.
+                FDQueryNomenklatura->close();
                 if (error->kind() == db::DbError::Connect) {
                     // The box once per outage, as at the showing.
                     if (!m_away && m_form->isVisible())

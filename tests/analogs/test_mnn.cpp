@@ -114,6 +114,8 @@ private slots:
         if (!form->isVisible())
             form->show();
         QVERIFY(form->catalog->OpenCatalog());
+        // The catalog comes from the worker, after the call.
+        QTRY_VERIFY(!form->catalog->loading());
         QVERIFY(!catalog()->isEmpty());
         if (!mnn->isVisible())
             QVERIFY(m_platform->pressHotKey(form->workstation().innHotKey()));

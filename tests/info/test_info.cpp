@@ -124,6 +124,8 @@ class TestInfo : public QObject {
         form->catalog->FDQuery1->setCurrentRow(row);
         form->catalog->MainGrid->setFocus();
         QTest::keyClick(form->catalog->MainGrid, Qt::Key_Return);
+        // The batches come from the worker; the product opens with them.
+        QTRY_VERIFY(!form->catalog->batchesLoading());
         QCOMPARE(form->catalog->FDQueryNomenklatura->text(QStringLiteral("code")), code);
     }
     QString row(const QString &label) { return info->CDS->value(label); }
@@ -170,6 +172,8 @@ private slots:
             form->show();
         // A test that closed the connection left the catalog empty.
         QVERIFY(form->catalog->OpenCatalog());
+        // The catalog comes from the worker, after the call.
+        QTRY_VERIFY(!form->catalog->loading());
         if (!m_program->configForm->FDQuery1->isOpen())
             m_program->configForm->FDQuery1->open();
         QVERIFY(!form->catalog->FDQuery1->isEmpty());

@@ -213,7 +213,8 @@ private slots:
         QVERIFY(form && price);
         price->pricing.setClock([] { return kNow; });
         form->show();
-        QVERIFY(!form->catalog->FDQuery1->isEmpty());
+        // The catalog comes from the worker, after the window.
+        QTRY_VERIFY(!form->catalog->FDQuery1->isEmpty());
     }
     void init() {
         m_boxes.boxes.clear();

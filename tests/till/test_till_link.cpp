@@ -56,6 +56,7 @@ class TestTillLink : public QObject {
         QVERIFY2(row >= 0, qPrintable(code));
         form->catalog->FDQuery1->setCurrentRow(row);
         form->catalog->GetNomenklatura();
+        QTRY_VERIFY(!form->catalog->batchesLoading());
         form->catalog->Timer2->stop();
     }
     static void plus(QWidget *w) {
@@ -96,6 +97,8 @@ private slots:
         splash = m_program->infoSplash.get();
         QVERIFY(form && splash);
         form->show();
+        // The catalog comes from the worker, after the window.
+        QTRY_VERIFY(!form->catalog->loading());
         QCOMPARE(form->catalog->FDQuery1->recordCount(), 3);
         QVERIFY2(m_boxes.boxes.isEmpty(), qPrintable(m_boxes.boxes.value(0).text));
     }
@@ -262,6 +265,8 @@ private slots:
         QVERIFY2(m_boxes.boxes.isEmpty(), qPrintable(m_boxes.boxes.value(0).text));
         form->hide();
         form->show();
+        // The catalog comes from the worker, after the window.
+        QTRY_VERIFY(!form->catalog->loading());
         QCOMPARE(form->catalog->FDQuery1->recordCount(), 3);
     }
 
