@@ -559,10 +559,20 @@ void TCatalogPanes::Timer2Timer() {
 }
 
 void TCatalogPanes::MainGridDblClick() {
+    openCurrent({});
+}
+
+void TCatalogPanes::openCurrent(const std::function<void(const std::function<void()> &)> &around) {
     if (m_away)
         return;
     const QString product = FDQuery1->text(QStringLiteral("code"));
-    GetNomenklatura([this, product] { emit opened(product); });
+    GetNomenklatura([this, product, around] {
+        const auto open = [this, product] { emit opened(product); };
+        if (around)
+            around(open);
+        else
+            open();
+    });
 }
 
 void TCatalogPanes::MainGridKeyDown(int key) {

@@ -95,6 +95,9 @@ public:
     void MainGridSelectionChanged();
     void Timer2Timer();
     void MainGridDblClick();
+    // Opens the catalog's product once its batches have come; around runs
+    // the opening (given it), for a caller that opens it its own way.
+    void openCurrent(const std::function<void(const std::function<void()> &)> &around);
     void MainGridKeyDown(int key);
     void MainGridKeyPress(QChar key);
     void MainGridGetCellParams(int row, int column, tovirel::grid::CellParams &params);

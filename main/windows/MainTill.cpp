@@ -99,14 +99,16 @@ void TMainTill::OpenTillProduct(const QString &tillCode) {
         return;
     m_catalog.FDQuery1->setCurrentRow(row);
     // The cashier goes on ringing up: the product shows beside the till
-    // program, which keeps the keyboard.
-    {
-        const QScopedValueRollback quietly(m_prepInfo.quietly, true);
-        m_catalog.MainGridDblClick();
-    }
-    // Opening drops the catalog's pause: the panes that follow a settled row
-    // are brought to the product here.
-    m_analogs.GetAnalog(code, m_analogs.ItemIndex() + 1);
-    if (!m_catalog.FDQueryNomenklatura->isEmpty())
-        m_prepInfo.FillFromNomenklatura(true);
+    // program, which keeps the keyboard. It opens when its batches are there.
+    m_catalog.openCurrent([this, code = code](const std::function<void()> &open) {
+        {
+            const QScopedValueRollback quietly(m_prepInfo.quietly, true);
+            open();
+        }
+        // Opening drops the catalog's pause: the panes that follow a settled
+        // row are brought to the product here.
+        m_analogs.GetAnalog(code, m_analogs.ItemIndex() + 1);
+        if (!m_catalog.FDQueryNomenklatura->isEmpty())
+            m_prepInfo.FillFromNomenklatura(true);
+    });
 }

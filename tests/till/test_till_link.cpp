@@ -221,7 +221,8 @@ private slots:
         form->workstation().newLinein1C("121");
         QCOMPARE(form->tillProduct(), QStringLiteral("12"));
         QCOMPARE(currentCode(), QStringLiteral("12"));
-        QVERIFY(info->isVisible());
+        // It opens when its batches have come from the worker.
+        QTRY_VERIFY(info->isVisible());
         QCOMPARE(form->workstation().currentProduct(), QStringLiteral("12"));
         QCOMPARE(info->CDS->value(QStringLiteral("Дозировка:")), QStringLiteral("60 мг"));
         QCOMPARE(info->CDS->value(QStringLiteral("Категория:")), QStringLiteral("Сердечные"));

@@ -117,24 +117,34 @@ class TestE2eHotKeys : public QObject {
         return ids;
     }
 
-    // How many statements the server logged from session id that contain text.
+    // The program's sessions from id on, by the account's connects: the
+    // statements go over two links, the window's and the worker's (the
+    // showing's catalog and the batches).
+    QString fromSession(qint64 id) const {
+        return QStringLiteral("thread_id >= %1 AND thread_id IN (SELECT thread_id FROM "
+                              "mysql.general_log WHERE command_type = 'Connect' AND "
+                              "CAST(argument AS CHAR) LIKE %2)")
+            .arg(id)
+            .arg(sqlString(m_user + QStringLiteral("@%")));
+    }
+    // How many statements the server logged from the program's sessions
+    // since session that contain text.
     int logged(qint64 session, const QString &text) {
         return m_db
-            .scalar(QStringLiteral("SELECT COUNT(*) FROM mysql.general_log WHERE thread_id = %1 "
+            .scalar(QStringLiteral("SELECT COUNT(*) FROM mysql.general_log WHERE %1 "
                                    "AND CAST(argument AS CHAR) LIKE %2")
-                        .arg(session)
-                        .arg(sqlString('%' + text + '%')))
+                        .arg(fromSession(session), sqlString('%' + text + '%')))
             .toInt();
     }
-    // How many times session id ran a statement containing text; a prepare
+    // How many times the program's sessions since session ran a statement
+    // containing text; a prepare
     // that only learns a result's columns runs nothing and does not count.
     int ran(qint64 session, const QString &text) {
         return m_db
-            .scalar(QStringLiteral("SELECT COUNT(*) FROM mysql.general_log WHERE thread_id = %1 "
+            .scalar(QStringLiteral("SELECT COUNT(*) FROM mysql.general_log WHERE %1 "
                                    "AND command_type IN ('Query', 'Execute') "
                                    "AND CAST(argument AS CHAR) LIKE %2")
-                        .arg(session)
-                        .arg(sqlString('%' + text + '%')))
+                        .arg(fromSession(session), sqlString('%' + text + '%')))
             .toInt();
     }
 
@@ -338,11 +348,12 @@ private slots:
         QCOMPARE(m_program->state(), QProcess::Running);
 
         // The close request cleared the tracking as Escape does: the window
-        // comes back where it was.
+        // comes back where it was. Both links open again, the window's (the
+        // panes that follow) and the worker's (the catalog), one session each.
         w = showByHotKey();
         QVERIFY2(!w.isEmpty(), "the hot key did not bring the window back after a close request");
         QTRY_COMPARE(frameOf(w).topLeft(), QPoint(3, 3));
-        QTRY_COMPARE(sessions().size(), 1);
+        QTRY_COMPARE(sessions().size(), 2);
 
         x("xdotool", {"windowminimize", w});
         QTRY_VERIFY(mainWindow().isEmpty());
@@ -541,8 +552,9 @@ private slots:
         const QString w = showByHotKey();
         QVERIFY(!w.isEmpty());
         QTRY_COMPARE(frameOf(w).topLeft(), QPoint(3, 3));
-        const QList<qint64> before = sessions();
-        QCOMPARE(before.size(), 1);
+        // One session per link, the window's and the worker's, no more.
+        QList<qint64> before;
+        QTRY_COMPARE((before = sessions()).size(), 2);
 
         key("Escape");
         QTRY_VERIFY(mainWindow().isEmpty());
@@ -553,9 +565,10 @@ private slots:
         const QString again = showByHotKey();
         QVERIFY(!again.isEmpty());
         QTRY_COMPARE(frameOf(again).topLeft(), QPoint(3, 3));
+        // New sessions for both links: none of the closed ones was left.
         QList<qint64> after;
-        QTRY_COMPARE((after = sessions()).size(), 1);
-        QVERIFY(after.first() != before.first());
+        QTRY_COMPARE((after = sessions()).size(), 2);
+        QVERIFY(after.first() > before.last());
         QTRY_VERIFY(ran(after.first(), "information_schema.TABLES") == 1);
         QCOMPARE(ran(after.first(), "FROM `products` order by name"), 0);
         // The catalog is there still: the keys find in it.
@@ -568,7 +581,7 @@ private slots:
         QTRY_VERIFY(sessions().isEmpty());
         QVERIFY(!showByHotKey().isEmpty());
         QList<qint64> third;
-        QTRY_COMPARE((third = sessions()).size(), 1);
+        QTRY_COMPARE((third = sessions()).size(), 2);
         QTRY_VERIFY(ran(third.first(), "FROM `products` order by name") == 1);
     }
 };

@@ -166,12 +166,18 @@ class TestE2eOffers : public QObject {
                         .arg(sqlString(m_user)))
             .toLongLong();
     }
+    // The program's statements go over two links, the window's and the
+    // worker's (the catalog and the batches): any session of the program's
+    // account from id on counts.
     QDateTime loggedAt(qint64 id, const QString &pattern) {
         return m_db
             .scalar(QStringLiteral("SELECT MAX(event_time) FROM mysql.general_log WHERE "
-                                   "thread_id = %1 AND CAST(argument AS CHAR) LIKE %2")
+                                   "thread_id >= %1 AND thread_id IN (SELECT thread_id FROM "
+                                   "mysql.general_log WHERE command_type = 'Connect' AND "
+                                   "CAST(argument AS CHAR) LIKE %3) "
+                                   "AND CAST(argument AS CHAR) LIKE %2")
                         .arg(id)
-                        .arg(sqlString(pattern)))
+                        .arg(sqlString(pattern), sqlString(m_user + QStringLiteral("@%"))))
             .toDateTime();
     }
     QString window(const QString &pattern) {
