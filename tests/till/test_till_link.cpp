@@ -3,6 +3,7 @@
 // the private MariaDB, offscreen with the fake platform; message boxes are
 // captured.
 #include "CentralFixture.h"
+#include "app/Workstation.h"
 #include "program/Program.h"
 #include "database/MemRecord.h"
 #include "platform/fake/FakePlatform.h"
@@ -10,6 +11,7 @@
 #include "settings/Scrambler.h"
 #include "ui/MessageBoxes.h"
 #include "workers/watcher/ThreadQuery.h"
+#include "windows/MainTill.h"
 
 #include <QApplication>
 #include <QDate>
@@ -59,9 +61,14 @@ class TestTillLink : public QObject {
         QTRY_VERIFY(!form->catalog->batchesLoading());
         form->catalog->Timer2->stop();
     }
-    static void plus(QWidget *w) {
+    static void press(QWidget *w) {
         QTest::sendKeyEvent(QTest::Press, w, Qt::Key_Plus, QStringLiteral("+"), Qt::NoModifier);
         QTest::sendKeyEvent(QTest::Release, w, Qt::Key_Plus, QStringLiteral("+"), Qt::NoModifier);
+    }
+    // "+", and the entry's answer from the worker.
+    void plus(QWidget *w) {
+        press(w);
+        QTRY_VERIFY(!form->till->addingRejection());
     }
     int entries(const QString &code) {
         return f.mysql
@@ -136,7 +143,14 @@ private slots:
         QVERIFY(form->catalog->FDQueryNomenklatura->text("price").isEmpty());
         form->catalog->MainGrid->setFocus();
         QWidget *focused = QApplication::focusWidget();
+        // Where the keyboard is as the notice comes up (the offscreen
+        // platform of the tests activates every window shown a moment
+        // later, which a real window manager does not do for this one).
+        QWidget *focusAtNotice = nullptr;
+        const auto watch = connect(&form->workstation(), &Workstation::wishListEntryAdded, this,
+                                   [&] { focusAtNotice = QApplication::focusWidget(); });
         plus(form->catalog->MainGrid);
+        disconnect(watch);
         QCOMPARE(entries("11"), 1);
         QVERIFY(splash->isVisible());
         QCOMPARE(splash->Label2->text(), QStringLiteral("Бинт без партии"));
@@ -144,12 +158,16 @@ private slots:
         QCOMPARE(splash->pos(), QPoint(area.x() + (area.width() - 402) / 2,
                                        area.y() + (area.height() - 90) / 2));
         QVERIFY(m_platform->raised.contains(splash));
-        QCOMPARE(QApplication::focusWidget(), focused);
+        QCOMPARE(focusAtNotice, focused);
 
         QTest::qWait(1000);
+        int remainingAtNotice = -1;
+        const auto again = connect(&form->workstation(), &Workstation::wishListEntryAdded, this,
+                                   [&] { remainingAtNotice = splash->Timer1->remainingTime(); });
         plus(form->catalog->DBGridEh1); // the nomenclature's "+" does the same
+        disconnect(again);
         QCOMPARE(entries("11"), 2);
-        QVERIFY(splash->Timer1->remainingTime() > 1400);
+        QVERIFY2(remainingAtNotice > 1400, qPrintable(QString::number(remainingAtNotice)));
         QTest::qWait(700); // past the first notice's time
         QVERIFY(splash->isVisible());
         QTRY_VERIFY_WITH_TIMEOUT(!splash->isVisible(), 1500);
@@ -203,6 +221,30 @@ private slots:
         QCOMPARE(entries("11"), before + 1);
         QCOMPARE(m_boxes.boxes.size(), 1);
         QVERIFY(splash->isVisible());
+        splash->hide();
+    }
+
+    // "+" pressed again, and again, while the server holds the first entry
+    // (the table locked by another session, for less than the time-out):
+    // the window answers, and once the server goes on the entry is stored
+    // once, with one notice.
+    void plusPressedAgainWhileTheFirstWaitsIsStoredOnce() {
+        openProduct("11");
+        const int before = entries("11");
+        QVERIFY(f.mysql.exec("LOCK TABLES rejection WRITE"));
+        press(form->catalog->MainGrid);
+        QVERIFY(form->till->addingRejection());
+        QTest::qWait(300);
+        press(form->catalog->MainGrid);
+        press(form->catalog->DBGridEh1);
+        QVERIFY(!splash->isVisible());
+        QVERIFY(f.mysql.exec("UNLOCK TABLES"));
+        QTRY_VERIFY(!form->till->addingRejection());
+        QVERIFY(splash->isVisible());
+        QCOMPARE(entries("11"), before + 1);
+        QTest::qWait(300); // nothing else was on its way
+        QCOMPARE(entries("11"), before + 1);
+        QVERIFY(m_boxes.boxes.isEmpty());
         splash->hide();
     }
 
