@@ -453,12 +453,16 @@ private slots:
             form->hide();
             if (!showForm())
                 return qint64(-1);
-            // The session that asked the showing's stamp: the worker's.
+            // The session of this test's account that asked the showing's
+            // stamp last: the worker's (the log is the whole server's).
             return f.mysql
                 .scalar(QStringLiteral("SELECT thread_id FROM mysql.general_log WHERE "
                                        "CAST(argument AS CHAR) LIKE "
-                                       "'SELECT UPDATE_TIME, CREATE_TIME%' ORDER BY event_time "
-                                       "DESC LIMIT 1"))
+                                       "'SELECT UPDATE_TIME, CREATE_TIME%' AND thread_id IN "
+                                       "(SELECT thread_id FROM mysql.general_log WHERE "
+                                       "command_type = 'Connect' AND CAST(argument AS CHAR) "
+                                       "LIKE %1) ORDER BY event_time DESC LIMIT 1")
+                            .arg(test::sqlString(f.user + QStringLiteral("@%"))))
                 .toLongLong();
         };
         // Loaded once more, so that the stamp of what is held is known.
