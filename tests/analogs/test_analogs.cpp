@@ -3,11 +3,10 @@
 // are chosen in the catalog as the pharmacist chooses them, and the panes
 // follow after their pauses.
 #include "CentralFixture.h"
-#include "program/Program.h"
+#include "TestProgram.h"
 #include "database/MemRecord.h"
 #include "platform/fake/FakePlatform.h"
-#include "settings/IniFile.h"
-#include "settings/Scrambler.h"
+#include "program/Program.h"
 #include "settings/Session.h"
 #include "ui/Application.h"
 #include "ui/MessageBoxes.h"
@@ -33,6 +32,8 @@
 using namespace tovirel;
 using tovirel::grid::CellParams;
 using tovirel::test::CentralFixture;
+using tovirel::test::ConfigKeys;
+using tovirel::test::TestProgram;
 
 namespace {
 
@@ -75,25 +76,13 @@ class TestAnalogs : public QObject {
     Q_OBJECT
 
     CentralFixture f;
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<FakePlatform> m_platform;
-    CapturingMessageBoxes m_boxes;
-    std::unique_ptr<Program> m_program;
+    TestProgram prog;
+    CapturingMessageBoxes &m_boxes = prog.boxes;
     TMainForm *form = nullptr;
     TAnalogPane *pane = nullptr;
 
     void writeConfig() {
-        IniFile ini(QDir(m_dir->path()).filePath(QStringLiteral("Config.ini")));
-        const CentralSettings s = f.settings();
-        ini.writeString("DataBase", "dbo", "MySQL1");
-        ini.writeString("DataBase", "server", s.server);
-        ini.writeString("DataBase", "port", QString::number(s.port));
-        ini.writeString("DataBase", "db", s.database);
-        ini.writeString("DataBase", "dbuser", s.user);
-        ini.writeString("DataBase", "dbpass", ScramblePassword(s.password, scramblerKey()));
-        ini.writeString("Apteka", "number", "12");
-        ini.writeString("Apteka", "srok", "180");
-        ini.writeString("Conf", "mouseHook", "0");
+        prog.writeConfig(test::counterKeys(f.settings()) + ConfigKeys{{"Apteka", "srok", "180"}});
     }
     db::Query *analogs() { return pane->AnalogFDQuery; }
     // Clicks a product's row in the catalog and waits until both pauses have
@@ -151,12 +140,9 @@ private slots:
     void initTestCase() {
         QVERIFY2(f.create(QStringLiteral("analogs")), qPrintable(f.mysql.errorString()));
         QVERIFY2(f.mysql.runScript(QString::fromUtf8(kFixture)), qPrintable(f.mysql.errorString()));
-        m_dir = std::make_unique<QTemporaryDir>();
         writeConfig();
-        setMessageBoxes(&m_boxes);
-        m_platform = std::make_unique<FakePlatform>();
-        m_program = createProgram(*m_platform, m_dir->path());
-        form = m_program->mainForm.get();
+        QVERIFY(prog.start());
+        form = prog.mainForm();
         QVERIFY(form && form->analogs);
         pane = form->analogs;
     }
@@ -170,13 +156,10 @@ private slots:
         settle();
     }
     void cleanup() {
-        if (m_program->infoForm)
-            m_program->infoForm->hide();
+        if (prog.program().infoForm)
+            prog.program().infoForm->hide();
     }
-    void cleanupTestCase() {
-        m_program.reset();
-        setMessageBoxes(nullptr);
-    }
+    void cleanupTestCase() { prog.stop(); }
 
     void kindSelectorAndEmptyGridAtStart() {
         QCOMPARE(pane->RadioGroup1Items->buttons().size(), 3);
@@ -331,7 +314,7 @@ private slots:
         QCOMPARE(panel->PriceLabel->text(), QStringLiteral("40 руб."));
         QCOMPARE(panel->Label4->text(), QStringLiteral("Фармстандарт"));
         QCOMPARE(panel->Label6->text(), QStringLiteral("Шкаф № 5    Полка № 1"));
-        TInfoForm *info = m_program->infoForm.get();
+        TInfoForm *info = prog.program().infoForm.get();
         QVERIFY(!info->isVisible()); // a click alone does not open it
 
         // Enter opens it for the analog and drops a pending catalog refresh.

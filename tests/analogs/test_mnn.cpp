@@ -2,11 +2,10 @@
 // fake platform; message boxes are captured. Searches are typed into the
 // window and confirmed with Enter, as the pharmacist does.
 #include "CentralFixture.h"
-#include "program/Program.h"
+#include "TestProgram.h"
 #include "database/Query.h"
 #include "platform/fake/FakePlatform.h"
-#include "settings/IniFile.h"
-#include "settings/Scrambler.h"
+#include "program/Program.h"
 #include "ui/Application.h"
 #include "ui/MessageBoxes.h"
 #include "windows/AnalogPane.h"
@@ -27,6 +26,8 @@
 
 using namespace tovirel;
 using tovirel::test::CentralFixture;
+using tovirel::test::ConfigKeys;
+using tovirel::test::TestProgram;
 
 namespace {
 
@@ -53,25 +54,12 @@ class TestMnn : public QObject {
     Q_OBJECT
 
     CentralFixture f;
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<FakePlatform> m_platform;
-    CapturingMessageBoxes m_boxes;
-    std::unique_ptr<Program> m_program;
+    TestProgram prog;
+    CapturingMessageBoxes &m_boxes = prog.boxes;
     TMainForm *form = nullptr;
     TMnnForm *mnn = nullptr;
 
-    void writeConfig() {
-        IniFile ini(QDir(m_dir->path()).filePath(QStringLiteral("Config.ini")));
-        const CentralSettings s = f.settings();
-        ini.writeString("DataBase", "dbo", "MySQL1");
-        ini.writeString("DataBase", "server", s.server);
-        ini.writeString("DataBase", "port", QString::number(s.port));
-        ini.writeString("DataBase", "db", s.database);
-        ini.writeString("DataBase", "dbuser", s.user);
-        ini.writeString("DataBase", "dbpass", ScramblePassword(s.password, scramblerKey()));
-        ini.writeString("Apteka", "number", "12");
-        ini.writeString("Conf", "mouseHook", "0");
-    }
+    void writeConfig() { prog.writeConfig(test::counterKeys(f.settings())); }
     db::Query *catalog() { return form->catalog->FDQuery1; }
     QString catalogCode() { return catalog()->text(QStringLiteral("code")); }
     void catalogTo(const QString &code) {
@@ -100,13 +88,10 @@ private slots:
     void initTestCase() {
         QVERIFY2(f.create(QStringLiteral("mnn")), qPrintable(f.mysql.errorString()));
         QVERIFY2(f.mysql.runScript(QString::fromUtf8(kFixture)), qPrintable(f.mysql.errorString()));
-        m_dir = std::make_unique<QTemporaryDir>();
         writeConfig();
-        setMessageBoxes(&m_boxes);
-        m_platform = std::make_unique<FakePlatform>();
-        m_program = createProgram(*m_platform, m_dir->path());
-        form = m_program->mainForm.get();
-        mnn = m_program->mnnForm.get();
+        QVERIFY(prog.start());
+        form = prog.mainForm();
+        mnn = prog.program().mnnForm.get();
         QVERIFY(form && mnn);
     }
     void init() {
@@ -116,13 +101,10 @@ private slots:
         QVERIFY(form->catalog->OpenCatalog());
         QVERIFY(!catalog()->isEmpty());
         if (!mnn->isVisible())
-            QVERIFY(m_platform->pressHotKey(form->workstation().innHotKey()));
+            QVERIFY(prog.platform().pressHotKey(form->workstation().innHotKey()));
         QVERIFY(mnn->isVisible());
     }
-    void cleanupTestCase() {
-        m_program.reset();
-        setMessageBoxes(nullptr);
-    }
+    void cleanupTestCase() { prog.stop(); }
 
     void windowAndF11() {
         QCOMPARE(mnn->windowTitle(), QStringLiteral("МНН"));
@@ -140,9 +122,9 @@ private slots:
 
         // F11 closes it and opens it again 1 pixel right of the main window,
         // the keyboard in the edit box.
-        QVERIFY(m_platform->pressHotKey(form->workstation().innHotKey()));
+        QVERIFY(prog.platform().pressHotKey(form->workstation().innHotKey()));
         QVERIFY(!mnn->isVisible());
-        QVERIFY(m_platform->pressHotKey(form->workstation().innHotKey()));
+        QVERIFY(prog.platform().pressHotKey(form->workstation().innHotKey()));
         QVERIFY(mnn->isVisible());
         const QRect main = form->frameGeometry();
         QCOMPARE(mnn->frameGeometry().topLeft(), QPoint(main.x() + main.width() + 1, main.y()));
@@ -153,7 +135,7 @@ private slots:
         QVERIFY(form->isVisible());
         // Opened again, the last text is selected: what is typed replaces it.
         mnn->MNNEdit->setText(QStringLiteral("ибуп"));
-        QVERIFY(m_platform->pressHotKey(form->workstation().innHotKey()));
+        QVERIFY(prog.platform().pressHotKey(form->workstation().innHotKey()));
         QVERIFY(mnn->isVisible());
         QCOMPARE(mnn->MNNEdit->selectedText(), QStringLiteral("ибуп"));
         QTest::keyClicks(mnn->MNNEdit, QStringLiteral("ambr"));
@@ -202,9 +184,9 @@ private slots:
         QVERIFY(mnn->SearchPause->isActive());
         QCOMPARE(catalogCode(), QStringLiteral("400"));
         // The main window's hot key is answered at once.
-        QVERIFY(m_platform->pressHotKey(form->workstation().mainHotKey()));
+        QVERIFY(prog.platform().pressHotKey(form->workstation().mainHotKey()));
         QVERIFY(!form->isVisible());
-        QVERIFY(m_platform->pressHotKey(form->workstation().mainHotKey()));
+        QVERIFY(prog.platform().pressHotKey(form->workstation().mainHotKey()));
         QVERIFY(form->isVisible());
         // Still inside the pause: the search has not moved the catalog yet.
         QCOMPARE(catalogCode(), QStringLiteral("400"));
