@@ -1,29 +1,25 @@
 // The catalog and nomenclature panes of the main window against the private
 // MariaDB, offscreen with the fake platform; message boxes are captured.
 #include "CentralFixture.h"
-#include "database/CentralConnection.h"
 #include "TestMysql.h"
-#include "program/Program.h"
+#include "TestProgram.h"
+#include "database/CentralConnection.h"
 #include "logic/Contrast.h"
 #include "looks/Looks.h"
-#include "platform/fake/FakePlatform.h"
-#include "settings/IniFile.h"
-#include "settings/Scrambler.h"
+#include "program/Program.h"
 #include "ui/Application.h"
 #include "ui/MessageBoxes.h"
 
 #include <QAbstractItemModelTester>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
 #include <QScopeGuard>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QStandardPaths>
-#include <QFileInfo>
 #include <QTcpServer>
-#include <QLabel>
-#include <QDir>
-#include <QHeaderView>
-#include <QLineEdit>
-#include <QScrollBar>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -32,6 +28,8 @@
 using namespace tovirel;
 using tovirel::grid::CellParams;
 using tovirel::test::CentralFixture;
+using tovirel::test::ConfigKeys;
+using tovirel::test::TestProgram;
 
 namespace {
 
@@ -82,25 +80,10 @@ class TestCatalog : public QObject {
     Q_OBJECT
 
     CentralFixture f;
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<FakePlatform> m_platform;
-    CapturingMessageBoxes m_boxes;
-    std::unique_ptr<Program> m_program;
+    TestProgram prog;
+    CapturingMessageBoxes &m_boxes = prog.boxes;
     TMainForm *form = nullptr;
 
-    void writeConfig() {
-        IniFile ini(QDir(m_dir->path()).filePath(QStringLiteral("Config.ini")));
-        const CentralSettings s = f.settings();
-        ini.writeString("DataBase", "dbo", "MySQL1");
-        ini.writeString("DataBase", "server", s.server);
-        ini.writeString("DataBase", "port", QString::number(s.port));
-        ini.writeString("DataBase", "db", s.database);
-        ini.writeString("DataBase", "dbuser", s.user);
-        ini.writeString("DataBase", "dbpass", ScramblePassword(s.password, scramblerKey()));
-        ini.writeString("Apteka", "number", "12");
-        ini.writeString("Apteka", "srok", "180");
-        ini.writeString("Conf", "mouseHook", "0");
-    }
     // Makes a product current in the catalog and loads its batches.
     void openProduct(const QString &code) {
         const int row = form->catalog->FDQuery1->find(QStringLiteral("code"), code);
@@ -123,13 +106,9 @@ private slots:
     void initTestCase() {
         QVERIFY2(f.create(QStringLiteral("catalog")), qPrintable(f.mysql.errorString()));
         QVERIFY2(f.mysql.runScript(QString::fromUtf8(kFixture)), qPrintable(f.mysql.errorString()));
-        m_dir = std::make_unique<QTemporaryDir>();
-        writeConfig();
-        setMessageBoxes(&m_boxes);
-        m_platform = std::make_unique<FakePlatform>();
-        m_program = createProgram(*m_platform, m_dir->path());
-        form = m_program->mainForm.get();
-        QVERIFY(form);
+        prog.writeConfig(test::counterKeys(f.settings()) + ConfigKeys{{"Apteka", "srok", "180"}});
+        QVERIFY(prog.start());
+        form = prog.mainForm();
         m_boxes.boxes.clear();
     }
     void init() {
@@ -137,10 +116,7 @@ private slots:
         if (!form->isVisible())
             form->show();
     }
-    void cleanupTestCase() {
-        m_program.reset();
-        setMessageBoxes(nullptr);
-    }
+    void cleanupTestCase() { prog.stop(); }
 
     void showingLoadsAndLaysOutTheCatalog() {
         QVERIFY2(m_boxes.boxes.isEmpty(),

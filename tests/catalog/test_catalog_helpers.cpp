@@ -3,22 +3,19 @@
 // the Latin layout read as the Russian one, the batch to sell first, each
 // switched off by its key in Config.ini.
 #include "CentralFixture.h"
+#include "TestProgram.h"
 #include "program/Program.h"
-#include "platform/fake/FakePlatform.h"
-#include "settings/IniFile.h"
-#include "settings/Scrambler.h"
 #include "ui/MessageBoxes.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
 
 using namespace tovirel;
 using tovirel::test::CentralFixture;
+using tovirel::test::TestProgram;
 
 namespace {
 
@@ -49,33 +46,19 @@ class TestCatalogHelpers : public QObject {
     Q_OBJECT
 
     CentralFixture f;
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<FakePlatform> m_platform;
-    CapturingMessageBoxes m_boxes;
-    std::unique_ptr<Program> m_program;
+    TestProgram prog;
     TMainForm *form = nullptr;
 
     void writeConfig(bool helpers) {
-        IniFile ini(QDir(m_dir->path()).filePath(QStringLiteral("Config.ini")));
-        const CentralSettings s = f.settings();
-        ini.writeString("DataBase", "dbo", "MySQL1");
-        ini.writeString("DataBase", "server", s.server);
-        ini.writeString("DataBase", "port", QString::number(s.port));
-        ini.writeString("DataBase", "db", s.database);
-        ini.writeString("DataBase", "dbuser", s.user);
-        ini.writeString("DataBase", "dbpass", ScramblePassword(s.password, scramblerKey()));
-        ini.writeString("Apteka", "number", "12");
-        ini.writeString("Conf", "mouseHook", "0");
+        prog.writeConfig(test::counterKeys(f.settings()));
         // Absent keys: on.
         if (!helpers)
             for (const char *key : {"anyWordSearch", "layoutSearch", "sellFirstMark", "quickHelp"})
-                ini.writeString("Conf", key, "0");
+                prog.writeConfig({{"Conf", key, "0"}});
     }
     void startProgram() {
-        m_program.reset();
-        m_program = createProgram(*m_platform, m_dir->path());
-        form = m_program->mainForm.get();
-        QVERIFY(form);
+        QVERIFY(prog.start());
+        form = prog.mainForm();
         form->show();
         QTRY_COMPARE(form->catalog->FDQuery1->recordCount(), 6);
     }
@@ -104,16 +87,10 @@ private slots:
     void initTestCase() {
         QVERIFY2(f.create(QStringLiteral("catalog_helpers")), qPrintable(f.mysql.errorString()));
         QVERIFY2(f.mysql.runScript(QString::fromUtf8(kFixture)), qPrintable(f.mysql.errorString()));
-        m_dir = std::make_unique<QTemporaryDir>();
-        setMessageBoxes(&m_boxes);
-        m_platform = std::make_unique<FakePlatform>();
         writeConfig(true);
         startProgram();
     }
-    void cleanupTestCase() {
-        m_program.reset();
-        setMessageBoxes(nullptr);
-    }
+    void cleanupTestCase() { prog.stop(); }
 
     // What is typed, the name found, what the edit then holds and what it
     // says of the match.
@@ -211,7 +188,7 @@ private slots:
 
     // F1 in the main window brings the help; F1 or Escape in it puts it away.
     void quickHelpOnF1() {
-        TQuickHelpForm *help = m_program->quickHelpForm.get();
+        TQuickHelpForm *help = prog.program().quickHelpForm.get();
         QVERIFY(help);
         QVERIFY(!help->isVisible());
         form->catalog->Timer1Timer();
@@ -262,7 +239,7 @@ private slots:
         QCOMPARE(c->sellFirstRow(), -1);
         c->MainGrid->setFocus();
         QTest::keyClick(c->MainGrid, Qt::Key_F1);
-        QVERIFY(!m_program->quickHelpForm->isVisible());
+        QVERIFY(!prog.program().quickHelpForm->isVisible());
     }
 };
 
