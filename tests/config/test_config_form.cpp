@@ -1,11 +1,11 @@
 // The settings dialog against the private MariaDB, offscreen with the fake
 // platform; message boxes are captured.
 #include "CentralFixture.h"
-#include "program/Program.h"
+#include "TestProgram.h"
 #include "database/Query.h"
 #include "grid/LookupCombo.h"
 #include "looks/Looks.h"
-#include "platform/fake/FakePlatform.h"
+#include "program/Program.h"
 #include "settings/FirstRun.h"
 #include "settings/IniFile.h"
 #include "settings/Keys.h"
@@ -21,11 +21,14 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
+
+#include <optional>
 
 using namespace tovirel;
 using tovirel::test::CentralFixture;
+using tovirel::test::ConfigKeys;
+using tovirel::test::TestProgram;
 
 namespace {
 
@@ -47,37 +50,26 @@ class TestConfigForm : public QObject {
     Q_OBJECT
 
     CentralFixture f;
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<FakePlatform> m_platform;
-    CapturingMessageBoxes m_boxes;
-    std::unique_ptr<Program> m_program;
+    std::optional<TestProgram> prog; // a fresh one for each test
     TMainForm *main = nullptr;
     TConfigForm *form = nullptr;
 
-    QString ini() const { return QDir(m_dir->path()).filePath(QStringLiteral("Config.ini")); }
+    QString ini() const { return prog->configFile(); }
 
     void writeConfig(int port) {
-        IniFile file(ini());
         const CentralSettings s = f.settings();
-        file.writeString("DataBase", "dbo", "MySQL1");
-        file.writeString("DataBase", "db", s.database);
-        file.writeString("DataBase", "dbuser", s.user);
-        file.writeString("DataBase", "dbpass", ScramblePassword(s.password, scramblerKey()));
-        file.writeString("DataBase", "server", s.server);
-        file.writeString("DataBase", "port", QString::number(port));
-        file.writeString("Apteka", "number", "12");
-        file.writeString("Apteka", "srok", "180");
-        file.writeString("Conf", "mouseHook", "0");
+        prog->writeConfig(test::counterKeys(s.server, port, s.database, s.user, s.password, "12") +
+                          ConfigKeys{{"Apteka", "srok", "180"}});
     }
     void start() {
-        m_program = createProgram(*m_platform, m_dir->path());
-        main = m_program->mainForm.get();
-        form = m_program->configForm.get();
+        QVERIFY(prog->start());
+        main = prog->mainForm();
+        form = prog->program().configForm.get();
         QVERIFY(main && form);
     }
     QString boxes() const {
         QStringList texts;
-        for (const auto &b : m_boxes.boxes)
+        for (const auto &b : prog->boxes.boxes)
             texts << b.text;
         return texts.join(QStringLiteral(" | "));
     }
@@ -101,29 +93,23 @@ private slots:
         QVERIFY2(f.create(QStringLiteral("config")), qPrintable(f.mysql.errorString()));
         QVERIFY2(f.mysql.runScript(QString::fromUtf8(kPharmacies)),
                  qPrintable(f.mysql.errorString()));
-        setMessageBoxes(&m_boxes);
     }
     void init() {
-        m_dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(m_dir->isValid());
+        prog.emplace();
+        QVERIFY(prog->isValid());
         writeConfig(f.settings().port);
-        m_platform = std::make_unique<FakePlatform>();
-        m_boxes.boxes.clear();
-        Application::instance()->clearTerminated();
     }
     void cleanup() {
-        m_program.reset();
-        m_platform.reset();
+        prog.reset();
         looks::applyLook(looks::defaultLookName());
     }
-    void cleanupTestCase() { setMessageBoxes(nullptr); }
 
     void creationRegistersTheHotKeysOpensTheListAndNamesThePharmacy() {
         start();
-        QVERIFY2(m_boxes.boxes.isEmpty(), qPrintable(boxes()));
-        QCOMPARE(m_platform->hotKeys.size(), 2);
-        const FakePlatform::HotKey &show = m_platform->hotKeys[0];
-        const FakePlatform::HotKey &inn = m_platform->hotKeys[1];
+        QVERIFY2(prog->boxes.boxes.isEmpty(), qPrintable(boxes()));
+        QCOMPARE(prog->platform().hotKeys.size(), 2);
+        const FakePlatform::HotKey &show = prog->platform().hotKeys[0];
+        const FakePlatform::HotKey &inn = prog->platform().hotKeys[1];
         QCOMPARE(show.window, main);
         QCOMPARE(show.id, main->workstation().mainHotKey());
         QCOMPARE(show.name, QStringLiteral("OpenMainHotKey"));
@@ -188,22 +174,22 @@ private slots:
         QFETCH(QString, message);
         QFETCH(int, hotKeys);
         QFETCH(bool, filled);
-        m_platform->registerError = registerError;
+        prog->platform().registerError = registerError;
         if (badPort)
             writeConfig(1); // nothing listens there
         start();
-        QCOMPARE(m_boxes.boxes.size(), 1);
-        QVERIFY2(m_boxes.boxes[0].text.startsWith(message), qPrintable(boxes()));
-        QVERIFY(m_boxes.boxes[0].text.size() > message.size() || !badPort);
-        QCOMPARE(m_boxes.boxes[0].icon, MessageBoxes::Icon::Error);
-        QCOMPARE(m_platform->hotKeys.size(), hotKeys);
+        QCOMPARE(prog->boxes.boxes.size(), 1);
+        QVERIFY2(prog->boxes.boxes[0].text.startsWith(message), qPrintable(boxes()));
+        QVERIFY(prog->boxes.boxes[0].text.size() > message.size() || !badPort);
+        QCOMPARE(prog->boxes.boxes[0].icon, MessageBoxes::Icon::Error);
+        QCOMPARE(prog->platform().hotKeys.size(), hotKeys);
         QCOMPARE(main->windowTitle(), QStringLiteral("Tovirel    v.1.50"));
         QVERIFY(!main->workstation().central()->isOpen());
         QCOMPARE(form->DBLookupComboboxEh1->text(), QString());
         QCOMPARE(form->bdEdit->text(), filled ? f.settings().database : QString());
         QCOMPARE(form->AptNumberEdit->text(), filled ? QStringLiteral("12") : QStringLiteral("0"));
         // The program goes on: the other windows are there.
-        QVERIFY(m_program->mnnForm);
+        QVERIFY(prog->program().mnnForm);
     }
 
     // The server down at start and at the display: the edits show the
@@ -234,7 +220,7 @@ private slots:
         QVERIFY(QFile::exists(ini()));
         QVERIFY(!main->workstation().central()->isOpen());
         form->show();
-        QVERIFY(m_boxes.boxes.size() >= 2); // creation and display could not reach the server
+        QVERIFY(prog->boxes.boxes.size() >= 2); // creation and display could not reach the server
         QVERIFY(!form->FDQuery1->isOpen());
         const IniFile file(ini());
         QCOMPARE(form->srokEdit->text(), firstRun ? QStringLiteral("180") : QStringLiteral("90"));
@@ -300,7 +286,7 @@ private slots:
         // not touched stays unset, so the main window keeps to address A.
         form->PassEdit->setText(QStringLiteral("secret"));
         form->Button1->click();
-        QVERIFY2(m_boxes.boxes.isEmpty(), qPrintable(boxes()));
+        QVERIFY2(prog->boxes.boxes.isEmpty(), qPrintable(boxes()));
         QCOMPARE(stored("DataBase", "server"), QStringLiteral("<none>"));
         QCOMPARE(UnscramblePassword(stored("DataBase", "dbpass"), scramblerKey()),
                  QStringLiteral("secret"));
@@ -321,7 +307,7 @@ private slots:
         QSignalSpy numberChanged(&main->workstation().session(), &Session::aptNumberChanged);
         QSignalSpy srokChanged(&main->workstation().session(), &Session::srokChanged);
         form->Button1->click();
-        QVERIFY2(m_boxes.boxes.isEmpty(), qPrintable(boxes()));
+        QVERIFY2(prog->boxes.boxes.isEmpty(), qPrintable(boxes()));
         QCOMPARE(readAll(ini()), before);
         QCOMPARE(main->workstation().session().AptNumber(), QStringLiteral("13"));
         QCOMPARE(main->workstation().session().srok(), 90);
@@ -344,7 +330,7 @@ private slots:
         QCOMPARE(form->AptNumberEdit->text(), QStringLiteral("27"));
         QCOMPARE(form->FDQuery1->text(QStringLiteral("nearest")), QStringLiteral("south"));
         form->Button1->click();
-        QVERIFY2(m_boxes.boxes.isEmpty(), qPrintable(boxes()));
+        QVERIFY2(prog->boxes.boxes.isEmpty(), qPrintable(boxes()));
         QCOMPARE(stored("Apteka", "number"), QStringLiteral("27"));
         QCOMPARE(main->workstation().session().AptNumber(), QStringLiteral("27"));
         QCOMPARE(main->windowTitle(), QStringLiteral("Tovirel   v.1.50 Аптека 27, Садовая"));
@@ -361,20 +347,21 @@ private slots:
         const int luna = looks::lookNames().indexOf(QStringLiteral("Luna"));
         const quint16 innId = main->workstation().innHotKey();
         const qsizetype mainDropped =
-            m_platform->unregisteredNames.count(QStringLiteral("OpenMainHotKey"));
+            prog->platform().unregisteredNames.count(QStringLiteral("OpenMainHotKey"));
         const qsizetype innDropped =
-            m_platform->unregisteredNames.count(QStringLiteral("OpenMNNHotKey"));
+            prog->platform().unregisteredNames.count(QStringLiteral("OpenMNNHotKey"));
         pick(form->TheamsBox, luna);
         QCOMPARE(looks::currentLook(), QStringLiteral("Luna"));
         // Each step of the keyboard through the list is a change: the main
         // hot key was dropped and registered anew each time; F11 untouched.
-        QCOMPARE(m_platform->unregisteredNames.count(QStringLiteral("OpenMainHotKey")),
+        QCOMPARE(prog->platform().unregisteredNames.count(QStringLiteral("OpenMainHotKey")),
                  mainDropped + luna);
-        QCOMPARE(m_platform->unregisteredNames.count(QStringLiteral("OpenMNNHotKey")), innDropped);
-        QCOMPARE(m_platform->hotKeys.size(), 2);
+        QCOMPARE(prog->platform().unregisteredNames.count(QStringLiteral("OpenMNNHotKey")),
+                 innDropped);
+        QCOMPARE(prog->platform().hotKeys.size(), 2);
         QCOMPARE(main->workstation().innHotKey(), innId);
-        QCOMPARE(m_platform->hotKeys.last().id, main->workstation().mainHotKey());
-        QCOMPARE(m_platform->hotKeys.last().keys.keyboardModifiers(),
+        QCOMPARE(prog->platform().hotKeys.last().id, main->workstation().mainHotKey());
+        QCOMPARE(prog->platform().hotKeys.last().keys.keyboardModifiers(),
                  Qt::AltModifier | Qt::MetaModifier);
         form->Button2->click();
         QVERIFY(!form->isVisible());
@@ -382,14 +369,13 @@ private slots:
         QCOMPARE(looks::currentLook(), QStringLiteral("Luna"));
 
         // The next run starts with the stored look again, here the default…
-        m_program.reset();
-        m_platform = std::make_unique<FakePlatform>();
+        prog->resetPlatform();
         start();
         QCOMPARE(looks::currentLook(), looks::defaultLookName());
         // … and with a stored position, that look.
-        m_program.reset();
+        prog->stop();
         IniFile(ini()).writeInteger("Visual", "style", luna);
-        m_platform = std::make_unique<FakePlatform>();
+        prog->resetPlatform();
         start();
         QCOMPARE(form->TheamsBox->currentIndex(), luna);
         QCOMPARE(looks::currentLook(), QStringLiteral("Luna"));
@@ -398,9 +384,9 @@ private slots:
     void aStoredLookOutOfRangeIsSkipped() {
         IniFile(ini()).writeInteger("Visual", "style", 42);
         start();
-        QVERIFY2(m_boxes.boxes.isEmpty(), qPrintable(boxes()));
+        QVERIFY2(prog->boxes.boxes.isEmpty(), qPrintable(boxes()));
         QCOMPARE(looks::currentLook(), looks::defaultLookName());
-        QCOMPARE(m_platform->hotKeys.size(), 2);
+        QCOMPARE(prog->platform().hotKeys.size(), 2);
         QVERIFY(main->workstation().central()->isOpen());
     }
 
@@ -432,7 +418,7 @@ private slots:
             QCOMPARE(main->workstation().session().AptNumber(), QStringLiteral("12"));
             QVERIFY(form->isVisible());
         } else {
-            QVERIFY2(m_boxes.boxes.isEmpty(), qPrintable(boxes()));
+            QVERIFY2(prog->boxes.boxes.isEmpty(), qPrintable(boxes()));
             QCOMPARE(stored("DataBase", "loadTransactionInterval"), period);
             QVERIFY(!form->isVisible());
         }
@@ -484,8 +470,8 @@ private slots:
             QVERIFY(!file.valueExists(k.section('/', 0, 0), k.section('/', 1)));
 
         form->Button1->click();
-        QCOMPARE(m_boxes.boxes.size(), 1);
-        QCOMPARE(m_boxes.boxes[0].text, QStringLiteral("'12a' is not a valid integer value"));
+        QCOMPARE(prog->boxes.boxes.size(), 1);
+        QCOMPARE(prog->boxes.boxes[0].text, QStringLiteral("'12a' is not a valid integer value"));
         QVERIFY(form->isVisible());
         QCOMPARE(main->workstation().session().AptNumber(), field == QLatin1String("AptNumberEdit") ? QStringLiteral("12a")
                                                                           : QStringLiteral("13"));
@@ -552,7 +538,7 @@ private slots:
         }
         start();
         form->show();
-        QVERIFY2(m_boxes.boxes.isEmpty(), qPrintable(boxes()));
+        QVERIFY2(prog->boxes.boxes.isEmpty(), qPrintable(boxes()));
         const QString before = readAll(ini());
         form->AptNumberEdit->setText(QStringLiteral("13"));
         auto *edit = form->findChild<QLineEdit *>(field);
@@ -560,14 +546,14 @@ private slots:
         edit->setText(text);
         form->Button1->click();
         if (refusal.isEmpty()) {
-            QVERIFY2(m_boxes.boxes.isEmpty(), qPrintable(boxes()));
+            QVERIFY2(prog->boxes.boxes.isEmpty(), qPrintable(boxes()));
             QCOMPARE(stored("DataBase", "LogTransaction"), text);
             QVERIFY(!form->isVisible());
             return;
         }
-        QCOMPARE(m_boxes.boxes.size(), 1);
-        QCOMPARE(m_boxes.boxes[0].icon, MessageBoxes::Icon::Warning);
-        QCOMPARE(m_boxes.boxes[0].text, refusal);
+        QCOMPARE(prog->boxes.boxes.size(), 1);
+        QCOMPARE(prog->boxes.boxes[0].icon, MessageBoxes::Icon::Warning);
+        QCOMPARE(prog->boxes.boxes[0].text, refusal);
         // Nothing written, nothing applied, the dialog open for a correction.
         QCOMPARE(readAll(ini()), before);
         QCOMPARE(main->workstation().session().AptNumber(), QStringLiteral("12"));
@@ -605,7 +591,7 @@ private slots:
         // The name stays readable while the list is closed.
         QCOMPARE(form->DBLookupComboboxEh1->text(), QStringLiteral("Аптека 12, Ленина"));
         form->show();
-        QVERIFY2(m_boxes.boxes.isEmpty(), qPrintable(boxes()));
+        QVERIFY2(prog->boxes.boxes.isEmpty(), qPrintable(boxes()));
         QVERIFY(form->FDQuery1->isOpen());
         QCOMPARE(form->DBLookupComboboxEh1->count(), 3);
         QCOMPARE(form->DBLookupComboboxEh1->text(), QStringLiteral("Аптека 12, Ленина"));
