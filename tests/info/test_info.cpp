@@ -3,12 +3,12 @@
 // the fake platform; message boxes are captured. Products are opened as the
 // pharmacist opens them, from the catalog.
 #include "CentralFixture.h"
-#include "program/Program.h"
+#include "TestProgram.h"
+#include "app/OwnPharmacy.h"
 #include "database/MemRecord.h"
 #include "grid/VertGrid.h"
 #include "platform/fake/FakePlatform.h"
-#include "settings/IniFile.h"
-#include "settings/Scrambler.h"
+#include "program/Program.h"
 #include "settings/Session.h"
 #include "ui/Application.h"
 #include "ui/MessageBoxes.h"
@@ -17,7 +17,6 @@
 #include "windows/Config.h"
 #include "windows/Info.h"
 #include "windows/Main.h"
-#include "app/OwnPharmacy.h"
 #include "windows/PrepInfoPanel.h"
 
 #include <QDir>
@@ -33,6 +32,8 @@
 
 using namespace tovirel;
 using tovirel::test::CentralFixture;
+using tovirel::test::ConfigKeys;
+using tovirel::test::TestProgram;
 
 namespace {
 
@@ -96,26 +97,14 @@ class TestInfo : public QObject {
     Q_OBJECT
 
     CentralFixture f;
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<FakePlatform> m_platform;
-    CapturingMessageBoxes m_boxes;
-    std::unique_ptr<Program> m_program;
+    TestProgram prog;
+    CapturingMessageBoxes &m_boxes = prog.boxes;
     TMainForm *form = nullptr;
     TInfoForm *info = nullptr;
     TAnotherApt *another = nullptr;
 
     void writeConfig() {
-        IniFile ini(QDir(m_dir->path()).filePath(QStringLiteral("Config.ini")));
-        const CentralSettings s = f.settings();
-        ini.writeString("DataBase", "dbo", "MySQL1");
-        ini.writeString("DataBase", "server", s.server);
-        ini.writeString("DataBase", "port", QString::number(s.port));
-        ini.writeString("DataBase", "db", s.database);
-        ini.writeString("DataBase", "dbuser", s.user);
-        ini.writeString("DataBase", "dbpass", ScramblePassword(s.password, scramblerKey()));
-        ini.writeString("Apteka", "number", "12");
-        ini.writeString("Apteka", "srok", "180");
-        ini.writeString("Conf", "mouseHook", "0");
+        prog.writeConfig(test::counterKeys(f.settings()) + ConfigKeys{{"Apteka", "srok", "180"}});
     }
     // Moves the catalog to a product and opens it as Enter does.
     void openProduct(const QString &code) {
@@ -151,14 +140,11 @@ private slots:
     void initTestCase() {
         QVERIFY2(f.create(QStringLiteral("info")), qPrintable(f.mysql.errorString()));
         QVERIFY2(f.mysql.runScript(QString::fromUtf8(kFixture)), qPrintable(f.mysql.errorString()));
-        m_dir = std::make_unique<QTemporaryDir>();
         writeConfig();
-        setMessageBoxes(&m_boxes);
-        m_platform = std::make_unique<FakePlatform>();
-        m_program = createProgram(*m_platform, m_dir->path());
-        form = m_program->mainForm.get();
-        info = m_program->infoForm.get();
-        another = m_program->anotherApt.get();
+        QVERIFY(prog.start());
+        form = prog.mainForm();
+        info = prog.program().infoForm.get();
+        another = prog.program().anotherApt.get();
         QVERIFY(form && info && another);
         // The workstation's own format is Russian here as where none is set.
         QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
@@ -170,8 +156,8 @@ private slots:
             form->show();
         // A test that closed the connection left the catalog empty.
         QVERIFY(form->catalog->OpenCatalog());
-        if (!m_program->configForm->FDQuery1->isOpen())
-            m_program->configForm->FDQuery1->open();
+        if (!prog.program().configForm->FDQuery1->isOpen())
+            prog.program().configForm->FDQuery1->open();
         QVERIFY(!form->catalog->FDQuery1->isEmpty());
     }
     void cleanup() {
@@ -179,10 +165,7 @@ private slots:
         info->hide();
         another->hide();
     }
-    void cleanupTestCase() {
-        m_program.reset();
-        setMessageBoxes(nullptr);
-    }
+    void cleanupTestCase() { prog.stop(); }
 
     void windowsStartHiddenWithAnEmptyRecord() {
         QVERIFY(!info->isVisible());
@@ -338,7 +321,7 @@ private slots:
     // name and group are kept, so the order and the colours stay.
     void theOwnPharmacyIsKeptWhileTheListIsClosed() {
         form->workstation().central()->close();
-        QVERIFY(!m_program->configForm->FDQuery1->isOpen());
+        QVERIFY(!prog.program().configForm->FDQuery1->isOpen());
         QCOMPARE(form->workstation().ownName(), QStringLiteral("Самара, ул. Ленина 12"));
         QCOMPARE(form->workstation().ownNearest(), QStringLiteral("север"));
         info->FindinAnotherApt(QStringLiteral("50"));
