@@ -8,12 +8,11 @@
 // pictures go to <build>/screenshots/looks.
 #include "AccountingFile.h"
 #include "CentralFixture.h"
-#include "program/Program.h"
+#include "TestProgram.h"
 #include "logic/Contrast.h"
 #include "looks/Looks.h"
 #include "platform/fake/FakePlatform.h"
-#include "settings/IniFile.h"
-#include "settings/Scrambler.h"
+#include "program/Program.h"
 #include "ui/Look.h"
 #include "ui/MessageBoxes.h"
 #include "windows/AnalogPane.h"
@@ -45,6 +44,8 @@
 
 using namespace tovirel;
 using tovirel::test::CentralFixture;
+using tovirel::test::ConfigKeys;
+using tovirel::test::TestProgram;
 
 namespace {
 
@@ -208,10 +209,8 @@ class TestLooksRender : public QObject {
     Q_OBJECT
 
     CentralFixture f;
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<FakePlatform> m_platform;
-    CapturingMessageBoxes m_boxes;
-    std::unique_ptr<Program> m_program;
+    TestProgram prog;
+    CapturingMessageBoxes &m_boxes = prog.boxes;
     TMainForm *form = nullptr;
     QStringList m_failures;
     QString m_look;
@@ -226,19 +225,11 @@ class TestLooksRender : public QObject {
     }
 
     void writeConfig() {
-        IniFile ini(QDir(m_dir->path()).filePath(QStringLiteral("Config.ini")));
-        const CentralSettings s = f.settings();
-        ini.writeString("DataBase", "server", s.server);
-        ini.writeString("DataBase", "port", QString::number(s.port));
-        ini.writeString("DataBase", "db", s.database);
-        ini.writeString("DataBase", "dbuser", s.user);
-        ini.writeString("DataBase", "dbpass", ScramblePassword(s.password, scramblerKey()));
-        ini.writeString("Apteka", "number", "12");
-        ini.writeString("Apteka", "srok", "180");
-        ini.writeString("Conf", "mouseHook", "0");
-        ini.writeString("Accounting", "connection",
-                        test::accountingConnection(
-                            QDir(m_dir->path()).filePath(QStringLiteral("accounting.sqlite"))));
+        prog.writeConfig(test::counterKeys(f.settings()) +
+                         ConfigKeys{{"Apteka", "srok", "180"},
+                                    {"Accounting", "connection",
+                                     test::accountingConnection(
+                                         prog.filePath(QStringLiteral("accounting.sqlite")))}});
     }
 
     void save(QWidget *window, const QString &name) {
@@ -495,26 +486,21 @@ private slots:
         QVERIFY2(f.create(QStringLiteral("looks_render")), qPrintable(f.mysql.errorString()));
         QVERIFY2(f.mysql.runScript(QString::fromUtf8(kCentral) + chequesOfToday()),
                  qPrintable(f.mysql.errorString()));
-        m_dir = std::make_unique<QTemporaryDir>();
         QString error;
-        QVERIFY2(test::writeAccountingFile(
-                     QDir(m_dir->path()).filePath(QStringLiteral("accounting.sqlite")),
-                     kAccounting, &error),
+        QVERIFY2(test::writeAccountingFile(prog.filePath(QStringLiteral("accounting.sqlite")),
+                                           kAccounting, &error),
                  qPrintable(error));
         writeConfig();
-        setMessageBoxes(&m_boxes);
-        m_platform = std::make_unique<FakePlatform>();
-        m_program = createProgram(*m_platform, m_dir->path());
-        form = m_program->mainForm.get();
+        QVERIFY(prog.start());
+        form = prog.mainForm();
         QVERIFY(form);
-        m_program->priceForm->pricing.setClock([] { return kNow; });
+        prog.program().priceForm->pricing.setClock([] { return kNow; });
         form->show();
         QVERIFY(!form->catalog->FDQuery1->isEmpty());
     }
     void cleanupTestCase() {
         looks::applyLook(looks::defaultLookName());
-        m_program.reset();
-        setMessageBoxes(nullptr);
+        prog.stop();
     }
 
     // The bold texts are bold where the windows' font stands in for Tahoma.
@@ -592,10 +578,10 @@ private slots:
 
         // The detailed information and the other pharmacies.
         form->GetPrepInfo(QStringLiteral("20"), false);
-        m_program->infoForm->FindinAnotherApt(QStringLiteral("20"));
-        checkTexts(m_program->infoForm.get(), QStringLiteral("detailed information"));
-        save(m_program->infoForm.get(), QStringLiteral("info"));
-        TAnotherApt *another = m_program->anotherApt.get();
+        prog.program().infoForm->FindinAnotherApt(QStringLiteral("20"));
+        checkTexts(prog.program().infoForm.get(), QStringLiteral("detailed information"));
+        save(prog.program().infoForm.get(), QStringLiteral("info"));
+        TAnotherApt *another = prog.program().anotherApt.get();
         another->show();
         QCOMPARE(another->AnotherAptQuery->recordCount(), 4);
         checkGrid(another->AnotherAptGrid, QStringLiteral("other pharmacies"));
@@ -603,7 +589,7 @@ private slots:
         another->hide();
 
         // The sales report with its red row and totals, the average cheque.
-        TSalesForm *sales = m_program->salesForm.get();
+        TSalesForm *sales = prog.program().salesForm.get();
         sales->show();
         sales->Button1Click();
         QVERIFY(sales->FDQuery1->recordCount() >= 3);
@@ -611,7 +597,7 @@ private slots:
         checkTexts(sales, QStringLiteral("sales"));
         save(sales, QStringLiteral("sales"));
         sales->hide();
-        TAverageChequeForm *average = m_program->averageChequeForm.get();
+        TAverageChequeForm *average = prog.program().averageChequeForm.get();
         average->show();
         average->Button1Click();
         QVERIFY(!average->FDQuery1->isEmpty());
@@ -621,7 +607,7 @@ private slots:
         average->hide();
 
         // The offers: the teal name, the red "ЖВ".
-        TPriceForm *price = m_program->priceForm.get();
+        TPriceForm *price = prog.program().priceForm.get();
         price->code = QStringLiteral("20");
         price->show();
         QCOMPARE(price->Label2->text(), QStringLiteral("ЖВ"));
@@ -637,7 +623,7 @@ private slots:
         price->close();
 
         // The INN search, the settings, the wish-list notice.
-        TMnnForm *mnn = m_program->mnnForm.get();
+        TMnnForm *mnn = prog.program().mnnForm.get();
         mnn->show();
         mnn->MNNEdit->setText(QStringLiteral("парацет"));
         mnn->Search();
@@ -647,12 +633,12 @@ private slots:
         checkTexts(mnn, QStringLiteral("INN search"));
         save(mnn, QStringLiteral("mnn"));
         mnn->hide();
-        TConfigForm *config = m_program->configForm.get();
+        TConfigForm *config = prog.program().configForm.get();
         config->show();
         checkTexts(config, QStringLiteral("settings"));
         save(config, QStringLiteral("config"));
         config->hide();
-        TInfoSplash *splash = m_program->infoSplash.get();
+        TInfoSplash *splash = prog.program().infoSplash.get();
         splash->Label2->setText(QStringLiteral("Бинт без партии"));
         splash->show();
         checkTexts(splash, QStringLiteral("wish-list notice"));
@@ -667,7 +653,7 @@ private slots:
     void thePasswordEchoesStars() {
         for (const QString &look : looks::lookNames()) {
             QVERIFY(looks::applyLook(look));
-            QLineEdit *edit = m_program->configForm->PassEdit;
+            QLineEdit *edit = prog.program().configForm->PassEdit;
             QCOMPARE(edit->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, edit),
                      int(u'*'));
         }
