@@ -6,14 +6,13 @@
 // is pinned to 10.03.2025 14:00.
 #include "AccountingFile.h"
 #include "CentralFixture.h"
-#include "program/Program.h"
+#include "TestProgram.h"
 #include "database/OdbcConnection.h"
 #include "database/Query.h"
 #include "grid/DBGrid.h"
 #include "logic/Placement.h"
 #include "platform/fake/FakePlatform.h"
-#include "settings/IniFile.h"
-#include "settings/Scrambler.h"
+#include "program/Program.h"
 #include "ui/Application.h"
 #include "ui/MessageBoxes.h"
 #include "windows/AnalogPane.h"
@@ -32,6 +31,8 @@
 
 using namespace tovirel;
 using tovirel::test::CentralFixture;
+using tovirel::test::ConfigKeys;
+using tovirel::test::TestProgram;
 
 namespace {
 
@@ -95,28 +96,17 @@ class TestPriceKeys : public QObject {
     Q_OBJECT
 
     CentralFixture f;
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<FakePlatform> m_platform;
-    CapturingMessageBoxes m_boxes;
-    std::unique_ptr<Program> m_program;
+    TestProgram prog;
+    CapturingMessageBoxes &m_boxes = prog.boxes;
     TMainForm *form = nullptr;
     TPriceForm *price = nullptr;
 
     void writeConfig() {
-        IniFile ini(QDir(m_dir->path()).filePath(QStringLiteral("Config.ini")));
-        const CentralSettings s = f.settings();
-        ini.writeString("DataBase", "dbo", "MySQL1");
-        ini.writeString("DataBase", "server", s.server);
-        ini.writeString("DataBase", "port", QString::number(s.port));
-        ini.writeString("DataBase", "db", s.database);
-        ini.writeString("DataBase", "dbuser", s.user);
-        ini.writeString("DataBase", "dbpass", ScramblePassword(s.password, scramblerKey()));
-        ini.writeString("Apteka", "number", "12");
-        ini.writeString("Apteka", "srok", "180");
-        ini.writeString("Conf", "mouseHook", "0");
-        ini.writeString("Accounting", "connection",
-                        test::accountingConnection(
-                            QDir(m_dir->path()).filePath(QStringLiteral("accounting.sqlite"))));
+        prog.writeConfig(test::counterKeys(f.settings()) +
+                         ConfigKeys{{"Apteka", "srok", "180"},
+                                    {"Accounting", "connection",
+                                     test::accountingConnection(
+                                         prog.filePath(QStringLiteral("accounting.sqlite")))}});
     }
     void settle() {
         QTRY_VERIFY_WITH_TIMEOUT(
@@ -179,7 +169,7 @@ class TestPriceKeys : public QObject {
     bool uncovered() const {
         QList<QRect> ours;
         for (const QWidget *w : {static_cast<const QWidget *>(form),
-                                 static_cast<const QWidget *>(m_program->infoForm.get())})
+                                 static_cast<const QWidget *>(prog.program().infoForm.get())})
             if (w->isVisible())
                 ours << w->frameGeometry();
         const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
@@ -190,7 +180,7 @@ class TestPriceKeys : public QObject {
             return false;
         }
         return (price->windowFlags() & Qt::WindowStaysOnTopHint) &&
-               m_platform->raised.contains(price);
+               prog.platform().raised.contains(price);
     }
 
 private slots:
@@ -198,18 +188,14 @@ private slots:
         QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
         QVERIFY2(f.create(QStringLiteral("price_keys")), qPrintable(f.mysql.errorString()));
         QVERIFY2(f.mysql.runScript(QString::fromUtf8(kCentral)), qPrintable(f.mysql.errorString()));
-        m_dir = std::make_unique<QTemporaryDir>();
         QString error;
-        QVERIFY2(test::writeAccountingFile(
-                     QDir(m_dir->path()).filePath(QStringLiteral("accounting.sqlite")),
-                     kAccounting, &error),
+        QVERIFY2(test::writeAccountingFile(prog.filePath(QStringLiteral("accounting.sqlite")),
+                                           kAccounting, &error),
                  qPrintable(error));
         writeConfig();
-        setMessageBoxes(&m_boxes);
-        m_platform = std::make_unique<FakePlatform>();
-        m_program = createProgram(*m_platform, m_dir->path());
-        form = m_program->mainForm.get();
-        price = m_program->priceForm.get();
+        QVERIFY(prog.start());
+        form = prog.mainForm();
+        price = prog.program().priceForm.get();
         QVERIFY(form && price);
         price->pricing.setClock([] { return kNow; });
         form->show();
@@ -220,10 +206,7 @@ private slots:
         price->close();
         QVERIFY(!price->isVisible());
     }
-    void cleanupTestCase() {
-        m_program.reset();
-        setMessageBoxes(nullptr);
-    }
+    void cleanupTestCase() { prog.stop(); }
 
     // The row's product reaches the offers window, which shows at (1, 1)
     // with that product's offers; an empty list opens nothing.
@@ -293,7 +276,7 @@ private slots:
         // Nothing else in the main window changed: the catalog stays on its
         // product and the key opened no other window.
         QCOMPARE(form->catalog->FDQuery1->text(QStringLiteral("code")), product);
-        QVERIFY(!m_program->infoForm->isVisible());
+        QVERIFY(!prog.program().infoForm->isVisible());
     }
 
     // While the offers are up, F12 in any list only sets the code and
