@@ -6,16 +6,16 @@
 // midnights, another pharmacy). Message boxes are captured.
 #include "CentralFixture.h"
 #include "LoaderFixture.h"
+#include "TestProgram.h"
 #include "logic/Contrast.h"
-#include "program/Program.h"
 #include "platform/fake/FakePlatform.h"
+#include "program/Program.h"
 #include "settings/IniFile.h"
-#include "settings/Scrambler.h"
-#include "ui/MessageBoxes.h"
-#include "workers/loader/ThreadLoadTransactions.h"
 #include "settings/Keys.h"
+#include "ui/MessageBoxes.h"
 #include "windows/AverageChart.h"
 #include "windows/ReportExport.h"
+#include "workers/loader/ThreadLoadTransactions.h"
 
 #include <QButtonGroup>
 #include <QApplication>
@@ -39,6 +39,8 @@
 
 using namespace tovirel;
 using tovirel::test::CentralFixture;
+using tovirel::test::ConfigKeys;
+using tovirel::test::TestProgram;
 using tovirel::test::loader::closingLine;
 using tovirel::test::loader::CycleFixture;
 using tovirel::test::loader::productLine;
@@ -76,31 +78,21 @@ class TestReports : public QObject {
     Q_OBJECT
 
     CentralFixture f;
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<FakePlatform> m_platform;
-    CapturingMessageBoxes m_boxes;
-    std::unique_ptr<Program> m_program;
+    TestProgram prog;
+    CapturingMessageBoxes &m_boxes = prog.boxes;
     TSalesForm *sales = nullptr;
     TAverageChequeForm *avg = nullptr;
     QDate m_today;
 
-    QString logFolder() const { return QDir(m_dir->path()).filePath(QStringLiteral("logs")); }
+    QString logFolder() const { return prog.filePath(QStringLiteral("logs")); }
 
     void writeConfig() {
-        IniFile ini(QDir(m_dir->path()).filePath(QStringLiteral("Config.ini")));
-        const CentralSettings s = f.settings();
-        ini.writeString("DataBase", "dbo", "MySQL1");
-        ini.writeString("DataBase", "server", s.server);
-        ini.writeString("DataBase", "port", QString::number(s.port));
-        ini.writeString("DataBase", "db", s.database);
-        ini.writeString("DataBase", "dbuser", s.user);
-        ini.writeString("DataBase", "dbpass", ScramblePassword(s.password, scramblerKey()));
-        ini.writeString("DataBase", "LogTransaction", logFolder());
-        // An hour: within a test only "Загрузить новые" wakes the loader.
-        ini.writeString("DataBase", "loadTransactionInterval", "3600000");
-        ini.writeString("Apteka", "number", "12");
-        ini.writeString("Apteka", "kassa_num", "3");
-        ini.writeString("Conf", "mouseHook", "0");
+        prog.writeConfig(
+            test::counterKeys(f.settings()) +
+            ConfigKeys{{"DataBase", "LogTransaction", logFolder()},
+                       // An hour: within a test only "Загрузить новые" wakes the loader.
+                       {"DataBase", "loadTransactionInterval", "3600000"},
+                       {"Apteka", "kassa_num", "3"}});
     }
 
     bool given(const QString &sql) {
@@ -252,15 +244,12 @@ private slots:
     void initTestCase() {
         QVERIFY2(f.create(QStringLiteral("reports")), qPrintable(f.mysql.errorString()));
         QVERIFY(given(QString::fromUtf8(kFixture)));
-        m_dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("logs")));
+        QVERIFY(QDir(prog.dir()).mkdir(QStringLiteral("logs")));
         writeConfig();
-        setMessageBoxes(&m_boxes);
-        m_platform = std::make_unique<FakePlatform>();
-        m_program = createProgram(*m_platform, m_dir->path());
-        sales = m_program->salesForm.get();
-        avg = m_program->averageChequeForm.get();
-        QVERIFY(sales && avg && m_program->mainForm->workstation().loader());
+        QVERIFY(prog.start());
+        sales = prog.program().salesForm.get();
+        avg = prog.program().averageChequeForm.get();
+        QVERIFY(sales && avg && prog.program().mainForm->workstation().loader());
         m_today = QDate::currentDate();
         // The log lines below are stamped from 00:00:01 on, one a second,
         // and must not lie in the future.
@@ -270,10 +259,7 @@ private slots:
         m_boxes.boxes.clear();
     }
     void init() { m_boxes.boxes.clear(); }
-    void cleanupTestCase() {
-        m_program.reset();
-        setMessageBoxes(nullptr);
-    }
+    void cleanupTestCase() { prog.stop(); }
 
     void startsTickedByBatchOnToday() {
         QVERIFY(sales->CheckBox1->isChecked());
@@ -291,16 +277,16 @@ private slots:
     // The menu shows the window at (1, 1), raised, with the keyboard; with
     // the box ticked the pickers are today's and locked.
     void showingPlacesAndLocksThePickers() {
-        TMainForm *main = m_program->mainForm.get();
+        TMainForm *main = prog.mainForm();
         main->show();
         main->activateWindow();
         QTRY_COMPARE(QApplication::activeWindow(), main);
         sales->StartPeriod->setDate(m_today.addDays(-3));
-        m_platform->raised.clear();
+        prog.platform().raised.clear();
         main->N8Click();
         QVERIFY(sales->isVisible());
         QCOMPARE(sales->frameGeometry().topLeft(), QPoint(1, 1));
-        QVERIFY(m_platform->raised.contains(sales));
+        QVERIFY(prog.platform().raised.contains(sales));
         // The pharmacist works in it at once.
         QVERIFY(!sales->testAttribute(Qt::WA_ShowWithoutActivating));
         QTRY_COMPARE(QApplication::activeWindow(), sales);
@@ -339,7 +325,7 @@ private slots:
             log.write(CycleFixture::toCp1251(l) + "\r\n");
         log.close();
 
-        QSignalSpy cycles(m_program->mainForm->workstation().loader(),
+        QSignalSpy cycles(prog.program().mainForm->workstation().loader(),
                           &TThreadLoadTransactions::cycleFinished);
         // A click while the loader is not yet waiting is not remembered.
         QTRY_VERIFY_WITH_TIMEOUT(
@@ -413,14 +399,14 @@ private slots:
         QVERIFY(shown.at(2).contains(QStringLiteral("Бинт \"Люкс\"; 5 м")));
         QVERIFY(shown.last().contains(QStringLiteral("32,50")));
 
-        const QString csv = QDir(m_dir->path()).filePath(QStringLiteral("продажи.csv"));
+        const QString csv = prog.filePath(QStringLiteral("продажи.csv"));
         answerFileDialog(csv, QStringLiteral("Таблица CSV (*.csv)"));
         QTest::mouseClick(sales->SaveButton, Qt::LeftButton);
         noBoxes();
         QCOMPARE(parsedCsv(csv), shown);
 
         // No kind in the name: the PDF filter makes it a PDF.
-        const QString pdfBase = QDir(m_dir->path()).filePath(QStringLiteral("продажи"));
+        const QString pdfBase = prog.filePath(QStringLiteral("продажи"));
         answerFileDialog(pdfBase, QStringLiteral("Документ PDF (*.pdf)"));
         QTest::mouseClick(sales->SaveButton, Qt::LeftButton);
         noBoxes();
@@ -436,19 +422,19 @@ private slots:
                 QVERIFY2(text.contains(field.simplified()), qPrintable(field));
 
         // A file that cannot be written is told, and nothing claims success.
-        QVERIFY(!sales->Export->saveTo(QDir(m_dir->path()).filePath(QStringLiteral("нет/такой.csv"))));
+        QVERIFY(!sales->Export->saveTo(prog.filePath(QStringLiteral("нет/такой.csv"))));
         QCOMPARE(m_boxes.boxes.size(), 1);
         QCOMPARE(m_boxes.boxes.first().icon, MessageBoxes::Icon::Error);
         QVERIFY(m_boxes.boxes.first().text.startsWith(QStringLiteral("Не удалось записать файл")));
         m_boxes.boxes.clear();
-        QVERIFY(!sales->Export->saveTo(QDir(m_dir->path()).filePath(QStringLiteral("нет/такой.pdf"))));
+        QVERIFY(!sales->Export->saveTo(prog.filePath(QStringLiteral("нет/такой.pdf"))));
         QCOMPARE(m_boxes.boxes.size(), 1);
         m_boxes.boxes.clear();
 
         // No report built (the box's click drops the last one): said, no file.
         setCleared(true);
         setCleared(false);
-        const QString none = QDir(m_dir->path()).filePath(QStringLiteral("пусто.csv"));
+        const QString none = prog.filePath(QStringLiteral("пусто.csv"));
         answerFileDialog(none, QStringLiteral("Таблица CSV (*.csv)"));
         QTest::mouseClick(sales->SaveButton, Qt::LeftButton);
         QCOMPARE(m_boxes.boxes.size(), 1);
@@ -570,7 +556,7 @@ private slots:
     void theMainWindowsEscapeLeavesTheReport() {
         const int rows = sales->FDQuery1->recordCount();
         QVERIFY(rows > 0);
-        TMainForm *main = m_program->mainForm.get();
+        TMainForm *main = prog.mainForm();
         main->show();
         sales->show();
         QVERIFY(main->hotKeys->FormKeyPress(QChar(27)));
@@ -718,7 +704,7 @@ private slots:
         QVERIFY(printDialog);
         noBoxes();
 
-        const QString csv = QDir(m_dir->path()).filePath(QStringLiteral("средний.csv"));
+        const QString csv = prog.filePath(QStringLiteral("средний.csv"));
         QVERIFY(avg->Export->saveTo(csv));
         const QList<QStringList> records = parsedCsv(csv);
         QCOMPARE(records, shownRecords(g));
@@ -730,19 +716,19 @@ private slots:
 
     // [Conf] switches each addition off; the windows then are the basic ones.
     void additionsSwitchOff() {
-        IniFile &config = m_program->mainForm->workstation().config();
+        IniFile &config = prog.program().mainForm->workstation().config();
         config.writeString(keys::kConf, keys::kReportExport, QStringLiteral("0"));
         config.writeString(keys::kConf, keys::kAverageChart, QStringLiteral("0"));
         {
-            TSalesForm s(m_program->mainForm->workstation());
-            TAverageChequeForm a(m_program->mainForm->workstation());
+            TSalesForm s(prog.program().mainForm->workstation());
+            TAverageChequeForm a(prog.program().mainForm->workstation());
             QVERIFY(!s.PrintButton && !s.SaveButton && !s.Export);
             QVERIFY(!a.PrintButton && !a.SaveButton && !a.Chart);
             QCOMPARE(a.width(), 593);
         }
         config.writeString(keys::kConf, keys::kReportExport, QStringLiteral("1"));
         {
-            TAverageChequeForm a(m_program->mainForm->workstation());
+            TAverageChequeForm a(prog.program().mainForm->workstation());
             QVERIFY(a.PrintButton && a.SaveButton && !a.Chart);
             // Within the window's basic width.
             QVERIFY(a.SaveButton->geometry().right() < a.width());
@@ -837,7 +823,7 @@ private slots:
         watchdog.setSingleShot(true);
         connect(&watchdog, &QTimer::timeout, avg, &QDialog::reject);
         watchdog.start(10000);
-        m_program->mainForm->N9Click();
+        prog.program().mainForm->N9Click();
         QVERIFY(watchdog.isActive()); // ended by the test's own key or click
         QVERIFY(wasModal);
         QVERIFY(!avg->isVisible());
