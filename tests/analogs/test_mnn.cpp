@@ -2,6 +2,7 @@
 // fake platform; message boxes are captured. Searches are typed into the
 // window and confirmed with Enter, as the pharmacist does.
 #include "CentralFixture.h"
+#include "Controls.h"
 #include "TestProgram.h"
 #include "database/Query.h"
 #include "platform/fake/FakePlatform.h"
@@ -27,6 +28,7 @@
 using namespace tovirel;
 using tovirel::test::CentralFixture;
 using tovirel::test::ConfigKeys;
+using tovirel::test::control;
 using tovirel::test::TestProgram;
 
 namespace {
@@ -68,8 +70,8 @@ class TestMnn : public QObject {
     }
     // Types the text into the edit box and presses Enter.
     void search(const QString &text) {
-        mnn->MNNEdit->setText(text);
-        QTest::keyClick(mnn->MNNEdit, Qt::Key_Return);
+        control<QLineEdit>(mnn, "MNNEdit")->setText(text);
+        QTest::keyClick(control<QLineEdit>(mnn, "MNNEdit"), Qt::Key_Return);
     }
     void searchAndSettle(const QString &text) {
         search(text);
@@ -109,13 +111,14 @@ private slots:
     void windowAndF11() {
         QCOMPARE(mnn->windowTitle(), QStringLiteral("МНН"));
         QCOMPARE(mnn->size(), QSize(382, 711));
-        QCOMPARE(mnn->GroupBox1->title(), QStringLiteral("Поиск по МНН"));
-        QCOMPARE(mnn->GroupBox1->height(), 89);
-        QCOMPARE(mnn->GroupBox2->title(), QStringLiteral("Найденные МНН"));
-        QCOMPARE(mnn->GroupBox2->height(), 192);
-        QCOMPARE(mnn->GroupBox3->title(), QStringLiteral("Позиции соответствующие МНН"));
-        QCOMPARE(mnn->GroupBox3->height(), 711 - 89 - 192);
-        QCOMPARE(mnn->MNNEdit->width(), 289);
+        QCOMPARE(control<QGroupBox>(mnn, "GroupBox1")->title(), QStringLiteral("Поиск по МНН"));
+        QCOMPARE(control<QGroupBox>(mnn, "GroupBox1")->height(), 89);
+        QCOMPARE(control<QGroupBox>(mnn, "GroupBox2")->title(), QStringLiteral("Найденные МНН"));
+        QCOMPARE(control<QGroupBox>(mnn, "GroupBox2")->height(), 192);
+        QCOMPARE(control<QGroupBox>(mnn, "GroupBox3")->title(),
+                 QStringLiteral("Позиции соответствующие МНН"));
+        QCOMPARE(control<QGroupBox>(mnn, "GroupBox3")->height(), 711 - 89 - 192);
+        QCOMPARE(control<QLineEdit>(mnn, "MNNEdit")->width(), 289);
         QVERIFY(mnn->windowFlags() & Qt::WindowStaysOnTopHint);
         QVERIFY(!mnn->Timer1->isActive());
         QCOMPARE(mnn->Timer1->interval(), 500);
@@ -128,20 +131,20 @@ private slots:
         QVERIFY(mnn->isVisible());
         const QRect main = form->frameGeometry();
         QCOMPARE(mnn->frameGeometry().topLeft(), QPoint(main.x() + main.width() + 1, main.y()));
-        QTRY_COMPARE(QApplication::focusWidget(), mnn->MNNEdit);
+        QTRY_COMPARE(QApplication::focusWidget(), control<QLineEdit>(mnn, "MNNEdit"));
         // Escape anywhere in it hides it.
-        QTest::keyClick(mnn->MNNEdit, Qt::Key_Escape);
+        QTest::keyClick(control<QLineEdit>(mnn, "MNNEdit"), Qt::Key_Escape);
         QVERIFY(!mnn->isVisible());
         QVERIFY(form->isVisible());
         // Opened again, the last text is selected: what is typed replaces it.
-        mnn->MNNEdit->setText(QStringLiteral("ибуп"));
+        control<QLineEdit>(mnn, "MNNEdit")->setText(QStringLiteral("ибуп"));
         QVERIFY(prog.platform().pressHotKey(form->workstation().innHotKey()));
         QVERIFY(mnn->isVisible());
-        QCOMPARE(mnn->MNNEdit->selectedText(), QStringLiteral("ибуп"));
-        QTest::keyClicks(mnn->MNNEdit, QStringLiteral("ambr"));
-        QCOMPARE(mnn->MNNEdit->text(), QStringLiteral("ambr"));
-        QTest::keyClick(mnn->MNNEdit, Qt::Key_Escape);
-        mnn->MNNEdit->clear();
+        QCOMPARE(control<QLineEdit>(mnn, "MNNEdit")->selectedText(), QStringLiteral("ибуп"));
+        QTest::keyClicks(control<QLineEdit>(mnn, "MNNEdit"), QStringLiteral("ambr"));
+        QCOMPARE(control<QLineEdit>(mnn, "MNNEdit")->text(), QStringLiteral("ambr"));
+        QTest::keyClick(control<QLineEdit>(mnn, "MNNEdit"), Qt::Key_Escape);
+        control<QLineEdit>(mnn, "MNNEdit")->clear();
     }
 
     void fourCharactersAtLeast() {
@@ -164,12 +167,13 @@ private slots:
                  QStringList({"select code,name as \"Наименование\" from products where "
                               "code_mnn = :code_mnn order by name"}));
         QCOMPARE(products(), QStringList({"Амбробене", "Амброгексал"}));
-        QVERIFY(mnn->MnnDBGridEh->isColumnHidden(0));
-        QCOMPARE(mnn->MnnDBGridEh->columnWidth(1),
-                 int(std::nearbyint(0.95 * mnn->MnnDBGridEh->width())));
-        QVERIFY(mnn->ProductsDBGridEh->isColumnHidden(0));
-        QCOMPARE(mnn->ProductsDBGridEh->columnWidth(1),
-                 int(std::nearbyint(0.95 * mnn->ProductsDBGridEh->width())));
+        QVERIFY(control<grid::DBGrid>(mnn, "MnnDBGridEh")->isColumnHidden(0));
+        QCOMPARE(control<grid::DBGrid>(mnn, "MnnDBGridEh")->columnWidth(1),
+                 int(std::nearbyint(0.95 * control<grid::DBGrid>(mnn, "MnnDBGridEh")->width())));
+        QVERIFY(control<grid::DBGrid>(mnn, "ProductsDBGridEh")->isColumnHidden(0));
+        QCOMPARE(
+            control<grid::DBGrid>(mnn, "ProductsDBGridEh")->columnWidth(1),
+            int(std::nearbyint(0.95 * control<grid::DBGrid>(mnn, "ProductsDBGridEh")->width())));
     }
 
     // One second after Enter, by a timer: the window and the hot keys answer
@@ -197,9 +201,10 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(catalogCode() == QStringLiteral("100"), 3000);
         QVERIFY2(clock.elapsed() >= 1000, qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(products(), QStringList({"Анальгин", "Баралгин"}));
-        QTRY_COMPARE(QApplication::focusWidget(), mnn->MnnDBGridEh);
+        QTRY_COMPARE(QApplication::focusWidget(), control<grid::DBGrid>(mnn, "MnnDBGridEh"));
         // Both lists stand on a shown column: the arrows move in them.
-        for (const grid::DBGrid *g : {mnn->MnnDBGridEh, mnn->ProductsDBGridEh})
+        for (const grid::DBGrid *g : {control<grid::DBGrid>(mnn, "MnnDBGridEh"),
+                                      control<grid::DBGrid>(mnn, "ProductsDBGridEh")})
             QVERIFY(!g->isColumnHidden(g->currentIndex().column()));
         // 400 ms later the main window's panes follow the catalog.
         QTRY_COMPARE_WITH_TIMEOUT(
@@ -247,7 +252,7 @@ private slots:
         QCOMPARE(inns(), QStringList({"ацетилцистеин"}));
         QVERIFY(mnn->ProductsFDQuery->isOpen());
         QVERIFY(products().isEmpty());
-        QCOMPARE(mnn->ProductsDBGridEh->model()->rowCount(), 0);
+        QCOMPARE(control<grid::DBGrid>(mnn, "ProductsDBGridEh")->model()->rowCount(), 0);
         QCOMPARE(catalogCode(), QStringLiteral("400"));
     }
 
@@ -259,7 +264,7 @@ private slots:
         searchAndSettle(QStringLiteral("м%о%л")); // амброксол, метамизол натрия
         QCOMPARE(inns(), QStringList({"амброксол", "метамизол натрия"}));
         QSignalSpy loads(mnn->ProductsFDQuery, &db::Query::opened);
-        grid::DBGrid *g = mnn->MnnDBGridEh;
+        grid::DBGrid *g = control<grid::DBGrid>(mnn, "MnnDBGridEh");
         QTest::mouseClick(g->viewport(), Qt::LeftButton, {},
                           g->visualRect(g->model()->index(0, 1)).center());
         QVERIFY(mnn->Timer1->isActive());
@@ -272,7 +277,7 @@ private slots:
         QCOMPARE(products(), QStringList({"Анальгин", "Баралгин"}));
         QCOMPARE(catalogCode(), QStringLiteral("100"));
         // A click on a product moves the catalog to it.
-        grid::DBGrid *p = mnn->ProductsDBGridEh;
+        grid::DBGrid *p = control<grid::DBGrid>(mnn, "ProductsDBGridEh");
         QTest::mouseClick(p->viewport(), Qt::LeftButton, {},
                           p->visualRect(p->model()->index(1, 1)).center());
         QCOMPARE(catalogCode(), QStringLiteral("101"));
