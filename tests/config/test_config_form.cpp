@@ -1,6 +1,7 @@
 // The settings dialog against the private MariaDB, offscreen with the fake
 // platform; message boxes are captured.
 #include "CentralFixture.h"
+#include "Controls.h"
 #include "TestProgram.h"
 #include "database/Query.h"
 #include "grid/LookupCombo.h"
@@ -28,6 +29,7 @@
 using namespace tovirel;
 using tovirel::test::CentralFixture;
 using tovirel::test::ConfigKeys;
+using tovirel::test::control;
 using tovirel::test::TestProgram;
 
 namespace {
@@ -125,32 +127,33 @@ private slots:
 
         QVERIFY(main->workstation().central()->isOpen());
         QCOMPARE(form->FDQuery1->recordCount(), 3);
-        QCOMPARE(form->DBLookupComboboxEh1->count(), 3);
-        QCOMPARE(form->DBLookupComboboxEh1->dropDownWidth(), 400);
-        QCOMPARE(form->DBLookupComboboxEh1->text(), QStringLiteral("Аптека 12, Ленина"));
+        QCOMPARE(control<grid::LookupCombo>(form, "DBLookupComboboxEh1")->count(), 3);
+        QCOMPARE(control<grid::LookupCombo>(form, "DBLookupComboboxEh1")->dropDownWidth(), 400);
+        QCOMPARE(control<grid::LookupCombo>(form, "DBLookupComboboxEh1")->text(),
+                 QStringLiteral("Аптека 12, Ленина"));
         QCOMPARE(main->windowTitle(), QStringLiteral("Tovirel   v.1.50 Аптека 12, Ленина"));
 
-        QCOMPARE(form->bdEdit->text(), f.settings().database);
-        QCOMPARE(form->UserEdit->text(), f.settings().user);
-        QCOMPARE(form->PassEdit->text(), f.settings().password);
-        QCOMPARE(form->PassEdit->echoMode(), QLineEdit::Password);
-        QCOMPARE(form->ServerEdit->text(), f.settings().server);
-        QCOMPARE(form->AptNumberEdit->text(), QStringLiteral("12"));
-        QCOMPARE(form->IntervalTransEdit->text(), QStringLiteral("3000"));
-        QCOMPARE(form->PathTransEdit->text(),
+        QCOMPARE(control<QLineEdit>(form, "bdEdit")->text(), f.settings().database);
+        QCOMPARE(control<QLineEdit>(form, "UserEdit")->text(), f.settings().user);
+        QCOMPARE(control<QLineEdit>(form, "PassEdit")->text(), f.settings().password);
+        QCOMPARE(control<QLineEdit>(form, "PassEdit")->echoMode(), QLineEdit::Password);
+        QCOMPARE(control<QLineEdit>(form, "ServerEdit")->text(), f.settings().server);
+        QCOMPARE(control<QLineEdit>(form, "AptNumberEdit")->text(), QStringLiteral("12"));
+        QCOMPARE(control<QLineEdit>(form, "IntervalTransEdit")->text(), QStringLiteral("3000"));
+        QCOMPARE(control<QLineEdit>(form, "PathTransEdit")->text(),
                  QStringLiteral("C:\\Program Files (x86)\\Штрих-М\\Кассир v. 5. Базовая версия "
                                 "с ЕГАИС\\DB\\TempTransactions.1.sqlite"));
         // Not read at creation: the texts of the window's design.
-        QCOMPARE(form->srokEdit->text(), QStringLiteral("180"));
-        QCOMPARE(form->kassa_num->text(), QStringLiteral("0"));
-        QCOMPARE(form->IntLogTran->text(), QString());
+        QCOMPARE(control<QLineEdit>(form, "srokEdit")->text(), QStringLiteral("180"));
+        QCOMPARE(control<QLineEdit>(form, "kassa_num")->text(), QStringLiteral("0"));
+        QCOMPARE(control<QLineEdit>(form, "IntLogTran")->text(), QString());
 
         QCOMPARE(form->windowTitle(), QStringLiteral("Настройки"));
         QCOMPARE(form->size(), QSize(379, 558));
         QVERIFY(form->windowFlags() & Qt::WindowStaysOnTopHint);
         QVERIFY(!form->isVisible());
-        QCOMPARE(form->TheamsBox->count(), 9);
-        QCOMPARE(form->TheamsBox->currentIndex(), 0);
+        QCOMPARE(control<QComboBox>(form, "TheamsBox")->count(), 9);
+        QCOMPARE(control<QComboBox>(form, "TheamsBox")->currentIndex(), 0);
     }
 
     // A taken hot key, or a server that cannot be reached: the error is
@@ -185,9 +188,11 @@ private slots:
         QCOMPARE(prog->platform().hotKeys.size(), hotKeys);
         QCOMPARE(main->windowTitle(), QStringLiteral("Tovirel    v.1.50"));
         QVERIFY(!main->workstation().central()->isOpen());
-        QCOMPARE(form->DBLookupComboboxEh1->text(), QString());
-        QCOMPARE(form->bdEdit->text(), filled ? f.settings().database : QString());
-        QCOMPARE(form->AptNumberEdit->text(), filled ? QStringLiteral("12") : QStringLiteral("0"));
+        QCOMPARE(control<grid::LookupCombo>(form, "DBLookupComboboxEh1")->text(), QString());
+        QCOMPARE(control<QLineEdit>(form, "bdEdit")->text(),
+                 filled ? f.settings().database : QString());
+        QCOMPARE(control<QLineEdit>(form, "AptNumberEdit")->text(),
+                 filled ? QStringLiteral("12") : QStringLiteral("0"));
         // The program goes on: the other windows are there.
         QVERIFY(prog->program().mnnForm);
     }
@@ -223,14 +228,18 @@ private slots:
         QVERIFY(prog->boxes.boxes.size() >= 2); // creation and display could not reach the server
         QVERIFY(!form->FDQuery1->isOpen());
         const IniFile file(ini());
-        QCOMPARE(form->srokEdit->text(), firstRun ? QStringLiteral("180") : QStringLiteral("90"));
-        QCOMPARE(form->kassa_num->text(), firstRun ? QStringLiteral("0") : QStringLiteral("4"));
-        QCOMPARE(form->AptNumberEdit->text(),
+        QCOMPARE(control<QLineEdit>(form, "srokEdit")->text(),
+                 firstRun ? QStringLiteral("180") : QStringLiteral("90"));
+        QCOMPARE(control<QLineEdit>(form, "kassa_num")->text(),
+                 firstRun ? QStringLiteral("0") : QStringLiteral("4"));
+        QCOMPARE(control<QLineEdit>(form, "AptNumberEdit")->text(),
                  QString::number(file.readInteger("Apteka", "number", -1)));
-        QCOMPARE(form->PathTransEdit->text(),
-                 firstRun ? keys::defaultTempTransaction() : QStringLiteral("D:\\Till\\Temp.sqlite"));
-        QCOMPARE(form->PathLogTrans->text(), firstRun ? QString() : QStringLiteral("D:\\Till\\Logs"));
-        QCOMPARE(form->PassEdit->text(), readDbPassword(file));
+        QCOMPARE(control<QLineEdit>(form, "PathTransEdit")->text(),
+                 firstRun ? keys::defaultTempTransaction()
+                          : QStringLiteral("D:\\Till\\Temp.sqlite"));
+        QCOMPARE(control<QLineEdit>(form, "PathLogTrans")->text(),
+                 firstRun ? QString() : QStringLiteral("D:\\Till\\Logs"));
+        QCOMPARE(control<QLineEdit>(form, "PassEdit")->text(), readDbPassword(file));
 
         const auto bytes = [&] {
             QFile in(ini());
@@ -238,7 +247,7 @@ private slots:
         };
         const QByteArray before = bytes();
         QVERIFY(!before.isEmpty());
-        form->Button1->click();
+        control<QPushButton>(form, "Button1")->click();
         QCOMPARE(bytes(), before);
 
         // One field typed: that key changes, every other stays as it was.
@@ -257,8 +266,8 @@ private slots:
         };
         const QStringList kept = values();
         form->show();
-        form->UserEdit->setText(QStringLiteral("pharmacist"));
-        form->Button1->click();
+        control<QLineEdit>(form, "UserEdit")->setText(QStringLiteral("pharmacist"));
+        control<QPushButton>(form, "Button1")->click();
         QCOMPARE(stored("DataBase", "dbuser"), QStringLiteral("pharmacist"));
         QCOMPARE(values(), kept);
     }
@@ -275,24 +284,24 @@ private slots:
         }
         QCOMPARE(stored("DataBase", "server"), QStringLiteral("<none>"));
         form->show();
-        QCOMPARE(form->ServerEdit->text(), keys::defaultServerB());
-        QVERIFY(form->ServerEdit->text() != keys::defaultServerA());
-        QCOMPARE(form->kassa_num->text(), QStringLiteral("0"));
-        QCOMPARE(form->srokEdit->text(), QStringLiteral("180"));
-        QCOMPARE(form->IntLogTran->text(), QStringLiteral("600000"));
-        QCOMPARE(form->PathLogTrans->text(), QString());
-        QCOMPARE(form->PortEdit->text(), QString::number(f.settings().port));
+        QCOMPARE(control<QLineEdit>(form, "ServerEdit")->text(), keys::defaultServerB());
+        QVERIFY(control<QLineEdit>(form, "ServerEdit")->text() != keys::defaultServerA());
+        QCOMPARE(control<QLineEdit>(form, "kassa_num")->text(), QStringLiteral("0"));
+        QCOMPARE(control<QLineEdit>(form, "srokEdit")->text(), QStringLiteral("180"));
+        QCOMPARE(control<QLineEdit>(form, "IntLogTran")->text(), QStringLiteral("600000"));
+        QCOMPARE(control<QLineEdit>(form, "PathLogTrans")->text(), QString());
+        QCOMPARE(control<QLineEdit>(form, "PortEdit")->text(), QString::number(f.settings().port));
         // Saving stores what the pharmacist changed; the address shown but
         // not touched stays unset, so the main window keeps to address A.
-        form->PassEdit->setText(QStringLiteral("secret"));
-        form->Button1->click();
+        control<QLineEdit>(form, "PassEdit")->setText(QStringLiteral("secret"));
+        control<QPushButton>(form, "Button1")->click();
         QVERIFY2(prog->boxes.boxes.isEmpty(), qPrintable(boxes()));
         QCOMPARE(stored("DataBase", "server"), QStringLiteral("<none>"));
         QCOMPARE(UnscramblePassword(stored("DataBase", "dbpass"), scramblerKey()),
                  QStringLiteral("secret"));
         form->show();
-        form->ServerEdit->setText(QStringLiteral("127.0.0.9"));
-        form->Button1->click();
+        control<QLineEdit>(form, "ServerEdit")->setText(QStringLiteral("127.0.0.9"));
+        control<QPushButton>(form, "Button1")->click();
         QCOMPARE(stored("DataBase", "server"), QStringLiteral("127.0.0.9"));
     }
 
@@ -301,12 +310,12 @@ private slots:
         form->show();
         main->catalog->FDQuery1->close();
         const QString before = readAll(ini());
-        form->PassEdit->clear();
-        form->AptNumberEdit->setText(QStringLiteral("13"));
-        form->srokEdit->setText(QStringLiteral("90"));
+        control<QLineEdit>(form, "PassEdit")->clear();
+        control<QLineEdit>(form, "AptNumberEdit")->setText(QStringLiteral("13"));
+        control<QLineEdit>(form, "srokEdit")->setText(QStringLiteral("90"));
         QSignalSpy numberChanged(&main->workstation().session(), &Session::aptNumberChanged);
         QSignalSpy srokChanged(&main->workstation().session(), &Session::srokChanged);
-        form->Button1->click();
+        control<QPushButton>(form, "Button1")->click();
         QVERIFY2(prog->boxes.boxes.isEmpty(), qPrintable(boxes()));
         QCOMPARE(readAll(ini()), before);
         QCOMPARE(main->workstation().session().AptNumber(), QStringLiteral("13"));
@@ -326,10 +335,10 @@ private slots:
         form->show();
         const int row = form->FDQuery1->find(QStringLiteral("code"), 27);
         QVERIFY(row >= 0);
-        pick(form->DBLookupComboboxEh1, row);
-        QCOMPARE(form->AptNumberEdit->text(), QStringLiteral("27"));
+        pick(control<grid::LookupCombo>(form, "DBLookupComboboxEh1"), row);
+        QCOMPARE(control<QLineEdit>(form, "AptNumberEdit")->text(), QStringLiteral("27"));
         QCOMPARE(form->FDQuery1->text(QStringLiteral("nearest")), QStringLiteral("south"));
-        form->Button1->click();
+        control<QPushButton>(form, "Button1")->click();
         QVERIFY2(prog->boxes.boxes.isEmpty(), qPrintable(boxes()));
         QCOMPARE(stored("Apteka", "number"), QStringLiteral("27"));
         QCOMPARE(main->workstation().session().AptNumber(), QStringLiteral("27"));
@@ -350,7 +359,7 @@ private slots:
             prog->platform().unregisteredNames.count(QStringLiteral("OpenMainHotKey"));
         const qsizetype innDropped =
             prog->platform().unregisteredNames.count(QStringLiteral("OpenMNNHotKey"));
-        pick(form->TheamsBox, luna);
+        pick(control<QComboBox>(form, "TheamsBox"), luna);
         QCOMPARE(looks::currentLook(), QStringLiteral("Luna"));
         // Each step of the keyboard through the list is a change: the main
         // hot key was dropped and registered anew each time; F11 untouched.
@@ -363,7 +372,7 @@ private slots:
         QCOMPARE(prog->platform().hotKeys.last().id, main->workstation().mainHotKey());
         QCOMPARE(prog->platform().hotKeys.last().keys.keyboardModifiers(),
                  Qt::AltModifier | Qt::MetaModifier);
-        form->Button2->click();
+        control<QPushButton>(form, "Button2")->click();
         QVERIFY(!form->isVisible());
         QCOMPARE(stored("Visual", "style"), QStringLiteral("<none>"));
         QCOMPARE(looks::currentLook(), QStringLiteral("Luna"));
@@ -377,7 +386,7 @@ private slots:
         IniFile(ini()).writeInteger("Visual", "style", luna);
         prog->resetPlatform();
         start();
-        QCOMPARE(form->TheamsBox->currentIndex(), luna);
+        QCOMPARE(control<QComboBox>(form, "TheamsBox")->currentIndex(), luna);
         QCOMPARE(looks::currentLook(), QStringLiteral("Luna"));
     }
 
@@ -407,9 +416,9 @@ private slots:
         start();
         form->show();
         const QString before = readAll(ini());
-        form->AptNumberEdit->setText(QStringLiteral("13"));
-        form->IntLogTran->setText(period);
-        form->Button1->click();
+        control<QLineEdit>(form, "AptNumberEdit")->setText(QStringLiteral("13"));
+        control<QLineEdit>(form, "IntLogTran")->setText(period);
+        control<QPushButton>(form, "Button1")->click();
         if (refused) {
             // Nothing saved or applied; the dialog stays for the user to fix it.
             QCOMPARE(boxes(), QStringLiteral("Интервал загрузки транзакций не может быть меньше "
@@ -450,15 +459,15 @@ private slots:
         start();
         form->show();
         // Every field changed, so that every key is one the save writes.
-        form->bdEdit->setText(QStringLiteral("otherdb"));
-        form->PassEdit->setText(QStringLiteral("pw"));
-        form->PathLogTrans->setText(QStringLiteral("C:\\logs"));
-        form->AptNumberEdit->setText(QStringLiteral("13"));
-        form->srokEdit->setText(QStringLiteral("90"));
-        form->PathTransEdit->setText(QStringLiteral("C:\\till.sqlite"));
-        form->IntervalTransEdit->setText(QStringLiteral("4000"));
-        form->IntLogTran->setText(QStringLiteral("700000"));
-        form->kassa_num->setText(QStringLiteral("3"));
+        control<QLineEdit>(form, "bdEdit")->setText(QStringLiteral("otherdb"));
+        control<QLineEdit>(form, "PassEdit")->setText(QStringLiteral("pw"));
+        control<QLineEdit>(form, "PathLogTrans")->setText(QStringLiteral("C:\\logs"));
+        control<QLineEdit>(form, "AptNumberEdit")->setText(QStringLiteral("13"));
+        control<QLineEdit>(form, "srokEdit")->setText(QStringLiteral("90"));
+        control<QLineEdit>(form, "PathTransEdit")->setText(QStringLiteral("C:\\till.sqlite"));
+        control<QLineEdit>(form, "IntervalTransEdit")->setText(QStringLiteral("4000"));
+        control<QLineEdit>(form, "IntLogTran")->setText(QStringLiteral("700000"));
+        control<QLineEdit>(form, "kassa_num")->setText(QStringLiteral("3"));
         auto *bad = form->findChild<QLineEdit *>(field);
         QVERIFY(bad);
         bad->setText(QStringLiteral("12a"));
@@ -469,7 +478,7 @@ private slots:
              {QStringLiteral("Visual/style"), QStringLiteral("DataBase/LogTransaction")})
             QVERIFY(!file.valueExists(k.section('/', 0, 0), k.section('/', 1)));
 
-        form->Button1->click();
+        control<QPushButton>(form, "Button1")->click();
         QCOMPARE(prog->boxes.boxes.size(), 1);
         QCOMPARE(prog->boxes.boxes[0].text, QStringLiteral("'12a' is not a valid integer value"));
         QVERIFY(form->isVisible());
@@ -540,11 +549,11 @@ private slots:
         form->show();
         QVERIFY2(prog->boxes.boxes.isEmpty(), qPrintable(boxes()));
         const QString before = readAll(ini());
-        form->AptNumberEdit->setText(QStringLiteral("13"));
+        control<QLineEdit>(form, "AptNumberEdit")->setText(QStringLiteral("13"));
         auto *edit = form->findChild<QLineEdit *>(field);
         QVERIFY(edit);
         edit->setText(text);
-        form->Button1->click();
+        control<QPushButton>(form, "Button1")->click();
         if (refusal.isEmpty()) {
             QVERIFY2(prog->boxes.boxes.isEmpty(), qPrintable(boxes()));
             QCOMPARE(stored("DataBase", "LogTransaction"), text);
@@ -569,18 +578,20 @@ private slots:
             captions << caption;
             return answer;
         };
-        const QString path = form->PathTransEdit->text();
-        form->Button3->click();
-        QCOMPARE(form->PathLogTrans->text(), QDir::toNativeSeparators(answer));
+        const QString path = control<QLineEdit>(form, "PathTransEdit")->text();
+        control<QPushButton>(form, "Button3")->click();
+        QCOMPARE(control<QLineEdit>(form, "PathLogTrans")->text(),
+                 QDir::toNativeSeparators(answer));
         answer = QStringLiteral("/srv/other");
-        form->Button4->click();
-        QCOMPARE(form->PathLogTrans->text(), QDir::toNativeSeparators(answer));
+        control<QPushButton>(form, "Button4")->click();
+        QCOMPARE(control<QLineEdit>(form, "PathLogTrans")->text(),
+                 QDir::toNativeSeparators(answer));
         answer.clear(); // cancelled
-        form->Button4->click();
-        QCOMPARE(form->PathLogTrans->text(),
+        control<QPushButton>(form, "Button4")->click();
+        QCOMPARE(control<QLineEdit>(form, "PathLogTrans")->text(),
                  QDir::toNativeSeparators(QStringLiteral("/srv/other")));
         QCOMPARE(captions, QStringList(3, QStringLiteral("Выберите каталог")));
-        QCOMPARE(form->PathTransEdit->text(), path);
+        QCOMPARE(control<QLineEdit>(form, "PathTransEdit")->text(), path);
     }
 
     void aClosedConnectionClosesTheListUntilTheNextDisplay() {
@@ -589,24 +600,26 @@ private slots:
         main->workstation().central()->close();
         QVERIFY(!form->FDQuery1->isOpen());
         // The name stays readable while the list is closed.
-        QCOMPARE(form->DBLookupComboboxEh1->text(), QStringLiteral("Аптека 12, Ленина"));
+        QCOMPARE(control<grid::LookupCombo>(form, "DBLookupComboboxEh1")->text(),
+                 QStringLiteral("Аптека 12, Ленина"));
         form->show();
         QVERIFY2(prog->boxes.boxes.isEmpty(), qPrintable(boxes()));
         QVERIFY(form->FDQuery1->isOpen());
-        QCOMPARE(form->DBLookupComboboxEh1->count(), 3);
-        QCOMPARE(form->DBLookupComboboxEh1->text(), QStringLiteral("Аптека 12, Ленина"));
+        QCOMPARE(control<grid::LookupCombo>(form, "DBLookupComboboxEh1")->count(), 3);
+        QCOMPARE(control<grid::LookupCombo>(form, "DBLookupComboboxEh1")->text(),
+                 QStringLiteral("Аптека 12, Ленина"));
     }
 
     void cancelKeepsTheTypedTextsUntilTheNextDisplay() {
         start();
         form->show();
-        form->bdEdit->setText(QStringLiteral("typed"));
-        form->Button2->click();
+        control<QLineEdit>(form, "bdEdit")->setText(QStringLiteral("typed"));
+        control<QPushButton>(form, "Button2")->click();
         QVERIFY(!form->isVisible());
-        QCOMPARE(form->bdEdit->text(), QStringLiteral("typed"));
+        QCOMPARE(control<QLineEdit>(form, "bdEdit")->text(), QStringLiteral("typed"));
         QCOMPARE(stored("DataBase", "db"), f.settings().database);
         form->show();
-        QCOMPARE(form->bdEdit->text(), f.settings().database);
+        QCOMPARE(control<QLineEdit>(form, "bdEdit")->text(), f.settings().database);
     }
 
     // The dialog in each look: every one draws it differently. With
@@ -618,12 +631,12 @@ private slots:
         QList<QImage> images;
         const QStringList names = looks::lookNames();
         for (int i = 0; i < names.size(); ++i) {
-            pick(form->TheamsBox, i);
+            pick(control<QComboBox>(form, "TheamsBox"), i);
             QCOMPARE(looks::currentLook(), names[i]);
             QCoreApplication::processEvents();
             // No look changes the lettering of the controls.
-            QCOMPARE(form->bdEdit->font().pixelSize(), 11);
-            QCOMPARE(form->Button1->font().pixelSize(), 11);
+            QCOMPARE(control<QLineEdit>(form, "bdEdit")->font().pixelSize(), 11);
+            QCOMPARE(control<QPushButton>(form, "Button1")->font().pixelSize(), 11);
             const QImage image = form->grab().toImage();
             QCOMPARE(image.size(), QSize(379, 558));
             for (const QImage &other : images)
