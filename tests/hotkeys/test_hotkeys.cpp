@@ -1,6 +1,7 @@
 // The main window's reactions to the two hot keys, the screen corner and
 // Escape, and the windows it keeps against its right edge; offscreen with
 // the fake platform, no pharmacy configured.
+#include "Controls.h"
 #include "TestProgram.h"
 #include "database/CentralConnection.h"
 #include "grid/DBGrid.h"
@@ -20,6 +21,7 @@
 #include <optional>
 
 using namespace tovirel;
+using tovirel::test::control;
 using tovirel::test::TestProgram;
 
 class TestHotKeys : public QObject {
@@ -45,7 +47,8 @@ private slots:
         QVERIFY(main->isVisible());
         QCOMPARE(prog->platform().beeps, 1);
         QVERIFY(prog->platform().raised.contains(main));
-        QCOMPARE(main->focusWidget(), static_cast<QWidget *>(main->catalog->MainGrid));
+        QCOMPARE(main->focusWidget(),
+                 static_cast<QWidget *>(control<grid::DBGrid>(main, "MainGrid")));
         QVERIFY(prog->platform().pressHotKey(main->workstation().mainHotKey()));
         QVERIFY(!main->isVisible());
         QCOMPARE(prog->platform().beeps, 2);
@@ -69,7 +72,7 @@ private slots:
         QVERIFY(windowsStyle);
         QMenuBar *bar = main->menuBar();
         bar->setStyle(windowsStyle.get());
-        QWidget *grid = main->catalog->MainGrid;
+        QWidget *grid = control<grid::DBGrid>(main, "MainGrid");
 
         QVERIFY(prog->platform().pressHotKey(main->workstation().mainHotKey()));
         QVERIFY(main->isVisible());
@@ -132,7 +135,7 @@ private slots:
         boxes.whileOpen = [&] {
             QVERIFY(prog->platform().pressHotKey(main->workstation().mainHotKey()));
             prog->platform().movePointer(QPoint(width - 1, 0));
-            main->N5->trigger();
+            control<QAction>(main, "N5")->trigger();
         };
         QVERIFY(prog->platform().pressHotKey(main->workstation().mainHotKey()));
         setMessageBoxes(&prog->boxes);
@@ -191,13 +194,13 @@ private slots:
     void escapeInAnyControlHidesAndClosesTheConnection() {
         main->show();
         QVERIFY(main->hotKeys->moveWindow());
-        QTest::keyClick(main->catalog->MainGrid, Qt::Key_Escape);
+        QTest::keyClick(control<grid::DBGrid>(main, "MainGrid"), Qt::Key_Escape);
         QVERIFY(!main->isVisible());
         QVERIFY(!main->hotKeys->moveWindow());
         QVERIFY(!main->workstation().central()->isOpen());
         // Other keys are the controls' own.
         main->show();
-        QTest::keyClick(main->catalog->MainGrid, Qt::Key_A);
+        QTest::keyClick(control<grid::DBGrid>(main, "MainGrid"), Qt::Key_A);
         QVERIFY(main->isVisible());
     }
 
@@ -218,7 +221,7 @@ private slots:
         // Put away at once after a drag: the drag still counts.
         main->windowHandle()->setFramePosition(QPoint(220, 170));
         QTRY_COMPARE(main->frameGeometry().topLeft(), QPoint(220, 170));
-        QTest::keyClick(main->catalog->MainGrid, Qt::Key_Escape);
+        QTest::keyClick(control<grid::DBGrid>(main, "MainGrid"), Qt::Key_Escape);
         QCOMPARE(QPoint(main->hotKeys->position().x, main->hotKeys->position().y), QPoint(220, 170));
         QVERIFY(prog->platform().pressHotKey(main->workstation().mainHotKey()));
         QCOMPARE(main->frameGeometry().topLeft(), QPoint(220, 170));
