@@ -3,6 +3,7 @@
 // the fake platform; message boxes are captured. Products are opened as the
 // pharmacist opens them, from the catalog.
 #include "CentralFixture.h"
+#include "Controls.h"
 #include "TestProgram.h"
 #include "app/OwnPharmacy.h"
 #include "database/MemRecord.h"
@@ -33,6 +34,7 @@
 using namespace tovirel;
 using tovirel::test::CentralFixture;
 using tovirel::test::ConfigKeys;
+using tovirel::test::control;
 using tovirel::test::TestProgram;
 
 namespace {
@@ -111,8 +113,8 @@ class TestInfo : public QObject {
         const int row = form->catalog->FDQuery1->find(QStringLiteral("code"), code);
         QVERIFY2(row >= 0, qPrintable(code));
         form->catalog->FDQuery1->setCurrentRow(row);
-        form->catalog->MainGrid->setFocus();
-        QTest::keyClick(form->catalog->MainGrid, Qt::Key_Return);
+        control<grid::DBGrid>(form, "MainGrid")->setFocus();
+        QTest::keyClick(control<grid::DBGrid>(form, "MainGrid"), Qt::Key_Return);
         QCOMPARE(form->catalog->FDQueryNomenklatura->text(QStringLiteral("code")), code);
     }
     QString row(const QString &label) { return info->CDS->value(label); }
@@ -127,7 +129,9 @@ class TestInfo : public QObject {
     }
     grid::CellParams paramsOf(const QString &pharmacy, int column = 1) {
         const int r = pharmacies().indexOf(pharmacy);
-        return another->AnotherAptGrid->datasetModel()->cellParams(r, column);
+        return control<grid::DBGrid>(another, "AnotherAptGrid")
+            ->datasetModel()
+            ->cellParams(r, column);
     }
     // Until the pending look-up has run.
     void waitForLookUp() { QTRY_VERIFY_WITH_TIMEOUT(!info->Timer1->isActive(), 3000); }
@@ -176,14 +180,14 @@ private slots:
         const QStringList labels = {
             "Категория:",     "Дозировка:",  "Цена:",    "Остаток:", kOthers,     "Рецептурный:",
             "Срок годности:", "Некондиция:", "Деление:", "Акция:",   "Маркетинг:"};
-        QAbstractItemModel *model = info->DBVertGridEh1->model();
+        QAbstractItemModel *model = control<grid::VertGrid>(info, "DBVertGridEh1")->model();
         QCOMPARE(model->rowCount(), labels.size());
         for (int r = 0; r < labels.size(); ++r) {
             QCOMPARE(model->headerData(r, Qt::Vertical).toString(), labels[r]);
             QVERIFY(model->index(r, 0).data().toString().isEmpty());
             QVERIFY(!(model->flags(model->index(r, 0)) & Qt::ItemIsEditable));
         }
-        QCOMPARE(info->DBVertGridEh1->labelWidth(), 140);
+        QCOMPARE(control<grid::VertGrid>(info, "DBVertGridEh1")->labelWidth(), 140);
     }
 
     // A batch with a balance of 0 and a price that the record cuts, in the
@@ -191,15 +195,15 @@ private slots:
     // the very first product until the look-up has run.
     void aBatchWithBalanceZero() {
         openProduct(QStringLiteral("50"));
-        TPrepInfoPanel *panel = form->prepInfo;
-        QCOMPARE(panel->BalanceLabel->text(), QStringLiteral("0 шт."));
-        QCOMPARE(panel->PriceLabel->text(), QStringLiteral("1234,5 руб."));
-        QCOMPARE(panel->Label4->text(), QStringLiteral("Рекитт"));
-        QCOMPARE(panel->Label6->text(),
+        QCOMPARE(control<QLabel>(form, "BalanceLabel")->text(), QStringLiteral("0 шт."));
+        QCOMPARE(control<QLabel>(form, "PriceLabel")->text(), QStringLiteral("1234,5 руб."));
+        QCOMPARE(control<QLabel>(form, "Label4")->text(), QStringLiteral("Рекитт"));
+        QCOMPARE(control<QLabel>(form, "Label6")->text(),
                  QStringLiteral("Шкаф № 12    Полка № 3\n\rВитрина № 4    Полка № 2"));
-        QCOMPARE(panel->Label6->palette().color(QPalette::WindowText), QColor(0, 0, 255));
-        QVERIFY(panel->Label6->font().bold());
-        QCOMPARE(panel->Label8->text(), QStringLiteral("ибупрофен"));
+        QCOMPARE(control<QLabel>(form, "Label6")->palette().color(QPalette::WindowText),
+                 QColor(0, 0, 255));
+        QVERIFY(control<QLabel>(form, "Label6")->font().bold());
+        QCOMPARE(control<QLabel>(form, "Label8")->text(), QStringLiteral("ибупрофен"));
 
         QVERIFY(info->isVisible());
         QCOMPARE(form->workstation().currentProduct(), QStringLiteral("50"));
@@ -226,9 +230,9 @@ private slots:
         openProduct(QStringLiteral("52")); // something in the row first
         waitForLookUp();
         openProduct(QStringLiteral("51"));
-        QCOMPARE(form->prepInfo->BalanceLabel->text(), QStringLiteral(" шт."));
-        QCOMPARE(form->prepInfo->PriceLabel->text(), QStringLiteral(" руб."));
-        QVERIFY(form->prepInfo->Label6->text().isEmpty());
+        QCOMPARE(control<QLabel>(form, "BalanceLabel")->text(), QStringLiteral(" шт."));
+        QCOMPARE(control<QLabel>(form, "PriceLabel")->text(), QStringLiteral(" руб."));
+        QVERIFY(control<QLabel>(form, "Label6")->text().isEmpty());
         QCOMPARE(row("Остаток:"), QStringLiteral("Нет в наличии"));
         QCOMPARE(row("Цена:"), QStringLiteral(" руб."));
         QVERIFY(row("Срок годности:").isEmpty());
@@ -335,7 +339,7 @@ private slots:
         another->resize(594, 440);
         info->FindinAnotherApt(QStringLiteral("50"));
         another->FormatTable();
-        grid::DBGrid *g = another->AnotherAptGrid;
+        grid::DBGrid *g = control<grid::DBGrid>(another, "AnotherAptGrid");
         QVERIFY(g->isColumnHidden(0));
         QVERIFY(g->isColumnHidden(4));
         for (int c : {1, 2, 3, 5})
@@ -364,7 +368,7 @@ private slots:
         openProduct(QStringLiteral("52"));
         waitForLookUp();
         QCOMPARE(row(kOthers), kFound);
-        grid::VertGrid *g = info->DBVertGridEh1;
+        grid::VertGrid *g = control<grid::VertGrid>(info, "DBVertGridEh1");
         auto click = [&](const QString &label) {
             const QRect r = g->visualRect(g->model()->index(info->CDS->fieldIndex(label), 0));
             QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, r.center());
@@ -377,10 +381,10 @@ private slots:
         QVERIFY(another->isVisible());
         QCOMPARE(another->frameGeometry().topLeft(), info->frameGeometry().topLeft());
         QCOMPARE(pharmacies(), QStringList{QStringLiteral("Сызрань, ул. Мира 1")});
-        QTest::keyClick(another->AnotherAptGrid, Qt::Key_Escape);
+        QTest::keyClick(control<grid::DBGrid>(another, "AnotherAptGrid"), Qt::Key_Escape);
         QVERIFY(!another->isVisible());
         QVERIFY(info->isVisible());
-        QTest::keyClick(info->DBVertGridEh1, Qt::Key_Escape);
+        QTest::keyClick(control<grid::VertGrid>(info, "DBVertGridEh1"), Qt::Key_Escape);
         QVERIFY(!info->isVisible());
         // Closing by the frame only hides; the detailed window stays hidden.
         another->show();
@@ -415,7 +419,8 @@ private slots:
         form->catalog->FDQuery1->setCurrentRow(row53);
         QTRY_COMPARE_WITH_TIMEOUT(form->workstation().currentProduct(), QStringLiteral("53"), 2000);
         QCOMPARE(row("Цена:"), QStringLiteral("30 руб."));
-        QCOMPARE(form->prepInfo->Label6->text(), QStringLiteral("Витрина № 2    Полка № 2"));
+        QCOMPARE(control<QLabel>(form, "Label6")->text(),
+                 QStringLiteral("Витрина № 2    Полка № 2"));
         // Hidden, it is left alone.
         info->hide();
         form->catalog->FDQuery1->setCurrentRow(form->catalog->FDQuery1->find("code", "52"));
@@ -423,7 +428,7 @@ private slots:
                                   QStringLiteral("52"), 2000);
         QCOMPARE(form->workstation().currentProduct(), QStringLiteral("53"));
         QVERIFY(!info->isVisible());
-        QCOMPARE(form->prepInfo->Label6->text(), QStringLiteral("Шкаф № 1    Полка № 1"));
+        QCOMPARE(control<QLabel>(form, "Label6")->text(), QStringLiteral("Шкаф № 1    Полка № 1"));
     }
 
     // An analog opened from an empty analogs list: empty values.
