@@ -8,6 +8,7 @@
 // pictures go to <build>/screenshots/looks.
 #include "AccountingFile.h"
 #include "CentralFixture.h"
+#include "Controls.h"
 #include "TestProgram.h"
 #include "logic/Contrast.h"
 #include "looks/Looks.h"
@@ -45,6 +46,7 @@
 using namespace tovirel;
 using tovirel::test::CentralFixture;
 using tovirel::test::ConfigKeys;
+using tovirel::test::control;
 using tovirel::test::TestProgram;
 
 namespace {
@@ -548,11 +550,12 @@ private slots:
                        {"19", "promotion"},   {"20", "two batches"}};
         for (const auto &b : batches) {
             chooseProduct(QString::fromLatin1(b.code));
-            checkGrid(form->catalog->DBGridEh1, QStringLiteral("batches, %1").arg(b.what));
+            checkGrid(control<grid::DBGrid>(form, "DBGridEh1"),
+                      QStringLiteral("batches, %1").arg(b.what));
         }
         // The pane shows both batches of a product: no scroll bar over them.
         m_where = QStringLiteral("batches pane");
-        grid::DBGrid *batchesGrid = form->catalog->DBGridEh1;
+        grid::DBGrid *batchesGrid = control<grid::DBGrid>(form, "DBGridEh1");
         if (batchesGrid->horizontalScrollBar()->maximum() > 0)
             fail(QStringLiteral("a horizontal scroll bar: columns %1 px in %2 px")
                      .arg(batchesGrid->horizontalHeader()->length())
@@ -568,12 +571,13 @@ private slots:
         // The second, short-dated batch selected keeps its red.
         form->catalog->FDQueryNomenklatura->setCurrentRow(1);
         checkGrid(batchesGrid, QStringLiteral("batches, the red one selected"));
-        checkGrid(form->analogs->AnalogGrid, QStringLiteral("analogs"));
-        checkGrid(form->catalog->MainGrid, QStringLiteral("catalog"));
+        checkGrid(control<grid::DBGrid>(form, "AnalogGrid"), QStringLiteral("analogs"));
+        checkGrid(control<grid::DBGrid>(form, "MainGrid"), QStringLiteral("catalog"));
         form->prepInfo->FillFromNomenklatura(true);
         checkTexts(form, QStringLiteral("main window"));
-        checkHue(form, form->prepInfo->Label6, QStringLiteral("storage place, blue"),
-                 [](const QColor &c) { return c.blue() > c.red() + 40 && c.blue() > c.green() + 40; });
+        checkHue(
+            form, control<QLabel>(form, "Label6"), QStringLiteral("storage place, blue"),
+            [](const QColor &c) { return c.blue() > c.red() + 40 && c.blue() > c.green() + 40; });
         save(form, QStringLiteral("main"));
 
         // The detailed information and the other pharmacies.
@@ -584,7 +588,8 @@ private slots:
         TAnotherApt *another = prog.program().anotherApt.get();
         another->show();
         QCOMPARE(another->AnotherAptQuery->recordCount(), 4);
-        checkGrid(another->AnotherAptGrid, QStringLiteral("other pharmacies"));
+        checkGrid(control<grid::DBGrid>(another, "AnotherAptGrid"),
+                  QStringLiteral("other pharmacies"));
         save(another, QStringLiteral("another"));
         another->hide();
 
@@ -593,7 +598,7 @@ private slots:
         sales->show();
         sales->Button1Click();
         QVERIFY(sales->FDQuery1->recordCount() >= 3);
-        checkGrid(sales->SalesGrid, QStringLiteral("sales"));
+        checkGrid(control<grid::DBGrid>(sales, "SalesGrid"), QStringLiteral("sales"));
         checkTexts(sales, QStringLiteral("sales"));
         save(sales, QStringLiteral("sales"));
         sales->hide();
@@ -601,7 +606,7 @@ private slots:
         average->show();
         average->Button1Click();
         QVERIFY(!average->FDQuery1->isEmpty());
-        checkGrid(average->AvgGrid, QStringLiteral("average cheque"));
+        checkGrid(control<grid::DBGrid>(average, "AvgGrid"), QStringLiteral("average cheque"));
         checkTexts(average, QStringLiteral("average cheque"));
         save(average, QStringLiteral("average"));
         average->hide();
@@ -610,26 +615,27 @@ private slots:
         TPriceForm *price = prog.program().priceForm.get();
         price->code = QStringLiteral("20");
         price->show();
-        QCOMPARE(price->Label2->text(), QStringLiteral("ЖВ"));
-        checkGrid(price->DBGridEh2, QStringLiteral("offers"));
+        QCOMPARE(control<QLabel>(price, "Label2")->text(), QStringLiteral("ЖВ"));
+        checkGrid(control<grid::DBGrid>(price, "DBGridEh2"), QStringLiteral("offers"));
         checkTexts(price, QStringLiteral("offers"));
-        checkHue(price, price->Label1, QStringLiteral("product, teal"), [](const QColor &c) {
-            return c.red() + 40 < c.green() && std::abs(c.green() - c.blue()) < 24;
-        });
-        checkHue(price, price->Label2, QStringLiteral("vital, red"), [](const QColor &c) {
-            return c.red() > c.green() + 80 && c.red() > c.blue() + 80;
-        });
+        checkHue(price, control<QLabel>(price, "Label1"), QStringLiteral("product, teal"),
+                 [](const QColor &c) {
+                     return c.red() + 40 < c.green() && std::abs(c.green() - c.blue()) < 24;
+                 });
+        checkHue(
+            price, control<QLabel>(price, "Label2"), QStringLiteral("vital, red"),
+            [](const QColor &c) { return c.red() > c.green() + 80 && c.red() > c.blue() + 80; });
         save(price, QStringLiteral("offers"));
         price->close();
 
         // The INN search, the settings, the wish-list notice.
         TMnnForm *mnn = prog.program().mnnForm.get();
         mnn->show();
-        mnn->MNNEdit->setText(QStringLiteral("парацет"));
+        control<QLineEdit>(mnn, "MNNEdit")->setText(QStringLiteral("парацет"));
         mnn->Search();
         mnn->SearchPauseTimer();
-        checkGrid(mnn->MnnDBGridEh, QStringLiteral("INN list"));
-        checkGrid(mnn->ProductsDBGridEh, QStringLiteral("INN products"));
+        checkGrid(control<grid::DBGrid>(mnn, "MnnDBGridEh"), QStringLiteral("INN list"));
+        checkGrid(control<grid::DBGrid>(mnn, "ProductsDBGridEh"), QStringLiteral("INN products"));
         checkTexts(mnn, QStringLiteral("INN search"));
         save(mnn, QStringLiteral("mnn"));
         mnn->hide();
@@ -639,7 +645,7 @@ private slots:
         save(config, QStringLiteral("config"));
         config->hide();
         TInfoSplash *splash = prog.program().infoSplash.get();
-        splash->Label2->setText(QStringLiteral("Бинт без партии"));
+        control<QLabel>(splash, "Label2")->setText(QStringLiteral("Бинт без партии"));
         splash->show();
         checkTexts(splash, QStringLiteral("wish-list notice"));
         splash->hide();
@@ -653,7 +659,7 @@ private slots:
     void thePasswordEchoesStars() {
         for (const QString &look : looks::lookNames()) {
             QVERIFY(looks::applyLook(look));
-            QLineEdit *edit = prog.program().configForm->PassEdit;
+            QLineEdit *edit = control<QLineEdit>(prog.program().configForm.get(), "PassEdit");
             QCOMPARE(edit->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, edit),
                      int(u'*'));
         }
