@@ -6,6 +6,7 @@
 // is pinned to 10.03.2025 14:00.
 #include "AccountingFile.h"
 #include "CentralFixture.h"
+#include "Controls.h"
 #include "TestProgram.h"
 #include "database/OdbcConnection.h"
 #include "database/Query.h"
@@ -32,6 +33,7 @@
 using namespace tovirel;
 using tovirel::test::CentralFixture;
 using tovirel::test::ConfigKeys;
+using tovirel::test::control;
 using tovirel::test::TestProgram;
 
 namespace {
@@ -128,28 +130,28 @@ class TestPriceKeys : public QObject {
     void chooseProduct(const QString &code) {
         const int row = form->catalog->FDQuery1->find(QStringLiteral("code"), code);
         QVERIFY2(row >= 0, qPrintable(code));
-        clickRow(form->catalog->MainGrid, row);
+        clickRow(control<grid::DBGrid>(form, "MainGrid"), row);
         QCOMPARE(form->catalog->FDQuery1->text(QStringLiteral("code")), code);
         settle();
     }
     void chooseBatch(int row) {
         QVERIFY(row < form->catalog->FDQueryNomenklatura->recordCount());
-        clickRow(form->catalog->DBGridEh1, row);
+        clickRow(control<grid::DBGrid>(form, "DBGridEh1"), row);
         QCOMPARE(form->catalog->FDQueryNomenklatura->currentRow(), row);
         settle();
     }
     void chooseAnalog(const QString &code) {
         const int row = form->analogs->AnalogFDQuery->find(QStringLiteral("code"), code);
         QVERIFY2(row >= 0, qPrintable(code));
-        clickRow(form->analogs->AnalogGrid, row);
+        clickRow(control<grid::DBGrid>(form, "AnalogGrid"), row);
         QCOMPARE(form->analogs->AnalogFDQuery->currentRow(), row);
     }
     grid::DBGrid *gridNamed(const QString &name) {
         if (name == QLatin1String("catalog"))
-            return form->catalog->MainGrid;
+            return control<grid::DBGrid>(form, "MainGrid");
         if (name == QLatin1String("nomenclature"))
-            return form->catalog->DBGridEh1;
-        return form->analogs->AnalogGrid;
+            return control<grid::DBGrid>(form, "DBGridEh1");
+        return control<grid::DBGrid>(form, "AnalogGrid");
     }
     void pressF12(grid::DBGrid *g) {
         g->setFocus();
@@ -271,7 +273,7 @@ private slots:
         QCOMPARE(asked.size(), 1);
         QVERIFY2(m_boxes.boxes.isEmpty(), qPrintable(m_boxes.boxes.value(0).text));
         QVERIFY(uncovered());
-        QCOMPARE(price->Label1->text(), name);
+        QCOMPARE(control<QLabel>(price, "Label1")->text(), name);
         QCOMPARE(this->prices(), prices);
         // Nothing else in the main window changed: the catalog stays on its
         // product and the key opened no other window.
@@ -286,7 +288,7 @@ private slots:
     void aSecondF12WhileShownChangesNothingInTheTable() {
         chooseProduct(QStringLiteral("10001"));
         chooseAnalog(QStringLiteral("10002"));
-        pressF12(form->analogs->AnalogGrid);
+        pressF12(control<grid::DBGrid>(form, "AnalogGrid"));
         QVERIFY(price->isVisible());
         QCOMPARE(prices(), QStringList({"65"}));
         const db::Query *shown = price->offersTable();
@@ -310,19 +312,20 @@ private slots:
             QVERIFY(uncovered());
             QCOMPARE(price->offersTable(), shown);
             QCOMPARE(prices(), QStringList({"65"}));
-            QCOMPARE(price->Label1->text(), QStringLiteral("Баралгин М таб. №20"));
-            QCOMPARE(price->DBGridEh2->model()->rowCount(), 1);
+            QCOMPARE(control<QLabel>(price, "Label1")->text(),
+                     QStringLiteral("Баралгин М таб. №20"));
+            QCOMPARE(control<grid::DBGrid>(price, "DBGridEh2")->model()->rowCount(), 1);
         }
         QCOMPARE(asked.size(), 0);
         QVERIFY(m_boxes.boxes.isEmpty());
 
-        QTest::keyClick(price->DBGridEh2, Qt::Key_Escape);
+        QTest::keyClick(control<grid::DBGrid>(price, "DBGridEh2"), Qt::Key_Escape);
         QVERIFY(!price->isVisible());
         price->show();
         QCOMPARE(asked.size(), 1);
         QCOMPARE(price->code, QStringLiteral(" 10004"));
         QCOMPARE(prices(), QStringList({"104"}));
-        QCOMPARE(price->Label1->text(), QStringLiteral("Пенталгин таб. №12"));
+        QCOMPARE(control<QLabel>(price, "Label1")->text(), QStringLiteral("Пенталгин таб. №12"));
     }
 
     // Without a connection the lists are empty, and F12 opens nothing.
