@@ -5,6 +5,7 @@
 // rows where a case needs a stamp the loader would never write (exact
 // midnights, another pharmacy). Message boxes are captured.
 #include "CentralFixture.h"
+#include "Controls.h"
 #include "LoaderFixture.h"
 #include "TestProgram.h"
 #include "logic/Contrast.h"
@@ -40,6 +41,7 @@
 using namespace tovirel;
 using tovirel::test::CentralFixture;
 using tovirel::test::ConfigKeys;
+using tovirel::test::control;
 using tovirel::test::TestProgram;
 using tovirel::test::loader::closingLine;
 using tovirel::test::loader::CycleFixture;
@@ -155,9 +157,10 @@ class TestReports : public QObject {
         return rows;
     }
     void setCleared(bool cleared) {
-        if (sales->CheckBox1->isChecked() == cleared)
-            QTest::mouseClick(sales->CheckBox1, Qt::LeftButton, {}, QPoint(5, 8));
-        QCOMPARE(sales->CheckBox1->isChecked(), !cleared);
+        if (control<QCheckBox>(sales, "CheckBox1")->isChecked() == cleared)
+            QTest::mouseClick(control<QCheckBox>(sales, "CheckBox1"), Qt::LeftButton, {},
+                              QPoint(5, 8));
+        QCOMPARE(control<QCheckBox>(sales, "CheckBox1")->isChecked(), !cleared);
     }
     void noBoxes() {
         QVERIFY2(m_boxes.boxes.isEmpty(),
@@ -262,16 +265,16 @@ private slots:
     void cleanupTestCase() { prog.stop(); }
 
     void startsTickedByBatchOnToday() {
-        QVERIFY(sales->CheckBox1->isChecked());
+        QVERIFY(control<QCheckBox>(sales, "CheckBox1")->isChecked());
         QCOMPARE(sales->RadioGroup1Items->checkedId(), 0);
-        QCOMPARE(sales->StartPeriod->date(), m_today);
-        QCOMPARE(sales->EndPeriod->date(), m_today);
+        QCOMPARE(control<QDateEdit>(sales, "StartPeriod")->date(), m_today);
+        QCOMPARE(control<QDateEdit>(sales, "EndPeriod")->date(), m_today);
         QCOMPARE(sales->windowTitle(), QStringLiteral("Продажи"));
         QCOMPARE(sales->size(), QSize(984, 500));
         QCOMPARE(avg->windowTitle(), QStringLiteral("Средний чек"));
         // The chart beside the grid widens the window by its own width.
         QCOMPARE(avg->size(), QSize(953, 369));
-        QCOMPARE(avg->AvgGrid->height(), 230);
+        QCOMPARE(control<grid::DBGrid>(avg, "AvgGrid")->height(), 230);
     }
 
     // The menu shows the window at (1, 1), raised, with the keyboard; with
@@ -281,7 +284,7 @@ private slots:
         main->show();
         main->activateWindow();
         QTRY_COMPARE(QApplication::activeWindow(), main);
-        sales->StartPeriod->setDate(m_today.addDays(-3));
+        control<QDateEdit>(sales, "StartPeriod")->setDate(m_today.addDays(-3));
         prog.platform().raised.clear();
         main->N8Click();
         QVERIFY(sales->isVisible());
@@ -290,10 +293,10 @@ private slots:
         // The pharmacist works in it at once.
         QVERIFY(!sales->testAttribute(Qt::WA_ShowWithoutActivating));
         QTRY_COMPARE(QApplication::activeWindow(), sales);
-        QCOMPARE(sales->StartPeriod->date(), m_today);
-        QVERIFY(!sales->StartPeriod->isEnabled());
-        QVERIFY(!sales->EndPeriod->isEnabled());
-        QVERIFY(sales->RadioGroup1->isEnabled());
+        QCOMPARE(control<QDateEdit>(sales, "StartPeriod")->date(), m_today);
+        QVERIFY(!control<QDateEdit>(sales, "StartPeriod")->isEnabled());
+        QVERIFY(!control<QDateEdit>(sales, "EndPeriod")->isEnabled());
+        QVERIFY(control<QGroupBox>(sales, "RadioGroup1")->isEnabled());
         main->hide();
     }
 
@@ -308,7 +311,7 @@ private slots:
         QVERIFY(soldLine("B1", 60, "12", QDateTime(m_today, QTime(23, 59, 59))));
         QVERIFY(soldLine("B1", 70, "13", t0.addSecs(30)));
         sales->show();
-        QTest::mouseClick(sales->Button1, Qt::LeftButton);
+        QTest::mouseClick(control<QPushButton>(sales, "Button1"), Qt::LeftButton);
         noBoxes();
         QCOMPARE(salesRows(), QStringList());
 
@@ -329,10 +332,12 @@ private slots:
                           &TThreadLoadTransactions::cycleFinished);
         // A click while the loader is not yet waiting is not remembered.
         QTRY_VERIFY_WITH_TIMEOUT(
-            (QTest::mouseClick(sales->Button3, Qt::LeftButton), !cycles.isEmpty()), 20000);
+            (QTest::mouseClick(control<QPushButton>(sales, "Button3"), Qt::LeftButton),
+             !cycles.isEmpty()),
+            20000);
         QCOMPARE(cycles.first().first().toBool(), true);
         noBoxes();
-        QTest::mouseClick(sales->Button1, Qt::LeftButton);
+        QTest::mouseClick(control<QPushButton>(sales, "Button1"), Qt::LeftButton);
         noBoxes();
         QCOMPARE(salesRows(), QStringList({"Анальгин|3|5|2", "Бинт|1|2|1"}));
         QCOMPARE(sales->FDQuery1->value(0, QStringLiteral("Производитель")).toString(),
@@ -340,14 +345,14 @@ private slots:
         // The stock price times the quantity.
         QCOMPARE(sales->FDQuery1->value(1, QStringLiteral("Сумма")).toDouble(), 2.5);
 
-        grid::DatasetModel *model = sales->SalesGrid->datasetModel();
+        grid::DatasetModel *model = control<grid::DBGrid>(sales, "SalesGrid")->datasetModel();
         for (int c = 0; c < 7; ++c) {
             QVERIFY(!model->cellParams(0, c).background.isValid());
             QCOMPARE(model->cellParams(1, c).background, kRunningOut);
         }
         QCOMPARE(model->data(model->index(1, 0), Qt::BackgroundRole).value<QColor>(), kRunningOut);
         // Widths and footers.
-        grid::DBGrid *g = sales->SalesGrid;
+        grid::DBGrid *g = control<grid::DBGrid>(sales, "SalesGrid");
         const double widths[] = {0.25, 0.26, 0.05, 0.08, 0.10, 0.06, 0.12};
         for (int c = 0; c < 7; ++c)
             QCOMPARE(g->columnWidth(c), fraction(g, widths[c]));
@@ -389,26 +394,27 @@ private slots:
         // output a Windows program under Wine never sees.
         QSKIP("reads its files back with Unix programs");
 #endif
-        QVERIFY(sales->SaveButton && sales->PrintButton);
+        QVERIFY(control<QPushButton>(sales, "SaveButton") &&
+                control<QPushButton>(sales, "PrintButton"));
         QVERIFY(given("update products set name='Бинт \"Люкс\"; 5 м' where code='P2';"));
-        QTest::mouseClick(sales->Button1, Qt::LeftButton);
+        QTest::mouseClick(control<QPushButton>(sales, "Button1"), Qt::LeftButton);
         QVERIFY(given("update products set name='Бинт' where code='P2';"));
         noBoxes();
-        const QList<QStringList> shown = shownRecords(sales->SalesGrid);
+        const QList<QStringList> shown = shownRecords(control<grid::DBGrid>(sales, "SalesGrid"));
         QCOMPARE(shown.size(), 4); // titles, two rows, totals
         QVERIFY(shown.at(2).contains(QStringLiteral("Бинт \"Люкс\"; 5 м")));
         QVERIFY(shown.last().contains(QStringLiteral("32,50")));
 
         const QString csv = prog.filePath(QStringLiteral("продажи.csv"));
         answerFileDialog(csv, QStringLiteral("Таблица CSV (*.csv)"));
-        QTest::mouseClick(sales->SaveButton, Qt::LeftButton);
+        QTest::mouseClick(control<QPushButton>(sales, "SaveButton"), Qt::LeftButton);
         noBoxes();
         QCOMPARE(parsedCsv(csv), shown);
 
         // No kind in the name: the PDF filter makes it a PDF.
         const QString pdfBase = prog.filePath(QStringLiteral("продажи"));
         answerFileDialog(pdfBase, QStringLiteral("Документ PDF (*.pdf)"));
-        QTest::mouseClick(sales->SaveButton, Qt::LeftButton);
+        QTest::mouseClick(control<QPushButton>(sales, "SaveButton"), Qt::LeftButton);
         noBoxes();
         const QString pdf = pdfBase + QStringLiteral(".pdf");
         QFile file(pdf);
@@ -436,14 +442,14 @@ private slots:
         setCleared(false);
         const QString none = prog.filePath(QStringLiteral("пусто.csv"));
         answerFileDialog(none, QStringLiteral("Таблица CSV (*.csv)"));
-        QTest::mouseClick(sales->SaveButton, Qt::LeftButton);
+        QTest::mouseClick(control<QPushButton>(sales, "SaveButton"), Qt::LeftButton);
         QCOMPARE(m_boxes.boxes.size(), 1);
         QCOMPARE(m_boxes.boxes.first().text, QStringLiteral("Сначала сформируйте отчет"));
         QVERIFY(!QFile::exists(none));
         // The pending answer finds no dialog.
         QTest::qWait(300);
         m_boxes.boxes.clear();
-        QTest::mouseClick(sales->Button1, Qt::LeftButton);
+        QTest::mouseClick(control<QPushButton>(sales, "Button1"), Qt::LeftButton);
         noBoxes();
     }
 
@@ -452,40 +458,40 @@ private slots:
         QVERIFY(soldLine("B4", 1, "12", QDateTime(m_today, QTime(0, 0, 30))));
         QTest::mouseClick(sales->RadioGroup1Items->button(1), Qt::LeftButton, {}, QPoint(5, 8));
         QCOMPARE(sales->RadioGroup1Items->checkedId(), 1);
-        QTest::mouseClick(sales->Button1, Qt::LeftButton);
+        QTest::mouseClick(control<QPushButton>(sales, "Button1"), Qt::LeftButton);
         noBoxes();
         const QStringList rows = salesRows();
         QCOMPARE(rows.size(), 2);
         QVERIFY2(rows[0].startsWith(QStringLiteral("Анальгин|4|")), qPrintable(rows[0]));
         QCOMPARE(rows[1], QStringLiteral("Бинт|1|2|1"));
-        QCOMPARE(sales->SalesGrid->footerText(3), QStringLiteral("5,00"));
+        QCOMPARE(control<grid::DBGrid>(sales, "SalesGrid")->footerText(3), QStringLiteral("5,00"));
         sales->RadioGroup1Items->button(0)->setChecked(true);
     }
 
     // The footer follows the data: the same statement run again with a new
     // line sums it in, without the layout being applied again.
     void footerFollowsTheData() {
-        QTest::mouseClick(sales->Button1, Qt::LeftButton);
-        QCOMPARE(sales->SalesGrid->footerText(3), QStringLiteral("5,00"));
+        QTest::mouseClick(control<QPushButton>(sales, "Button1"), Qt::LeftButton);
+        QCOMPARE(control<grid::DBGrid>(sales, "SalesGrid")->footerText(3), QStringLiteral("5,00"));
         QVERIFY(soldLine("B2", 2, "12", QDateTime(m_today, QTime(0, 0, 40)), "P2"));
         sales->FDQuery1->open();
-        QCOMPARE(sales->SalesGrid->footerText(3), QStringLiteral("7,00"));
-        QCOMPARE(sales->SalesGrid->footerText(4), QStringLiteral("49,50"));
+        QCOMPARE(control<grid::DBGrid>(sales, "SalesGrid")->footerText(3), QStringLiteral("7,00"));
+        QCOMPARE(control<grid::DBGrid>(sales, "SalesGrid")->footerText(4), QStringLiteral("49,50"));
     }
 
     // Clearing the box empties the grid, frees the pickers and locks the
     // grouping; each sale is then a row of its own, without the probable
     // balance and its marks.
     void clearedBoxShowsEveryLine() {
-        QVERIFY(sales->SalesGrid->footerShown());
+        QVERIFY(control<grid::DBGrid>(sales, "SalesGrid")->footerShown());
         setCleared(true);
         QVERIFY(!sales->FDQuery1->isOpen());
-        QCOMPARE(sales->SalesGrid->model()->rowCount(), 0);
-        QVERIFY(!sales->SalesGrid->footerShown());
-        QVERIFY(sales->StartPeriod->isEnabled());
-        QVERIFY(sales->EndPeriod->isEnabled());
-        QVERIFY(!sales->RadioGroup1->isEnabled());
-        QTest::mouseClick(sales->Button1, Qt::LeftButton);
+        QCOMPARE(control<grid::DBGrid>(sales, "SalesGrid")->model()->rowCount(), 0);
+        QVERIFY(!control<grid::DBGrid>(sales, "SalesGrid")->footerShown());
+        QVERIFY(control<QDateEdit>(sales, "StartPeriod")->isEnabled());
+        QVERIFY(control<QDateEdit>(sales, "EndPeriod")->isEnabled());
+        QVERIFY(!control<QGroupBox>(sales, "RadioGroup1")->isEnabled());
+        QTest::mouseClick(control<QPushButton>(sales, "Button1"), Qt::LeftButton);
         noBoxes();
         QCOMPARE(sales->FDQuery1->fieldCount(), 6);
         QStringList rows = salesRows();
@@ -493,8 +499,11 @@ private slots:
         QCOMPARE(rows.count(QStringLiteral("Анальгин|2|5|-")), 1);
         QCOMPARE(rows.count(QStringLiteral("Бинт|1|2|-")), 1);
         for (int r = 0; r < sales->FDQuery1->recordCount(); ++r)
-            QVERIFY(!sales->SalesGrid->datasetModel()->cellParams(r, 0).background.isValid());
-        grid::DBGrid *g = sales->SalesGrid;
+            QVERIFY(!control<grid::DBGrid>(sales, "SalesGrid")
+                         ->datasetModel()
+                         ->cellParams(r, 0)
+                         .background.isValid());
+        grid::DBGrid *g = control<grid::DBGrid>(sales, "SalesGrid");
         const double widths[] = {0.35, 0.35, 0.05, 0.05, 0.05, 0.05};
         for (int c = 0; c < 6; ++c)
             QCOMPARE(g->columnWidth(c), fraction(g, widths[c]));
@@ -517,31 +526,31 @@ private slots:
         QVERIFY(soldLine("B1", 15, "12", QDateTime(d1.addDays(-1), QTime(23, 59, 59))));
         QVERIFY(soldLine("B1", 16, "13", QDateTime(d2, QTime(10, 0))));
         setCleared(true);
-        sales->StartPeriod->setDate(d1);
-        sales->EndPeriod->setDate(d3);
-        QTest::mouseClick(sales->Button1, Qt::LeftButton);
+        control<QDateEdit>(sales, "StartPeriod")->setDate(d1);
+        control<QDateEdit>(sales, "EndPeriod")->setDate(d3);
+        QTest::mouseClick(control<QPushButton>(sales, "Button1"), Qt::LeftButton);
         noBoxes();
         QStringList rows = salesRows();
         // Ordered by name alone: the two lines of one product in either order.
         std::sort(rows.begin(), rows.end());
         QCOMPARE(rows, QStringList({"Анальгин|12|5|-", "Анальгин|13|5|-", "Бинт|3|2|-"}));
-        QCOMPARE(sales->SalesGrid->footerText(3), QStringLiteral("28,00"));
+        QCOMPARE(control<grid::DBGrid>(sales, "SalesGrid")->footerText(3), QStringLiteral("28,00"));
         // The pickers keep the user's days across showings while cleared.
         sales->hide();
         sales->show();
-        QCOMPARE(sales->StartPeriod->date(), d1);
-        QVERIFY(sales->StartPeriod->isEnabled());
+        QCOMPARE(control<QDateEdit>(sales, "StartPeriod")->date(), d1);
+        QVERIFY(control<QDateEdit>(sales, "StartPeriod")->isEnabled());
     }
 
     // A resize lays the columns out again; hiding keeps the report, and
     // showing again does not rebuild it.
     void resizeAndHiding() {
-        grid::DBGrid *g = sales->SalesGrid;
+        grid::DBGrid *g = control<grid::DBGrid>(sales, "SalesGrid");
         const int rows = sales->FDQuery1->recordCount();
         QVERIFY(rows > 0);
         sales->resize(1200, 500);
         QTRY_COMPARE(g->columnWidth(0), fraction(g, 0.35));
-        QTest::mouseClick(sales->Button2, Qt::LeftButton); // Закрыть
+        QTest::mouseClick(control<QPushButton>(sales, "Button2"), Qt::LeftButton); // Закрыть
         QVERIFY(!sales->isVisible());
         QCOMPARE(sales->FDQuery1->recordCount(), rows);
         QVERIFY(soldLine("B1", 1, "12", QDateTime(QDate(2024, 3, 5), QTime(9, 0))));
@@ -564,9 +573,9 @@ private slots:
         QVERIFY(!main->workstation().central()->isOpen());
         QVERIFY(sales->isVisible());
         QCOMPARE(sales->FDQuery1->recordCount(), rows);
-        QVERIFY(sales->SalesGrid->footerShown());
+        QVERIFY(control<grid::DBGrid>(sales, "SalesGrid")->footerShown());
         // The next report runs on the connection opened again.
-        QTest::mouseClick(sales->Button1, Qt::LeftButton);
+        QTest::mouseClick(control<QPushButton>(sales, "Button1"), Qt::LeftButton);
         QVERIFY(sales->FDQuery1->recordCount() > 0);
         noBoxes();
     }
@@ -581,18 +590,19 @@ private slots:
     void escapeHides() {
         QFETCH(QString, where);
         sales->show();
-        QWidget *w = where == "grid"     ? static_cast<QWidget *>(sales->SalesGrid)
-                     : where == "picker" ? static_cast<QWidget *>(sales->StartPeriod)
-                                         : static_cast<QWidget *>(sales->Button1);
+        QWidget *w =
+            where == "grid"     ? static_cast<QWidget *>(control<grid::DBGrid>(sales, "SalesGrid"))
+            : where == "picker" ? static_cast<QWidget *>(control<QDateEdit>(sales, "StartPeriod"))
+                                : static_cast<QWidget *>(control<QPushButton>(sales, "Button1"));
         QTest::keyClick(w, Qt::Key_Escape);
         QVERIFY(!sales->isVisible());
     }
 
     // A failing statement: the error box, an empty grid, no footers.
     void databaseErrorLeavesTheGridEmpty() {
-        QVERIFY(sales->SalesGrid->footerShown());
+        QVERIFY(control<grid::DBGrid>(sales, "SalesGrid")->footerShown());
         QVERIFY(given(QStringLiteral("rename table cheques to cheques_away;")));
-        QTest::mouseClick(sales->Button1, Qt::LeftButton);
+        QTest::mouseClick(control<QPushButton>(sales, "Button1"), Qt::LeftButton);
         QVERIFY(given(QStringLiteral("rename table cheques_away to cheques;")));
         QCOMPARE(m_boxes.boxes.size(), 1);
         QCOMPARE(m_boxes.boxes.first().icon, MessageBoxes::Icon::Error);
@@ -600,9 +610,9 @@ private slots:
                      QStringLiteral("Ошибка выполнения запроса\n\r")) &&
                      m_boxes.boxes.first().text.contains(QStringLiteral("cheques")),
                  qPrintable(m_boxes.boxes.first().text));
-        QCOMPARE(sales->SalesGrid->model()->rowCount(), 0);
-        QVERIFY(!sales->SalesGrid->footerShown());
-        QVERIFY(!sales->SalesGrid->footerRow()->isVisible());
+        QCOMPARE(control<grid::DBGrid>(sales, "SalesGrid")->model()->rowCount(), 0);
+        QVERIFY(!control<grid::DBGrid>(sales, "SalesGrid")->footerShown());
+        QVERIFY(!control<grid::DBGrid>(sales, "SalesGrid")->footerRow()->isVisible());
     }
 
     // The pharmacy's cheques of the loader's cycles, by day: 100, 200 and
@@ -623,20 +633,21 @@ private slots:
         QVERIFY(closedCheque(5000, "13", QDateTime(d1, QTime(11, 0))));
 
         avg->show();
-        avg->StartPeriod->setDate(d1);
-        avg->EndPeriod->setDate(d1);
-        QTest::mouseClick(avg->Button1, Qt::LeftButton);
+        control<QDateEdit>(avg, "StartPeriod")->setDate(d1);
+        control<QDateEdit>(avg, "EndPeriod")->setDate(d1);
+        QTest::mouseClick(control<QPushButton>(avg, "Button1"), Qt::LeftButton);
         noBoxes();
         QCOMPARE(averageRows(), QStringList({"2024-04-01|200.00"}));
-        QCOMPARE(avg->AvgGrid->footerText(1), QStringLiteral("200,00"));
-        QCOMPARE(avg->AvgGrid->footerText(0), QStringLiteral("Средний чек за выбранный период"));
+        QCOMPARE(control<grid::DBGrid>(avg, "AvgGrid")->footerText(1), QStringLiteral("200,00"));
+        QCOMPARE(control<grid::DBGrid>(avg, "AvgGrid")->footerText(0),
+                 QStringLiteral("Средний чек за выбранный период"));
 
-        avg->StartPeriod->setDate(d2);
-        avg->EndPeriod->setDate(d3);
-        QTest::mouseClick(avg->Button1, Qt::LeftButton);
+        control<QDateEdit>(avg, "StartPeriod")->setDate(d2);
+        control<QDateEdit>(avg, "EndPeriod")->setDate(d3);
+        QTest::mouseClick(control<QPushButton>(avg, "Button1"), Qt::LeftButton);
         noBoxes();
         QCOMPARE(averageRows(), QStringList({"2024-04-02|100.00", "2024-04-03|300.00"}));
-        grid::DBGrid *g = avg->AvgGrid;
+        grid::DBGrid *g = control<grid::DBGrid>(avg, "AvgGrid");
         QCOMPARE(g->footerText(1), QStringLiteral("200,00"));
         QCOMPARE(g->columnWidth(0), fraction(g, 0.45));
         QCOMPARE(g->columnWidth(1), fraction(g, 0.45));
@@ -700,7 +711,7 @@ private slots:
             if (dialog)
                 dialog->reject();
         });
-        QTest::mouseClick(avg->PrintButton, Qt::LeftButton);
+        QTest::mouseClick(control<QPushButton>(avg, "PrintButton"), Qt::LeftButton);
         QVERIFY(printDialog);
         noBoxes();
 
@@ -746,20 +757,20 @@ private slots:
         QVERIFY(closedCheque(150, "12", QDateTime(d, QTime(23, 59, 59))));
         QVERIFY(closedCheque(9000, "12", QDateTime(d.addDays(1), QTime(0, 0, 0))));
         QVERIFY(closedCheque(7000, "13", QDateTime(d, QTime(12, 0))));
-        avg->StartPeriod->setDate(d);
-        avg->EndPeriod->setDate(d);
-        QTest::mouseClick(avg->Button1, Qt::LeftButton);
+        control<QDateEdit>(avg, "StartPeriod")->setDate(d);
+        control<QDateEdit>(avg, "EndPeriod")->setDate(d);
+        QTest::mouseClick(control<QPushButton>(avg, "Button1"), Qt::LeftButton);
         noBoxes();
         QCOMPARE(averageRows(), QStringList({"2024-04-10|100.00"}));
-        QCOMPARE(avg->AvgGrid->footerText(1), QStringLiteral("100,00"));
+        QCOMPARE(control<grid::DBGrid>(avg, "AvgGrid")->footerText(1), QStringLiteral("100,00"));
 
         // The picker's last day has no day after it that the server reads.
-        const QDate last = avg->EndPeriod->maximumDate();
+        const QDate last = control<QDateEdit>(avg, "EndPeriod")->maximumDate();
         QCOMPARE(last, QDate(9999, 12, 31));
         QVERIFY(closedCheque(80, "12", QDateTime(last, QTime(23, 59, 58))));
-        avg->StartPeriod->setDate(d);
-        avg->EndPeriod->setDate(last);
-        QTest::mouseClick(avg->Button1, Qt::LeftButton);
+        control<QDateEdit>(avg, "StartPeriod")->setDate(d);
+        control<QDateEdit>(avg, "EndPeriod")->setDate(last);
+        QTest::mouseClick(control<QPushButton>(avg, "Button1"), Qt::LeftButton);
         const QStringList rows = averageRows();
         QVERIFY(given("delete from ChequeList where DateTimeCheque > '9999-01-01';"));
         noBoxes();
@@ -772,11 +783,11 @@ private slots:
     // An empty result: no rows, no footers, no layout (the new result's
     // columns keep the grid's default width).
     void emptyResultsShowNoFooters() {
-        grid::DBGrid *g = avg->AvgGrid;
+        grid::DBGrid *g = control<grid::DBGrid>(avg, "AvgGrid");
         QVERIFY(g->footerShown());
-        avg->StartPeriod->setDate(QDate(2020, 1, 1));
-        avg->EndPeriod->setDate(QDate(2020, 1, 2));
-        QTest::mouseClick(avg->Button1, Qt::LeftButton);
+        control<QDateEdit>(avg, "StartPeriod")->setDate(QDate(2020, 1, 1));
+        control<QDateEdit>(avg, "EndPeriod")->setDate(QDate(2020, 1, 2));
+        QTest::mouseClick(control<QPushButton>(avg, "Button1"), Qt::LeftButton);
         noBoxes();
         QCOMPARE(g->model()->rowCount(), 0);
         QVERIFY(avg->Chart->days().isEmpty());
@@ -788,12 +799,12 @@ private slots:
 
         sales->show();
         setCleared(true);
-        sales->StartPeriod->setDate(QDate(2020, 1, 1));
-        sales->EndPeriod->setDate(QDate(2020, 1, 1));
-        QTest::mouseClick(sales->Button1, Qt::LeftButton);
+        control<QDateEdit>(sales, "StartPeriod")->setDate(QDate(2020, 1, 1));
+        control<QDateEdit>(sales, "EndPeriod")->setDate(QDate(2020, 1, 1));
+        QTest::mouseClick(control<QPushButton>(sales, "Button1"), Qt::LeftButton);
         noBoxes();
-        QCOMPARE(sales->SalesGrid->model()->rowCount(), 0);
-        QVERIFY(!sales->SalesGrid->footerShown());
+        QCOMPARE(control<grid::DBGrid>(sales, "SalesGrid")->model()->rowCount(), 0);
+        QVERIFY(!control<grid::DBGrid>(sales, "SalesGrid")->footerShown());
         sales->hide();
     }
 
@@ -813,11 +824,11 @@ private slots:
             wasModal = avg->isVisible() && avg->isModal() &&
                        avg->frameGeometry().topLeft() == QPoint(1, 1);
             if (how == "grid")
-                QTest::keyClick(avg->AvgGrid, Qt::Key_Escape);
+                QTest::keyClick(control<grid::DBGrid>(avg, "AvgGrid"), Qt::Key_Escape);
             else if (how == "picker")
-                QTest::keyClick(avg->StartPeriod, Qt::Key_Escape);
+                QTest::keyClick(control<QDateEdit>(avg, "StartPeriod"), Qt::Key_Escape);
             else
-                QTest::mouseClick(avg->Button2, Qt::LeftButton);
+                QTest::mouseClick(control<QPushButton>(avg, "Button2"), Qt::LeftButton);
         });
         QTimer watchdog;
         watchdog.setSingleShot(true);
@@ -827,7 +838,7 @@ private slots:
         QVERIFY(watchdog.isActive()); // ended by the test's own key or click
         QVERIFY(wasModal);
         QVERIFY(!avg->isVisible());
-        QCOMPARE(avg->StartPeriod->date(), QDate(2020, 1, 1));
+        QCOMPARE(control<QDateEdit>(avg, "StartPeriod")->date(), QDate(2020, 1, 1));
     }
 };
 
