@@ -1,5 +1,6 @@
 // The program's start-up, showing, menus and shutdown, offscreen with the
 // fake platform; the message boxes are captured instead of shown.
+#include "Controls.h"
 #include "TestProgram.h"
 #include "database/CentralConnection.h"
 #include "program/Program.h"
@@ -29,6 +30,7 @@
 #include <stdexcept>
 
 using namespace tovirel;
+using tovirel::test::control;
 using tovirel::test::TestProgram;
 
 namespace {
@@ -204,7 +206,7 @@ private slots:
         QCOMPARE(f->hotKeys->position().x, 3);
         QCOMPARE(f->hotKeys->position().y, 3);
         QVERIFY(f->hotKeys->moveWindow());
-        QCOMPARE(f->focusWidget(), f->catalog->MainGrid);
+        QCOMPARE(f->focusWidget(), control<grid::DBGrid>(f, "MainGrid"));
 
         // A later showing goes to the remembered place, not to (3, 3).
         f->hide();
@@ -245,10 +247,11 @@ private slots:
         QVERIFY(prog->platform().withoutCaptionButtons.contains(f)); // asked of the system too
         QCOMPARE(f->font().pixelSize(), 11);
         const QList<QPair<QGroupBox *, QPair<QString, int>>> boxes = {
-            {f->CatalogBox, {"Каталог номенклатуры", 180}},
-            {f->NomenklaturaBox, {"Номенклатура соответсвующая каталогу", 90}},
-            {f->PrepInfoBox, {"Информация по позиции", 110}},
-            {f->AnalogBox, {"Аналоги", 321}}};
+            {control<QGroupBox>(f, "CatalogBox"), {"Каталог номенклатуры", 180}},
+            {control<QGroupBox>(f, "NomenklaturaBox"),
+             {"Номенклатура соответсвующая каталогу", 90}},
+            {control<QGroupBox>(f, "PrepInfoBox"), {"Информация по позиции", 110}},
+            {control<QGroupBox>(f, "AnalogBox"), {"Аналоги", 321}}};
         int top = 0;
         for (const auto &[box, want] : boxes) {
             QCOMPARE(box->title(), want.first);
@@ -267,19 +270,21 @@ private slots:
         QCOMPARE(actionTexts(bar[0]->menu()->actions()), QStringList({"Выход"}));
         QCOMPARE(actionTexts(bar[1]->menu()->actions()), QStringList({"Настройки"}));
         QCOMPARE(actionTexts(bar[2]->menu()->actions()), QStringList({"Продажи", "Средний чек"}));
-        QCOMPARE(f->TrayIcon1->contextMenu(), f->PopupMenu1);
-        QCOMPARE(actionTexts(f->PopupMenu1->actions()), QStringList({"Показать", "Выход"}));
-        QVERIFY(f->TrayIcon1->isVisible());
+        QCOMPARE(control<QSystemTrayIcon>(f, "TrayIcon1")->contextMenu(),
+                 control<QMenu>(f, "PopupMenu1"));
+        QCOMPARE(actionTexts(control<QMenu>(f, "PopupMenu1")->actions()),
+                 QStringList({"Показать", "Выход"}));
+        QVERIFY(control<QSystemTrayIcon>(f, "TrayIcon1")->isVisible());
     }
 
     void menuCommands() {
         auto p = start();
         TMainForm *f = p->mainForm.get();
 
-        f->N3->trigger();
+        control<QAction>(f, "N3")->trigger();
         QVERIFY(p->configForm->isVisible());
         QVERIFY(!p->configForm->isModal());
-        f->N8->trigger();
+        control<QAction>(f, "N8")->trigger();
         QVERIFY(p->salesForm->isVisible());
         QVERIFY(!p->salesForm->isModal());
 
@@ -289,7 +294,7 @@ private slots:
             modal = QApplication::activeModalWidget();
             p->averageChequeForm->close();
         });
-        f->N9->trigger();
+        control<QAction>(f, "N9")->trigger();
         QCOMPARE(modal, p->averageChequeForm.get());
         QVERIFY(!p->averageChequeForm->isVisible());
         // Both reports come up on top.
@@ -298,7 +303,7 @@ private slots:
 
         // "Показать": shown by its own rules (first showing at 3, 3) and raised.
         prog->platform().raised.clear();
-        f->N5->trigger();
+        control<QAction>(f, "N5")->trigger();
         QVERIFY(f->isVisible());
         QCOMPARE(f->pos(), QPoint(3, 3));
         QCOMPARE(prog->platform().raised.size(), 1);
@@ -314,7 +319,7 @@ private slots:
     void exitCommands() {
         QFETCH(QString, action);
         auto p = start();
-        QAction *a = action == "N4" ? p->mainForm->N4 : p->mainForm->N6;
+        QAction *a = control<QAction>(p->mainForm.get(), qPrintable(action));
         QVERIFY(!Application::instance()->terminated());
         a->trigger();
         QVERIFY(Application::instance()->terminated());
