@@ -3,6 +3,7 @@
 // the private MariaDB, offscreen with the fake platform; message boxes are
 // captured.
 #include "CentralFixture.h"
+#include "Controls.h"
 #include "TestProgram.h"
 #include "database/MemRecord.h"
 #include "program/Program.h"
@@ -19,6 +20,7 @@
 using namespace tovirel;
 using tovirel::test::CentralFixture;
 using tovirel::test::ConfigKeys;
+using tovirel::test::control;
 using tovirel::test::TestProgram;
 
 namespace {
@@ -97,12 +99,14 @@ private slots:
         QCOMPARE(splash->size(), QSize(402, 90));
         QVERIFY(splash->windowFlags() & Qt::FramelessWindowHint);
         QVERIFY(splash->windowFlags() & Qt::WindowStaysOnTopHint);
-        QCOMPARE(splash->Label1->text(), QStringLiteral("Отсутствующая позиция:"));
-        QCOMPARE(splash->Label3->text(), QStringLiteral("Добавлена в список желаемых"));
-        QCOMPARE(splash->Label1->pos(), QPoint(16, 8));
-        QCOMPARE(splash->Label2->pos(), QPoint(16, 33));
-        QCOMPARE(splash->Label3->pos(), QPoint(16, 58));
-        QCOMPARE(splash->Label2->font().pixelSize(), 16);
+        QCOMPARE(control<QLabel>(splash, "Label1")->text(),
+                 QStringLiteral("Отсутствующая позиция:"));
+        QCOMPARE(control<QLabel>(splash, "Label3")->text(),
+                 QStringLiteral("Добавлена в список желаемых"));
+        QCOMPARE(control<QLabel>(splash, "Label1")->pos(), QPoint(16, 8));
+        QCOMPARE(control<QLabel>(splash, "Label2")->pos(), QPoint(16, 33));
+        QCOMPARE(control<QLabel>(splash, "Label3")->pos(), QPoint(16, 58));
+        QCOMPARE(control<QLabel>(splash, "Label2")->font().pixelSize(), 16);
         QVERIFY(!splash->Timer1->isActive());
         QCOMPARE(splash->Timer1->interval(), 1500);
     }
@@ -112,12 +116,12 @@ private slots:
     void plusTwiceOnAProductWithoutStock() {
         openProduct("11");
         QVERIFY(form->catalog->FDQueryNomenklatura->text("price").isEmpty());
-        form->catalog->MainGrid->setFocus();
+        control<grid::DBGrid>(form, "MainGrid")->setFocus();
         QWidget *focused = QApplication::focusWidget();
-        plus(form->catalog->MainGrid);
+        plus(control<grid::DBGrid>(form, "MainGrid"));
         QCOMPARE(entries("11"), 1);
         QVERIFY(splash->isVisible());
-        QCOMPARE(splash->Label2->text(), QStringLiteral("Бинт без партии"));
+        QCOMPARE(control<QLabel>(splash, "Label2")->text(), QStringLiteral("Бинт без партии"));
         const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
         QCOMPARE(splash->pos(), QPoint(area.x() + (area.width() - 402) / 2,
                                        area.y() + (area.height() - 90) / 2));
@@ -125,7 +129,7 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), focused);
 
         QTest::qWait(1000);
-        plus(form->catalog->DBGridEh1); // the nomenclature's "+" does the same
+        plus(control<grid::DBGrid>(form, "DBGridEh1")); // the nomenclature's "+" does the same
         QCOMPARE(entries("11"), 2);
         QVERIFY(splash->Timer1->remainingTime() > 1400);
         QTest::qWait(700); // past the first notice's time
@@ -136,8 +140,8 @@ private slots:
 
     void plusOnABatchWithAPriceDoesNothing() {
         openProduct("10");
-        plus(form->catalog->MainGrid);
-        plus(form->catalog->DBGridEh1);
+        plus(control<grid::DBGrid>(form, "MainGrid"));
+        plus(control<grid::DBGrid>(form, "DBGridEh1"));
         QCOMPARE(entries("10"), 0);
         QVERIFY(!splash->isVisible());
         QVERIFY(m_boxes.boxes.isEmpty());
@@ -146,7 +150,7 @@ private slots:
     void aFailedInsertShowsItsMessageAndNoNotice() {
         QVERIFY(f.mysql.exec("RENAME TABLE rejection TO rejection_away"));
         openProduct("11");
-        plus(form->catalog->MainGrid);
+        plus(control<grid::DBGrid>(form, "MainGrid"));
         QVERIFY(f.mysql.exec("RENAME TABLE rejection_away TO rejection"));
         QCOMPARE(m_boxes.boxes.size(), 1);
         QCOMPARE(m_boxes.boxes[0].icon, MessageBoxes::Icon::Error);
@@ -167,7 +171,7 @@ private slots:
         const int rows = form->catalog->FDQuery1->recordCount();
         QVERIFY(rows > 0);
         QVERIFY(f.mysql.exec("LOCK TABLES rejection WRITE"));
-        plus(form->catalog->MainGrid);
+        plus(control<grid::DBGrid>(form, "MainGrid"));
         QVERIFY(f.mysql.exec("UNLOCK TABLES"));
         QCOMPARE(m_boxes.boxes.size(), 1);
         QVERIFY2(m_boxes.boxes[0].text.startsWith(QStringLiteral("Ошибка выполнения запроса\n\r")),
@@ -177,7 +181,7 @@ private slots:
         QCOMPARE(entries("11"), before);
         QCOMPARE(form->catalog->FDQuery1->recordCount(), rows);
         QCOMPARE(currentCode(), QStringLiteral("11"));
-        plus(form->catalog->MainGrid);
+        plus(control<grid::DBGrid>(form, "MainGrid"));
         QCOMPARE(entries("11"), before + 1);
         QCOMPARE(m_boxes.boxes.size(), 1);
         QVERIFY(splash->isVisible());
