@@ -30,17 +30,7 @@ public:
     explicit TAverageChequeForm(tovirel::Workstation &workstation, QWidget *parent = nullptr);
     ~TAverageChequeForm() override;
 
-    QGroupBox *GroupBox1 = nullptr; // Настройки
-    QLabel *Label1 = nullptr;
-    QDateEdit *StartPeriod = nullptr;
-    QLabel *Label2 = nullptr;
-    QDateEdit *EndPeriod = nullptr;
-    QGroupBox *GroupBox3 = nullptr;
-    tovirel::grid::DBGrid *AvgGrid = nullptr;
     tovirel::db::Query *FDQuery1 = nullptr;
-    QGroupBox *GroupBox2 = nullptr;
-    QPushButton *Button1 = nullptr; // Сформировать
-    QPushButton *Button2 = nullptr; // Закрыть
     // Печать and Сохранить; absent when [Conf] reportExport=0.
     QPushButton *PrintButton = nullptr;
     QPushButton *SaveButton = nullptr;
@@ -63,5 +53,17 @@ public:
     void setVisible(bool visible) override;
 
 private:
+    // Controls.
+    QGroupBox *GroupBox1 = nullptr; // Настройки
+    QLabel *Label1 = nullptr;
+    QDateEdit *StartPeriod = nullptr;
+    QLabel *Label2 = nullptr;
+    QDateEdit *EndPeriod = nullptr;
+    QGroupBox *GroupBox3 = nullptr;
+    tovirel::grid::DBGrid *AvgGrid = nullptr;
+    QGroupBox *GroupBox2 = nullptr;
+    QPushButton *Button1 = nullptr; // Сформировать
+    QPushButton *Button2 = nullptr; // Закрыть
+
     tovirel::Workstation &m_workstation;
 };

@@ -51,10 +51,6 @@ public:
     tovirel::db::Query *FDQuery1 = nullptr; // the offers
     tovirel::db::Query *FDQuery2 = nullptr; // the product's markup group
     tovirel::db::Query *FDQuery3 = nullptr; // every other pricing statement
-    QGroupBox *GroupBox1 = nullptr;
-    QGroupBox *GroupBox2 = nullptr;
-    QLabel *Label1 = nullptr; // the product's name, or "Нет предложений"
-    QLabel *Label2 = nullptr; // "ЖВ" for a vital drug
     tovirel::grid::DBGrid *DBGridEh2 = nullptr;
     // The offers table the grid shows; replaced at every showing that reads
     // the offers.
@@ -87,6 +83,12 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // Controls.
+    QGroupBox *GroupBox1 = nullptr;
+    QGroupBox *GroupBox2 = nullptr;
+    QLabel *Label1 = nullptr; // the product's name, or "Нет предложений"
+    QLabel *Label2 = nullptr; // "ЖВ" for a vital drug
+
     tovirel::db::Query *newOffersTable();
 
     tovirel::Session &m_session;
