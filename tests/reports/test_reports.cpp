@@ -662,7 +662,7 @@ private slots:
     // The chart beside the table: a bar per day as the table shows it, the
     // period's mean as a dashed line; the average CSV equals its grid too.
     void averageChart(grid::DBGrid *g) {
-        windows::AverageChart *chart = avg->Chart;
+        windows::AverageChart *chart = control<windows::AverageChart>(avg, "AvgChart");
         QVERIFY(chart && chart->isVisible());
         QVERIFY(chart->geometry().left() >= g->geometry().right());
         QCOMPARE(chart->days().size(), 2);
@@ -733,16 +733,21 @@ private slots:
         {
             TSalesForm s(prog.program().mainForm->workstation());
             TAverageChequeForm a(prog.program().mainForm->workstation());
-            QVERIFY(!s.PrintButton && !s.SaveButton && !s.Export);
-            QVERIFY(!a.PrintButton && !a.SaveButton && !a.Chart);
+            QVERIFY(!s.findChild<QPushButton *>("PrintButton") &&
+                    !s.findChild<QPushButton *>("SaveButton") && !s.Export);
+            QVERIFY(!a.findChild<QPushButton *>("PrintButton") &&
+                    !a.findChild<QPushButton *>("SaveButton") &&
+                    !a.findChild<windows::AverageChart *>());
             QCOMPARE(a.width(), 593);
         }
         config.writeString(keys::kConf, keys::kReportExport, QStringLiteral("1"));
         {
             TAverageChequeForm a(prog.program().mainForm->workstation());
-            QVERIFY(a.PrintButton && a.SaveButton && !a.Chart);
+            QVERIFY(a.findChild<QPushButton *>("PrintButton") &&
+                    a.findChild<QPushButton *>("SaveButton") &&
+                    !a.findChild<windows::AverageChart *>());
             // Within the window's basic width.
-            QVERIFY(a.SaveButton->geometry().right() < a.width());
+            QVERIFY(control<QPushButton>(&a, "SaveButton")->geometry().right() < a.width());
         }
         config.writeString(keys::kConf, keys::kAverageChart, QStringLiteral("1"));
     }
@@ -790,7 +795,7 @@ private slots:
         QTest::mouseClick(control<QPushButton>(avg, "Button1"), Qt::LeftButton);
         noBoxes();
         QCOMPARE(g->model()->rowCount(), 0);
-        QVERIFY(avg->Chart->days().isEmpty());
+        QVERIFY(control<windows::AverageChart>(avg, "AvgChart")->days().isEmpty());
         QVERIFY(!g->footerShown());
         QVERIFY(!g->footerRow()->isVisible());
         QCOMPARE(g->footerText(1), QString());
