@@ -491,7 +491,7 @@ private slots:
         fresh.show();
         QCOMPARE(m_boxes.boxes.size(), 4);
         QVERIFY(!fresh.offersTable() || fresh.offersTable()->isEmpty());
-        QCOMPARE(fresh.DBGridEh2->model()->rowCount(), 0);
+        QCOMPARE(control<grid::DBGrid>(&fresh, "DBGridEh2")->model()->rowCount(), 0);
     }
 };
 
