@@ -31,12 +31,7 @@ public:
     ~TAverageChequeForm() override;
 
     tovirel::db::Query *FDQuery1 = nullptr;
-    // Печать and Сохранить; absent when [Conf] reportExport=0.
-    QPushButton *PrintButton = nullptr;
-    QPushButton *SaveButton = nullptr;
     tovirel::windows::ReportActions *Export = nullptr;
-    // The days as bars beside the grid; absent when [Conf] averageChart=0.
-    tovirel::windows::AverageChart *Chart = nullptr;
 
     void FormCreate();
     void FormShow();
@@ -54,6 +49,9 @@ public:
 
 private:
     // Controls.
+    // Печать and Сохранить; absent when [Conf] reportExport=0.
+    QPushButton *PrintButton = nullptr;
+    QPushButton *SaveButton = nullptr;
     QGroupBox *GroupBox1 = nullptr; // Настройки
     QLabel *Label1 = nullptr;
     QDateEdit *StartPeriod = nullptr;
@@ -64,6 +62,8 @@ private:
     QGroupBox *GroupBox2 = nullptr;
     QPushButton *Button1 = nullptr; // Сформировать
     QPushButton *Button2 = nullptr; // Закрыть
+    // The days as bars beside the grid; absent when [Conf] averageChart=0.
+    tovirel::windows::AverageChart *Chart = nullptr;
 
     tovirel::Workstation &m_workstation;
 };

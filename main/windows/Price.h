@@ -51,7 +51,6 @@ public:
     tovirel::db::Query *FDQuery1 = nullptr; // the offers
     tovirel::db::Query *FDQuery2 = nullptr; // the product's markup group
     tovirel::db::Query *FDQuery3 = nullptr; // every other pricing statement
-    tovirel::grid::DBGrid *DBGridEh2 = nullptr;
     // The offers table the grid shows; replaced at every showing that reads
     // the offers.
     tovirel::db::Query *offersTable() const { return m_table; }
@@ -84,6 +83,7 @@ protected:
 
 private:
     // Controls.
+    tovirel::grid::DBGrid *DBGridEh2 = nullptr;
     QGroupBox *GroupBox1 = nullptr;
     QGroupBox *GroupBox2 = nullptr;
     QLabel *Label1 = nullptr; // the product's name, or "Нет предложений"

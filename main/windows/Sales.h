@@ -35,9 +35,6 @@ public:
 
     QButtonGroup *RadioGroup1Items = nullptr; // 0 По партии, 1 По номенклатуре
     tovirel::db::Query *FDQuery1 = nullptr;
-    // Печать and Сохранить; absent when [Conf] reportExport=0.
-    QPushButton *PrintButton = nullptr;
-    QPushButton *SaveButton = nullptr;
     tovirel::windows::ReportActions *Export = nullptr;
 
     void FormCreate();
@@ -60,6 +57,9 @@ protected:
 
 private:
     // Controls.
+    // Печать and Сохранить; absent when [Conf] reportExport=0.
+    QPushButton *PrintButton = nullptr;
+    QPushButton *SaveButton = nullptr;
     QGroupBox *GroupBox1 = nullptr; // Настройки
     QLabel *Label1 = nullptr;
     QDateEdit *StartPeriod = nullptr;
