@@ -2,8 +2,6 @@
 
 #include "ui/Application.h"
 
-#include <QStringList>
-
 namespace tovirel::test {
 
 TestProgram::TestProgram() : m_platform(std::make_unique<FakePlatform>()) {
@@ -41,13 +39,6 @@ void TestProgram::stop() {
 void TestProgram::resetPlatform() {
     m_program.reset();
     m_platform = std::make_unique<FakePlatform>();
-}
-
-QString TestProgram::boxTexts() const {
-    QStringList texts;
-    for (const auto &box : boxes.boxes)
-        texts << box.text;
-    return texts.join(QLatin1Char('\n'));
 }
 
 } // namespace tovirel::test

@@ -52,8 +52,6 @@ public:
     void resetPlatform();
 
     CapturingMessageBoxes boxes;
-    // The texts of the boxes said so far, one a line (for a failure message).
-    QString boxTexts() const;
 
 private:
     QTemporaryDir m_dir;
