@@ -40,17 +40,9 @@ public:
     tovirel::db::Query *FDQuery1 = nullptr;
     tovirel::db::Query *FDQueryNomenklatura = nullptr;
     tovirel::grid::DBGrid *MainGrid = nullptr;
-    tovirel::grid::DBGrid *DBGridEh1 = nullptr;
-    QLineEdit *FiltrTuneEdit = nullptr;
-    // Inside the filter edit: how the row was found when not by the name's
-    // start ("по словам", "раскладка", "не найдено").
-    QLabel *FiltrKindLabel = nullptr;
     QTimer *Timer1 = nullptr; // hides the filter edit
     QTimer *Timer2 = nullptr; // catalog pause
     QTimer *Timer3 = nullptr; // nomenclature pause
-    // Over the catalog while the central server cannot be reached and the
-    // rows shown are those kept from the last load.
-    QLabel *AwayLabel = nullptr;
 
     // Shows the rows held (or says the catalog is loading) and asks the
     // worker to connect and to load the catalog when it is empty or has
@@ -140,6 +132,16 @@ signals:
     void catalogBound();
 
 private:
+    // Controls.
+    tovirel::grid::DBGrid *DBGridEh1 = nullptr;
+    QLineEdit *FiltrTuneEdit = nullptr;
+    // Inside the filter edit: how the row was found when not by the name's
+    // start ("по словам", "раскладка", "не найдено").
+    QLabel *FiltrKindLabel = nullptr;
+    // Over the catalog while the central server cannot be reached and the
+    // rows shown are those kept from the last load.
+    QLabel *AwayLabel = nullptr;
+
     enum class FilterMatch { NameStart, AnyWord, None };
     // The first name that begins with text, else (when switched on) the
     // first in which each word of text begins a word.
