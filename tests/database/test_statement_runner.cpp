@@ -15,6 +15,10 @@
 #include <QThread>
 #include <QTimer>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
 #include <atomic>
 #include <memory>
 
@@ -31,6 +35,13 @@ QVariant scalar(Connection &link, const QString &statement) {
     q.open();
     return q.value(0, 0);
 }
+
+#ifdef Q_OS_WIN
+bool underWine() {
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll && GetProcAddress(ntdll, "wine_get_version");
+}
+#endif
 
 } // namespace
 
@@ -257,12 +268,27 @@ private slots:
         r->read(
             QStringLiteral("hung"),
             [started](Connection &link) {
+                scalar(link, QStringLiteral("select 1")); // connected
                 *started = true;
                 scalar(link, QStringLiteral("select sleep(60)"));
             },
             [&answered](const std::optional<DbError> &) { answered = true; });
         QTRY_VERIFY(started->load());
-        QTest::qWait(200);
+        // The server is running it: the worker waits for its answer.
+        QTRY_COMPARE(f.mysql
+                         .scalar(QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST "
+                                                "WHERE USER = %1 AND INFO LIKE 'select sleep(60)%'")
+                                     .arg(test::sqlString(f.user)))
+                         .toInt(),
+                     1);
+#ifdef Q_OS_WIN
+        // Wine's sockets do not end a read that another thread waits in when
+        // the socket is shut down: the worker is then left to end with the
+        // process, as a connect that has not reached the server is. To be
+        // seen on Windows itself.
+        if (underWine())
+            QEXPECT_FAIL("", "Wine: a socket's shutdown does not end a read waiting in it", Continue);
+#endif
         QVERIFY(r->stopWithin(StatementRunner::stopMs()));
         QCoreApplication::processEvents();
         QVERIFY(!answered);
