@@ -1,3 +1,4 @@
+#include "windows/FitTexts.h"
 #include "windows/AverageCheque.h"
 
 #include "app/Workstation.h"
@@ -100,6 +101,9 @@ TAverageChequeForm::TAverageChequeForm(tovirel::Workstation &workstation, QWidge
         connect(PrintButton, &QPushButton::clicked, Export, &tovirel::windows::ReportActions::print);
         connect(SaveButton, &QPushButton::clicked, Export, &tovirel::windows::ReportActions::save);
     }
+    // Captions and buttons that need more than their places with this font.
+    for (QWidget *box : {static_cast<QWidget *>(GroupBox1), static_cast<QWidget *>(GroupBox2)})
+        tovirel::windows::keepFittedToTexts(box);
 
     connect(Button1, &QPushButton::clicked, this, &TAverageChequeForm::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &TAverageChequeForm::Button2Click);

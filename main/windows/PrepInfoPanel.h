@@ -54,6 +54,8 @@ public:
     void FillPrepInfo(const QString &code, bool analog);
 
 private:
+    // Captions and values apart, whatever the font (windows/FitTexts.h).
+    void fitToTexts();
     tovirel::Workstation &m_workstation;
     QWidget *m_form;
     TCatalogPanes &m_catalog;

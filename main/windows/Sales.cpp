@@ -2,6 +2,7 @@
 
 #include "app/Workstation.h"
 #include "database/CentralConnection.h"
+#include "windows/FitTexts.h"
 #include "windows/ListLooks.h"
 #include "windows/ReportExport.h"
 #include "windows/ReportFooter.h"
@@ -132,6 +133,9 @@ TSalesForm::TSalesForm(tovirel::Workstation &workstation, QWidget *parent)
         return event->key() == Qt::Key_Escape && FormKeyPress(QChar(27));
     });
 
+    // Captions and buttons that need more than their places with this font.
+    for (QWidget *box : {GroupBox1, GroupBox3})
+        tovirel::windows::keepFittedToTexts(box);
     column->activate();
     FormCreate();
 }
