@@ -78,10 +78,17 @@ QRect fitChildren(QWidget *container) {
         children.push_back({w, origin, QRect(origin.topLeft(), needed(w, origin.size()))});
     }
     // Of two that overlap, the one that stood right of the other in its row
-    // moves right; of two in different rows, the lower one moves down. Moves
+    // moves right; of two in different rows, the lower one moves down. Those
+    // that stood in one column (a picker under a picker) stay in one. Moves
     // only go right and down, so this settles.
     for (int round = 0; round < 100; ++round) {
         bool moved = false;
+        for (Child &c : children)
+            for (const Child &other : children)
+                if (other.origin.left() == c.origin.left() && other.now.left() > c.now.left()) {
+                    c.now.moveLeft(other.now.left());
+                    moved = true;
+                }
         for (Child &c : children) {
             for (const Child &other : children) {
                 if (&other == &c || !c.now.intersects(other.now))

@@ -191,6 +191,15 @@ private slots:
         for (QWidget *box : boxes())
             found << faults(box, box == m_program->mainForm->PrepInfoBox);
         QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
+        // Controls drawn in one column (the two pickers, the captions) stay in one.
+        for (auto a = m_drawn.cbegin(); a != m_drawn.cend(); ++a)
+            for (auto b = m_drawn.cbegin(); b != m_drawn.cend(); ++b)
+                if (a.key()->parentWidget() == b.key()->parentWidget() &&
+                    a.value().left() == b.value().left())
+                    QVERIFY2(a.key()->x() == b.key()->x(),
+                             qPrintable(QStringLiteral("%1 at %2, %3 at %4")
+                                            .arg(nameOf(a.key()), rect(a.key()->geometry()),
+                                                 nameOf(b.key()), rect(b.key()->geometry()))));
         // The panel stays as high as drawn, in its window of a fixed size.
         QCOMPARE(m_program->mainForm->PrepInfoBox->height(), 110);
         if (asDrawn) {
