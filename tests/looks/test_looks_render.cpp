@@ -583,6 +583,21 @@ private slots:
         form->catalog->FDQueryNomenklatura->setCurrentRow(1);
         checkGrid(batchesGrid, QStringLiteral("batches, the red one selected"));
         checkGrid(form->analogs->AnalogGrid, QStringLiteral("analogs"));
+        // Each analog selected in turn while the keyboard is in the catalog:
+        // its price and expiry read on the selection drawn without focus.
+        {
+            grid::DBGrid *analogs = form->analogs->AnalogGrid;
+            db::Query *rows = form->analogs->AnalogFDQuery;
+            form->catalog->MainGrid->setFocus();
+            QVERIFY(!analogs->hasFocus());
+            QVERIFY(rows->recordCount() > 3);
+            for (int r = 0; r < rows->recordCount(); ++r) {
+                rows->setCurrentRow(r);
+                QVERIFY(analogs->selectionModel()->isRowSelected(r, QModelIndex()));
+                checkGrid(analogs, QStringLiteral("analogs, row %1 selected, no focus").arg(r + 1));
+            }
+            rows->setCurrentRow(0);
+        }
         checkGrid(form->catalog->MainGrid, QStringLiteral("catalog"));
         form->prepInfo->FillFromNomenklatura(true);
         checkTexts(form, QStringLiteral("main window"));
