@@ -18,8 +18,11 @@ namespace tovirel::windows {
 namespace {
 
 // The room a child that has to move keeps from the neighbour it moves away
-// from (in its row; below, none), and inside a container's bottom edge.
+// from (in its row; below, none), the least room between two labels in a row
+// (a caption and its value that touch read as one word), and the room inside
+// a container's bottom edge.
 constexpr int kRowGap = 4;
+constexpr int kLeastRowGap = 3;
 constexpr int kEdge = 4;
 
 const char kOrigin[] = "tovirelFitOrigin";
@@ -91,9 +94,12 @@ QRect fitChildren(QWidget *container) {
                 }
         for (Child &c : children) {
             for (const Child &other : children) {
-                if (&other == &c || !c.now.intersects(other.now))
+                const bool inRow = rowsOverlap(other.origin, c.origin);
+                const bool words = qobject_cast<QLabel *>(c.widget) && qobject_cast<QLabel *>(other.widget);
+                const int least = inRow && words ? kLeastRowGap : 0;
+                if (&other == &c || !c.now.intersects(other.now.adjusted(0, 0, least, 0)))
                     continue;
-                if (rowsOverlap(other.origin, c.origin)) {
+                if (inRow) {
                     const bool rightOfOther =
                         other.origin.left() != c.origin.left()
                             ? other.origin.left() < c.origin.left()

@@ -81,11 +81,22 @@ QStringList faults(QWidget *container, bool withinWidth) {
                          .arg(nameOf(w), rect(w->geometry()), rect(inside));
     }
     for (int i = 0; i < children.size(); ++i)
-        for (int j = i + 1; j < children.size(); ++j)
-            if (children[i]->geometry().intersects(children[j]->geometry()))
+        for (int j = i + 1; j < children.size(); ++j) {
+            const QRect a = children[i]->geometry(), b = children[j]->geometry();
+            const bool inRow = a.top() <= b.bottom() && b.top() <= a.bottom();
+            const int apart = std::max(b.left() - a.right(), a.left() - b.right()) - 1;
+            // A caption and its value that touch read as one word.
+            if (inRow && apart >= 0 && apart < 3 && qobject_cast<QLabel *>(children[i]) &&
+                qobject_cast<QLabel *>(children[j]) &&
+                !qobject_cast<QLabel *>(children[i])->text().isEmpty() &&
+                !qobject_cast<QLabel *>(children[j])->text().isEmpty())
+                found << QStringLiteral("%1 at %2 touches %3 at %4")
+                             .arg(nameOf(children[i]), rect(a), nameOf(children[j]), rect(b));
+            if (a.intersects(b))
                 found << QStringLiteral("%1 at %2 overlaps %3 at %4")
                              .arg(nameOf(children[i]), rect(children[i]->geometry()),
                                   nameOf(children[j]), rect(children[j]->geometry()));
+        }
     return found;
 }
 
