@@ -5,16 +5,13 @@
 // apart: no text is wider than its control, no two controls overlap, and
 // every control stays inside its box. With Tahoma nothing moves.
 #include "CentralFixture.h"
+#include "Controls.h"
+#include "TestProgram.h"
 #include "program/Program.h"
-#include "platform/fake/FakePlatform.h"
-#include "settings/IniFile.h"
-#include "settings/Scrambler.h"
 #include "ui/Look.h"
-#include "ui/MessageBoxes.h"
 #include "windows/AverageCheque.h"
 #include "windows/FitTexts.h"
 #include "windows/Main.h"
-#include "windows/PrepInfoPanel.h"
 #include "windows/Sales.h"
 
 #include <QAbstractButton>
@@ -27,6 +24,8 @@
 
 using namespace tovirel;
 using tovirel::test::CentralFixture;
+using tovirel::test::control;
+using tovirel::test::TestProgram;
 
 namespace {
 
@@ -105,21 +104,20 @@ QStringList faults(QWidget *container, bool withinWidth) {
 class TestFitTexts : public QObject {
     Q_OBJECT
     CentralFixture f;
-    QTemporaryDir m_dir;
-    CapturingMessageBoxes m_boxes;
-    FakePlatform m_platform;
-    std::unique_ptr<Program> m_program;
+    TestProgram prog;
     // Every control's place as the window drew it, before it was fitted.
     QHash<QWidget *, QRect> m_drawn;
 
+    QWidget *panel() const { return control<QGroupBox>(prog.mainForm(), "PrepInfoBox"); }
     QList<QWidget *> boxes() const {
-        return {m_program->mainForm->PrepInfoBox, m_program->salesForm->GroupBox1,
-                m_program->salesForm->GroupBox3, m_program->averageChequeForm->GroupBox1,
-                m_program->averageChequeForm->GroupBox2};
+        QWidget *sales = prog.program().salesForm.get();
+        QWidget *average = prog.program().averageChequeForm.get();
+        return {panel(), control<QGroupBox>(sales, "GroupBox1"), control<QGroupBox>(sales, "GroupBox3"),
+                control<QGroupBox>(average, "GroupBox1"), control<QGroupBox>(average, "GroupBox2")};
     }
     QList<QWidget *> windows() const {
-        return {m_program->mainForm.get(), m_program->salesForm.get(),
-                m_program->averageChequeForm.get()};
+        return {prog.mainForm(), prog.program().salesForm.get(),
+                prog.program().averageChequeForm.get()};
     }
     void remember(QWidget *container) {
         for (QWidget *w : shown(container)) {
@@ -133,47 +131,32 @@ class TestFitTexts : public QObject {
     }
     // What a product with a long maker and a full storage place shows.
     void fillPanel() {
-        TPrepInfoPanel *p = m_program->mainForm->prepInfo;
-        for (auto [label, text] :
-             {std::pair{p->BalanceLabel, QStringLiteral("1234 шт.")},
-              std::pair{p->PriceLabel, QStringLiteral("12345,50 руб.")},
-              std::pair{p->Label4, QStringLiteral("Медисинтез")},
-              std::pair{p->Label6, QStringLiteral("Шкаф № 22    Полка № 3")},
-              std::pair{p->Label8, QStringLiteral("эналаприл")}}) {
+        for (auto [name, text] : {std::pair{"BalanceLabel", QStringLiteral("1234 шт.")},
+                                  std::pair{"PriceLabel", QStringLiteral("12345,50 руб.")},
+                                  std::pair{"Label4", QStringLiteral("Медисинтез")},
+                                  std::pair{"Label6", QStringLiteral("Шкаф № 22    Полка № 3")},
+                                  std::pair{"Label8", QStringLiteral("эналаприл")}}) {
+            QLabel *label = control<QLabel>(panel(), name);
             label->setText(text);
             label->adjustSize();
         }
         // As the panel does after every fill.
-        windows::fitToTexts(m_program->mainForm->PrepInfoBox);
+        windows::fitToTexts(panel());
     }
 
 private slots:
     void initTestCase() {
         QVERIFY2(f.create(QStringLiteral("fit_texts")), qPrintable(f.mysql.errorString()));
-        QVERIFY(m_dir.isValid());
-        IniFile ini(QDir(m_dir.path()).filePath(QStringLiteral("Config.ini")));
-        const CentralSettings s = f.settings();
-        ini.writeString("DataBase", "dbo", "MySQL1");
-        ini.writeString("DataBase", "server", s.server);
-        ini.writeString("DataBase", "port", QString::number(s.port));
-        ini.writeString("DataBase", "db", s.database);
-        ini.writeString("DataBase", "dbuser", s.user);
-        ini.writeString("DataBase", "dbpass", ScramblePassword(s.password, scramblerKey()));
-        ini.writeString("Apteka", "number", "12");
-        ini.writeString("Conf", "mouseHook", "0");
-        setMessageBoxes(&m_boxes);
-        m_program = createProgram(m_platform, m_dir.path());
-        QVERIFY(m_program && m_program->mainForm && m_program->salesForm &&
-                m_program->averageChequeForm);
+        QVERIFY(prog.isValid());
+        prog.writeConfig(test::counterKeys(f.settings()));
+        QVERIFY(prog.start());
+        QVERIFY(prog.program().salesForm && prog.program().averageChequeForm);
         QCOMPARE(windowFont().family(), QStringLiteral("Tahoma"));
         for (QWidget *box : boxes())
             remember(box);
         QVERIFY(m_drawn.size() > 15);
     }
-    void cleanupTestCase() {
-        m_program.reset();
-        setMessageBoxes(nullptr);
-    }
+    void cleanupTestCase() { prog.stop(); }
 
     void growsToItsTexts_data() {
         QTest::addColumn<QString>("family");
@@ -200,7 +183,7 @@ private slots:
         fillPanel();
         QStringList found;
         for (QWidget *box : boxes())
-            found << faults(box, box == m_program->mainForm->PrepInfoBox);
+            found << faults(box, box == panel());
         QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
         // Controls drawn in one column (the two pickers, the captions) stay in one.
         for (auto a = m_drawn.cbegin(); a != m_drawn.cend(); ++a)
@@ -212,7 +195,7 @@ private slots:
                                             .arg(nameOf(a.key()), rect(a.key()->geometry()),
                                                  nameOf(b.key()), rect(b.key()->geometry()))));
         // The panel stays as high as drawn, in its window of a fixed size.
-        QCOMPARE(m_program->mainForm->PrepInfoBox->height(), 110);
+        QCOMPARE(panel()->height(), 110);
         if (asDrawn) {
             QStringList moved;
             for (auto it = m_drawn.cbegin(); it != m_drawn.cend(); ++it) {
