@@ -270,16 +270,18 @@ private slots:
         const auto kept = [&] { return prog.platform().keptFromActivation.contains(info); };
         info->hide();
         form->workstation().newLinein1C("121");
-        QVERIFY(info->isVisible());
+        // It opens when its batches have come from the worker.
+        QTRY_VERIFY(info->isVisible());
         QVERIFY(kept());
         QTest::mouseClick(control<grid::VertGrid>(info, "DBVertGridEh1")->viewport(), Qt::LeftButton,
                           {}, QPoint(4, 4));
         QVERIFY(!kept());
 
         form->workstation().newLinein1C("101");
-        QVERIFY(kept());
+        QTRY_VERIFY(kept());
         openProduct("12");
         form->catalog->MainGridDblClick();
+        QTRY_VERIFY(!form->catalog->batchesLoading());
         QVERIFY(info->isVisible());
         QVERIFY(!kept());
         // A click elsewhere after that changes nothing.
