@@ -17,7 +17,11 @@
 // second customer. The rows are not held by the simulated workstations;
 // what the server does is the same. chain_<n>_p99_ms, the worst workstation
 // statement's p99, is printed beside chain_idle_p99_ms, the same on the idle
-// server by one workstation (chain_<n>_p99_vs_idle). Beside them, one till-log loader for every ten
+// server by one workstation (chain_<n>_p99_vs_idle). The run's end sends
+// nothing more, and a statement still running when it comes is not timed:
+// the end wakes every thread and closes all links at once. (Before, each
+// workstation's pause cut short by the end was followed by its statement,
+// some 400 at once, which took up to 0.4 s and made the runs' p99.) Beside them, one till-log loader for every ten
 // workstations, each with a till number and a log folder of its own: its
 // first cycle uploads a busy morning (the loader started late, or "load new"
 // after a stoppage), every later cycle the cheques its till closed since.
@@ -132,6 +136,10 @@ struct Samples {
     int errors = 0;
     QString firstError; // what the first failed loader cycle said
     int cut = 0; // loader cycles the run's end cut short
+    // Workstation statements still running when the run ended: its end
+    // stops every thread and closes 550 links at once, which no counter
+    // sees; not timed.
+    int overlapped = 0;
     int reloads = 0; // catalog showings whose stamp said "changed" (or none was kept)
 };
 
@@ -334,7 +342,10 @@ public:
                 m_stamp = stamp;
                 ++out.reloads;
             }
-            out.ms[st].push_back(double(t.nsecsElapsed()) / 1e6);
+            if (m_stop && *m_stop)
+                ++out.overlapped;
+            else
+                out.ms[st].push_back(double(t.nsecsElapsed()) / 1e6);
             const int node = m_c.currentNode();
             if (node >= 0)
                 ++out.perNode[m_order[std::size_t(node)]];
@@ -373,7 +384,10 @@ public:
         t.start();
         try {
             q.open();
-            out.ms[st].push_back(double(t.nsecsElapsed()) / 1e6);
+            if (m_stop && *m_stop)
+                ++out.overlapped;
+            else
+                out.ms[st].push_back(double(t.nsecsElapsed()) / 1e6);
             const int node = m_c.currentNode();
             if (node >= 0)
                 ++out.perNode[m_order[std::size_t(node)]];
@@ -385,19 +399,27 @@ public:
     // that settle (each a nomenclature and, after the pause, the analogs),
     // one look at the other pharmacies; seconds between them.
     void serve(const std::atomic<bool> &stop, Samples &out) {
+        m_stop = &stop;
         const auto pause = [&](int lowMs, int highMs) {
             const int ms = lowMs + int(m_rng.bounded(quint32(highMs - lowMs)));
             for (int waited = 0; waited < ms && !stop; waited += 50)
                 std::this_thread::sleep_for(std::chrono::milliseconds(50));
         };
+        // A pause cut short by the run's end sends nothing after it: at the
+        // end every workstation wakes at once, and their statements together
+        // would be a burst no chain sees.
         pause(0, 20000); // the counters do not start together
         while (!stop) {
             timed(Catalog, out);
             const int moves = 2 + int(m_rng.bounded(4u));
             for (int i = 0; i < moves && !stop; ++i) {
                 pause(1500, 5000);
+                if (stop)
+                    break;
                 timed(Nomenclature, out);
                 pause(500, 600);
+                if (stop)
+                    break;
                 timed(Analogs, out);
             }
             if (!stop)
@@ -415,6 +437,7 @@ private:
     QRandomGenerator m_rng;
     QString m_saved;
     bool m_started = false;
+    const std::atomic<bool> *m_stop = nullptr; // the run's end, once serving
     db::TableStamp m_stamp; // the kept rows' stamp, as the program keeps it
 };
 
@@ -692,10 +715,11 @@ int main(int argc, char *argv[]) {
             cpuAll += cpu.back();
         }
         const double wallS = double(wall.nsecsElapsed()) / 1e9;
-        int errors = 0, reloads = 0;
+        int errors = 0, reloads = 0, overlapped = 0;
         for (const Samples &x : samples) {
             errors += x.errors;
             reloads += x.reloads;
+            overlapped += x.overlapped;
         }
         int loaderErrors = 0, cut = 0;
         QString loaderError;
@@ -709,9 +733,11 @@ int main(int argc, char *argv[]) {
             std::printf("%s: a failed loader cycle: %s\n", tag.c_str(), qPrintable(loaderError));
         samples.insert(samples.end(), loaderSamples.begin(), loaderSamples.end());
         clean();
-        std::printf("%s: %d workstations, %.1f s, %d errors, %d catalog loads; %d loaders every %d s, "
-                    "%d failed cycles, %d cut short by the end (not timed)\n",
-                    tag.c_str(), stations, wallS, errors, reloads, loaders, periodS, loaderErrors, cut);
+        std::printf("%s: %d workstations, %.1f s, %d errors, %d catalog loads, %d statements overlapped by "
+                    "the end (not timed); %d loaders every %d s, %d failed cycles, %d cut short by the end "
+                    "(not timed)\n",
+                    tag.c_str(), stations, wallS, errors, reloads, overlapped, loaders, periodS, loaderErrors,
+                    cut);
         std::string worst;
         for (int st = 0; st < kStatements; ++st) {
             std::vector<double> all;
