@@ -625,7 +625,10 @@ int main(int argc, char *argv[]) {
 
     // The catalog each workstation finds saved from the day before.
     SavedReaders readers;
-    if (!readers.start(4)) {
+    // Eight: with four, the first showings' p99 at 500 workstations came
+    // out at 14-33 ms in three runs (12-13 ms idle), with eight at 10-12 ms
+    // in two.
+    if (!readers.start(8)) {
         std::fprintf(stderr, "cannot start the saved catalog's readers\n");
         return 1;
     }
