@@ -141,13 +141,13 @@ msi_build() { # version
   # installed (WiX's afterInstallValidate): wixl removes it last, after the
   # new version's files are in.
   msi_query "$out" "UPDATE InstallExecuteSequence SET Sequence = 1450 WHERE Action = 'RemoveExistingProducts'"
-  # The Config.ini steps' data holds the password: hidden from the log (HideTarget).
+  # The Config.ini steps' data holds the password: every step's target is
+  # hidden from the log (HideTarget).
   local action type
-  for action in SetFirstConfig WriteFirstConfig; do
-    type=$(msi_rows "$out" CustomAction | awk -F'\t' -v a="$action" '$1 == a { print $2 }')
-    [ -n "$type" ] || msi_fail "no custom action $action in $(basename "$out")"
+  while IFS=$'\t' read -r action type _; do
     msi_query "$out" "UPDATE CustomAction SET Type = $((type | 8192)) WHERE Action = '$action'"
-  done
+  done < <(msi_rows "$out" CustomAction)
+  msi_rows "$out" CustomAction | grep -q '^WriteFirstConfig	' || msi_fail "no step WriteFirstConfig in $(basename "$out")"
   # The updater's leftovers go at uninstallation (wixl has no RemoveFile).
   msi_query "$out" "INSERT INTO RemoveFile (FileKey, Component_, FileName, DirProperty, InstallMode) VALUES ('UpdateBackup', 'LogOn', 'TOVIREL.BAK|Tovirel.exe.bak', 'INSTALLDIR', 2)"
   msi_query "$out" "INSERT INTO RemoveFile (FileKey, Component_, FileName, DirProperty, InstallMode) VALUES ('UpdateDownload', 'LogOn', 'TOVIREL.UP|Tovirel.exe.up', 'INSTALLDIR', 2)"
@@ -188,7 +188,7 @@ msi_check_package() { # msi version
 msi_wine() { WINEPREFIX=$MSI_PREFIX "${as_user[@]}" "$TOVIREL_WINE" "$@" </dev/null; }
 # A registry value, as reg.exe prints it ("" when it is not there).
 msi_reg() { # key value
-  msi_wine reg query "$1" /v "$2" 2>/dev/null | tr -d '\r' |
+  { msi_wine reg query "$1" /v "$2" 2>/dev/null || true; } | tr -d '\r' |
     sed -n "s/^ *$2 \{1,\}REG_[A-Z_]* \{1,\}//p"
 }
 msi_installed_dir() { printf '%s' "$MSI_PREFIX/drive_c/Tovirel"; }
