@@ -264,10 +264,10 @@ msi_check_config() { # what
   done
   if msi_ini DataBase servers --get >/dev/null; then msi_fail "$1: Config.ini has [DataBase] servers, which was not given"; fi
   got=$(msi_ini DataBase dbpass --get) || msi_fail "$1: Config.ini has no [DataBase] dbpass"
-  [ -n "$got" ] && [ "$got" != "$PROGRAM_DB_PASSWORD" ] || msi_fail "$1: the password is not stored scrambled ('$got')"
+  [ -n "$got" ] && [[ "$got" != *"$PROGRAM_DB_PASSWORD"* ]] || msi_fail "$1: the password is not stored scrambled ('$got')"
   local f
   for f in "$ini" "$msi_dir/install.log"; do
-    ! grep -aq -- "$PROGRAM_DB_PASSWORD" "$f" || msi_fail "$1: the password stands in clear in $(basename "$f")"
+    ! grep -aqF -- "$PROGRAM_DB_PASSWORD" "$f" || msi_fail "$1: the password stands in clear in $(basename "$f")"
   done
   head -c 200 "$ini" | grep -q $'\r$' || msi_fail "$1: Config.ini's lines do not end in CR LF"
   msi_say "$1: Config.ini holds the given servers and keys, the password scrambled (in clear neither there nor in the installer's log)"
@@ -323,8 +323,15 @@ msi_series() {
   msi_prefix
 
   step "installer: silent installation"
+  # A password with a blank, a quote and a backslash, as on the command
+  # line an administrator types: it must reach Config.ini unchanged.
+  MSI_DB_PASSWORD="it's a\\b $PROGRAM_DB_PASSWORD"
+  local sql_password=${MSI_DB_PASSWORD//\\/\\\\}
+  sql_password=${sql_password//\'/\'\'}
+  mysql_root -e "ALTER USER 'analog'@'127.0.0.1' IDENTIFIED BY '$sql_password'" ||
+    msi_fail "setting the database account's password failed"
   msi_exec install /i "$(winpath "$old")" /qn SERVER=127.0.0.1 PORT="$MYSQL_PORT" DB=tovirel_wine \
-    DBUSER=analog DBPASS="$PROGRAM_DB_PASSWORD" NUMBER=1 KASSA_NUM=1 'LOGTRANSACTION=C:\Tovirel\Logs' ||
+    DBUSER=analog DBPASS="$MSI_DB_PASSWORD" NUMBER=1 KASSA_NUM=1 'LOGTRANSACTION=C:\Tovirel\Logs' ||
     { tail -n 40 "$msi_dir/install.log" >&2; msi_fail "msiexec /i $(basename "$old") /qn failed (log: $msi_dir/install.log)"; }
   msi_say "installed $(basename "$old") with msiexec /qn"
   msi_check_files installation
