@@ -368,6 +368,13 @@ msi_series() {
   [ "$(msi_ini Apteka srok --get)" = 90 ] || msi_fail "the upgrade lost Config.ini's edit"
   msi_say "upgrade: Config.ini kept as edited ([Apteka] srok 90)"
   msi_run_installed upgrade 202
+  # The older package refuses to replace the newer version.
+  if msi_exec downgrade /i "$(winpath "$old")" /qn; then
+    msi_fail "msiexec /i $(basename "$old") installed over the newer version"
+  fi
+  msi_check_registered "downgrade refused" "$new" "$upgrade"
+  msi_check_unregistered "downgrade refused" "$old"
+  msi_check_files "downgrade refused"
 
   step "installer: uninstallation"
   : >"$dir/Tovirel.exe.bak"
