@@ -369,9 +369,10 @@ msi_series() {
   msi_say "upgrade: Config.ini kept as edited ([Apteka] srok 90)"
   msi_run_installed upgrade 202
   # The older package refuses to replace the newer version.
-  if msi_exec downgrade /i "$(winpath "$old")" /qn; then
-    msi_fail "msiexec /i $(basename "$old") installed over the newer version"
-  fi
+  local rc=0
+  msi_exec downgrade /i "$(winpath "$old")" /qn || rc=$?
+  [ "$rc" != 0 ] || msi_fail "msiexec /i $(basename "$old") installed over the newer version"
+  msi_say "downgrade: msiexec /i $(basename "$old") /qn refused (exit code $rc)"
   msi_check_registered "downgrade refused" "$new" "$upgrade"
   msi_check_unregistered "downgrade refused" "$old"
   msi_check_files "downgrade refused"
