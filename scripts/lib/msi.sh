@@ -171,6 +171,12 @@ msi_check_package() { # msi version
   row=$(msi_rows "$msi" Shortcut | awk -F'\t' '{ print $2 " " $3 " -> " $5 " (in " $12 ")" }')
   [[ "$row" == *'[INSTALLDIR]Tovirel.exe'* ]] || msi_fail "no Start-menu shortcut to Tovirel.exe: $row"
   msi_say "  Shortcut: $row"
+  # A text wixl could not store leaves a cell that later shows another
+  # string: the texts must read back as written.
+  row=$(msi_rows "$msi" Shortcut | awk -F'\t' '{ print $7 }')
+  [ "$row" = "Pharmacy counter reference" ] || msi_fail "the shortcut's description reads '$row'"
+  row=$(msi_rows "$msi" LaunchCondition | awk -F'\t' '$1 == "NOT WIX_DOWNGRADE_DETECTED" { print $2 }')
+  [ "$row" = "A newer version of Tovirel is installed." ] || msi_fail "the downgrade's message reads '$row'"
   row=$(msi_rows "$msi" Registry | awk -F'\t' '$3 ~ /CurrentVersion\\Run$/ { print "root " $2 " " $3 " " $4 " = " $5 }')
   [[ "$row" == 'root 2 '*'Tovirel = "[INSTALLDIR]Tovirel.exe"' ]] || msi_fail "no log-on entry in HKLM's Run key: $row"
   msi_say "  Registry (log-on): $row"
