@@ -312,9 +312,11 @@ msi_series() {
   rm -rf "$msi_dir"
   mkdir -p "$msi_dir"
   version=$(sed -n 's/^CMAKE_PROJECT_VERSION:[A-Z]*=//p' "$WIN_BUILD/CMakeCache.txt")
-  [[ "$version" =~ ^[0-9]+\.[0-9]+$ ]] || msi_fail "the project's version '$version' is not major.minor"
-  upgrade=${version%.*}.$((${version#*.} + 1)).0
-  version=$version.0
+  # The package's version is the project's (a.b, or a.b.c); the upgrade's
+  # the next minor one.
+  [[ "$version" =~ ^([0-9]+)\.([0-9]+)(\.([0-9]+))?$ ]] || msi_fail "the project's version '$version' is not a.b or a.b.c"
+  version=${BASH_REMATCH[1]}.${BASH_REMATCH[2]}.${BASH_REMATCH[4]:-0}
+  upgrade=${BASH_REMATCH[1]}.$((BASH_REMATCH[2] + 1)).0
   msi_stage_folder
   msi_fragment "$msi_dir/Files.wxs"
   old=$(msi_build "$version")
