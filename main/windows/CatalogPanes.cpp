@@ -68,6 +68,21 @@ private:
     TCatalogPanes *m_panes;
 };
 
+// A widget's resizes reach a handler.
+class ResizeEvents : public QObject {
+public:
+    ResizeEvents(QObject *parent, std::function<void()> resized)
+        : QObject(parent), m_resized(std::move(resized)) {}
+    bool eventFilter(QObject *, QEvent *event) override {
+        if (event->type() == QEvent::Resize)
+            m_resized();
+        return false;
+    }
+
+private:
+    std::function<void()> m_resized;
+};
+
 } // namespace
 
 TCatalogPanes::TCatalogPanes(Workstation &workstation, QWidget *form, QGroupBox *CatalogBox,
@@ -173,6 +188,12 @@ TCatalogPanes::TCatalogPanes(Workstation &workstation, QWidget *form, QGroupBox 
                const CellParams &p) { DBGridEh1DrawColumnCell(painter, option, row, column, p); });
 
     m_form->installEventFilter(new FormEvents(m_form, this));
+    // The batches come after the layout has run: a vertical scroll bar that
+    // their rows bring (or take away) changes the room the columns share.
+    DBGridEh1->viewport()->installEventFilter(new ResizeEvents(this, [this] {
+        if (!FDQueryNomenklatura->isEmpty())
+            FormatTableNomenklatura();
+    }));
     connect(&m_workstation, &Workstation::catalogMoveAsked, this, &TCatalogPanes::MoveTo);
     // Hides the filter edit a second after start.
     Timer1->start();
