@@ -30,6 +30,9 @@ constexpr int kClientHeight = 701;
 
 TMainForm::TMainForm(Workstation &workstation, QWidget *parent)
     : QMainWindow(parent), m_workstation(workstation) {
+    // The icon first: it is all the pharmacist sees of start-up, and the
+    // notification area docks it while the rest is built.
+    createTrayIcon();
     createComponents();
     createMenus();
     setWindowTitle(QStringLiteral("Tovirel    v.") + programVersion());
@@ -128,7 +131,9 @@ void TMainForm::createMenus() {
     QMenu *reports = menuBar()->addMenu(QStringLiteral("Отчеты"));
     N8 = reports->addAction(QStringLiteral("Продажи"), this, &TMainForm::N8Click);
     N9 = reports->addAction(QStringLiteral("Средний чек"), this, &TMainForm::N9Click);
+}
 
+void TMainForm::createTrayIcon() {
     PopupMenu1 = new QMenu(this);
     N5 = PopupMenu1->addAction(QStringLiteral("Показать"), this, &TMainForm::N5Click);
     N6 = PopupMenu1->addAction(QStringLiteral("Выход"), this, &TMainForm::N6Click);
