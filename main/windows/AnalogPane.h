@@ -33,10 +33,8 @@ public:
     TAnalogPane(tovirel::Workstation &workstation, QWidget *form, TCatalogPanes &catalog,
                 TPrepInfoPanel &prepInfo, QGroupBox *AnalogBox);
 
-    QGroupBox *RadioGroup1 = nullptr;
     QButtonGroup *RadioGroup1Items = nullptr;
     tovirel::db::Query *AnalogFDQuery = nullptr;
-    tovirel::grid::DBGrid *AnalogGrid = nullptr;
 
     // The index of the selected kind, 0 to 2; the kind sent is one more.
     int ItemIndex() const;
@@ -63,6 +61,10 @@ public:
     QString analogCode() const;
 
 private:
+    // Controls.
+    QGroupBox *RadioGroup1 = nullptr;
+    tovirel::grid::DBGrid *AnalogGrid = nullptr;
+
     // The catalog has moved, or was clicked: the next load is a new one.
     void catalogChanged() { m_settled = false; }
 

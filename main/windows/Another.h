@@ -30,7 +30,6 @@ public:
 
     // On the workstation's central connection.
     tovirel::db::Query *AnotherAptQuery = nullptr;
-    tovirel::grid::DBGrid *AnotherAptGrid = nullptr;
 
     // The caption after the product and the column layout; nothing when
     // the query holds no row. Never fails: a missing column ends the layout.
@@ -48,5 +47,8 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // Controls.
+    tovirel::grid::DBGrid *AnotherAptGrid = nullptr;
+
     tovirel::Workstation &m_workstation;
 };

@@ -59,8 +59,10 @@ TAverageChequeForm::TAverageChequeForm(tovirel::Workstation &workstation, QWidge
     };
     Label1 = label(GroupBox1, QStringLiteral("Начало периода"), {40, 17});
     StartPeriod = picker(GroupBox1, {129, 11, 97, 21}, QStringLiteral("Начало периода"));
+    StartPeriod->setObjectName(QStringLiteral("StartPeriod"));
     Label2 = label(GroupBox1, QStringLiteral("Конец периода"), {40, 41});
     EndPeriod = picker(GroupBox1, {129, 38, 97, 21}, QStringLiteral("Конец периода"));
+    EndPeriod->setObjectName(QStringLiteral("EndPeriod"));
 
     // The grid keeps its 230 pixels at the top; the box takes what is left.
     GroupBox3 = new QGroupBox(this);
@@ -84,17 +86,21 @@ TAverageChequeForm::TAverageChequeForm(tovirel::Workstation &workstation, QWidge
     GroupBox2->setFixedHeight(49);
     column->addWidget(GroupBox2);
     Button1 = new QPushButton(QStringLiteral("Сформировать"), GroupBox2);
+    Button1->setObjectName(QStringLiteral("Button1"));
     Button1->setGeometry(169, 16, 88, 25);
     Button1->setAutoDefault(false);
     Button2 = new QPushButton(QStringLiteral("Закрыть"), GroupBox2);
+    Button2->setObjectName(QStringLiteral("Button2"));
     Button2->setGeometry(312, 16, 97, 25);
     Button2->setAutoDefault(false);
     if (exportable) {
         Export = new tovirel::windows::ReportActions(this, AvgGrid, QStringLiteral("Средний чек"));
         PrintButton = new QPushButton(QStringLiteral("Печать"), GroupBox2);
+        PrintButton->setObjectName(QStringLiteral("PrintButton"));
         PrintButton->setGeometry(414, 16, 84, 25);
         PrintButton->setAutoDefault(false);
         SaveButton = new QPushButton(QStringLiteral("Сохранить"), GroupBox2);
+        SaveButton->setObjectName(QStringLiteral("SaveButton"));
         SaveButton->setGeometry(502, 16, 84, 25);
         SaveButton->setAutoDefault(false);
         connect(PrintButton, &QPushButton::clicked, Export, &tovirel::windows::ReportActions::print);

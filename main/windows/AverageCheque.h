@@ -30,23 +30,8 @@ public:
     explicit TAverageChequeForm(tovirel::Workstation &workstation, QWidget *parent = nullptr);
     ~TAverageChequeForm() override;
 
-    QGroupBox *GroupBox1 = nullptr; // Настройки
-    QLabel *Label1 = nullptr;
-    QDateEdit *StartPeriod = nullptr;
-    QLabel *Label2 = nullptr;
-    QDateEdit *EndPeriod = nullptr;
-    QGroupBox *GroupBox3 = nullptr;
-    tovirel::grid::DBGrid *AvgGrid = nullptr;
     tovirel::db::Query *FDQuery1 = nullptr;
-    QGroupBox *GroupBox2 = nullptr;
-    QPushButton *Button1 = nullptr; // Сформировать
-    QPushButton *Button2 = nullptr; // Закрыть
-    // Печать and Сохранить; absent when [Conf] reportExport=0.
-    QPushButton *PrintButton = nullptr;
-    QPushButton *SaveButton = nullptr;
     tovirel::windows::ReportActions *Export = nullptr;
-    // The days as bars beside the grid; absent when [Conf] averageChart=0.
-    tovirel::windows::AverageChart *Chart = nullptr;
 
     void FormCreate();
     void FormShow();
@@ -63,5 +48,22 @@ public:
     void setVisible(bool visible) override;
 
 private:
+    // Controls.
+    // Печать and Сохранить; absent when [Conf] reportExport=0.
+    QPushButton *PrintButton = nullptr;
+    QPushButton *SaveButton = nullptr;
+    QGroupBox *GroupBox1 = nullptr; // Настройки
+    QLabel *Label1 = nullptr;
+    QDateEdit *StartPeriod = nullptr;
+    QLabel *Label2 = nullptr;
+    QDateEdit *EndPeriod = nullptr;
+    QGroupBox *GroupBox3 = nullptr;
+    tovirel::grid::DBGrid *AvgGrid = nullptr;
+    QGroupBox *GroupBox2 = nullptr;
+    QPushButton *Button1 = nullptr; // Сформировать
+    QPushButton *Button2 = nullptr; // Закрыть
+    // The days as bars beside the grid; absent when [Conf] averageChart=0.
+    tovirel::windows::AverageChart *Chart = nullptr;
+
     tovirel::Workstation &m_workstation;
 };

@@ -36,17 +36,9 @@ public:
     tovirel::db::Query *FDQuery1 = nullptr;
     tovirel::db::Query *FDQueryNomenklatura = nullptr;
     tovirel::grid::DBGrid *MainGrid = nullptr;
-    tovirel::grid::DBGrid *DBGridEh1 = nullptr;
-    QLineEdit *FiltrTuneEdit = nullptr;
-    // Inside the filter edit: how the row was found when not by the name's
-    // start ("по словам", "раскладка", "не найдено").
-    QLabel *FiltrKindLabel = nullptr;
     QTimer *Timer1 = nullptr; // hides the filter edit
     QTimer *Timer2 = nullptr; // catalog pause
     QTimer *Timer3 = nullptr; // nomenclature pause
-    // Over the catalog while the central server cannot be reached and the
-    // rows shown are those kept from the last load.
-    QLabel *AwayLabel = nullptr;
 
     // Connects and loads the catalog when it is empty or has changed on the
     // server since it was read; false when the catalog grid should not get
@@ -123,6 +115,16 @@ signals:
     void formResized();
 
 private:
+    // Controls.
+    tovirel::grid::DBGrid *DBGridEh1 = nullptr;
+    QLineEdit *FiltrTuneEdit = nullptr;
+    // Inside the filter edit: how the row was found when not by the name's
+    // start ("по словам", "раскладка", "не найдено").
+    QLabel *FiltrKindLabel = nullptr;
+    // Over the catalog while the central server cannot be reached and the
+    // rows shown are those kept from the last load.
+    QLabel *AwayLabel = nullptr;
+
     enum class FilterMatch { NameStart, AnyWord, None };
     // The first name that begins with text, else (when switched on) the
     // first in which each word of text begins a word.

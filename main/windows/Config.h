@@ -40,6 +40,26 @@ public:
 
     std::unique_ptr<tovirel::IniFile> ConfigFile;
 
+    // The workstation's pharmacy list; its current row is the chosen pharmacy.
+    tovirel::db::Query *FDQuery1 = nullptr;
+
+    // The folder choice: returns the chosen folder, or nothing when the user
+    // cancelled. The system's dialog unless a test sets its own.
+    std::function<QString(QWidget *parent, const QString &caption)> chooseFolder;
+
+    void FormCreate();
+    void FormShow();
+    void Button1Click();
+    void Button2Click();
+    void Button3Click();
+    void DataSource1DataChange();
+    void TheamsBoxChange();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    // Controls.
     // Group "База данных".
     QLineEdit *bdEdit = nullptr;
     QLineEdit *UserEdit = nullptr;
@@ -62,25 +82,6 @@ public:
     QPushButton *Button1 = nullptr; // Сохранить
     QPushButton *Button2 = nullptr; // Отмена
 
-    // The workstation's pharmacy list; its current row is the chosen pharmacy.
-    tovirel::db::Query *FDQuery1 = nullptr;
-
-    // The folder choice: returns the chosen folder, or nothing when the user
-    // cancelled. The system's dialog unless a test sets its own.
-    std::function<QString(QWidget *parent, const QString &caption)> chooseFolder;
-
-    void FormCreate();
-    void FormShow();
-    void Button1Click();
-    void Button2Click();
-    void Button3Click();
-    void DataSource1DataChange();
-    void TheamsBoxChange();
-
-protected:
-    void showEvent(QShowEvent *event) override;
-
-private:
     void createControls();
     void SetMainTitle();
     // What the pharmacist is told when a field holds characters the

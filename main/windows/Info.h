@@ -34,8 +34,6 @@ public:
 
     // The one record the grid shows; its fields are the rows, in order.
     tovirel::db::MemRecord *CDS = nullptr;
-    QGroupBox *GroupBox1 = nullptr;
-    tovirel::grid::VertGrid *DBVertGridEh1 = nullptr;
     // The delay of the other pharmacies' look-up.
     QTimer *Timer1 = nullptr;
 
@@ -55,6 +53,10 @@ public:
     bool FormKeyPress(QChar key);
 
 private:
+    // Controls.
+    QGroupBox *GroupBox1 = nullptr;
+    tovirel::grid::VertGrid *DBVertGridEh1 = nullptr;
+
     // Against the main window's frame, as the companions stand.
     void placeBesideMain(QWidget *window);
 

@@ -72,9 +72,13 @@ void TMainForm::createComponents() {
         return box;
     };
     CatalogBox = addBox(QStringLiteral("Каталог номенклатуры"), 180);
+    CatalogBox->setObjectName(QStringLiteral("CatalogBox"));
     NomenklaturaBox = addBox(QStringLiteral("Номенклатура соответсвующая каталогу"), 90);
+    NomenklaturaBox->setObjectName(QStringLiteral("NomenklaturaBox"));
     PrepInfoBox = addBox(QStringLiteral("Информация по позиции"), 110);
+    PrepInfoBox->setObjectName(QStringLiteral("PrepInfoBox"));
     AnalogBox = addBox(QStringLiteral("Аналоги"), kClientHeight - 180 - 90 - 110);
+    AnalogBox->setObjectName(QStringLiteral("AnalogBox"));
 
     setCentralWidget(client);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
@@ -126,21 +130,29 @@ void TMainForm::wirePanes() {
 void TMainForm::createMenus() {
     QMenu *file = menuBar()->addMenu(QStringLiteral("Файл"));
     N4 = file->addAction(QStringLiteral("Выход"), this, &TMainForm::N4Click);
+    N4->setObjectName(QStringLiteral("N4"));
     QMenu *options = menuBar()->addMenu(QStringLiteral("Параметры"));
     N3 = options->addAction(QStringLiteral("Настройки"), this, &TMainForm::N3Click);
+    N3->setObjectName(QStringLiteral("N3"));
     QMenu *reports = menuBar()->addMenu(QStringLiteral("Отчеты"));
     N8 = reports->addAction(QStringLiteral("Продажи"), this, &TMainForm::N8Click);
+    N8->setObjectName(QStringLiteral("N8"));
     N9 = reports->addAction(QStringLiteral("Средний чек"), this, &TMainForm::N9Click);
+    N9->setObjectName(QStringLiteral("N9"));
 }
 
 void TMainForm::createTrayIcon() {
     PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
     N5 = PopupMenu1->addAction(QStringLiteral("Показать"), this, &TMainForm::N5Click);
+    N5->setObjectName(QStringLiteral("N5"));
     N6 = PopupMenu1->addAction(QStringLiteral("Выход"), this, &TMainForm::N6Click);
+    N6->setObjectName(QStringLiteral("N6"));
 
     // The icon has only its menu. Where the desktop has no notification
     // area the program is still reached by the hot key and the corner.
     TrayIcon1 = new QSystemTrayIcon(programIcon(), this);
+    TrayIcon1->setObjectName(QStringLiteral("TrayIcon1"));
     TrayIcon1->setToolTip(QStringLiteral("Tovirel"));
     TrayIcon1->setContextMenu(PopupMenu1);
     TrayIcon1->show();

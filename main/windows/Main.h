@@ -38,10 +38,6 @@ public:
     tovirel::Workstation &workstation() const { return m_workstation; }
 
     // Components.
-    QGroupBox *CatalogBox = nullptr;
-    QGroupBox *NomenklaturaBox = nullptr;
-    QGroupBox *PrepInfoBox = nullptr;
-    QGroupBox *AnalogBox = nullptr;
     tovirel::grid::DBGrid *MainGrid = nullptr;
     // The catalog and nomenclature panes.
     TCatalogPanes *catalog = nullptr;
@@ -51,14 +47,6 @@ public:
     TAnalogPane *analogs = nullptr;
     // The hot keys, the screen corner, Escape and the companion windows.
     TMainHotKeys *hotKeys = nullptr;
-    QMenu *PopupMenu1 = nullptr;
-    QSystemTrayIcon *TrayIcon1 = nullptr;
-    QAction *N3 = nullptr; // Параметры / Настройки
-    QAction *N4 = nullptr; // Файл / Выход
-    QAction *N5 = nullptr; // icon menu: Показать
-    QAction *N6 = nullptr; // icon menu: Выход
-    QAction *N8 = nullptr; // Отчеты / Продажи
-    QAction *N9 = nullptr; // Отчеты / Средний чек
     // The wish list and the till's products.
     TMainTill *till = nullptr;
 
@@ -101,6 +89,20 @@ signals:
     void averageChequeAsked();
 
 private:
+    // Controls.
+    QGroupBox *CatalogBox = nullptr;
+    QGroupBox *NomenklaturaBox = nullptr;
+    QGroupBox *PrepInfoBox = nullptr;
+    QGroupBox *AnalogBox = nullptr;
+    QMenu *PopupMenu1 = nullptr;
+    QSystemTrayIcon *TrayIcon1 = nullptr;
+    QAction *N3 = nullptr; // Параметры / Настройки
+    QAction *N4 = nullptr; // Файл / Выход
+    QAction *N5 = nullptr; // icon menu: Показать
+    QAction *N6 = nullptr; // icon menu: Выход
+    QAction *N8 = nullptr; // Отчеты / Продажи
+    QAction *N9 = nullptr; // Отчеты / Средний чек
+
     void createNativeWindow();
     void createComponents();
     void createMenus();

@@ -25,17 +25,6 @@ public:
     TPrepInfoPanel(tovirel::Workstation &workstation, QWidget *form, TCatalogPanes &catalog,
                    QGroupBox *PrepInfoBox);
 
-    QLabel *Label1 = nullptr; // Остаток:
-    QLabel *BalanceLabel = nullptr;
-    QLabel *Label3 = nullptr; // Цена:
-    QLabel *PriceLabel = nullptr;
-    QLabel *Label2 = nullptr; // Производитель:
-    QLabel *Label4 = nullptr; // the maker
-    QLabel *Label5 = nullptr; // Адрес хранения:
-    QLabel *Label6 = nullptr; // the storage place
-    QLabel *Label7 = nullptr; // Мнн:
-    QLabel *Label8 = nullptr; // the INN
-
     // The analogs list, once the analogs pane has one; null until then,
     // and an opened analog then shows empty values.
     tovirel::db::Query *AnalogFDQuery = nullptr;
@@ -54,6 +43,18 @@ public:
     void FillPrepInfo(const QString &code, bool analog);
 
 private:
+    // Controls.
+    QLabel *Label1 = nullptr; // Остаток:
+    QLabel *BalanceLabel = nullptr;
+    QLabel *Label3 = nullptr; // Цена:
+    QLabel *PriceLabel = nullptr;
+    QLabel *Label2 = nullptr; // Производитель:
+    QLabel *Label4 = nullptr; // the maker
+    QLabel *Label5 = nullptr; // Адрес хранения:
+    QLabel *Label6 = nullptr; // the storage place
+    QLabel *Label7 = nullptr; // Мнн:
+    QLabel *Label8 = nullptr; // the INN
+
     tovirel::Workstation &m_workstation;
     QWidget *m_form;
     TCatalogPanes &m_catalog;

@@ -51,11 +51,6 @@ public:
     tovirel::db::Query *FDQuery1 = nullptr; // the offers
     tovirel::db::Query *FDQuery2 = nullptr; // the product's markup group
     tovirel::db::Query *FDQuery3 = nullptr; // every other pricing statement
-    QGroupBox *GroupBox1 = nullptr;
-    QGroupBox *GroupBox2 = nullptr;
-    QLabel *Label1 = nullptr; // the product's name, or "Нет предложений"
-    QLabel *Label2 = nullptr; // "ЖВ" for a vital drug
-    tovirel::grid::DBGrid *DBGridEh2 = nullptr;
     // The offers table the grid shows; replaced at every showing that reads
     // the offers.
     tovirel::db::Query *offersTable() const { return m_table; }
@@ -87,6 +82,13 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // Controls.
+    tovirel::grid::DBGrid *DBGridEh2 = nullptr;
+    QGroupBox *GroupBox1 = nullptr;
+    QGroupBox *GroupBox2 = nullptr;
+    QLabel *Label1 = nullptr; // the product's name, or "Нет предложений"
+    QLabel *Label2 = nullptr; // "ЖВ" for a vital drug
+
     tovirel::db::Query *newOffersTable();
 
     tovirel::Session &m_session;

@@ -18,13 +18,14 @@ class TQuickHelpForm : public QWidget {
 public:
     explicit TQuickHelpForm(tovirel::Workstation &workstation, QWidget *parent = nullptr);
 
-    QTextBrowser *HelpText = nullptr;
-
     // Shown, it goes away; hidden, it comes in front of the main window.
     void Toggle();
     // The page as HTML (the threshold of days to expiry in it).
     static QString pageHtml(int srok);
 
 private:
+    // Controls.
+    QTextBrowser *HelpText = nullptr;
+
     tovirel::Workstation &m_workstation;
 };

@@ -75,14 +75,18 @@ TSalesForm::TSalesForm(tovirel::Workstation &workstation, QWidget *parent)
     column->addWidget(GroupBox1);
     Label1 = label(GroupBox1, QStringLiteral("Начало периода"), {40, 17});
     StartPeriod = datePicker(GroupBox1, {129, 11, 97, 21});
+    StartPeriod->setObjectName(QStringLiteral("StartPeriod"));
     StartPeriod->setAccessibleName(QStringLiteral("Начало периода"));
     Label2 = label(GroupBox1, QStringLiteral("Конец периода"), {40, 41});
     EndPeriod = datePicker(GroupBox1, {129, 38, 97, 21});
+    EndPeriod->setObjectName(QStringLiteral("EndPeriod"));
     EndPeriod->setAccessibleName(QStringLiteral("Конец периода"));
     CheckBox1 = new QCheckBox(QStringLiteral("Считать вероятный остаток"), GroupBox1);
+    CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
     CheckBox1->setGeometry(248, 16, 162, 17);
     CheckBox1->setChecked(true);
     RadioGroup1 = new QGroupBox(QStringLiteral("Группировка"), GroupBox1);
+    RadioGroup1->setObjectName(QStringLiteral("RadioGroup1"));
     RadioGroup1->setGeometry(416, 7, 121, 52);
     RadioGroup1Items = new QButtonGroup(this);
     auto *byBatch = new QRadioButton(QStringLiteral("По партии"), RadioGroup1);
@@ -114,12 +118,17 @@ TSalesForm::TSalesForm(tovirel::Workstation &workstation, QWidget *parent)
     GroupBox3->setFixedHeight(60);
     column->addWidget(GroupBox3);
     Button1 = button(GroupBox3, QStringLiteral("Сформировать"), {97, 16, 88, 25});
+    Button1->setObjectName(QStringLiteral("Button1"));
     Button3 = button(GroupBox3, QStringLiteral("Загрузить новые"), {199, 16, 98, 25});
+    Button3->setObjectName(QStringLiteral("Button3"));
     Button2 = button(GroupBox3, QStringLiteral("Закрыть"), {312, 16, 97, 25});
+    Button2->setObjectName(QStringLiteral("Button2"));
     if (workstation.config().readBool(tovirel::keys::kConf, tovirel::keys::kReportExport, true)) {
         Export = new tovirel::windows::ReportActions(this, SalesGrid, QStringLiteral("Продажи"));
         PrintButton = button(GroupBox3, QStringLiteral("Печать"), {440, 16, 97, 25});
+        PrintButton->setObjectName(QStringLiteral("PrintButton"));
         SaveButton = button(GroupBox3, QStringLiteral("Сохранить"), {550, 16, 97, 25});
+        SaveButton->setObjectName(QStringLiteral("SaveButton"));
         connect(PrintButton, &QPushButton::clicked, Export, &tovirel::windows::ReportActions::print);
         connect(SaveButton, &QPushButton::clicked, Export, &tovirel::windows::ReportActions::save);
     }

@@ -33,24 +33,8 @@ public:
     explicit TSalesForm(tovirel::Workstation &workstation, QWidget *parent = nullptr);
     ~TSalesForm() override;
 
-    QGroupBox *GroupBox1 = nullptr; // Настройки
-    QLabel *Label1 = nullptr;
-    QDateEdit *StartPeriod = nullptr;
-    QLabel *Label2 = nullptr;
-    QDateEdit *EndPeriod = nullptr;
-    QCheckBox *CheckBox1 = nullptr; // Считать вероятный остаток
-    QGroupBox *RadioGroup1 = nullptr;
     QButtonGroup *RadioGroup1Items = nullptr; // 0 По партии, 1 По номенклатуре
-    QGroupBox *GroupBox2 = nullptr;
-    tovirel::grid::DBGrid *SalesGrid = nullptr;
     tovirel::db::Query *FDQuery1 = nullptr;
-    QGroupBox *GroupBox3 = nullptr;
-    QPushButton *Button1 = nullptr; // Сформировать
-    QPushButton *Button3 = nullptr; // Загрузить новые
-    QPushButton *Button2 = nullptr; // Закрыть
-    // Печать and Сохранить; absent when [Conf] reportExport=0.
-    QPushButton *PrintButton = nullptr;
-    QPushButton *SaveButton = nullptr;
     tovirel::windows::ReportActions *Export = nullptr;
 
     void FormCreate();
@@ -72,5 +56,23 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // Controls.
+    // Печать and Сохранить; absent when [Conf] reportExport=0.
+    QPushButton *PrintButton = nullptr;
+    QPushButton *SaveButton = nullptr;
+    QGroupBox *GroupBox1 = nullptr; // Настройки
+    QLabel *Label1 = nullptr;
+    QDateEdit *StartPeriod = nullptr;
+    QLabel *Label2 = nullptr;
+    QDateEdit *EndPeriod = nullptr;
+    QCheckBox *CheckBox1 = nullptr; // Считать вероятный остаток
+    QGroupBox *RadioGroup1 = nullptr;
+    QGroupBox *GroupBox2 = nullptr;
+    tovirel::grid::DBGrid *SalesGrid = nullptr;
+    QGroupBox *GroupBox3 = nullptr;
+    QPushButton *Button1 = nullptr; // Сформировать
+    QPushButton *Button3 = nullptr; // Загрузить новые
+    QPushButton *Button2 = nullptr; // Закрыть
+
     tovirel::Workstation &m_workstation;
 };

@@ -58,10 +58,13 @@ TMnnForm::TMnnForm(Workstation &workstation, QWidget *parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     GroupBox1 = new QGroupBox(QStringLiteral("Поиск по МНН"), this);
+    GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
     GroupBox1->setFixedHeight(89);
     GroupBox2 = new QGroupBox(QStringLiteral("Найденные МНН"), this);
+    GroupBox2->setObjectName(QStringLiteral("GroupBox2"));
     GroupBox2->setFixedHeight(192);
     GroupBox3 = new QGroupBox(QStringLiteral("Позиции соответствующие МНН"), this);
+    GroupBox3->setObjectName(QStringLiteral("GroupBox3"));
     column->addWidget(GroupBox1);
     column->addWidget(GroupBox2);
     column->addWidget(GroupBox3, 1);

@@ -34,13 +34,6 @@ public:
     explicit TMnnForm(tovirel::Workstation &workstation, QWidget *parent = nullptr);
     ~TMnnForm() override;
 
-    QGroupBox *GroupBox1 = nullptr; // Поиск по МНН
-    QLabel *Label1 = nullptr;
-    QLineEdit *MNNEdit = nullptr;
-    QGroupBox *GroupBox2 = nullptr; // Найденные МНН
-    tovirel::grid::DBGrid *MnnDBGridEh = nullptr;
-    QGroupBox *GroupBox3 = nullptr; // Позиции соответствующие МНН
-    tovirel::grid::DBGrid *ProductsDBGridEh = nullptr;
     tovirel::db::Query *MNNFDQuery = nullptr;
     tovirel::db::Query *ProductsFDQuery = nullptr;
     // A click in the INN list settles for this long before its products load.
@@ -75,6 +68,15 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    // Controls.
+    QGroupBox *GroupBox1 = nullptr; // Поиск по МНН
+    QLabel *Label1 = nullptr;
+    QLineEdit *MNNEdit = nullptr;
+    QGroupBox *GroupBox2 = nullptr; // Найденные МНН
+    tovirel::grid::DBGrid *MnnDBGridEh = nullptr;
+    QGroupBox *GroupBox3 = nullptr; // Позиции соответствующие МНН
+    tovirel::grid::DBGrid *ProductsDBGridEh = nullptr;
+
     void StartTimer1();
 
     tovirel::Workstation &m_workstation;

@@ -22,9 +22,6 @@ public:
     explicit TInfoSplash(tovirel::Workstation &workstation, QWidget *parent = nullptr);
     ~TInfoSplash() override;
 
-    QLabel *Label1 = nullptr; // "Отсутствующая позиция:"
-    QLabel *Label2 = nullptr; // the product's name
-    QLabel *Label3 = nullptr; // "Добавлена в список желаемых"
     QTimer *Timer1 = nullptr;
 
     void FormShow();
@@ -37,5 +34,10 @@ public:
     void setVisible(bool visible) override;
 
 private:
+    // Controls.
+    QLabel *Label1 = nullptr; // "Отсутствующая позиция:"
+    QLabel *Label2 = nullptr; // the product's name
+    QLabel *Label3 = nullptr; // "Добавлена в список желаемых"
+
     tovirel::Workstation &m_workstation;
 };

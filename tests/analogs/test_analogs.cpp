@@ -3,11 +3,11 @@
 // are chosen in the catalog as the pharmacist chooses them, and the panes
 // follow after their pauses.
 #include "CentralFixture.h"
-#include "program/Program.h"
+#include "Controls.h"
+#include "TestProgram.h"
 #include "database/MemRecord.h"
 #include "platform/fake/FakePlatform.h"
-#include "settings/IniFile.h"
-#include "settings/Scrambler.h"
+#include "program/Program.h"
 #include "settings/Session.h"
 #include "ui/Application.h"
 #include "ui/MessageBoxes.h"
@@ -33,6 +33,9 @@
 using namespace tovirel;
 using tovirel::grid::CellParams;
 using tovirel::test::CentralFixture;
+using tovirel::test::ConfigKeys;
+using tovirel::test::control;
+using tovirel::test::TestProgram;
 
 namespace {
 
@@ -75,25 +78,13 @@ class TestAnalogs : public QObject {
     Q_OBJECT
 
     CentralFixture f;
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<FakePlatform> m_platform;
-    CapturingMessageBoxes m_boxes;
-    std::unique_ptr<Program> m_program;
+    TestProgram prog;
+    CapturingMessageBoxes &m_boxes = prog.boxes;
     TMainForm *form = nullptr;
     TAnalogPane *pane = nullptr;
 
     void writeConfig() {
-        IniFile ini(QDir(m_dir->path()).filePath(QStringLiteral("Config.ini")));
-        const CentralSettings s = f.settings();
-        ini.writeString("DataBase", "dbo", "MySQL1");
-        ini.writeString("DataBase", "server", s.server);
-        ini.writeString("DataBase", "port", QString::number(s.port));
-        ini.writeString("DataBase", "db", s.database);
-        ini.writeString("DataBase", "dbuser", s.user);
-        ini.writeString("DataBase", "dbpass", ScramblePassword(s.password, scramblerKey()));
-        ini.writeString("Apteka", "number", "12");
-        ini.writeString("Apteka", "srok", "180");
-        ini.writeString("Conf", "mouseHook", "0");
+        prog.writeConfig(test::counterKeys(f.settings()) + ConfigKeys{{"Apteka", "srok", "180"}});
     }
     db::Query *analogs() { return pane->AnalogFDQuery; }
     // Clicks a product's row in the catalog and waits until both pauses have
@@ -102,7 +93,7 @@ class TestAnalogs : public QObject {
         db::Query *catalog = form->catalog->FDQuery1;
         const int row = catalog->find(QStringLiteral("code"), code);
         QVERIFY2(row >= 0, qPrintable(code));
-        grid::DBGrid *g = form->catalog->MainGrid;
+        grid::DBGrid *g = control<grid::DBGrid>(form, "MainGrid");
         g->scrollTo(g->model()->index(row, 1));
         QTest::mouseClick(g->viewport(), Qt::LeftButton, {},
                           g->visualRect(g->model()->index(row, 1)).center());
@@ -131,7 +122,7 @@ class TestAnalogs : public QObject {
         return analogs()->find(QStringLiteral("code"), code);
     }
     QImage cellImage(int row, int column) {
-        grid::DBGrid *g = pane->AnalogGrid;
+        grid::DBGrid *g = control<grid::DBGrid>(form, "AnalogGrid");
         g->clearSelection();
         const QModelIndex index = g->model()->index(row, column);
         g->scrollTo(index);
@@ -151,12 +142,9 @@ private slots:
     void initTestCase() {
         QVERIFY2(f.create(QStringLiteral("analogs")), qPrintable(f.mysql.errorString()));
         QVERIFY2(f.mysql.runScript(QString::fromUtf8(kFixture)), qPrintable(f.mysql.errorString()));
-        m_dir = std::make_unique<QTemporaryDir>();
         writeConfig();
-        setMessageBoxes(&m_boxes);
-        m_platform = std::make_unique<FakePlatform>();
-        m_program = createProgram(*m_platform, m_dir->path());
-        form = m_program->mainForm.get();
+        QVERIFY(prog.start());
+        form = prog.mainForm();
         QVERIFY(form && form->analogs);
         pane = form->analogs;
     }
@@ -170,13 +158,10 @@ private slots:
         settle();
     }
     void cleanup() {
-        if (m_program->infoForm)
-            m_program->infoForm->hide();
+        if (prog.program().infoForm)
+            prog.program().infoForm->hide();
     }
-    void cleanupTestCase() {
-        m_program.reset();
-        setMessageBoxes(nullptr);
-    }
+    void cleanupTestCase() { prog.stop(); }
 
     void kindSelectorAndEmptyGridAtStart() {
         QCOMPARE(pane->RadioGroup1Items->buttons().size(), 3);
@@ -185,7 +170,7 @@ private slots:
         QCOMPARE(pane->RadioGroup1Items->button(2)->text(), QStringLiteral("Сопутствующие"));
         QVERIFY(pane->RadioGroup1Items->button(0)->isChecked());
         QCOMPARE(form->SelectedAnalogKind(), 1);
-        QCOMPARE(pane->RadioGroup1->height(), 34);
+        QCOMPARE(control<QGroupBox>(form, "RadioGroup1")->height(), 34);
         // Side by side across the pane: three columns.
         const int y = pane->RadioGroup1Items->button(0)->y();
         for (int i = 1; i < 3; ++i) {
@@ -193,7 +178,7 @@ private slots:
             QVERIFY(pane->RadioGroup1Items->button(i)->x() >
                     pane->RadioGroup1Items->button(i - 1)->x());
         }
-        QCOMPARE(form->AnalogBox->title(), QStringLiteral("Аналоги"));
+        QCOMPARE(control<QGroupBox>(form, "AnalogBox")->title(), QStringLiteral("Аналоги"));
     }
 
     // Short-dated batches first, the dearer first within each group; a
@@ -216,12 +201,12 @@ private slots:
                      "IF (DATEDIFF(s.expirationDate, now())<:srok,0,1) ASC,price DESC ",
                  }));
 
-        grid::DBGrid *g = pane->AnalogGrid;
+        grid::DBGrid *g = control<grid::DBGrid>(form, "AnalogGrid");
         QCOMPARE(g->model()->columnCount(), 16);
         const QList<int> shown = {0, 1, 3, 4, 5};
         for (int i = 0; i < 16; ++i)
             QCOMPARE(g->isColumnHidden(i), !shown.contains(i));
-        const int w = form->catalog->MainGrid->width();
+        const int w = control<grid::DBGrid>(form, "MainGrid")->width();
         QCOMPARE(g->columnWidth(0), 10);
         QCOMPARE(g->columnWidth(1), 10);
         // Price and expiry as fractions of the catalog's width, or as wide as
@@ -320,18 +305,17 @@ private slots:
 
     void clicksFillThePanelAndOpenTheDetails() {
         chooseProduct(QStringLiteral("100"));
-        TPrepInfoPanel *panel = form->prepInfo;
-        QCOMPARE(panel->Label8->text(), QString()); // Анальгин has no INN
-        grid::DBGrid *g = pane->AnalogGrid;
+        QCOMPARE(control<QLabel>(form, "Label8")->text(), QString()); // Анальгин has no INN
+        grid::DBGrid *g = control<grid::DBGrid>(form, "AnalogGrid");
         const int a = rowOfBatch("40");
         QTest::mouseClick(g->viewport(), Qt::LeftButton, {},
                           g->visualRect(g->model()->index(a, 3)).center());
         QCOMPARE(analogs()->currentRow(), a);
-        QCOMPARE(panel->BalanceLabel->text(), QStringLiteral("3 шт."));
-        QCOMPARE(panel->PriceLabel->text(), QStringLiteral("40 руб."));
-        QCOMPARE(panel->Label4->text(), QStringLiteral("Фармстандарт"));
-        QCOMPARE(panel->Label6->text(), QStringLiteral("Шкаф № 5    Полка № 1"));
-        TInfoForm *info = m_program->infoForm.get();
+        QCOMPARE(control<QLabel>(form, "BalanceLabel")->text(), QStringLiteral("3 шт."));
+        QCOMPARE(control<QLabel>(form, "PriceLabel")->text(), QStringLiteral("40 руб."));
+        QCOMPARE(control<QLabel>(form, "Label4")->text(), QStringLiteral("Фармстандарт"));
+        QCOMPARE(control<QLabel>(form, "Label6")->text(), QStringLiteral("Шкаф № 5    Полка № 1"));
+        TInfoForm *info = prog.program().infoForm.get();
         QVERIFY(!info->isVisible()); // a click alone does not open it
 
         // Enter opens it for the analog and drops a pending catalog refresh.
@@ -350,7 +334,7 @@ private slots:
                           g->visualRect(g->model()->index(c, 3)).center());
         QCOMPARE(form->workstation().currentProduct(), QStringLiteral("102"));
         QCOMPARE(info->CDS->value(QStringLiteral("Цена:")), QStringLiteral("60 руб."));
-        QCOMPARE(panel->PriceLabel->text(), QStringLiteral("60 руб."));
+        QCOMPARE(control<QLabel>(form, "PriceLabel")->text(), QStringLiteral("60 руб."));
     }
 
     void switchingTheKindWithAnEmptyCatalogDoesNothing() {
@@ -387,7 +371,7 @@ private slots:
                      m_boxes.boxes[0].text.contains(QStringLiteral("analog")),
                  qPrintable(m_boxes.boxes[0].text));
         QVERIFY(analogs()->isEmpty());
-        QCOMPARE(pane->AnalogGrid->model()->rowCount(), 0);
+        QCOMPARE(control<grid::DBGrid>(form, "AnalogGrid")->model()->rowCount(), 0);
         // The same kind again after the failure is loaded, not taken as done.
         pane->setItemIndex(0);
         pane->setItemIndex(1);

@@ -2,11 +2,11 @@
 // fake platform; message boxes are captured. Searches are typed into the
 // window and confirmed with Enter, as the pharmacist does.
 #include "CentralFixture.h"
-#include "program/Program.h"
+#include "Controls.h"
+#include "TestProgram.h"
 #include "database/Query.h"
 #include "platform/fake/FakePlatform.h"
-#include "settings/IniFile.h"
-#include "settings/Scrambler.h"
+#include "program/Program.h"
 #include "ui/Application.h"
 #include "ui/MessageBoxes.h"
 #include "windows/AnalogPane.h"
@@ -27,6 +27,9 @@
 
 using namespace tovirel;
 using tovirel::test::CentralFixture;
+using tovirel::test::ConfigKeys;
+using tovirel::test::control;
+using tovirel::test::TestProgram;
 
 namespace {
 
@@ -53,25 +56,12 @@ class TestMnn : public QObject {
     Q_OBJECT
 
     CentralFixture f;
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<FakePlatform> m_platform;
-    CapturingMessageBoxes m_boxes;
-    std::unique_ptr<Program> m_program;
+    TestProgram prog;
+    CapturingMessageBoxes &m_boxes = prog.boxes;
     TMainForm *form = nullptr;
     TMnnForm *mnn = nullptr;
 
-    void writeConfig() {
-        IniFile ini(QDir(m_dir->path()).filePath(QStringLiteral("Config.ini")));
-        const CentralSettings s = f.settings();
-        ini.writeString("DataBase", "dbo", "MySQL1");
-        ini.writeString("DataBase", "server", s.server);
-        ini.writeString("DataBase", "port", QString::number(s.port));
-        ini.writeString("DataBase", "db", s.database);
-        ini.writeString("DataBase", "dbuser", s.user);
-        ini.writeString("DataBase", "dbpass", ScramblePassword(s.password, scramblerKey()));
-        ini.writeString("Apteka", "number", "12");
-        ini.writeString("Conf", "mouseHook", "0");
-    }
+    void writeConfig() { prog.writeConfig(test::counterKeys(f.settings())); }
     db::Query *catalog() { return form->catalog->FDQuery1; }
     QString catalogCode() { return catalog()->text(QStringLiteral("code")); }
     void catalogTo(const QString &code) {
@@ -80,8 +70,8 @@ class TestMnn : public QObject {
     }
     // Types the text into the edit box and presses Enter.
     void search(const QString &text) {
-        mnn->MNNEdit->setText(text);
-        QTest::keyClick(mnn->MNNEdit, Qt::Key_Return);
+        control<QLineEdit>(mnn, "MNNEdit")->setText(text);
+        QTest::keyClick(control<QLineEdit>(mnn, "MNNEdit"), Qt::Key_Return);
     }
     void searchAndSettle(const QString &text) {
         search(text);
@@ -100,13 +90,10 @@ private slots:
     void initTestCase() {
         QVERIFY2(f.create(QStringLiteral("mnn")), qPrintable(f.mysql.errorString()));
         QVERIFY2(f.mysql.runScript(QString::fromUtf8(kFixture)), qPrintable(f.mysql.errorString()));
-        m_dir = std::make_unique<QTemporaryDir>();
         writeConfig();
-        setMessageBoxes(&m_boxes);
-        m_platform = std::make_unique<FakePlatform>();
-        m_program = createProgram(*m_platform, m_dir->path());
-        form = m_program->mainForm.get();
-        mnn = m_program->mnnForm.get();
+        QVERIFY(prog.start());
+        form = prog.mainForm();
+        mnn = prog.program().mnnForm.get();
         QVERIFY(form && mnn);
     }
     void init() {
@@ -116,50 +103,48 @@ private slots:
         QVERIFY(form->catalog->OpenCatalog());
         QVERIFY(!catalog()->isEmpty());
         if (!mnn->isVisible())
-            QVERIFY(m_platform->pressHotKey(form->workstation().innHotKey()));
+            QVERIFY(prog.platform().pressHotKey(form->workstation().innHotKey()));
         QVERIFY(mnn->isVisible());
     }
-    void cleanupTestCase() {
-        m_program.reset();
-        setMessageBoxes(nullptr);
-    }
+    void cleanupTestCase() { prog.stop(); }
 
     void windowAndF11() {
         QCOMPARE(mnn->windowTitle(), QStringLiteral("МНН"));
         QCOMPARE(mnn->size(), QSize(382, 711));
-        QCOMPARE(mnn->GroupBox1->title(), QStringLiteral("Поиск по МНН"));
-        QCOMPARE(mnn->GroupBox1->height(), 89);
-        QCOMPARE(mnn->GroupBox2->title(), QStringLiteral("Найденные МНН"));
-        QCOMPARE(mnn->GroupBox2->height(), 192);
-        QCOMPARE(mnn->GroupBox3->title(), QStringLiteral("Позиции соответствующие МНН"));
-        QCOMPARE(mnn->GroupBox3->height(), 711 - 89 - 192);
-        QCOMPARE(mnn->MNNEdit->width(), 289);
+        QCOMPARE(control<QGroupBox>(mnn, "GroupBox1")->title(), QStringLiteral("Поиск по МНН"));
+        QCOMPARE(control<QGroupBox>(mnn, "GroupBox1")->height(), 89);
+        QCOMPARE(control<QGroupBox>(mnn, "GroupBox2")->title(), QStringLiteral("Найденные МНН"));
+        QCOMPARE(control<QGroupBox>(mnn, "GroupBox2")->height(), 192);
+        QCOMPARE(control<QGroupBox>(mnn, "GroupBox3")->title(),
+                 QStringLiteral("Позиции соответствующие МНН"));
+        QCOMPARE(control<QGroupBox>(mnn, "GroupBox3")->height(), 711 - 89 - 192);
+        QCOMPARE(control<QLineEdit>(mnn, "MNNEdit")->width(), 289);
         QVERIFY(mnn->windowFlags() & Qt::WindowStaysOnTopHint);
         QVERIFY(!mnn->Timer1->isActive());
         QCOMPARE(mnn->Timer1->interval(), 500);
 
         // F11 closes it and opens it again 1 pixel right of the main window,
         // the keyboard in the edit box.
-        QVERIFY(m_platform->pressHotKey(form->workstation().innHotKey()));
+        QVERIFY(prog.platform().pressHotKey(form->workstation().innHotKey()));
         QVERIFY(!mnn->isVisible());
-        QVERIFY(m_platform->pressHotKey(form->workstation().innHotKey()));
+        QVERIFY(prog.platform().pressHotKey(form->workstation().innHotKey()));
         QVERIFY(mnn->isVisible());
         const QRect main = form->frameGeometry();
         QCOMPARE(mnn->frameGeometry().topLeft(), QPoint(main.x() + main.width() + 1, main.y()));
-        QTRY_COMPARE(QApplication::focusWidget(), mnn->MNNEdit);
+        QTRY_COMPARE(QApplication::focusWidget(), control<QLineEdit>(mnn, "MNNEdit"));
         // Escape anywhere in it hides it.
-        QTest::keyClick(mnn->MNNEdit, Qt::Key_Escape);
+        QTest::keyClick(control<QLineEdit>(mnn, "MNNEdit"), Qt::Key_Escape);
         QVERIFY(!mnn->isVisible());
         QVERIFY(form->isVisible());
         // Opened again, the last text is selected: what is typed replaces it.
-        mnn->MNNEdit->setText(QStringLiteral("ибуп"));
-        QVERIFY(m_platform->pressHotKey(form->workstation().innHotKey()));
+        control<QLineEdit>(mnn, "MNNEdit")->setText(QStringLiteral("ибуп"));
+        QVERIFY(prog.platform().pressHotKey(form->workstation().innHotKey()));
         QVERIFY(mnn->isVisible());
-        QCOMPARE(mnn->MNNEdit->selectedText(), QStringLiteral("ибуп"));
-        QTest::keyClicks(mnn->MNNEdit, QStringLiteral("ambr"));
-        QCOMPARE(mnn->MNNEdit->text(), QStringLiteral("ambr"));
-        QTest::keyClick(mnn->MNNEdit, Qt::Key_Escape);
-        mnn->MNNEdit->clear();
+        QCOMPARE(control<QLineEdit>(mnn, "MNNEdit")->selectedText(), QStringLiteral("ибуп"));
+        QTest::keyClicks(control<QLineEdit>(mnn, "MNNEdit"), QStringLiteral("ambr"));
+        QCOMPARE(control<QLineEdit>(mnn, "MNNEdit")->text(), QStringLiteral("ambr"));
+        QTest::keyClick(control<QLineEdit>(mnn, "MNNEdit"), Qt::Key_Escape);
+        control<QLineEdit>(mnn, "MNNEdit")->clear();
     }
 
     void fourCharactersAtLeast() {
@@ -182,12 +167,13 @@ private slots:
                  QStringList({"select code,name as \"Наименование\" from products where "
                               "code_mnn = :code_mnn order by name"}));
         QCOMPARE(products(), QStringList({"Амбробене", "Амброгексал"}));
-        QVERIFY(mnn->MnnDBGridEh->isColumnHidden(0));
-        QCOMPARE(mnn->MnnDBGridEh->columnWidth(1),
-                 int(std::nearbyint(0.95 * mnn->MnnDBGridEh->width())));
-        QVERIFY(mnn->ProductsDBGridEh->isColumnHidden(0));
-        QCOMPARE(mnn->ProductsDBGridEh->columnWidth(1),
-                 int(std::nearbyint(0.95 * mnn->ProductsDBGridEh->width())));
+        QVERIFY(control<grid::DBGrid>(mnn, "MnnDBGridEh")->isColumnHidden(0));
+        QCOMPARE(control<grid::DBGrid>(mnn, "MnnDBGridEh")->columnWidth(1),
+                 int(std::nearbyint(0.95 * control<grid::DBGrid>(mnn, "MnnDBGridEh")->width())));
+        QVERIFY(control<grid::DBGrid>(mnn, "ProductsDBGridEh")->isColumnHidden(0));
+        QCOMPARE(
+            control<grid::DBGrid>(mnn, "ProductsDBGridEh")->columnWidth(1),
+            int(std::nearbyint(0.95 * control<grid::DBGrid>(mnn, "ProductsDBGridEh")->width())));
     }
 
     // One second after Enter, by a timer: the window and the hot keys answer
@@ -202,9 +188,9 @@ private slots:
         QVERIFY(mnn->SearchPause->isActive());
         QCOMPARE(catalogCode(), QStringLiteral("400"));
         // The main window's hot key is answered at once.
-        QVERIFY(m_platform->pressHotKey(form->workstation().mainHotKey()));
+        QVERIFY(prog.platform().pressHotKey(form->workstation().mainHotKey()));
         QVERIFY(!form->isVisible());
-        QVERIFY(m_platform->pressHotKey(form->workstation().mainHotKey()));
+        QVERIFY(prog.platform().pressHotKey(form->workstation().mainHotKey()));
         QVERIFY(form->isVisible());
         // Still inside the pause: the search has not moved the catalog yet.
         QCOMPARE(catalogCode(), QStringLiteral("400"));
@@ -215,9 +201,10 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(catalogCode() == QStringLiteral("100"), 3000);
         QVERIFY2(clock.elapsed() >= 1000, qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(products(), QStringList({"Анальгин", "Баралгин"}));
-        QTRY_COMPARE(QApplication::focusWidget(), mnn->MnnDBGridEh);
+        QTRY_COMPARE(QApplication::focusWidget(), control<grid::DBGrid>(mnn, "MnnDBGridEh"));
         // Both lists stand on a shown column: the arrows move in them.
-        for (const grid::DBGrid *g : {mnn->MnnDBGridEh, mnn->ProductsDBGridEh})
+        for (const grid::DBGrid *g : {control<grid::DBGrid>(mnn, "MnnDBGridEh"),
+                                      control<grid::DBGrid>(mnn, "ProductsDBGridEh")})
             QVERIFY(!g->isColumnHidden(g->currentIndex().column()));
         // 400 ms later the main window's panes follow the catalog.
         QTRY_COMPARE_WITH_TIMEOUT(
@@ -265,7 +252,7 @@ private slots:
         QCOMPARE(inns(), QStringList({"ацетилцистеин"}));
         QVERIFY(mnn->ProductsFDQuery->isOpen());
         QVERIFY(products().isEmpty());
-        QCOMPARE(mnn->ProductsDBGridEh->model()->rowCount(), 0);
+        QCOMPARE(control<grid::DBGrid>(mnn, "ProductsDBGridEh")->model()->rowCount(), 0);
         QCOMPARE(catalogCode(), QStringLiteral("400"));
     }
 
@@ -277,7 +264,7 @@ private slots:
         searchAndSettle(QStringLiteral("м%о%л")); // амброксол, метамизол натрия
         QCOMPARE(inns(), QStringList({"амброксол", "метамизол натрия"}));
         QSignalSpy loads(mnn->ProductsFDQuery, &db::Query::opened);
-        grid::DBGrid *g = mnn->MnnDBGridEh;
+        grid::DBGrid *g = control<grid::DBGrid>(mnn, "MnnDBGridEh");
         QTest::mouseClick(g->viewport(), Qt::LeftButton, {},
                           g->visualRect(g->model()->index(0, 1)).center());
         QVERIFY(mnn->Timer1->isActive());
@@ -290,7 +277,7 @@ private slots:
         QCOMPARE(products(), QStringList({"Анальгин", "Баралгин"}));
         QCOMPARE(catalogCode(), QStringLiteral("100"));
         // A click on a product moves the catalog to it.
-        grid::DBGrid *p = mnn->ProductsDBGridEh;
+        grid::DBGrid *p = control<grid::DBGrid>(mnn, "ProductsDBGridEh");
         QTest::mouseClick(p->viewport(), Qt::LeftButton, {},
                           p->visualRect(p->model()->index(1, 1)).center());
         QCOMPARE(catalogCode(), QStringLiteral("101"));

@@ -1,29 +1,26 @@
 // The catalog and nomenclature panes of the main window against the private
 // MariaDB, offscreen with the fake platform; message boxes are captured.
 #include "CentralFixture.h"
-#include "database/CentralConnection.h"
+#include "Controls.h"
 #include "TestMysql.h"
-#include "program/Program.h"
+#include "TestProgram.h"
+#include "database/CentralConnection.h"
 #include "logic/Contrast.h"
 #include "looks/Looks.h"
-#include "platform/fake/FakePlatform.h"
-#include "settings/IniFile.h"
-#include "settings/Scrambler.h"
+#include "program/Program.h"
 #include "ui/Application.h"
 #include "ui/MessageBoxes.h"
 
 #include <QAbstractItemModelTester>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
 #include <QScopeGuard>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QStandardPaths>
-#include <QFileInfo>
 #include <QTcpServer>
-#include <QLabel>
-#include <QDir>
-#include <QHeaderView>
-#include <QLineEdit>
-#include <QScrollBar>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -32,6 +29,9 @@
 using namespace tovirel;
 using tovirel::grid::CellParams;
 using tovirel::test::CentralFixture;
+using tovirel::test::ConfigKeys;
+using tovirel::test::control;
+using tovirel::test::TestProgram;
 
 namespace {
 
@@ -82,25 +82,10 @@ class TestCatalog : public QObject {
     Q_OBJECT
 
     CentralFixture f;
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<FakePlatform> m_platform;
-    CapturingMessageBoxes m_boxes;
-    std::unique_ptr<Program> m_program;
+    TestProgram prog;
+    CapturingMessageBoxes &m_boxes = prog.boxes;
     TMainForm *form = nullptr;
 
-    void writeConfig() {
-        IniFile ini(QDir(m_dir->path()).filePath(QStringLiteral("Config.ini")));
-        const CentralSettings s = f.settings();
-        ini.writeString("DataBase", "dbo", "MySQL1");
-        ini.writeString("DataBase", "server", s.server);
-        ini.writeString("DataBase", "port", QString::number(s.port));
-        ini.writeString("DataBase", "db", s.database);
-        ini.writeString("DataBase", "dbuser", s.user);
-        ini.writeString("DataBase", "dbpass", ScramblePassword(s.password, scramblerKey()));
-        ini.writeString("Apteka", "number", "12");
-        ini.writeString("Apteka", "srok", "180");
-        ini.writeString("Conf", "mouseHook", "0");
-    }
     // Makes a product current in the catalog and loads its batches.
     void openProduct(const QString &code) {
         const int row = form->catalog->FDQuery1->find(QStringLiteral("code"), code);
@@ -123,13 +108,9 @@ private slots:
     void initTestCase() {
         QVERIFY2(f.create(QStringLiteral("catalog")), qPrintable(f.mysql.errorString()));
         QVERIFY2(f.mysql.runScript(QString::fromUtf8(kFixture)), qPrintable(f.mysql.errorString()));
-        m_dir = std::make_unique<QTemporaryDir>();
-        writeConfig();
-        setMessageBoxes(&m_boxes);
-        m_platform = std::make_unique<FakePlatform>();
-        m_program = createProgram(*m_platform, m_dir->path());
-        form = m_program->mainForm.get();
-        QVERIFY(form);
+        prog.writeConfig(test::counterKeys(f.settings()) + ConfigKeys{{"Apteka", "srok", "180"}});
+        QVERIFY(prog.start());
+        form = prog.mainForm();
         m_boxes.boxes.clear();
     }
     void init() {
@@ -137,33 +118,31 @@ private slots:
         if (!form->isVisible())
             form->show();
     }
-    void cleanupTestCase() {
-        m_program.reset();
-        setMessageBoxes(nullptr);
-    }
+    void cleanupTestCase() { prog.stop(); }
 
     void showingLoadsAndLaysOutTheCatalog() {
         QVERIFY2(m_boxes.boxes.isEmpty(),
                  m_boxes.boxes.isEmpty() ? "" : qPrintable(m_boxes.boxes.first().text));
         QCOMPARE(form->catalog->FDQuery1->recordCount(), 15);
-        QCOMPARE(form->catalog->MainGrid->model()->rowCount(), 15);
-        QCOMPARE(form->focusWidget(), form->catalog->MainGrid);
+        QCOMPARE(control<grid::DBGrid>(form, "MainGrid")->model()->rowCount(), 15);
+        QCOMPARE(form->focusWidget(), control<grid::DBGrid>(form, "MainGrid"));
         QCOMPARE(form->catalog->FDQuery1->value(0, QStringLiteral("Наименование")).toString(),
                  QStringLiteral("Аскорбинка драже"));
         for (int i = 0; i < 7; ++i)
-            QCOMPARE(form->catalog->MainGrid->isColumnHidden(i), i != 1);
-        const int w = form->catalog->MainGrid->width();
-        QCOMPARE(form->catalog->MainGrid->columnWidth(1), int(std::nearbyint(0.868 * w)));
+            QCOMPARE(control<grid::DBGrid>(form, "MainGrid")->isColumnHidden(i), i != 1);
+        const int w = control<grid::DBGrid>(form, "MainGrid")->width();
+        QCOMPARE(control<grid::DBGrid>(form, "MainGrid")->columnWidth(1),
+                 int(std::nearbyint(0.868 * w)));
         // The current cell stands in the name column, so the arrows move.
-        QCOMPARE(form->catalog->MainGrid->currentIndex().column(), 1);
+        QCOMPARE(control<grid::DBGrid>(form, "MainGrid")->currentIndex().column(), 1);
         QCOMPARE(form->catalog->FDQuery1->currentRow(), 0);
-        QTest::keyClick(form->catalog->MainGrid, Qt::Key_Down);
+        QTest::keyClick(control<grid::DBGrid>(form, "MainGrid"), Qt::Key_Down);
         QCOMPARE(form->catalog->FDQuery1->currentRow(), 1);
-        QTest::keyClick(form->catalog->MainGrid, Qt::Key_Up);
+        QTest::keyClick(control<grid::DBGrid>(form, "MainGrid"), Qt::Key_Up);
         QCOMPARE(form->catalog->FDQuery1->currentRow(), 0);
         form->catalog->Timer2->stop();
         // The catalog's own colours: marketing blue, promotion wins over it.
-        auto *model = form->catalog->MainGrid->datasetModel();
+        auto *model = control<grid::DBGrid>(form, "MainGrid")->datasetModel();
         auto rowOf = [&](const char *code) {
             return form->catalog->FDQuery1->find(QStringLiteral("code"), QString::fromLatin1(code));
         };
@@ -179,13 +158,15 @@ private slots:
         QVERIFY(form->catalog->FDQueryNomenklatura->text(QStringLiteral("balance")).isEmpty());
         QVERIFY(
             form->catalog->FDQueryNomenklatura->text(QStringLiteral("expirationDate")).isEmpty());
-        QCOMPARE(form->catalog->DBGridEh1->datasetModel()->cellParams(0, 3).background, kGrey);
+        QCOMPARE(
+            control<grid::DBGrid>(form, "DBGridEh1")->datasetModel()->cellParams(0, 3).background,
+            kGrey);
 
         openProduct(QStringLiteral("12"));
         QCOMPARE(form->catalog->FDQueryNomenklatura->recordCount(), 2);
         QCOMPARE(form->catalog->FDQueryNomenklatura->text(QStringLiteral("mnn")),
                  QStringLiteral("парацетамол"));
-        grid::DBGrid *g = form->catalog->DBGridEh1;
+        grid::DBGrid *g = control<grid::DBGrid>(form, "DBGridEh1");
         const QList<int> shown = {0, 1, 3, 15};
         for (int i = 0; i < 16; ++i)
             QCOMPARE(g->isColumnHidden(i), !shown.contains(i));
@@ -193,9 +174,10 @@ private slots:
         QCOMPARE(g->columnWidth(1), 10);
         // The name as in the catalog, unless the INN would keep fewer than 60
         // pixels; the INN the rest: no column past the right edge.
-        QCOMPARE(g->columnWidth(3),
-                 std::min(int(std::nearbyint(0.868 * form->catalog->MainGrid->width())),
-                          g->viewport()->width() - 20 - 60));
+        QCOMPARE(
+            g->columnWidth(3),
+            std::min(int(std::nearbyint(0.868 * control<grid::DBGrid>(form, "MainGrid")->width())),
+                     g->viewport()->width() - 20 - 60));
         QTRY_COMPARE_WITH_TIMEOUT(g->horizontalScrollBar()->maximum(), 0, 2000);
         QTRY_COMPARE_WITH_TIMEOUT(g->horizontalHeader()->length(), g->viewport()->width(), 2000);
     }
@@ -223,7 +205,8 @@ private slots:
         openProduct(code);
         QCOMPARE(form->catalog->FDQueryNomenklatura->recordCount(), 1);
         for (int column : {0, 3, 15}) {
-            const CellParams p = form->catalog->DBGridEh1->datasetModel()->cellParams(0, column);
+            const CellParams p =
+                control<grid::DBGrid>(form, "DBGridEh1")->datasetModel()->cellParams(0, column);
             QCOMPARE(p.background, background);
             QCOMPARE(p.bold, bold);
         }
@@ -235,7 +218,8 @@ private slots:
     void colouredRowsReadInADarkLook() {
         QVERIFY(looks::applyLook(QStringLiteral("Onyx Blue")));
         auto readable = [&](grid::DBGrid *g, int row) {
-            const QModelIndex i = g->model()->index(row, g == form->catalog->MainGrid ? 1 : 3);
+            const QModelIndex i =
+                g->model()->index(row, g == control<grid::DBGrid>(form, "MainGrid") ? 1 : 3);
             const QColor back = i.data(Qt::BackgroundRole).value<QColor>();
             const QVariant fore = i.data(Qt::ForegroundRole);
             const QColor text =
@@ -244,14 +228,15 @@ private slots:
         };
         for (const char *code : {"11", "13", "14", "16", "17", "19"}) {
             openProduct(QString::fromLatin1(code));
-            const double ratio = readable(form->catalog->DBGridEh1, 0);
+            const double ratio = readable(control<grid::DBGrid>(form, "DBGridEh1"), 0);
             QVERIFY2(ratio >= logic::kReadableContrast,
                      qPrintable(QString("%1: %2").arg(code).arg(ratio)));
         }
         for (const char *code : {"17", "19"}) {
             const int row =
                 form->catalog->FDQuery1->find(QStringLiteral("code"), QString::fromLatin1(code));
-            QVERIFY(readable(form->catalog->MainGrid, row) >= logic::kReadableContrast);
+            QVERIFY(readable(control<grid::DBGrid>(form, "MainGrid"), row) >=
+                    logic::kReadableContrast);
         }
         looks::applyLook(looks::defaultLookName());
     }
@@ -259,13 +244,16 @@ private slots:
     void marks() {
         // Drawn over the first two columns: "M" on marketing blue, "П" on
         // promotion green; a single blank is no note and gets no mark.
-        form->catalog->DBGridEh1->clearSelection();
+        control<grid::DBGrid>(form, "DBGridEh1")->clearSelection();
         auto markColour = [&](const char *code, int column) {
             openProduct(QString::fromLatin1(code));
-            form->catalog->DBGridEh1->clearSelection();
-            const QRect r = form->catalog->DBGridEh1->visualRect(
-                form->catalog->DBGridEh1->model()->index(0, column));
-            return gridImage(form->catalog->DBGridEh1).pixelColor(r.right() - 1, r.bottom() - 1);
+            control<grid::DBGrid>(form, "DBGridEh1")->clearSelection();
+            const QRect r =
+                control<grid::DBGrid>(form, "DBGridEh1")
+                    ->visualRect(
+                        control<grid::DBGrid>(form, "DBGridEh1")->model()->index(0, column));
+            return gridImage(control<grid::DBGrid>(form, "DBGridEh1"))
+                .pixelColor(r.right() - 1, r.bottom() - 1);
         };
         QCOMPARE(markColour("17", 0), kBlue);
         QCOMPARE(markColour("19", 1), kGreen);
@@ -275,28 +263,28 @@ private slots:
 
     void typeAheadMovesAndHides() {
         form->catalog->FDQuery1->setCurrentRow(0);
-        form->catalog->MainGrid->setFocus();
+        control<grid::DBGrid>(form, "MainGrid")->setFocus();
         // Three letters in another case: the first name beginning with them.
-        type(form->catalog->MainGrid, QStringLiteral("пАР"));
+        type(control<grid::DBGrid>(form, "MainGrid"), QStringLiteral("пАР"));
         QCOMPARE(form->catalog->FDQuery1->text(QStringLiteral("Наименование")),
                  QStringLiteral("парацетамол сироп"));
-        QVERIFY(form->catalog->FiltrTuneEdit->isVisible());
-        QCOMPARE(form->catalog->FiltrTuneEdit->text(), QStringLiteral("пАР"));
-        const QRect g = form->catalog->MainGrid->geometry();
-        QCOMPARE(form->catalog->FiltrTuneEdit->geometry(),
+        QVERIFY(control<QLineEdit>(form, "FiltrTuneEdit")->isVisible());
+        QCOMPARE(control<QLineEdit>(form, "FiltrTuneEdit")->text(), QStringLiteral("пАР"));
+        const QRect g = control<grid::DBGrid>(form, "MainGrid")->geometry();
+        QCOMPARE(control<QLineEdit>(form, "FiltrTuneEdit")->geometry(),
                  QRect(g.left() + 5, g.top() + g.height() - 22, 225, 21));
         // A letter no name continues with: the catalog stays, the text keeps it.
-        type(form->catalog->MainGrid, QStringLiteral("ж"));
-        QCOMPARE(form->catalog->FiltrTuneEdit->text(), QStringLiteral("пАРж"));
+        type(control<grid::DBGrid>(form, "MainGrid"), QStringLiteral("ж"));
+        QCOMPARE(control<QLineEdit>(form, "FiltrTuneEdit")->text(), QStringLiteral("пАРж"));
         QCOMPARE(form->catalog->FDQuery1->text(QStringLiteral("Наименование")),
                  QStringLiteral("парацетамол сироп"));
-        QTest::keyClick(form->catalog->MainGrid, Qt::Key_Backspace);
-        QCOMPARE(form->catalog->FiltrTuneEdit->text(), QStringLiteral("пАР"));
+        QTest::keyClick(control<grid::DBGrid>(form, "MainGrid"), Qt::Key_Backspace);
+        QCOMPARE(control<QLineEdit>(form, "FiltrTuneEdit")->text(), QStringLiteral("пАР"));
         // Two seconds after the last letter: empty and hidden, the catalog stays.
         QTest::qWait(1500);
-        QVERIFY(form->catalog->FiltrTuneEdit->isVisible());
-        QTRY_VERIFY_WITH_TIMEOUT(!form->catalog->FiltrTuneEdit->isVisible(), 2000);
-        QVERIFY(form->catalog->FiltrTuneEdit->text().isEmpty());
+        QVERIFY(control<QLineEdit>(form, "FiltrTuneEdit")->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!control<QLineEdit>(form, "FiltrTuneEdit")->isVisible(), 2000);
+        QVERIFY(control<QLineEdit>(form, "FiltrTuneEdit")->text().isEmpty());
         QCOMPARE(form->catalog->FDQuery1->text(QStringLiteral("Наименование")),
                  QStringLiteral("парацетамол сироп"));
         // 400 ms after the move the nomenclature followed it (no batch here).
@@ -309,22 +297,23 @@ private slots:
     void typeAheadTakesBlanksAndShowsWhatFindsNothing() {
         TCatalogPanes *c = form->catalog;
         c->FDQuery1->setCurrentRow(0);
-        c->MainGrid->setFocus();
-        type(c->MainGrid, QStringLiteral("парацетамол т"));
-        QCOMPARE(c->FiltrTuneEdit->text(), QStringLiteral("парацетамол т"));
+        control<grid::DBGrid>(form, "MainGrid")->setFocus();
+        type(control<grid::DBGrid>(form, "MainGrid"), QStringLiteral("парацетамол т"));
+        QCOMPARE(control<QLineEdit>(form, "FiltrTuneEdit")->text(),
+                 QStringLiteral("парацетамол т"));
         QCOMPARE(c->FDQuery1->text(QStringLiteral("Наименование")),
                  QStringLiteral("ПАРАцетамол таб."));
-        QVERIFY(c->FiltrTuneEdit->isVisible());
-        QTRY_VERIFY_WITH_TIMEOUT(!c->FiltrTuneEdit->isVisible(), 3000);
+        QVERIFY(control<QLineEdit>(form, "FiltrTuneEdit")->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!control<QLineEdit>(form, "FiltrTuneEdit")->isVisible(), 3000);
 
         const int row = c->FDQuery1->currentRow();
-        const int scrolled = c->MainGrid->verticalScrollBar()->value();
-        type(c->MainGrid, QStringLiteral("щю"));
-        QVERIFY(c->FiltrTuneEdit->isVisible());
-        QCOMPARE(c->FiltrTuneEdit->text(), QStringLiteral("щю"));
+        const int scrolled = control<grid::DBGrid>(form, "MainGrid")->verticalScrollBar()->value();
+        type(control<grid::DBGrid>(form, "MainGrid"), QStringLiteral("щю"));
+        QVERIFY(control<QLineEdit>(form, "FiltrTuneEdit")->isVisible());
+        QCOMPARE(control<QLineEdit>(form, "FiltrTuneEdit")->text(), QStringLiteral("щю"));
         QCOMPARE(c->FDQuery1->currentRow(), row);
-        QCOMPARE(c->MainGrid->verticalScrollBar()->value(), scrolled);
-        QTRY_VERIFY_WITH_TIMEOUT(!c->FiltrTuneEdit->isVisible(), 3000);
+        QCOMPARE(control<grid::DBGrid>(form, "MainGrid")->verticalScrollBar()->value(), scrolled);
+        QTRY_VERIFY_WITH_TIMEOUT(!control<QLineEdit>(form, "FiltrTuneEdit")->isVisible(), 3000);
     }
 
     // The grid scrolls a match just into view, at the bottom, where the
@@ -346,21 +335,25 @@ private slots:
         TCatalogPanes *c = form->catalog;
         c->Timer1Timer();
         c->FDQuery1->setCurrentRow(0);
-        c->MainGrid->verticalScrollBar()->setValue(0);
-        c->MainGrid->setFocus();
-        type(c->MainGrid, typed);
+        control<grid::DBGrid>(form, "MainGrid")->verticalScrollBar()->setValue(0);
+        control<grid::DBGrid>(form, "MainGrid")->setFocus();
+        type(control<grid::DBGrid>(form, "MainGrid"), typed);
         QCOMPARE(c->FDQuery1->text(QStringLiteral("Наименование")), found);
-        QVERIFY(c->FiltrTuneEdit->isVisible());
-        const QRect row = c->MainGrid->visualRect(c->MainGrid->currentIndex());
-        const QRect edit(c->MainGrid->viewport()->mapFrom(c->FiltrTuneEdit->parentWidget(),
-                                                          c->FiltrTuneEdit->pos()),
-                         c->FiltrTuneEdit->size());
-        QVERIFY2(c->MainGrid->viewport()->rect().contains(row), "the match is out of sight");
+        QVERIFY(control<QLineEdit>(form, "FiltrTuneEdit")->isVisible());
+        const QRect row = control<grid::DBGrid>(form, "MainGrid")
+                              ->visualRect(control<grid::DBGrid>(form, "MainGrid")->currentIndex());
+        const QRect edit(control<grid::DBGrid>(form, "MainGrid")
+                             ->viewport()
+                             ->mapFrom(control<QLineEdit>(form, "FiltrTuneEdit")->parentWidget(),
+                                       control<QLineEdit>(form, "FiltrTuneEdit")->pos()),
+                         control<QLineEdit>(form, "FiltrTuneEdit")->size());
+        QVERIFY2(control<grid::DBGrid>(form, "MainGrid")->viewport()->rect().contains(row),
+                 "the match is out of sight");
         QVERIFY2(!row.intersects(edit), "the filter edit covers the match");
         // Hidden again, the edit is back over the lower left corner.
-        QTRY_VERIFY_WITH_TIMEOUT(!c->FiltrTuneEdit->isVisible(), 3000);
-        const QRect g = c->MainGrid->geometry();
-        QCOMPARE(c->FiltrTuneEdit->geometry(),
+        QTRY_VERIFY_WITH_TIMEOUT(!control<QLineEdit>(form, "FiltrTuneEdit")->isVisible(), 3000);
+        const QRect g = control<grid::DBGrid>(form, "MainGrid")->geometry();
+        QCOMPARE(control<QLineEdit>(form, "FiltrTuneEdit")->geometry(),
                  QRect(g.left() + 5, g.top() + g.height() - 22, 225, 21));
     }
 
@@ -390,9 +383,9 @@ private slots:
         openProduct(QStringLiteral("12"));
         form->workstation().central()->close();
         QCOMPARE(form->catalog->FDQuery1->recordCount(), 15);
-        QCOMPARE(form->catalog->MainGrid->model()->rowCount(), 15);
+        QCOMPARE(control<grid::DBGrid>(form, "MainGrid")->model()->rowCount(), 15);
         QVERIFY(!form->catalog->FDQueryNomenklatura->isOpen());
-        QCOMPARE(form->catalog->DBGridEh1->model()->rowCount(), 0);
+        QCOMPARE(control<grid::DBGrid>(form, "DBGridEh1")->model()->rowCount(), 0);
         form->hide();
         form->show();
         QVERIFY(form->workstation().central()->isOpen());
@@ -517,24 +510,25 @@ private slots:
         QVERIFY2(m_boxes.boxes[0].text.startsWith(QStringLiteral("Ошибка подключения к серверу\n\r")),
                  qPrintable(m_boxes.boxes[0].text));
         QVERIFY(form->catalog->serverAway());
-        QVERIFY(form->catalog->AwayLabel->isVisible());
-        QVERIFY2(form->catalog->AwayLabel->text().startsWith(
-                     QStringLiteral("Нет связи с сервером — каталог на ")),
-                 qPrintable(form->catalog->AwayLabel->text()));
+        QVERIFY(control<QLabel>(form, "AwayLabel")->isVisible());
+        QVERIFY2(control<QLabel>(form, "AwayLabel")
+                     ->text()
+                     .startsWith(QStringLiteral("Нет связи с сервером — каталог на ")),
+                 qPrintable(control<QLabel>(form, "AwayLabel")->text()));
         QCOMPARE(form->catalog->FDQuery1->recordCount(), 15);
-        QCOMPARE(form->focusWidget(), form->catalog->MainGrid);
+        QCOMPARE(form->focusWidget(), control<grid::DBGrid>(form, "MainGrid"));
         // Moves, the pause, Enter, another showing: no box, no batches.
-        QTest::keyClick(form->catalog->MainGrid, Qt::Key_Down);
+        QTest::keyClick(control<grid::DBGrid>(form, "MainGrid"), Qt::Key_Down);
         QTest::qWait(600);
-        QTest::keyClick(form->catalog->MainGrid, Qt::Key_Return);
-        type(form->catalog->MainGrid, QStringLiteral("вал"));
+        QTest::keyClick(control<grid::DBGrid>(form, "MainGrid"), Qt::Key_Return);
+        type(control<grid::DBGrid>(form, "MainGrid"), QStringLiteral("вал"));
         QCOMPARE(form->catalog->FDQuery1->text(QStringLiteral("code")), QStringLiteral("12"));
         form->hide();
         form->show();
         QTest::qWait(600);
         QCOMPARE(m_boxes.boxes.size(), 1);
         QVERIFY(!form->catalog->FDQueryNomenklatura->isOpen());
-        QVERIFY(form->catalog->AwayLabel->isVisible());
+        QVERIFY(control<QLabel>(form, "AwayLabel")->isVisible());
 
         QVERIFY(f.mysql.exec(
             QStringLiteral("update products set name = 'Бинт после связи' where code = '11'")));
@@ -542,7 +536,7 @@ private slots:
         form->hide();
         form->show();
         QVERIFY(!form->catalog->serverAway());
-        QVERIFY(!form->catalog->AwayLabel->isVisible());
+        QVERIFY(!control<QLabel>(form, "AwayLabel")->isVisible());
         const int row = form->catalog->FDQuery1->find(QStringLiteral("code"), QStringLiteral("11"));
         QCOMPARE(form->catalog->FDQuery1->value(row, kName).toString(),
                  QStringLiteral("Бинт после связи"));
@@ -601,14 +595,16 @@ private slots:
         form->show();
         QVERIFY(c->serverAway());
         QCOMPARE(c->FDQuery1->value(code11, kName).toString(), before);
-        QVERIFY(c->AwayLabel->isVisible());
-        QVERIFY(c->AwayLabel->text().startsWith(QStringLiteral("Нет связи с сервером — каталог на ")));
+        QVERIFY(control<QLabel>(form, "AwayLabel")->isVisible());
+        QVERIFY(control<QLabel>(form, "AwayLabel")
+                    ->text()
+                    .startsWith(QStringLiteral("Нет связи с сервером — каталог на ")));
         QCOMPARE(m_boxes.boxes.size(), 1);
         m_boxes.boxes.clear();
         central->setServer(s.server, s.port);
         form->hide();
         form->show();
-        QVERIFY(!c->AwayLabel->isVisible());
+        QVERIFY(!control<QLabel>(form, "AwayLabel")->isVisible());
         QCOMPARE(c->FDQuery1->value(c->FDQuery1->find(QStringLiteral("code"), QStringLiteral("11")),
                                     kName)
                      .toString(),
@@ -651,24 +647,25 @@ private slots:
     // closed itself), the catalog loaded
     // again by the next showing.
     void theDatasetModelsKeepQtsModelRules() {
-        QAbstractItemModelTester catalogTester(form->catalog->MainGrid->datasetModel(),
-                                               QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QAbstractItemModelTester catalogTester(
+            control<grid::DBGrid>(form, "MainGrid")->datasetModel(),
+            QAbstractItemModelTester::FailureReportingMode::QtTest);
         QAbstractItemModelTester nomenclatureTester(
-            form->catalog->DBGridEh1->datasetModel(),
+            control<grid::DBGrid>(form, "DBGridEh1")->datasetModel(),
             QAbstractItemModelTester::FailureReportingMode::QtTest);
         openProduct(QStringLiteral("12"));
-        QVERIFY(form->catalog->DBGridEh1->model()->rowCount() > 0);
+        QVERIFY(control<grid::DBGrid>(form, "DBGridEh1")->model()->rowCount() > 0);
         form->catalog->FDQuery1->sortBy(QStringLiteral("Наименование"));
         QVERIFY(form->catalog->FDQuery1->locatePrefix(QStringLiteral("Наименование"),
                                                       QStringLiteral("В")));
         form->workstation().central()->close();
-        QCOMPARE(form->catalog->MainGrid->model()->rowCount(), 15);
-        QCOMPARE(form->catalog->DBGridEh1->model()->rowCount(), 0);
+        QCOMPARE(control<grid::DBGrid>(form, "MainGrid")->model()->rowCount(), 15);
+        QCOMPARE(control<grid::DBGrid>(form, "DBGridEh1")->model()->rowCount(), 0);
         form->catalog->FDQuery1->close();
-        QCOMPARE(form->catalog->MainGrid->model()->rowCount(), 0);
+        QCOMPARE(control<grid::DBGrid>(form, "MainGrid")->model()->rowCount(), 0);
         form->hide();
         form->show();
-        QCOMPARE(form->catalog->MainGrid->model()->rowCount(), 15);
+        QCOMPARE(control<grid::DBGrid>(form, "MainGrid")->model()->rowCount(), 15);
         QVERIFY(m_boxes.boxes.isEmpty());
     }
 
@@ -678,13 +675,14 @@ private slots:
         Timer1Quiet();
         const QList<int> keys = {Qt::Key_F12, Qt::Key_Plus, Qt::Key_Return, Qt::Key_Backspace,
                                  Qt::Key_A};
-        for (grid::DBGrid *g : {form->catalog->MainGrid, form->catalog->DBGridEh1}) {
+        for (grid::DBGrid *g :
+             {control<grid::DBGrid>(form, "MainGrid"), control<grid::DBGrid>(form, "DBGridEh1")}) {
             for (int key : keys)
                 QTest::keyClick(g, Qt::Key(key));
             type(g, QStringLiteral("пар+"));
         }
-        QVERIFY(form->catalog->FiltrTuneEdit->text().isEmpty());
-        QVERIFY(!form->catalog->FiltrTuneEdit->isVisible());
+        QVERIFY(control<QLineEdit>(form, "FiltrTuneEdit")->text().isEmpty());
+        QVERIFY(!control<QLineEdit>(form, "FiltrTuneEdit")->isVisible());
         QVERIFY(!form->catalog->Timer1->isActive());
         QVERIFY(!form->catalog->FDQueryNomenklatura->isOpen());
         QTest::qWait(500); // a pending pause finds nothing to load
@@ -696,8 +694,8 @@ private slots:
 private:
     void Timer1Quiet() {
         form->catalog->Timer1->stop();
-        form->catalog->FiltrTuneEdit->clear();
-        form->catalog->FiltrTuneEdit->hide();
+        control<QLineEdit>(form, "FiltrTuneEdit")->clear();
+        control<QLineEdit>(form, "FiltrTuneEdit")->hide();
     }
 };
 

@@ -3,22 +3,21 @@
 // the Latin layout read as the Russian one, the batch to sell first, each
 // switched off by its key in Config.ini.
 #include "CentralFixture.h"
+#include "Controls.h"
+#include "TestProgram.h"
 #include "program/Program.h"
-#include "platform/fake/FakePlatform.h"
-#include "settings/IniFile.h"
-#include "settings/Scrambler.h"
 #include "ui/MessageBoxes.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
 
 using namespace tovirel;
 using tovirel::test::CentralFixture;
+using tovirel::test::control;
+using tovirel::test::TestProgram;
 
 namespace {
 
@@ -49,33 +48,19 @@ class TestCatalogHelpers : public QObject {
     Q_OBJECT
 
     CentralFixture f;
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<FakePlatform> m_platform;
-    CapturingMessageBoxes m_boxes;
-    std::unique_ptr<Program> m_program;
+    TestProgram prog;
     TMainForm *form = nullptr;
 
     void writeConfig(bool helpers) {
-        IniFile ini(QDir(m_dir->path()).filePath(QStringLiteral("Config.ini")));
-        const CentralSettings s = f.settings();
-        ini.writeString("DataBase", "dbo", "MySQL1");
-        ini.writeString("DataBase", "server", s.server);
-        ini.writeString("DataBase", "port", QString::number(s.port));
-        ini.writeString("DataBase", "db", s.database);
-        ini.writeString("DataBase", "dbuser", s.user);
-        ini.writeString("DataBase", "dbpass", ScramblePassword(s.password, scramblerKey()));
-        ini.writeString("Apteka", "number", "12");
-        ini.writeString("Conf", "mouseHook", "0");
+        prog.writeConfig(test::counterKeys(f.settings()));
         // Absent keys: on.
         if (!helpers)
             for (const char *key : {"anyWordSearch", "layoutSearch", "sellFirstMark", "quickHelp"})
-                ini.writeString("Conf", key, "0");
+                prog.writeConfig({{"Conf", key, "0"}});
     }
     void startProgram() {
-        m_program.reset();
-        m_program = createProgram(*m_platform, m_dir->path());
-        form = m_program->mainForm.get();
-        QVERIFY(form);
+        QVERIFY(prog.start());
+        form = prog.mainForm();
         form->show();
         QTRY_COMPARE(form->catalog->FDQuery1->recordCount(), 6);
     }
@@ -90,8 +75,8 @@ class TestCatalogHelpers : public QObject {
         TCatalogPanes *c = form->catalog;
         c->Timer1Timer();
         c->FDQuery1->setCurrentRow(0);
-        c->MainGrid->setFocus();
-        type(c->MainGrid, text);
+        control<grid::DBGrid>(form, "MainGrid")->setFocus();
+        type(control<grid::DBGrid>(form, "MainGrid"), text);
     }
     void openProduct(const QString &code) {
         const int row = form->catalog->FDQuery1->find(QStringLiteral("code"), code);
@@ -104,16 +89,10 @@ private slots:
     void initTestCase() {
         QVERIFY2(f.create(QStringLiteral("catalog_helpers")), qPrintable(f.mysql.errorString()));
         QVERIFY2(f.mysql.runScript(QString::fromUtf8(kFixture)), qPrintable(f.mysql.errorString()));
-        m_dir = std::make_unique<QTemporaryDir>();
-        setMessageBoxes(&m_boxes);
-        m_platform = std::make_unique<FakePlatform>();
         writeConfig(true);
         startProgram();
     }
-    void cleanupTestCase() {
-        m_program.reset();
-        setMessageBoxes(nullptr);
-    }
+    void cleanupTestCase() { prog.stop(); }
 
     // What is typed, the name found, what the edit then holds and what it
     // says of the match.
@@ -147,15 +126,15 @@ private slots:
                  found.isEmpty() ? c->FDQuery1->value(0, kName).toString() : found);
         if (found.isEmpty())
             QCOMPARE(c->FDQuery1->currentRow(), 0);
-        QVERIFY(c->FiltrTuneEdit->isVisible());
-        QCOMPARE(c->FiltrTuneEdit->text(), edit);
-        QCOMPARE(c->FiltrKindLabel->text(), kind);
-        QCOMPARE(c->FiltrTuneEdit->accessibleDescription(), kind);
+        QVERIFY(control<QLineEdit>(form, "FiltrTuneEdit")->isVisible());
+        QCOMPARE(control<QLineEdit>(form, "FiltrTuneEdit")->text(), edit);
+        QCOMPARE(control<QLabel>(form, "FiltrKindLabel")->text(), kind);
+        QCOMPARE(control<QLineEdit>(form, "FiltrTuneEdit")->accessibleDescription(), kind);
         // The typed text never runs under the note.
-        QVERIFY(c->FiltrKindLabel->isVisible());
+        QVERIFY(control<QLabel>(form, "FiltrKindLabel")->isVisible());
         if (!kind.isEmpty())
-            QVERIFY(c->FiltrTuneEdit->textMargins().right() >=
-                    c->FiltrKindLabel->fontMetrics().horizontalAdvance(kind));
+            QVERIFY(control<QLineEdit>(form, "FiltrTuneEdit")->textMargins().right() >=
+                    control<QLabel>(form, "FiltrKindLabel")->fontMetrics().horizontalAdvance(kind));
     }
 
     // Typing on after a layout match goes on from the searched text; the
@@ -163,19 +142,21 @@ private slots:
     void typingOnAfterTheLayoutMatch() {
         TCatalogPanes *c = form->catalog;
         typeAfresh(QStringLiteral("gfhfwtnfvjk nf"));
-        QCOMPARE(c->FiltrTuneEdit->text(), QStringLiteral("парацетамол та"));
+        QCOMPARE(control<QLineEdit>(form, "FiltrTuneEdit")->text(),
+                 QStringLiteral("парацетамол та"));
         QCOMPARE(c->FDQuery1->text(kName), QStringLiteral("Парацетамол таб. 500мг №10"));
-        QCOMPARE(c->FiltrKindLabel->text(), QStringLiteral("раскладка"));
-        QTest::keyClick(c->MainGrid, Qt::Key_Backspace);
-        QCOMPARE(c->FiltrTuneEdit->text(), QStringLiteral("парацетамол т"));
+        QCOMPARE(control<QLabel>(form, "FiltrKindLabel")->text(), QStringLiteral("раскладка"));
+        QTest::keyClick(control<grid::DBGrid>(form, "MainGrid"), Qt::Key_Backspace);
+        QCOMPARE(control<QLineEdit>(form, "FiltrTuneEdit")->text(),
+                 QStringLiteral("парацетамол т"));
         // The edit still holds the converted text.
-        QCOMPARE(c->FiltrKindLabel->text(), QStringLiteral("раскладка"));
-        QTRY_VERIFY_WITH_TIMEOUT(!c->FiltrTuneEdit->isVisible(), 3000);
-        QCOMPARE(c->FiltrKindLabel->text(), QString());
+        QCOMPARE(control<QLabel>(form, "FiltrKindLabel")->text(), QStringLiteral("раскладка"));
+        QTRY_VERIFY_WITH_TIMEOUT(!control<QLineEdit>(form, "FiltrTuneEdit")->isVisible(), 3000);
+        QCOMPARE(control<QLabel>(form, "FiltrKindLabel")->text(), QString());
         // A new filter starts as typed again: a Latin name is found as such.
         typeAfresh(QStringLiteral("bep"));
         QCOMPARE(c->FDQuery1->text(kName), QStringLiteral("Bepanthen крем 5%"));
-        QCOMPARE(c->FiltrKindLabel->text(), QString());
+        QCOMPARE(control<QLabel>(form, "FiltrKindLabel")->text(), QString());
     }
 
     // Among the own pharmacy's batches: the nearest expiry with stock left.
@@ -187,12 +168,12 @@ private slots:
         const QDate want = QDate::currentDate().addDays(90);
         QVERIFY(c->sellFirstRow() >= 0);
         QCOMPARE(q->value(c->sellFirstRow(), QStringLiteral("expirationDate")).toDate(), want);
-        QCOMPARE(c->DBGridEh1->accessibleDescription(),
+        QCOMPARE(control<grid::DBGrid>(form, "DBGridEh1")->accessibleDescription(),
                  QStringLiteral("Продать первой: партия %1 до %2")
                      .arg(c->sellFirstRow() + 1)
                      .arg(want.toString(QStringLiteral("dd.MM.yyyy"))));
         // The amber box at the right end of that row's name, on no other row.
-        grid::DBGrid *g = c->DBGridEh1;
+        grid::DBGrid *g = control<grid::DBGrid>(form, "DBGridEh1");
         g->resize(g->width(), 200); // all four rows in sight
         QApplication::processEvents();
         const QImage image = g->viewport()->grab().toImage();
@@ -206,43 +187,44 @@ private slots:
         // A product whose only batch here has no stock: no mark.
         openProduct(QStringLiteral("34"));
         QCOMPARE(c->sellFirstRow(), -1);
-        QVERIFY(c->DBGridEh1->accessibleDescription().isEmpty());
+        QVERIFY(control<grid::DBGrid>(form, "DBGridEh1")->accessibleDescription().isEmpty());
     }
 
     // F1 in the main window brings the help; F1 or Escape in it puts it away.
     void quickHelpOnF1() {
-        TQuickHelpForm *help = m_program->quickHelpForm.get();
+        TQuickHelpForm *help = prog.program().quickHelpForm.get();
         QVERIFY(help);
         QVERIFY(!help->isVisible());
         form->catalog->Timer1Timer();
         form->activateWindow();
-        form->catalog->MainGrid->setFocus();
+        control<grid::DBGrid>(form, "MainGrid")->setFocus();
         const QString before = form->catalog->FDQuery1->text(kName);
-        QTest::keyClick(form->catalog->MainGrid, Qt::Key_F1);
+        QTest::keyClick(control<grid::DBGrid>(form, "MainGrid"), Qt::Key_F1);
         QVERIFY(help->isVisible());
         QCOMPARE(help->windowTitle(), QStringLiteral("Подсказка"));
         // The key went to the help, not into the type-ahead.
-        QVERIFY(form->catalog->FiltrTuneEdit->text().isEmpty());
+        QVERIFY(control<QLineEdit>(form, "FiltrTuneEdit")->text().isEmpty());
         QCOMPARE(form->catalog->FDQuery1->text(kName), before);
-        const QString page = help->HelpText->toPlainText();
+        const QString page = control<QTextBrowser>(help, "HelpText")->toPlainText();
         for (const char *text : {"F1", "F11", "F12", "Escape", "Alt+Windows", "Enter",
                                  "по словам", "раскладка", "синий", "зелёный", "серый",
                                  "сиреневый", "розовый", "красный", "меньше 180 дн.", "М", "П",
                                  "первой", "ближайший срок годности"})
             QVERIFY2(page.contains(QString::fromUtf8(text)), text);
         // The page's marks in the lists' colours.
-        QVERIFY(help->HelpText->toHtml().contains(QStringLiteral("#a05000")));
-        QTest::keyClick(help->HelpText, Qt::Key_Escape);
+        QVERIFY(
+            control<QTextBrowser>(help, "HelpText")->toHtml().contains(QStringLiteral("#a05000")));
+        QTest::keyClick(control<QTextBrowser>(help, "HelpText"), Qt::Key_Escape);
         QVERIFY(!help->isVisible());
         QVERIFY(form->isVisible()); // Escape there does not hide the main window
-        QTest::keyClick(form->catalog->DBGridEh1, Qt::Key_F1);
+        QTest::keyClick(control<grid::DBGrid>(form, "DBGridEh1"), Qt::Key_F1);
         QVERIFY(help->isVisible());
-        QTest::keyClick(help->HelpText, Qt::Key_F1);
+        QTest::keyClick(control<QTextBrowser>(help, "HelpText"), Qt::Key_F1);
         QVERIFY(!help->isVisible());
         // F1 on the main window again, while the help shows: it goes.
-        QTest::keyClick(form->catalog->MainGrid, Qt::Key_F1);
+        QTest::keyClick(control<grid::DBGrid>(form, "MainGrid"), Qt::Key_F1);
         QVERIFY(help->isVisible());
-        QTest::keyClick(form->catalog->MainGrid, Qt::Key_F1);
+        QTest::keyClick(control<grid::DBGrid>(form, "MainGrid"), Qt::Key_F1);
         QVERIFY(!help->isVisible());
     }
 
@@ -253,16 +235,16 @@ private slots:
         TCatalogPanes *c = form->catalog;
         typeAfresh(QStringLiteral("таб 500"));
         QCOMPARE(c->FDQuery1->currentRow(), 0);
-        QCOMPARE(c->FiltrKindLabel->text(), QStringLiteral("не найдено"));
+        QCOMPARE(control<QLabel>(form, "FiltrKindLabel")->text(), QStringLiteral("не найдено"));
         typeAfresh(QStringLiteral("gfhf"));
         QCOMPARE(c->FDQuery1->currentRow(), 0);
-        QCOMPARE(c->FiltrTuneEdit->text(), QStringLiteral("gfhf"));
+        QCOMPARE(control<QLineEdit>(form, "FiltrTuneEdit")->text(), QStringLiteral("gfhf"));
         openProduct(QStringLiteral("33"));
         QCOMPARE(c->FDQueryNomenklatura->recordCount(), 4);
         QCOMPARE(c->sellFirstRow(), -1);
-        c->MainGrid->setFocus();
-        QTest::keyClick(c->MainGrid, Qt::Key_F1);
-        QVERIFY(!m_program->quickHelpForm->isVisible());
+        control<grid::DBGrid>(form, "MainGrid")->setFocus();
+        QTest::keyClick(control<grid::DBGrid>(form, "MainGrid"), Qt::Key_F1);
+        QVERIFY(!prog.program().quickHelpForm->isVisible());
     }
 };
 

@@ -6,8 +6,7 @@
 
 #include "E2e.h"
 
-#include "settings/IniFile.h"
-#include "settings/Scrambler.h"
+#include "TestConfig.h"
 
 #include <QProcess>
 #include <QRegularExpression>
@@ -140,22 +139,15 @@ private slots:
     void showingMovesToTheNextNodeWhenItsNodeIsKilled() {
         QTemporaryDir dir;
         QVERIFY(installProgram(dir.path()));
-        {
-            tovirel::IniFile ini(QDir(dir.path()).filePath("Config.ini"));
-            ini.writeString("DataBase", "server", nodes[1].host);
-            ini.writeString("DataBase", "port", QString::number(nodes[1].port));
-            QStringList list;
-            for (int n : {1, 2, 0})
-                list << nodes[n].host + ':' + QString::number(nodes[n].port);
-            ini.writeString("DataBase", "servers", list.join(','));
-            ini.writeString("DataBase", "db", kDatabase);
-            ini.writeString("DataBase", "dbuser", "root");
-            ini.writeString("DataBase", "dbpass",
-                            tovirel::ScramblePassword(QString(), tovirel::scramblerKey()));
-            ini.writeString("Apteka", "number", "12");
-            ini.writeString("Apteka", "kassa_num", "0");
-            ini.writeString("Conf", "mouseHook", "0");
-        }
+        QStringList list;
+        for (int n : {1, 2, 0})
+            list << nodes[n].host + ':' + QString::number(nodes[n].port);
+        tovirel::test::writeConfig(
+            QDir(dir.path()).filePath("Config.ini"),
+            tovirel::test::counterKeys(nodes[1].host, nodes[1].port, kDatabase, "root", QString(),
+                                       "12") +
+                tovirel::test::ConfigKeys{{"DataBase", "servers", list.join(',')},
+                                          {"Apteka", "kassa_num", "0"}});
         auto p = startProgram(dir.path());
         QVERIFY(p->waitForStarted(10000));
         QTRY_VERIFY_WITH_TIMEOUT(lockOwner(dir.path()) == p->processId(), 15000);

@@ -1,11 +1,12 @@
 // The settings dialog against the private MariaDB, offscreen with the fake
 // platform; message boxes are captured.
 #include "CentralFixture.h"
-#include "program/Program.h"
+#include "Controls.h"
+#include "TestProgram.h"
 #include "database/Query.h"
 #include "grid/LookupCombo.h"
 #include "looks/Looks.h"
-#include "platform/fake/FakePlatform.h"
+#include "program/Program.h"
 #include "settings/FirstRun.h"
 #include "settings/IniFile.h"
 #include "settings/Keys.h"
@@ -21,11 +22,15 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
+
+#include <optional>
 
 using namespace tovirel;
 using tovirel::test::CentralFixture;
+using tovirel::test::ConfigKeys;
+using tovirel::test::control;
+using tovirel::test::TestProgram;
 
 namespace {
 
@@ -47,37 +52,26 @@ class TestConfigForm : public QObject {
     Q_OBJECT
 
     CentralFixture f;
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<FakePlatform> m_platform;
-    CapturingMessageBoxes m_boxes;
-    std::unique_ptr<Program> m_program;
+    std::optional<TestProgram> prog; // a fresh one for each test
     TMainForm *main = nullptr;
     TConfigForm *form = nullptr;
 
-    QString ini() const { return QDir(m_dir->path()).filePath(QStringLiteral("Config.ini")); }
+    QString ini() const { return prog->configFile(); }
 
     void writeConfig(int port) {
-        IniFile file(ini());
         const CentralSettings s = f.settings();
-        file.writeString("DataBase", "dbo", "MySQL1");
-        file.writeString("DataBase", "db", s.database);
-        file.writeString("DataBase", "dbuser", s.user);
-        file.writeString("DataBase", "dbpass", ScramblePassword(s.password, scramblerKey()));
-        file.writeString("DataBase", "server", s.server);
-        file.writeString("DataBase", "port", QString::number(port));
-        file.writeString("Apteka", "number", "12");
-        file.writeString("Apteka", "srok", "180");
-        file.writeString("Conf", "mouseHook", "0");
+        prog->writeConfig(test::counterKeys(s.server, port, s.database, s.user, s.password, "12") +
+                          ConfigKeys{{"Apteka", "srok", "180"}});
     }
     void start() {
-        m_program = createProgram(*m_platform, m_dir->path());
-        main = m_program->mainForm.get();
-        form = m_program->configForm.get();
+        QVERIFY(prog->start());
+        main = prog->mainForm();
+        form = prog->program().configForm.get();
         QVERIFY(main && form);
     }
     QString boxes() const {
         QStringList texts;
-        for (const auto &b : m_boxes.boxes)
+        for (const auto &b : prog->boxes.boxes)
             texts << b.text;
         return texts.join(QStringLiteral(" | "));
     }
@@ -101,29 +95,23 @@ private slots:
         QVERIFY2(f.create(QStringLiteral("config")), qPrintable(f.mysql.errorString()));
         QVERIFY2(f.mysql.runScript(QString::fromUtf8(kPharmacies)),
                  qPrintable(f.mysql.errorString()));
-        setMessageBoxes(&m_boxes);
     }
     void init() {
-        m_dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(m_dir->isValid());
+        prog.emplace();
+        QVERIFY(prog->isValid());
         writeConfig(f.settings().port);
-        m_platform = std::make_unique<FakePlatform>();
-        m_boxes.boxes.clear();
-        Application::instance()->clearTerminated();
     }
     void cleanup() {
-        m_program.reset();
-        m_platform.reset();
+        prog.reset();
         looks::applyLook(looks::defaultLookName());
     }
-    void cleanupTestCase() { setMessageBoxes(nullptr); }
 
     void creationRegistersTheHotKeysOpensTheListAndNamesThePharmacy() {
         start();
-        QVERIFY2(m_boxes.boxes.isEmpty(), qPrintable(boxes()));
-        QCOMPARE(m_platform->hotKeys.size(), 2);
-        const FakePlatform::HotKey &show = m_platform->hotKeys[0];
-        const FakePlatform::HotKey &inn = m_platform->hotKeys[1];
+        QVERIFY2(prog->boxes.boxes.isEmpty(), qPrintable(boxes()));
+        QCOMPARE(prog->platform().hotKeys.size(), 2);
+        const FakePlatform::HotKey &show = prog->platform().hotKeys[0];
+        const FakePlatform::HotKey &inn = prog->platform().hotKeys[1];
         QCOMPARE(show.window, main);
         QCOMPARE(show.id, main->workstation().mainHotKey());
         QCOMPARE(show.name, QStringLiteral("OpenMainHotKey"));
@@ -139,32 +127,33 @@ private slots:
 
         QVERIFY(main->workstation().central()->isOpen());
         QCOMPARE(form->FDQuery1->recordCount(), 3);
-        QCOMPARE(form->DBLookupComboboxEh1->count(), 3);
-        QCOMPARE(form->DBLookupComboboxEh1->dropDownWidth(), 400);
-        QCOMPARE(form->DBLookupComboboxEh1->text(), QStringLiteral("Аптека 12, Ленина"));
+        QCOMPARE(control<grid::LookupCombo>(form, "DBLookupComboboxEh1")->count(), 3);
+        QCOMPARE(control<grid::LookupCombo>(form, "DBLookupComboboxEh1")->dropDownWidth(), 400);
+        QCOMPARE(control<grid::LookupCombo>(form, "DBLookupComboboxEh1")->text(),
+                 QStringLiteral("Аптека 12, Ленина"));
         QCOMPARE(main->windowTitle(), QStringLiteral("Tovirel   v.1.50 Аптека 12, Ленина"));
 
-        QCOMPARE(form->bdEdit->text(), f.settings().database);
-        QCOMPARE(form->UserEdit->text(), f.settings().user);
-        QCOMPARE(form->PassEdit->text(), f.settings().password);
-        QCOMPARE(form->PassEdit->echoMode(), QLineEdit::Password);
-        QCOMPARE(form->ServerEdit->text(), f.settings().server);
-        QCOMPARE(form->AptNumberEdit->text(), QStringLiteral("12"));
-        QCOMPARE(form->IntervalTransEdit->text(), QStringLiteral("3000"));
-        QCOMPARE(form->PathTransEdit->text(),
+        QCOMPARE(control<QLineEdit>(form, "bdEdit")->text(), f.settings().database);
+        QCOMPARE(control<QLineEdit>(form, "UserEdit")->text(), f.settings().user);
+        QCOMPARE(control<QLineEdit>(form, "PassEdit")->text(), f.settings().password);
+        QCOMPARE(control<QLineEdit>(form, "PassEdit")->echoMode(), QLineEdit::Password);
+        QCOMPARE(control<QLineEdit>(form, "ServerEdit")->text(), f.settings().server);
+        QCOMPARE(control<QLineEdit>(form, "AptNumberEdit")->text(), QStringLiteral("12"));
+        QCOMPARE(control<QLineEdit>(form, "IntervalTransEdit")->text(), QStringLiteral("3000"));
+        QCOMPARE(control<QLineEdit>(form, "PathTransEdit")->text(),
                  QStringLiteral("C:\\Program Files (x86)\\Штрих-М\\Кассир v. 5. Базовая версия "
                                 "с ЕГАИС\\DB\\TempTransactions.1.sqlite"));
         // Not read at creation: the texts of the window's design.
-        QCOMPARE(form->srokEdit->text(), QStringLiteral("180"));
-        QCOMPARE(form->kassa_num->text(), QStringLiteral("0"));
-        QCOMPARE(form->IntLogTran->text(), QString());
+        QCOMPARE(control<QLineEdit>(form, "srokEdit")->text(), QStringLiteral("180"));
+        QCOMPARE(control<QLineEdit>(form, "kassa_num")->text(), QStringLiteral("0"));
+        QCOMPARE(control<QLineEdit>(form, "IntLogTran")->text(), QString());
 
         QCOMPARE(form->windowTitle(), QStringLiteral("Настройки"));
         QCOMPARE(form->size(), QSize(379, 558));
         QVERIFY(form->windowFlags() & Qt::WindowStaysOnTopHint);
         QVERIFY(!form->isVisible());
-        QCOMPARE(form->TheamsBox->count(), 9);
-        QCOMPARE(form->TheamsBox->currentIndex(), 0);
+        QCOMPARE(control<QComboBox>(form, "TheamsBox")->count(), 9);
+        QCOMPARE(control<QComboBox>(form, "TheamsBox")->currentIndex(), 0);
     }
 
     // A taken hot key, or a server that cannot be reached: the error is
@@ -188,22 +177,24 @@ private slots:
         QFETCH(QString, message);
         QFETCH(int, hotKeys);
         QFETCH(bool, filled);
-        m_platform->registerError = registerError;
+        prog->platform().registerError = registerError;
         if (badPort)
             writeConfig(1); // nothing listens there
         start();
-        QCOMPARE(m_boxes.boxes.size(), 1);
-        QVERIFY2(m_boxes.boxes[0].text.startsWith(message), qPrintable(boxes()));
-        QVERIFY(m_boxes.boxes[0].text.size() > message.size() || !badPort);
-        QCOMPARE(m_boxes.boxes[0].icon, MessageBoxes::Icon::Error);
-        QCOMPARE(m_platform->hotKeys.size(), hotKeys);
+        QCOMPARE(prog->boxes.boxes.size(), 1);
+        QVERIFY2(prog->boxes.boxes[0].text.startsWith(message), qPrintable(boxes()));
+        QVERIFY(prog->boxes.boxes[0].text.size() > message.size() || !badPort);
+        QCOMPARE(prog->boxes.boxes[0].icon, MessageBoxes::Icon::Error);
+        QCOMPARE(prog->platform().hotKeys.size(), hotKeys);
         QCOMPARE(main->windowTitle(), QStringLiteral("Tovirel    v.1.50"));
         QVERIFY(!main->workstation().central()->isOpen());
-        QCOMPARE(form->DBLookupComboboxEh1->text(), QString());
-        QCOMPARE(form->bdEdit->text(), filled ? f.settings().database : QString());
-        QCOMPARE(form->AptNumberEdit->text(), filled ? QStringLiteral("12") : QStringLiteral("0"));
+        QCOMPARE(control<grid::LookupCombo>(form, "DBLookupComboboxEh1")->text(), QString());
+        QCOMPARE(control<QLineEdit>(form, "bdEdit")->text(),
+                 filled ? f.settings().database : QString());
+        QCOMPARE(control<QLineEdit>(form, "AptNumberEdit")->text(),
+                 filled ? QStringLiteral("12") : QStringLiteral("0"));
         // The program goes on: the other windows are there.
-        QVERIFY(m_program->mnnForm);
+        QVERIFY(prog->program().mnnForm);
     }
 
     // The server down at start and at the display: the edits show the
@@ -234,17 +225,21 @@ private slots:
         QVERIFY(QFile::exists(ini()));
         QVERIFY(!main->workstation().central()->isOpen());
         form->show();
-        QVERIFY(m_boxes.boxes.size() >= 2); // creation and display could not reach the server
+        QVERIFY(prog->boxes.boxes.size() >= 2); // creation and display could not reach the server
         QVERIFY(!form->FDQuery1->isOpen());
         const IniFile file(ini());
-        QCOMPARE(form->srokEdit->text(), firstRun ? QStringLiteral("180") : QStringLiteral("90"));
-        QCOMPARE(form->kassa_num->text(), firstRun ? QStringLiteral("0") : QStringLiteral("4"));
-        QCOMPARE(form->AptNumberEdit->text(),
+        QCOMPARE(control<QLineEdit>(form, "srokEdit")->text(),
+                 firstRun ? QStringLiteral("180") : QStringLiteral("90"));
+        QCOMPARE(control<QLineEdit>(form, "kassa_num")->text(),
+                 firstRun ? QStringLiteral("0") : QStringLiteral("4"));
+        QCOMPARE(control<QLineEdit>(form, "AptNumberEdit")->text(),
                  QString::number(file.readInteger("Apteka", "number", -1)));
-        QCOMPARE(form->PathTransEdit->text(),
-                 firstRun ? keys::defaultTempTransaction() : QStringLiteral("D:\\Till\\Temp.sqlite"));
-        QCOMPARE(form->PathLogTrans->text(), firstRun ? QString() : QStringLiteral("D:\\Till\\Logs"));
-        QCOMPARE(form->PassEdit->text(), readDbPassword(file));
+        QCOMPARE(control<QLineEdit>(form, "PathTransEdit")->text(),
+                 firstRun ? keys::defaultTempTransaction()
+                          : QStringLiteral("D:\\Till\\Temp.sqlite"));
+        QCOMPARE(control<QLineEdit>(form, "PathLogTrans")->text(),
+                 firstRun ? QString() : QStringLiteral("D:\\Till\\Logs"));
+        QCOMPARE(control<QLineEdit>(form, "PassEdit")->text(), readDbPassword(file));
 
         const auto bytes = [&] {
             QFile in(ini());
@@ -252,7 +247,7 @@ private slots:
         };
         const QByteArray before = bytes();
         QVERIFY(!before.isEmpty());
-        form->Button1->click();
+        control<QPushButton>(form, "Button1")->click();
         QCOMPARE(bytes(), before);
 
         // One field typed: that key changes, every other stays as it was.
@@ -271,8 +266,8 @@ private slots:
         };
         const QStringList kept = values();
         form->show();
-        form->UserEdit->setText(QStringLiteral("pharmacist"));
-        form->Button1->click();
+        control<QLineEdit>(form, "UserEdit")->setText(QStringLiteral("pharmacist"));
+        control<QPushButton>(form, "Button1")->click();
         QCOMPARE(stored("DataBase", "dbuser"), QStringLiteral("pharmacist"));
         QCOMPARE(values(), kept);
     }
@@ -289,24 +284,24 @@ private slots:
         }
         QCOMPARE(stored("DataBase", "server"), QStringLiteral("<none>"));
         form->show();
-        QCOMPARE(form->ServerEdit->text(), keys::defaultServerB());
-        QVERIFY(form->ServerEdit->text() != keys::defaultServerA());
-        QCOMPARE(form->kassa_num->text(), QStringLiteral("0"));
-        QCOMPARE(form->srokEdit->text(), QStringLiteral("180"));
-        QCOMPARE(form->IntLogTran->text(), QStringLiteral("600000"));
-        QCOMPARE(form->PathLogTrans->text(), QString());
-        QCOMPARE(form->PortEdit->text(), QString::number(f.settings().port));
+        QCOMPARE(control<QLineEdit>(form, "ServerEdit")->text(), keys::defaultServerB());
+        QVERIFY(control<QLineEdit>(form, "ServerEdit")->text() != keys::defaultServerA());
+        QCOMPARE(control<QLineEdit>(form, "kassa_num")->text(), QStringLiteral("0"));
+        QCOMPARE(control<QLineEdit>(form, "srokEdit")->text(), QStringLiteral("180"));
+        QCOMPARE(control<QLineEdit>(form, "IntLogTran")->text(), QStringLiteral("600000"));
+        QCOMPARE(control<QLineEdit>(form, "PathLogTrans")->text(), QString());
+        QCOMPARE(control<QLineEdit>(form, "PortEdit")->text(), QString::number(f.settings().port));
         // Saving stores what the pharmacist changed; the address shown but
         // not touched stays unset, so the main window keeps to address A.
-        form->PassEdit->setText(QStringLiteral("secret"));
-        form->Button1->click();
-        QVERIFY2(m_boxes.boxes.isEmpty(), qPrintable(boxes()));
+        control<QLineEdit>(form, "PassEdit")->setText(QStringLiteral("secret"));
+        control<QPushButton>(form, "Button1")->click();
+        QVERIFY2(prog->boxes.boxes.isEmpty(), qPrintable(boxes()));
         QCOMPARE(stored("DataBase", "server"), QStringLiteral("<none>"));
         QCOMPARE(UnscramblePassword(stored("DataBase", "dbpass"), scramblerKey()),
                  QStringLiteral("secret"));
         form->show();
-        form->ServerEdit->setText(QStringLiteral("127.0.0.9"));
-        form->Button1->click();
+        control<QLineEdit>(form, "ServerEdit")->setText(QStringLiteral("127.0.0.9"));
+        control<QPushButton>(form, "Button1")->click();
         QCOMPARE(stored("DataBase", "server"), QStringLiteral("127.0.0.9"));
     }
 
@@ -315,13 +310,13 @@ private slots:
         form->show();
         main->catalog->FDQuery1->close();
         const QString before = readAll(ini());
-        form->PassEdit->clear();
-        form->AptNumberEdit->setText(QStringLiteral("13"));
-        form->srokEdit->setText(QStringLiteral("90"));
+        control<QLineEdit>(form, "PassEdit")->clear();
+        control<QLineEdit>(form, "AptNumberEdit")->setText(QStringLiteral("13"));
+        control<QLineEdit>(form, "srokEdit")->setText(QStringLiteral("90"));
         QSignalSpy numberChanged(&main->workstation().session(), &Session::aptNumberChanged);
         QSignalSpy srokChanged(&main->workstation().session(), &Session::srokChanged);
-        form->Button1->click();
-        QVERIFY2(m_boxes.boxes.isEmpty(), qPrintable(boxes()));
+        control<QPushButton>(form, "Button1")->click();
+        QVERIFY2(prog->boxes.boxes.isEmpty(), qPrintable(boxes()));
         QCOMPARE(readAll(ini()), before);
         QCOMPARE(main->workstation().session().AptNumber(), QStringLiteral("13"));
         QCOMPARE(main->workstation().session().srok(), 90);
@@ -340,11 +335,11 @@ private slots:
         form->show();
         const int row = form->FDQuery1->find(QStringLiteral("code"), 27);
         QVERIFY(row >= 0);
-        pick(form->DBLookupComboboxEh1, row);
-        QCOMPARE(form->AptNumberEdit->text(), QStringLiteral("27"));
+        pick(control<grid::LookupCombo>(form, "DBLookupComboboxEh1"), row);
+        QCOMPARE(control<QLineEdit>(form, "AptNumberEdit")->text(), QStringLiteral("27"));
         QCOMPARE(form->FDQuery1->text(QStringLiteral("nearest")), QStringLiteral("south"));
-        form->Button1->click();
-        QVERIFY2(m_boxes.boxes.isEmpty(), qPrintable(boxes()));
+        control<QPushButton>(form, "Button1")->click();
+        QVERIFY2(prog->boxes.boxes.isEmpty(), qPrintable(boxes()));
         QCOMPARE(stored("Apteka", "number"), QStringLiteral("27"));
         QCOMPARE(main->workstation().session().AptNumber(), QStringLiteral("27"));
         QCOMPARE(main->windowTitle(), QStringLiteral("Tovirel   v.1.50 Аптека 27, Садовая"));
@@ -361,46 +356,46 @@ private slots:
         const int luna = looks::lookNames().indexOf(QStringLiteral("Luna"));
         const quint16 innId = main->workstation().innHotKey();
         const qsizetype mainDropped =
-            m_platform->unregisteredNames.count(QStringLiteral("OpenMainHotKey"));
+            prog->platform().unregisteredNames.count(QStringLiteral("OpenMainHotKey"));
         const qsizetype innDropped =
-            m_platform->unregisteredNames.count(QStringLiteral("OpenMNNHotKey"));
-        pick(form->TheamsBox, luna);
+            prog->platform().unregisteredNames.count(QStringLiteral("OpenMNNHotKey"));
+        pick(control<QComboBox>(form, "TheamsBox"), luna);
         QCOMPARE(looks::currentLook(), QStringLiteral("Luna"));
         // Each step of the keyboard through the list is a change: the main
         // hot key was dropped and registered anew each time; F11 untouched.
-        QCOMPARE(m_platform->unregisteredNames.count(QStringLiteral("OpenMainHotKey")),
+        QCOMPARE(prog->platform().unregisteredNames.count(QStringLiteral("OpenMainHotKey")),
                  mainDropped + luna);
-        QCOMPARE(m_platform->unregisteredNames.count(QStringLiteral("OpenMNNHotKey")), innDropped);
-        QCOMPARE(m_platform->hotKeys.size(), 2);
+        QCOMPARE(prog->platform().unregisteredNames.count(QStringLiteral("OpenMNNHotKey")),
+                 innDropped);
+        QCOMPARE(prog->platform().hotKeys.size(), 2);
         QCOMPARE(main->workstation().innHotKey(), innId);
-        QCOMPARE(m_platform->hotKeys.last().id, main->workstation().mainHotKey());
-        QCOMPARE(m_platform->hotKeys.last().keys.keyboardModifiers(),
+        QCOMPARE(prog->platform().hotKeys.last().id, main->workstation().mainHotKey());
+        QCOMPARE(prog->platform().hotKeys.last().keys.keyboardModifiers(),
                  Qt::AltModifier | Qt::MetaModifier);
-        form->Button2->click();
+        control<QPushButton>(form, "Button2")->click();
         QVERIFY(!form->isVisible());
         QCOMPARE(stored("Visual", "style"), QStringLiteral("<none>"));
         QCOMPARE(looks::currentLook(), QStringLiteral("Luna"));
 
         // The next run starts with the stored look again, here the default…
-        m_program.reset();
-        m_platform = std::make_unique<FakePlatform>();
+        prog->resetPlatform();
         start();
         QCOMPARE(looks::currentLook(), looks::defaultLookName());
         // … and with a stored position, that look.
-        m_program.reset();
+        prog->stop();
         IniFile(ini()).writeInteger("Visual", "style", luna);
-        m_platform = std::make_unique<FakePlatform>();
+        prog->resetPlatform();
         start();
-        QCOMPARE(form->TheamsBox->currentIndex(), luna);
+        QCOMPARE(control<QComboBox>(form, "TheamsBox")->currentIndex(), luna);
         QCOMPARE(looks::currentLook(), QStringLiteral("Luna"));
     }
 
     void aStoredLookOutOfRangeIsSkipped() {
         IniFile(ini()).writeInteger("Visual", "style", 42);
         start();
-        QVERIFY2(m_boxes.boxes.isEmpty(), qPrintable(boxes()));
+        QVERIFY2(prog->boxes.boxes.isEmpty(), qPrintable(boxes()));
         QCOMPARE(looks::currentLook(), looks::defaultLookName());
-        QCOMPARE(m_platform->hotKeys.size(), 2);
+        QCOMPARE(prog->platform().hotKeys.size(), 2);
         QVERIFY(main->workstation().central()->isOpen());
     }
 
@@ -421,9 +416,9 @@ private slots:
         start();
         form->show();
         const QString before = readAll(ini());
-        form->AptNumberEdit->setText(QStringLiteral("13"));
-        form->IntLogTran->setText(period);
-        form->Button1->click();
+        control<QLineEdit>(form, "AptNumberEdit")->setText(QStringLiteral("13"));
+        control<QLineEdit>(form, "IntLogTran")->setText(period);
+        control<QPushButton>(form, "Button1")->click();
         if (refused) {
             // Nothing saved or applied; the dialog stays for the user to fix it.
             QCOMPARE(boxes(), QStringLiteral("Интервал загрузки транзакций не может быть меньше "
@@ -432,7 +427,7 @@ private slots:
             QCOMPARE(main->workstation().session().AptNumber(), QStringLiteral("12"));
             QVERIFY(form->isVisible());
         } else {
-            QVERIFY2(m_boxes.boxes.isEmpty(), qPrintable(boxes()));
+            QVERIFY2(prog->boxes.boxes.isEmpty(), qPrintable(boxes()));
             QCOMPARE(stored("DataBase", "loadTransactionInterval"), period);
             QVERIFY(!form->isVisible());
         }
@@ -464,15 +459,15 @@ private slots:
         start();
         form->show();
         // Every field changed, so that every key is one the save writes.
-        form->bdEdit->setText(QStringLiteral("otherdb"));
-        form->PassEdit->setText(QStringLiteral("pw"));
-        form->PathLogTrans->setText(QStringLiteral("C:\\logs"));
-        form->AptNumberEdit->setText(QStringLiteral("13"));
-        form->srokEdit->setText(QStringLiteral("90"));
-        form->PathTransEdit->setText(QStringLiteral("C:\\till.sqlite"));
-        form->IntervalTransEdit->setText(QStringLiteral("4000"));
-        form->IntLogTran->setText(QStringLiteral("700000"));
-        form->kassa_num->setText(QStringLiteral("3"));
+        control<QLineEdit>(form, "bdEdit")->setText(QStringLiteral("otherdb"));
+        control<QLineEdit>(form, "PassEdit")->setText(QStringLiteral("pw"));
+        control<QLineEdit>(form, "PathLogTrans")->setText(QStringLiteral("C:\\logs"));
+        control<QLineEdit>(form, "AptNumberEdit")->setText(QStringLiteral("13"));
+        control<QLineEdit>(form, "srokEdit")->setText(QStringLiteral("90"));
+        control<QLineEdit>(form, "PathTransEdit")->setText(QStringLiteral("C:\\till.sqlite"));
+        control<QLineEdit>(form, "IntervalTransEdit")->setText(QStringLiteral("4000"));
+        control<QLineEdit>(form, "IntLogTran")->setText(QStringLiteral("700000"));
+        control<QLineEdit>(form, "kassa_num")->setText(QStringLiteral("3"));
         auto *bad = form->findChild<QLineEdit *>(field);
         QVERIFY(bad);
         bad->setText(QStringLiteral("12a"));
@@ -483,9 +478,9 @@ private slots:
              {QStringLiteral("Visual/style"), QStringLiteral("DataBase/LogTransaction")})
             QVERIFY(!file.valueExists(k.section('/', 0, 0), k.section('/', 1)));
 
-        form->Button1->click();
-        QCOMPARE(m_boxes.boxes.size(), 1);
-        QCOMPARE(m_boxes.boxes[0].text, QStringLiteral("'12a' is not a valid integer value"));
+        control<QPushButton>(form, "Button1")->click();
+        QCOMPARE(prog->boxes.boxes.size(), 1);
+        QCOMPARE(prog->boxes.boxes[0].text, QStringLiteral("'12a' is not a valid integer value"));
         QVERIFY(form->isVisible());
         QCOMPARE(main->workstation().session().AptNumber(), field == QLatin1String("AptNumberEdit") ? QStringLiteral("12a")
                                                                           : QStringLiteral("13"));
@@ -552,22 +547,22 @@ private slots:
         }
         start();
         form->show();
-        QVERIFY2(m_boxes.boxes.isEmpty(), qPrintable(boxes()));
+        QVERIFY2(prog->boxes.boxes.isEmpty(), qPrintable(boxes()));
         const QString before = readAll(ini());
-        form->AptNumberEdit->setText(QStringLiteral("13"));
+        control<QLineEdit>(form, "AptNumberEdit")->setText(QStringLiteral("13"));
         auto *edit = form->findChild<QLineEdit *>(field);
         QVERIFY(edit);
         edit->setText(text);
-        form->Button1->click();
+        control<QPushButton>(form, "Button1")->click();
         if (refusal.isEmpty()) {
-            QVERIFY2(m_boxes.boxes.isEmpty(), qPrintable(boxes()));
+            QVERIFY2(prog->boxes.boxes.isEmpty(), qPrintable(boxes()));
             QCOMPARE(stored("DataBase", "LogTransaction"), text);
             QVERIFY(!form->isVisible());
             return;
         }
-        QCOMPARE(m_boxes.boxes.size(), 1);
-        QCOMPARE(m_boxes.boxes[0].icon, MessageBoxes::Icon::Warning);
-        QCOMPARE(m_boxes.boxes[0].text, refusal);
+        QCOMPARE(prog->boxes.boxes.size(), 1);
+        QCOMPARE(prog->boxes.boxes[0].icon, MessageBoxes::Icon::Warning);
+        QCOMPARE(prog->boxes.boxes[0].text, refusal);
         // Nothing written, nothing applied, the dialog open for a correction.
         QCOMPARE(readAll(ini()), before);
         QCOMPARE(main->workstation().session().AptNumber(), QStringLiteral("12"));
@@ -583,18 +578,20 @@ private slots:
             captions << caption;
             return answer;
         };
-        const QString path = form->PathTransEdit->text();
-        form->Button3->click();
-        QCOMPARE(form->PathLogTrans->text(), QDir::toNativeSeparators(answer));
+        const QString path = control<QLineEdit>(form, "PathTransEdit")->text();
+        control<QPushButton>(form, "Button3")->click();
+        QCOMPARE(control<QLineEdit>(form, "PathLogTrans")->text(),
+                 QDir::toNativeSeparators(answer));
         answer = QStringLiteral("/srv/other");
-        form->Button4->click();
-        QCOMPARE(form->PathLogTrans->text(), QDir::toNativeSeparators(answer));
+        control<QPushButton>(form, "Button4")->click();
+        QCOMPARE(control<QLineEdit>(form, "PathLogTrans")->text(),
+                 QDir::toNativeSeparators(answer));
         answer.clear(); // cancelled
-        form->Button4->click();
-        QCOMPARE(form->PathLogTrans->text(),
+        control<QPushButton>(form, "Button4")->click();
+        QCOMPARE(control<QLineEdit>(form, "PathLogTrans")->text(),
                  QDir::toNativeSeparators(QStringLiteral("/srv/other")));
         QCOMPARE(captions, QStringList(3, QStringLiteral("Выберите каталог")));
-        QCOMPARE(form->PathTransEdit->text(), path);
+        QCOMPARE(control<QLineEdit>(form, "PathTransEdit")->text(), path);
     }
 
     void aClosedConnectionClosesTheListUntilTheNextDisplay() {
@@ -603,24 +600,26 @@ private slots:
         main->workstation().central()->close();
         QVERIFY(!form->FDQuery1->isOpen());
         // The name stays readable while the list is closed.
-        QCOMPARE(form->DBLookupComboboxEh1->text(), QStringLiteral("Аптека 12, Ленина"));
+        QCOMPARE(control<grid::LookupCombo>(form, "DBLookupComboboxEh1")->text(),
+                 QStringLiteral("Аптека 12, Ленина"));
         form->show();
-        QVERIFY2(m_boxes.boxes.isEmpty(), qPrintable(boxes()));
+        QVERIFY2(prog->boxes.boxes.isEmpty(), qPrintable(boxes()));
         QVERIFY(form->FDQuery1->isOpen());
-        QCOMPARE(form->DBLookupComboboxEh1->count(), 3);
-        QCOMPARE(form->DBLookupComboboxEh1->text(), QStringLiteral("Аптека 12, Ленина"));
+        QCOMPARE(control<grid::LookupCombo>(form, "DBLookupComboboxEh1")->count(), 3);
+        QCOMPARE(control<grid::LookupCombo>(form, "DBLookupComboboxEh1")->text(),
+                 QStringLiteral("Аптека 12, Ленина"));
     }
 
     void cancelKeepsTheTypedTextsUntilTheNextDisplay() {
         start();
         form->show();
-        form->bdEdit->setText(QStringLiteral("typed"));
-        form->Button2->click();
+        control<QLineEdit>(form, "bdEdit")->setText(QStringLiteral("typed"));
+        control<QPushButton>(form, "Button2")->click();
         QVERIFY(!form->isVisible());
-        QCOMPARE(form->bdEdit->text(), QStringLiteral("typed"));
+        QCOMPARE(control<QLineEdit>(form, "bdEdit")->text(), QStringLiteral("typed"));
         QCOMPARE(stored("DataBase", "db"), f.settings().database);
         form->show();
-        QCOMPARE(form->bdEdit->text(), f.settings().database);
+        QCOMPARE(control<QLineEdit>(form, "bdEdit")->text(), f.settings().database);
     }
 
     // The dialog in each look: every one draws it differently. With
@@ -632,12 +631,12 @@ private slots:
         QList<QImage> images;
         const QStringList names = looks::lookNames();
         for (int i = 0; i < names.size(); ++i) {
-            pick(form->TheamsBox, i);
+            pick(control<QComboBox>(form, "TheamsBox"), i);
             QCOMPARE(looks::currentLook(), names[i]);
             QCoreApplication::processEvents();
             // No look changes the lettering of the controls.
-            QCOMPARE(form->bdEdit->font().pixelSize(), 11);
-            QCOMPARE(form->Button1->font().pixelSize(), 11);
+            QCOMPARE(control<QLineEdit>(form, "bdEdit")->font().pixelSize(), 11);
+            QCOMPARE(control<QPushButton>(form, "Button1")->font().pixelSize(), 11);
             const QImage image = form->grab().toImage();
             QCOMPARE(image.size(), QSize(379, 558));
             for (const QImage &other : images)

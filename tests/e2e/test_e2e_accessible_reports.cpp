@@ -8,8 +8,7 @@
 #include "CentralFixture.h"
 #include "E2e.h"
 
-#include "settings/IniFile.h"
-#include "settings/Scrambler.h"
+#include "TestConfig.h"
 
 #include <QDate>
 #include <QRegularExpression>
@@ -172,21 +171,12 @@ private slots:
                       "('D1','I1',5,1,1,1,150.3,0,0,1,10,0,10,'2027-01-31 00:00:00')"},
                      &error),
                  qPrintable(error));
-        {
-            tovirel::IniFile ini(QDir(dir.path()).filePath("Config.ini"));
-            const tovirel::CentralSettings s = f.settings();
-            ini.writeString("DataBase", "server", s.server);
-            ini.writeString("DataBase", "port", QString::number(s.port));
-            ini.writeString("DataBase", "db", s.database);
-            ini.writeString("DataBase", "dbuser", s.user);
-            ini.writeString("DataBase", "dbpass",
-                            tovirel::ScramblePassword(s.password, tovirel::scramblerKey()));
-            ini.writeString("DataBase", "loadTransactionInterval", "3600000");
-            ini.writeString("Apteka", "number", "12");
-            ini.writeString("Conf", "mouseHook", "0");
-            ini.writeString("Accounting", "connection",
-                            tovirel::test::accountingConnection(accounting));
-        }
+        tovirel::test::writeConfig(
+            QDir(dir.path()).filePath("Config.ini"),
+            tovirel::test::counterKeys(f.settings()) +
+                tovirel::test::ConfigKeys{
+                    {"DataBase", "loadTransactionInterval", "3600000"},
+                    {"Accounting", "connection", tovirel::test::accountingConnection(accounting)}});
         QProcess program;
         program.setProgram(QDir(dir.path()).filePath(QStringLiteral("Tovirel")));
         program.setWorkingDirectory(dir.path());

@@ -6,9 +6,8 @@
 #include "CentralFixture.h"
 #include "E2e.h"
 
+#include "TestConfig.h"
 #include "settings/AnsiCodec.h"
-#include "settings/IniFile.h"
-#include "settings/Scrambler.h"
 
 #include <QDate>
 #include <QImage>
@@ -77,21 +76,12 @@ private slots:
         QVERIFY(installProgram(dir.path()));
         const QString logs = QDir(dir.path()).filePath("logs");
         QVERIFY(QDir().mkpath(logs));
-        {
-            tovirel::IniFile ini(QDir(dir.path()).filePath("Config.ini"));
-            const tovirel::CentralSettings s = f.settings();
-            ini.writeString("DataBase", "server", s.server);
-            ini.writeString("DataBase", "port", QString::number(s.port));
-            ini.writeString("DataBase", "db", s.database);
-            ini.writeString("DataBase", "dbuser", s.user);
-            ini.writeString("DataBase", "dbpass",
-                            tovirel::ScramblePassword(s.password, tovirel::scramblerKey()));
-            ini.writeString("DataBase", "LogTransaction", logs);
-            ini.writeString("DataBase", "loadTransactionInterval", "3600000");
-            ini.writeString("Apteka", "number", "12");
-            ini.writeString("Apteka", "kassa_num", "3");
-            ini.writeString("Conf", "mouseHook", "0");
-        }
+        tovirel::test::writeConfig(
+            QDir(dir.path()).filePath("Config.ini"),
+            tovirel::test::counterKeys(f.settings()) +
+                tovirel::test::ConfigKeys{{"DataBase", "LogTransaction", logs},
+                                          {"DataBase", "loadTransactionInterval", "3600000"},
+                                          {"Apteka", "kassa_num", "3"}});
         auto p = startProgram(dir.path());
         QVERIFY(p->waitForStarted(10000));
         QTRY_VERIFY_WITH_TIMEOUT(lockOwner(dir.path()) == p->processId(), 15000);

@@ -1,64 +1,57 @@
 // The main window's reactions to the two hot keys, the screen corner and
 // Escape, and the windows it keeps against its right edge; offscreen with
 // the fake platform, no pharmacy configured.
-#include "program/Program.h"
+#include "Controls.h"
+#include "TestProgram.h"
 #include "database/CentralConnection.h"
 #include "grid/DBGrid.h"
-#include "platform/fake/FakePlatform.h"
+#include "program/Program.h"
 #include "ui/Application.h"
 #include "ui/MessageBoxes.h"
 
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 #include <QStyle>
 #include <QStyleFactory>
-#include <QScreen>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QWindow>
 
-#include <memory>
+#include <optional>
 
 using namespace tovirel;
+using tovirel::test::control;
+using tovirel::test::TestProgram;
 
 class TestHotKeys : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<FakePlatform> m_platform;
-    CapturingMessageBoxes m_boxes;
-    std::unique_ptr<Program> m_program;
+    std::optional<TestProgram> prog; // a fresh one for each test
     TMainForm *main = nullptr;
 
 private slots:
     void init() {
-        m_dir = std::make_unique<QTemporaryDir>();
-        m_platform = std::make_unique<FakePlatform>();
-        setMessageBoxes(&m_boxes);
-        Application::instance()->clearTerminated();
-        m_program = createProgram(*m_platform, m_dir->path());
-        main = m_program->mainForm.get();
-        QVERIFY(main && m_program->mnnForm);
-        QCOMPARE(m_platform->hotKeys.size(), 2);
-        m_platform->startPointerWatch();
+        prog.emplace();
+        QVERIFY(prog->start());
+        main = prog->mainForm();
+        QVERIFY(main && prog->program().mnnForm);
+        QCOMPARE(prog->platform().hotKeys.size(), 2);
+        prog->platform().startPointerWatch();
     }
-    void cleanup() {
-        m_program.reset();
-        m_platform.reset();
-        setMessageBoxes(nullptr);
-    }
+    void cleanup() { prog.reset(); }
 
     void theMainHotKeyShowsAndHidesWithABeep() {
         QVERIFY(!main->isVisible());
-        QVERIFY(m_platform->pressHotKey(main->workstation().mainHotKey()));
+        QVERIFY(prog->platform().pressHotKey(main->workstation().mainHotKey()));
         QVERIFY(main->isVisible());
-        QCOMPARE(m_platform->beeps, 1);
-        QVERIFY(m_platform->raised.contains(main));
-        QCOMPARE(main->focusWidget(), static_cast<QWidget *>(main->catalog->MainGrid));
-        QVERIFY(m_platform->pressHotKey(main->workstation().mainHotKey()));
+        QCOMPARE(prog->platform().beeps, 1);
+        QVERIFY(prog->platform().raised.contains(main));
+        QCOMPARE(main->focusWidget(),
+                 static_cast<QWidget *>(control<grid::DBGrid>(main, "MainGrid")));
+        QVERIFY(prog->platform().pressHotKey(main->workstation().mainHotKey()));
         QVERIFY(!main->isVisible());
-        QCOMPARE(m_platform->beeps, 2);
+        QCOMPARE(prog->platform().beeps, 2);
         // Hiding by the hot key leaves the tracking on.
         QVERIFY(main->hotKeys->moveWindow());
     }
@@ -79,9 +72,9 @@ private slots:
         QVERIFY(windowsStyle);
         QMenuBar *bar = main->menuBar();
         bar->setStyle(windowsStyle.get());
-        QWidget *grid = main->catalog->MainGrid;
+        QWidget *grid = control<grid::DBGrid>(main, "MainGrid");
 
-        QVERIFY(m_platform->pressHotKey(main->workstation().mainHotKey()));
+        QVERIFY(prog->platform().pressHotKey(main->workstation().mainHotKey()));
         QVERIFY(main->isVisible());
         // Under Wine the chord's Alt press reaches the window too.
         QTest::keyPress(grid, Qt::Key_Alt, Qt::AltModifier);
@@ -115,13 +108,13 @@ private slots:
         main->showMinimized();
         QVERIFY(main->isMinimized());
         if (byCorner)
-            m_platform->movePointer(
+            prog->platform().movePointer(
                 QPoint(QGuiApplication::primaryScreen()->geometry().width() - 1, 0));
         else
-            QVERIFY(m_platform->pressHotKey(main->workstation().mainHotKey()));
+            QVERIFY(prog->platform().pressHotKey(main->workstation().mainHotKey()));
         QVERIFY(main->isVisible());
         QVERIFY(!main->isMinimized());
-        QVERIFY(m_platform->raised.contains(main));
+        QVERIFY(prog->platform().raised.contains(main));
     }
 
     // The showing's "no pharmacy" box runs before the window counts as shown;
@@ -140,32 +133,32 @@ private slots:
         setMessageBoxes(&boxes);
         const int width = QGuiApplication::primaryScreen()->geometry().width();
         boxes.whileOpen = [&] {
-            QVERIFY(m_platform->pressHotKey(main->workstation().mainHotKey()));
-            m_platform->movePointer(QPoint(width - 1, 0));
-            main->N5->trigger();
+            QVERIFY(prog->platform().pressHotKey(main->workstation().mainHotKey()));
+            prog->platform().movePointer(QPoint(width - 1, 0));
+            control<QAction>(main, "N5")->trigger();
         };
-        QVERIFY(m_platform->pressHotKey(main->workstation().mainHotKey()));
-        setMessageBoxes(&m_boxes);
+        QVERIFY(prog->platform().pressHotKey(main->workstation().mainHotKey()));
+        setMessageBoxes(&prog->boxes);
         QCOMPARE(boxes.texts, QStringList{"Не настроен номер аптеки"});
         QVERIFY(main->isVisible());
         QCOMPARE(main->frameGeometry().topLeft(), QPoint(3, 3));
         // The next press hides it as usual.
-        QVERIFY(m_platform->pressHotKey(main->workstation().mainHotKey()));
+        QVERIFY(prog->platform().pressHotKey(main->workstation().mainHotKey()));
         QVERIFY(!main->isVisible());
     }
 
     void f11OpensTheInnWindowBesideTheMainWindowOnlyWhileItIsShown() {
-        TMnnForm *mnn = m_program->mnnForm.get();
-        QVERIFY(m_platform->pressHotKey(main->workstation().innHotKey()));
+        TMnnForm *mnn = prog->program().mnnForm.get();
+        QVERIFY(prog->platform().pressHotKey(main->workstation().innHotKey()));
         QVERIFY(!mnn->isVisible());
         main->show();
-        QVERIFY(m_platform->pressHotKey(main->workstation().innHotKey()));
+        QVERIFY(prog->platform().pressHotKey(main->workstation().innHotKey()));
         QVERIFY(mnn->isVisible());
         const QRect frame = main->frameGeometry();
         QCOMPARE(mnn->frameGeometry().topLeft(), QPoint(frame.x() + frame.width() + 1, frame.y()));
-        QVERIFY(m_platform->pressHotKey(main->workstation().innHotKey()));
+        QVERIFY(prog->platform().pressHotKey(main->workstation().innHotKey()));
         QVERIFY(!mnn->isVisible());
-        QCOMPARE(m_platform->beeps, 0);
+        QCOMPARE(prog->platform().beeps, 0);
     }
 
     void theScreenCornerShowsTheHiddenWindow_data() {
@@ -186,28 +179,28 @@ private slots:
         QFETCH(int, y);
         QFETCH(bool, shown);
         const int width = QGuiApplication::primaryScreen()->geometry().width();
-        m_platform->movePointer(QPoint(width + dx, y));
+        prog->platform().movePointer(QPoint(width + dx, y));
         QCOMPARE(main->isVisible(), shown);
         if (shown) {
-            QVERIFY(m_platform->raised.contains(main));
+            QVERIFY(prog->platform().raised.contains(main));
             // Shown already: the corner does nothing more.
-            const int raised = int(m_platform->raised.size());
-            m_platform->movePointer(QPoint(width + dx, y));
-            QCOMPARE(int(m_platform->raised.size()), raised);
+            const int raised = int(prog->platform().raised.size());
+            prog->platform().movePointer(QPoint(width + dx, y));
+            QCOMPARE(int(prog->platform().raised.size()), raised);
         }
-        QCOMPARE(m_platform->beeps, 0);
+        QCOMPARE(prog->platform().beeps, 0);
     }
 
     void escapeInAnyControlHidesAndClosesTheConnection() {
         main->show();
         QVERIFY(main->hotKeys->moveWindow());
-        QTest::keyClick(main->catalog->MainGrid, Qt::Key_Escape);
+        QTest::keyClick(control<grid::DBGrid>(main, "MainGrid"), Qt::Key_Escape);
         QVERIFY(!main->isVisible());
         QVERIFY(!main->hotKeys->moveWindow());
         QVERIFY(!main->workstation().central()->isOpen());
         // Other keys are the controls' own.
         main->show();
-        QTest::keyClick(main->catalog->MainGrid, Qt::Key_A);
+        QTest::keyClick(control<grid::DBGrid>(main, "MainGrid"), Qt::Key_A);
         QVERIFY(main->isVisible());
     }
 
@@ -216,7 +209,7 @@ private slots:
     // the companions follow; the next showing after Escape goes there.
     void companionsAndTheNextShowingFollowAUsersMove() {
         main->show();
-        QWidget *info = m_program->infoForm.get();
+        QWidget *info = prog->program().infoForm.get();
         const QPoint dragged(200, 150);
         main->windowHandle()->setFramePosition(dragged);
         QTRY_COMPARE(QPoint(main->hotKeys->position().x, main->hotKeys->position().y), dragged);
@@ -228,17 +221,17 @@ private slots:
         // Put away at once after a drag: the drag still counts.
         main->windowHandle()->setFramePosition(QPoint(220, 170));
         QTRY_COMPARE(main->frameGeometry().topLeft(), QPoint(220, 170));
-        QTest::keyClick(main->catalog->MainGrid, Qt::Key_Escape);
+        QTest::keyClick(control<grid::DBGrid>(main, "MainGrid"), Qt::Key_Escape);
         QCOMPARE(QPoint(main->hotKeys->position().x, main->hotKeys->position().y), QPoint(220, 170));
-        QVERIFY(m_platform->pressHotKey(main->workstation().mainHotKey()));
+        QVERIFY(prog->platform().pressHotKey(main->workstation().mainHotKey()));
         QCOMPARE(main->frameGeometry().topLeft(), QPoint(220, 170));
     }
 
     void companionsFollowAProgramMoveWithThePositionBeforeIt() {
         main->show();
         QVERIFY(main->hotKeys->moveWindow());
-        QWidget *info = m_program->infoForm.get();
-        QWidget *another = m_program->anotherApt.get();
+        QWidget *info = prog->program().infoForm.get();
+        QWidget *another = prog->program().anotherApt.get();
         const QRect before = main->frameGeometry();
         main->hotKeys->SetLeft(before.x() + 40);
         QCOMPARE(main->hotKeys->position().x, before.x());
@@ -268,12 +261,12 @@ private slots:
     // (the size stays) is left to the move that follows it.
     void theSystemsNoticeOfAComingMoveCounts() {
         main->show();
-        QVERIFY(m_platform->watchedFrames.contains(main));
-        QWidget *info = m_program->infoForm.get();
+        QVERIFY(prog->platform().watchedFrames.contains(main));
+        QWidget *info = prog->program().infoForm.get();
         main->hotKeys->setPosition({500, 400});
-        m_platform->announceFrameChange(main, true, false);
+        prog->platform().announceFrameChange(main, true, false);
         QCOMPARE(main->hotKeys->position().x, 500);
-        m_platform->announceFrameChange(main, true, true);
+        prog->platform().announceFrameChange(main, true, true);
         const QRect frame = main->frameGeometry();
         QCOMPARE(QPoint(main->hotKeys->position().x, main->hotKeys->position().y),
                  frame.topLeft());

@@ -3,12 +3,13 @@
 // the fake platform; message boxes are captured. Products are opened as the
 // pharmacist opens them, from the catalog.
 #include "CentralFixture.h"
-#include "program/Program.h"
+#include "Controls.h"
+#include "TestProgram.h"
+#include "app/OwnPharmacy.h"
 #include "database/MemRecord.h"
 #include "grid/VertGrid.h"
 #include "platform/fake/FakePlatform.h"
-#include "settings/IniFile.h"
-#include "settings/Scrambler.h"
+#include "program/Program.h"
 #include "settings/Session.h"
 #include "ui/Application.h"
 #include "ui/MessageBoxes.h"
@@ -17,7 +18,6 @@
 #include "windows/Config.h"
 #include "windows/Info.h"
 #include "windows/Main.h"
-#include "app/OwnPharmacy.h"
 #include "windows/PrepInfoPanel.h"
 
 #include <QDir>
@@ -33,6 +33,9 @@
 
 using namespace tovirel;
 using tovirel::test::CentralFixture;
+using tovirel::test::ConfigKeys;
+using tovirel::test::control;
+using tovirel::test::TestProgram;
 
 namespace {
 
@@ -96,34 +99,22 @@ class TestInfo : public QObject {
     Q_OBJECT
 
     CentralFixture f;
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<FakePlatform> m_platform;
-    CapturingMessageBoxes m_boxes;
-    std::unique_ptr<Program> m_program;
+    TestProgram prog;
+    CapturingMessageBoxes &m_boxes = prog.boxes;
     TMainForm *form = nullptr;
     TInfoForm *info = nullptr;
     TAnotherApt *another = nullptr;
 
     void writeConfig() {
-        IniFile ini(QDir(m_dir->path()).filePath(QStringLiteral("Config.ini")));
-        const CentralSettings s = f.settings();
-        ini.writeString("DataBase", "dbo", "MySQL1");
-        ini.writeString("DataBase", "server", s.server);
-        ini.writeString("DataBase", "port", QString::number(s.port));
-        ini.writeString("DataBase", "db", s.database);
-        ini.writeString("DataBase", "dbuser", s.user);
-        ini.writeString("DataBase", "dbpass", ScramblePassword(s.password, scramblerKey()));
-        ini.writeString("Apteka", "number", "12");
-        ini.writeString("Apteka", "srok", "180");
-        ini.writeString("Conf", "mouseHook", "0");
+        prog.writeConfig(test::counterKeys(f.settings()) + ConfigKeys{{"Apteka", "srok", "180"}});
     }
     // Moves the catalog to a product and opens it as Enter does.
     void openProduct(const QString &code) {
         const int row = form->catalog->FDQuery1->find(QStringLiteral("code"), code);
         QVERIFY2(row >= 0, qPrintable(code));
         form->catalog->FDQuery1->setCurrentRow(row);
-        form->catalog->MainGrid->setFocus();
-        QTest::keyClick(form->catalog->MainGrid, Qt::Key_Return);
+        control<grid::DBGrid>(form, "MainGrid")->setFocus();
+        QTest::keyClick(control<grid::DBGrid>(form, "MainGrid"), Qt::Key_Return);
         QCOMPARE(form->catalog->FDQueryNomenklatura->text(QStringLiteral("code")), code);
     }
     QString row(const QString &label) { return info->CDS->value(label); }
@@ -138,7 +129,9 @@ class TestInfo : public QObject {
     }
     grid::CellParams paramsOf(const QString &pharmacy, int column = 1) {
         const int r = pharmacies().indexOf(pharmacy);
-        return another->AnotherAptGrid->datasetModel()->cellParams(r, column);
+        return control<grid::DBGrid>(another, "AnotherAptGrid")
+            ->datasetModel()
+            ->cellParams(r, column);
     }
     // Until the pending look-up has run.
     void waitForLookUp() { QTRY_VERIFY_WITH_TIMEOUT(!info->Timer1->isActive(), 3000); }
@@ -151,14 +144,11 @@ private slots:
     void initTestCase() {
         QVERIFY2(f.create(QStringLiteral("info")), qPrintable(f.mysql.errorString()));
         QVERIFY2(f.mysql.runScript(QString::fromUtf8(kFixture)), qPrintable(f.mysql.errorString()));
-        m_dir = std::make_unique<QTemporaryDir>();
         writeConfig();
-        setMessageBoxes(&m_boxes);
-        m_platform = std::make_unique<FakePlatform>();
-        m_program = createProgram(*m_platform, m_dir->path());
-        form = m_program->mainForm.get();
-        info = m_program->infoForm.get();
-        another = m_program->anotherApt.get();
+        QVERIFY(prog.start());
+        form = prog.mainForm();
+        info = prog.program().infoForm.get();
+        another = prog.program().anotherApt.get();
         QVERIFY(form && info && another);
         // The workstation's own format is Russian here as where none is set.
         QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
@@ -170,8 +160,8 @@ private slots:
             form->show();
         // A test that closed the connection left the catalog empty.
         QVERIFY(form->catalog->OpenCatalog());
-        if (!m_program->configForm->FDQuery1->isOpen())
-            m_program->configForm->FDQuery1->open();
+        if (!prog.program().configForm->FDQuery1->isOpen())
+            prog.program().configForm->FDQuery1->open();
         QVERIFY(!form->catalog->FDQuery1->isEmpty());
     }
     void cleanup() {
@@ -179,10 +169,7 @@ private slots:
         info->hide();
         another->hide();
     }
-    void cleanupTestCase() {
-        m_program.reset();
-        setMessageBoxes(nullptr);
-    }
+    void cleanupTestCase() { prog.stop(); }
 
     void windowsStartHiddenWithAnEmptyRecord() {
         QVERIFY(!info->isVisible());
@@ -193,14 +180,14 @@ private slots:
         const QStringList labels = {
             "Категория:",     "Дозировка:",  "Цена:",    "Остаток:", kOthers,     "Рецептурный:",
             "Срок годности:", "Некондиция:", "Деление:", "Акция:",   "Маркетинг:"};
-        QAbstractItemModel *model = info->DBVertGridEh1->model();
+        QAbstractItemModel *model = control<grid::VertGrid>(info, "DBVertGridEh1")->model();
         QCOMPARE(model->rowCount(), labels.size());
         for (int r = 0; r < labels.size(); ++r) {
             QCOMPARE(model->headerData(r, Qt::Vertical).toString(), labels[r]);
             QVERIFY(model->index(r, 0).data().toString().isEmpty());
             QVERIFY(!(model->flags(model->index(r, 0)) & Qt::ItemIsEditable));
         }
-        QCOMPARE(info->DBVertGridEh1->labelWidth(), 140);
+        QCOMPARE(control<grid::VertGrid>(info, "DBVertGridEh1")->labelWidth(), 140);
     }
 
     // A batch with a balance of 0 and a price that the record cuts, in the
@@ -208,15 +195,15 @@ private slots:
     // the very first product until the look-up has run.
     void aBatchWithBalanceZero() {
         openProduct(QStringLiteral("50"));
-        TPrepInfoPanel *panel = form->prepInfo;
-        QCOMPARE(panel->BalanceLabel->text(), QStringLiteral("0 шт."));
-        QCOMPARE(panel->PriceLabel->text(), QStringLiteral("1234,5 руб."));
-        QCOMPARE(panel->Label4->text(), QStringLiteral("Рекитт"));
-        QCOMPARE(panel->Label6->text(),
+        QCOMPARE(control<QLabel>(form, "BalanceLabel")->text(), QStringLiteral("0 шт."));
+        QCOMPARE(control<QLabel>(form, "PriceLabel")->text(), QStringLiteral("1234,5 руб."));
+        QCOMPARE(control<QLabel>(form, "Label4")->text(), QStringLiteral("Рекитт"));
+        QCOMPARE(control<QLabel>(form, "Label6")->text(),
                  QStringLiteral("Шкаф № 12    Полка № 3\n\rВитрина № 4    Полка № 2"));
-        QCOMPARE(panel->Label6->palette().color(QPalette::WindowText), QColor(0, 0, 255));
-        QVERIFY(panel->Label6->font().bold());
-        QCOMPARE(panel->Label8->text(), QStringLiteral("ибупрофен"));
+        QCOMPARE(control<QLabel>(form, "Label6")->palette().color(QPalette::WindowText),
+                 QColor(0, 0, 255));
+        QVERIFY(control<QLabel>(form, "Label6")->font().bold());
+        QCOMPARE(control<QLabel>(form, "Label8")->text(), QStringLiteral("ибупрофен"));
 
         QVERIFY(info->isVisible());
         QCOMPARE(form->workstation().currentProduct(), QStringLiteral("50"));
@@ -243,9 +230,9 @@ private slots:
         openProduct(QStringLiteral("52")); // something in the row first
         waitForLookUp();
         openProduct(QStringLiteral("51"));
-        QCOMPARE(form->prepInfo->BalanceLabel->text(), QStringLiteral(" шт."));
-        QCOMPARE(form->prepInfo->PriceLabel->text(), QStringLiteral(" руб."));
-        QVERIFY(form->prepInfo->Label6->text().isEmpty());
+        QCOMPARE(control<QLabel>(form, "BalanceLabel")->text(), QStringLiteral(" шт."));
+        QCOMPARE(control<QLabel>(form, "PriceLabel")->text(), QStringLiteral(" руб."));
+        QVERIFY(control<QLabel>(form, "Label6")->text().isEmpty());
         QCOMPARE(row("Остаток:"), QStringLiteral("Нет в наличии"));
         QCOMPARE(row("Цена:"), QStringLiteral(" руб."));
         QVERIFY(row("Срок годности:").isEmpty());
@@ -338,7 +325,7 @@ private slots:
     // name and group are kept, so the order and the colours stay.
     void theOwnPharmacyIsKeptWhileTheListIsClosed() {
         form->workstation().central()->close();
-        QVERIFY(!m_program->configForm->FDQuery1->isOpen());
+        QVERIFY(!prog.program().configForm->FDQuery1->isOpen());
         QCOMPARE(form->workstation().ownName(), QStringLiteral("Самара, ул. Ленина 12"));
         QCOMPARE(form->workstation().ownNearest(), QStringLiteral("север"));
         info->FindinAnotherApt(QStringLiteral("50"));
@@ -352,7 +339,7 @@ private slots:
         another->resize(594, 440);
         info->FindinAnotherApt(QStringLiteral("50"));
         another->FormatTable();
-        grid::DBGrid *g = another->AnotherAptGrid;
+        grid::DBGrid *g = control<grid::DBGrid>(another, "AnotherAptGrid");
         QVERIFY(g->isColumnHidden(0));
         QVERIFY(g->isColumnHidden(4));
         for (int c : {1, 2, 3, 5})
@@ -381,7 +368,7 @@ private slots:
         openProduct(QStringLiteral("52"));
         waitForLookUp();
         QCOMPARE(row(kOthers), kFound);
-        grid::VertGrid *g = info->DBVertGridEh1;
+        grid::VertGrid *g = control<grid::VertGrid>(info, "DBVertGridEh1");
         auto click = [&](const QString &label) {
             const QRect r = g->visualRect(g->model()->index(info->CDS->fieldIndex(label), 0));
             QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, r.center());
@@ -394,10 +381,10 @@ private slots:
         QVERIFY(another->isVisible());
         QCOMPARE(another->frameGeometry().topLeft(), info->frameGeometry().topLeft());
         QCOMPARE(pharmacies(), QStringList{QStringLiteral("Сызрань, ул. Мира 1")});
-        QTest::keyClick(another->AnotherAptGrid, Qt::Key_Escape);
+        QTest::keyClick(control<grid::DBGrid>(another, "AnotherAptGrid"), Qt::Key_Escape);
         QVERIFY(!another->isVisible());
         QVERIFY(info->isVisible());
-        QTest::keyClick(info->DBVertGridEh1, Qt::Key_Escape);
+        QTest::keyClick(control<grid::VertGrid>(info, "DBVertGridEh1"), Qt::Key_Escape);
         QVERIFY(!info->isVisible());
         // Closing by the frame only hides; the detailed window stays hidden.
         another->show();
@@ -432,7 +419,8 @@ private slots:
         form->catalog->FDQuery1->setCurrentRow(row53);
         QTRY_COMPARE_WITH_TIMEOUT(form->workstation().currentProduct(), QStringLiteral("53"), 2000);
         QCOMPARE(row("Цена:"), QStringLiteral("30 руб."));
-        QCOMPARE(form->prepInfo->Label6->text(), QStringLiteral("Витрина № 2    Полка № 2"));
+        QCOMPARE(control<QLabel>(form, "Label6")->text(),
+                 QStringLiteral("Витрина № 2    Полка № 2"));
         // Hidden, it is left alone.
         info->hide();
         form->catalog->FDQuery1->setCurrentRow(form->catalog->FDQuery1->find("code", "52"));
@@ -440,7 +428,7 @@ private slots:
                                   QStringLiteral("52"), 2000);
         QCOMPARE(form->workstation().currentProduct(), QStringLiteral("53"));
         QVERIFY(!info->isVisible());
-        QCOMPARE(form->prepInfo->Label6->text(), QStringLiteral("Шкаф № 1    Полка № 1"));
+        QCOMPARE(control<QLabel>(form, "Label6")->text(), QStringLiteral("Шкаф № 1    Полка № 1"));
     }
 
     // An analog opened from an empty analogs list: empty values.

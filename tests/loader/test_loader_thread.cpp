@@ -7,9 +7,8 @@
 #include "TestMysql.h"
 #include "workers/loader/ThreadLoadTransactions.h"
 
-#include "settings/IniFile.h"
+#include "TestConfig.h"
 #include "settings/Keys.h"
-#include "settings/Scrambler.h"
 
 #include <QStandardPaths>
 #include <QTest>
@@ -38,18 +37,14 @@ class TestLoaderThread : public QObject {
 
     void writeConfig(const QString &kassa, const QString &interval = QStringLiteral("1234")) {
         using namespace tovirel;
-        IniFile ini(configFile());
         const MysqlServer &s = m->server();
-        ini.writeString(keys::kDataBase, keys::kServer, s.host);
-        ini.writeString(keys::kDataBase, keys::kPort, QString::number(s.port));
-        ini.writeString(keys::kDataBase, keys::kDb, m->databaseName());
-        ini.writeString(keys::kDataBase, keys::kDbUser, s.user);
-        ini.writeString(keys::kDataBase, keys::kDbPass,
-                        ScramblePassword(s.password, scramblerKey()));
-        ini.writeString(keys::kDataBase, keys::kLogTransaction, logFolder());
-        ini.writeString(keys::kDataBase, keys::kLoadTransactionInterval, interval);
+        test::writeConfig(
+            configFile(),
+            test::centralKeys(s.host, s.port, m->databaseName(), s.user, s.password) +
+                test::ConfigKeys{{keys::kDataBase, keys::kLogTransaction, logFolder()},
+                                 {keys::kDataBase, keys::kLoadTransactionInterval, interval}});
         if (!kassa.isNull())
-            ini.writeString(keys::kApteka, keys::kKassaNum, kassa);
+            test::writeConfig(configFile(), {{keys::kApteka, keys::kKassaNum, kassa}});
     }
 
     void writeTodaysLog(const QStringList &lines) {

@@ -8,12 +8,12 @@
 // pictures go to <build>/screenshots/looks.
 #include "AccountingFile.h"
 #include "CentralFixture.h"
-#include "program/Program.h"
+#include "Controls.h"
+#include "TestProgram.h"
 #include "logic/Contrast.h"
 #include "looks/Looks.h"
 #include "platform/fake/FakePlatform.h"
-#include "settings/IniFile.h"
-#include "settings/Scrambler.h"
+#include "program/Program.h"
 #include "ui/Look.h"
 #include "ui/MessageBoxes.h"
 #include "windows/AnalogPane.h"
@@ -45,6 +45,9 @@
 
 using namespace tovirel;
 using tovirel::test::CentralFixture;
+using tovirel::test::ConfigKeys;
+using tovirel::test::control;
+using tovirel::test::TestProgram;
 
 namespace {
 
@@ -208,10 +211,8 @@ class TestLooksRender : public QObject {
     Q_OBJECT
 
     CentralFixture f;
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<FakePlatform> m_platform;
-    CapturingMessageBoxes m_boxes;
-    std::unique_ptr<Program> m_program;
+    TestProgram prog;
+    CapturingMessageBoxes &m_boxes = prog.boxes;
     TMainForm *form = nullptr;
     QStringList m_failures;
     QString m_look;
@@ -226,19 +227,11 @@ class TestLooksRender : public QObject {
     }
 
     void writeConfig() {
-        IniFile ini(QDir(m_dir->path()).filePath(QStringLiteral("Config.ini")));
-        const CentralSettings s = f.settings();
-        ini.writeString("DataBase", "server", s.server);
-        ini.writeString("DataBase", "port", QString::number(s.port));
-        ini.writeString("DataBase", "db", s.database);
-        ini.writeString("DataBase", "dbuser", s.user);
-        ini.writeString("DataBase", "dbpass", ScramblePassword(s.password, scramblerKey()));
-        ini.writeString("Apteka", "number", "12");
-        ini.writeString("Apteka", "srok", "180");
-        ini.writeString("Conf", "mouseHook", "0");
-        ini.writeString("Accounting", "connection",
-                        test::accountingConnection(
-                            QDir(m_dir->path()).filePath(QStringLiteral("accounting.sqlite"))));
+        prog.writeConfig(test::counterKeys(f.settings()) +
+                         ConfigKeys{{"Apteka", "srok", "180"},
+                                    {"Accounting", "connection",
+                                     test::accountingConnection(
+                                         prog.filePath(QStringLiteral("accounting.sqlite")))}});
     }
 
     void save(QWidget *window, const QString &name) {
@@ -495,26 +488,21 @@ private slots:
         QVERIFY2(f.create(QStringLiteral("looks_render")), qPrintable(f.mysql.errorString()));
         QVERIFY2(f.mysql.runScript(QString::fromUtf8(kCentral) + chequesOfToday()),
                  qPrintable(f.mysql.errorString()));
-        m_dir = std::make_unique<QTemporaryDir>();
         QString error;
-        QVERIFY2(test::writeAccountingFile(
-                     QDir(m_dir->path()).filePath(QStringLiteral("accounting.sqlite")),
-                     kAccounting, &error),
+        QVERIFY2(test::writeAccountingFile(prog.filePath(QStringLiteral("accounting.sqlite")),
+                                           kAccounting, &error),
                  qPrintable(error));
         writeConfig();
-        setMessageBoxes(&m_boxes);
-        m_platform = std::make_unique<FakePlatform>();
-        m_program = createProgram(*m_platform, m_dir->path());
-        form = m_program->mainForm.get();
+        QVERIFY(prog.start());
+        form = prog.mainForm();
         QVERIFY(form);
-        m_program->priceForm->pricing.setClock([] { return kNow; });
+        prog.program().priceForm->pricing.setClock([] { return kNow; });
         form->show();
         QVERIFY(!form->catalog->FDQuery1->isEmpty());
     }
     void cleanupTestCase() {
         looks::applyLook(looks::defaultLookName());
-        m_program.reset();
-        setMessageBoxes(nullptr);
+        prog.stop();
     }
 
     // The bold texts are bold where the windows' font stands in for Tahoma.
@@ -562,11 +550,12 @@ private slots:
                        {"19", "promotion"},   {"20", "two batches"}};
         for (const auto &b : batches) {
             chooseProduct(QString::fromLatin1(b.code));
-            checkGrid(form->catalog->DBGridEh1, QStringLiteral("batches, %1").arg(b.what));
+            checkGrid(control<grid::DBGrid>(form, "DBGridEh1"),
+                      QStringLiteral("batches, %1").arg(b.what));
         }
         // The pane shows both batches of a product: no scroll bar over them.
         m_where = QStringLiteral("batches pane");
-        grid::DBGrid *batchesGrid = form->catalog->DBGridEh1;
+        grid::DBGrid *batchesGrid = control<grid::DBGrid>(form, "DBGridEh1");
         if (batchesGrid->horizontalScrollBar()->maximum() > 0)
             fail(QStringLiteral("a horizontal scroll bar: columns %1 px in %2 px")
                      .arg(batchesGrid->horizontalHeader()->length())
@@ -582,78 +571,81 @@ private slots:
         // The second, short-dated batch selected keeps its red.
         form->catalog->FDQueryNomenklatura->setCurrentRow(1);
         checkGrid(batchesGrid, QStringLiteral("batches, the red one selected"));
-        checkGrid(form->analogs->AnalogGrid, QStringLiteral("analogs"));
-        checkGrid(form->catalog->MainGrid, QStringLiteral("catalog"));
+        checkGrid(control<grid::DBGrid>(form, "AnalogGrid"), QStringLiteral("analogs"));
+        checkGrid(control<grid::DBGrid>(form, "MainGrid"), QStringLiteral("catalog"));
         form->prepInfo->FillFromNomenklatura(true);
         checkTexts(form, QStringLiteral("main window"));
-        checkHue(form, form->prepInfo->Label6, QStringLiteral("storage place, blue"),
-                 [](const QColor &c) { return c.blue() > c.red() + 40 && c.blue() > c.green() + 40; });
+        checkHue(
+            form, control<QLabel>(form, "Label6"), QStringLiteral("storage place, blue"),
+            [](const QColor &c) { return c.blue() > c.red() + 40 && c.blue() > c.green() + 40; });
         save(form, QStringLiteral("main"));
 
         // The detailed information and the other pharmacies.
         form->GetPrepInfo(QStringLiteral("20"), false);
-        m_program->infoForm->FindinAnotherApt(QStringLiteral("20"));
-        checkTexts(m_program->infoForm.get(), QStringLiteral("detailed information"));
-        save(m_program->infoForm.get(), QStringLiteral("info"));
-        TAnotherApt *another = m_program->anotherApt.get();
+        prog.program().infoForm->FindinAnotherApt(QStringLiteral("20"));
+        checkTexts(prog.program().infoForm.get(), QStringLiteral("detailed information"));
+        save(prog.program().infoForm.get(), QStringLiteral("info"));
+        TAnotherApt *another = prog.program().anotherApt.get();
         another->show();
         QCOMPARE(another->AnotherAptQuery->recordCount(), 4);
-        checkGrid(another->AnotherAptGrid, QStringLiteral("other pharmacies"));
+        checkGrid(control<grid::DBGrid>(another, "AnotherAptGrid"),
+                  QStringLiteral("other pharmacies"));
         save(another, QStringLiteral("another"));
         another->hide();
 
         // The sales report with its red row and totals, the average cheque.
-        TSalesForm *sales = m_program->salesForm.get();
+        TSalesForm *sales = prog.program().salesForm.get();
         sales->show();
         sales->Button1Click();
         QVERIFY(sales->FDQuery1->recordCount() >= 3);
-        checkGrid(sales->SalesGrid, QStringLiteral("sales"));
+        checkGrid(control<grid::DBGrid>(sales, "SalesGrid"), QStringLiteral("sales"));
         checkTexts(sales, QStringLiteral("sales"));
         save(sales, QStringLiteral("sales"));
         sales->hide();
-        TAverageChequeForm *average = m_program->averageChequeForm.get();
+        TAverageChequeForm *average = prog.program().averageChequeForm.get();
         average->show();
         average->Button1Click();
         QVERIFY(!average->FDQuery1->isEmpty());
-        checkGrid(average->AvgGrid, QStringLiteral("average cheque"));
+        checkGrid(control<grid::DBGrid>(average, "AvgGrid"), QStringLiteral("average cheque"));
         checkTexts(average, QStringLiteral("average cheque"));
         save(average, QStringLiteral("average"));
         average->hide();
 
         // The offers: the teal name, the red "ЖВ".
-        TPriceForm *price = m_program->priceForm.get();
+        TPriceForm *price = prog.program().priceForm.get();
         price->code = QStringLiteral("20");
         price->show();
-        QCOMPARE(price->Label2->text(), QStringLiteral("ЖВ"));
-        checkGrid(price->DBGridEh2, QStringLiteral("offers"));
+        QCOMPARE(control<QLabel>(price, "Label2")->text(), QStringLiteral("ЖВ"));
+        checkGrid(control<grid::DBGrid>(price, "DBGridEh2"), QStringLiteral("offers"));
         checkTexts(price, QStringLiteral("offers"));
-        checkHue(price, price->Label1, QStringLiteral("product, teal"), [](const QColor &c) {
-            return c.red() + 40 < c.green() && std::abs(c.green() - c.blue()) < 24;
-        });
-        checkHue(price, price->Label2, QStringLiteral("vital, red"), [](const QColor &c) {
-            return c.red() > c.green() + 80 && c.red() > c.blue() + 80;
-        });
+        checkHue(price, control<QLabel>(price, "Label1"), QStringLiteral("product, teal"),
+                 [](const QColor &c) {
+                     return c.red() + 40 < c.green() && std::abs(c.green() - c.blue()) < 24;
+                 });
+        checkHue(
+            price, control<QLabel>(price, "Label2"), QStringLiteral("vital, red"),
+            [](const QColor &c) { return c.red() > c.green() + 80 && c.red() > c.blue() + 80; });
         save(price, QStringLiteral("offers"));
         price->close();
 
         // The INN search, the settings, the wish-list notice.
-        TMnnForm *mnn = m_program->mnnForm.get();
+        TMnnForm *mnn = prog.program().mnnForm.get();
         mnn->show();
-        mnn->MNNEdit->setText(QStringLiteral("парацет"));
+        control<QLineEdit>(mnn, "MNNEdit")->setText(QStringLiteral("парацет"));
         mnn->Search();
         mnn->SearchPauseTimer();
-        checkGrid(mnn->MnnDBGridEh, QStringLiteral("INN list"));
-        checkGrid(mnn->ProductsDBGridEh, QStringLiteral("INN products"));
+        checkGrid(control<grid::DBGrid>(mnn, "MnnDBGridEh"), QStringLiteral("INN list"));
+        checkGrid(control<grid::DBGrid>(mnn, "ProductsDBGridEh"), QStringLiteral("INN products"));
         checkTexts(mnn, QStringLiteral("INN search"));
         save(mnn, QStringLiteral("mnn"));
         mnn->hide();
-        TConfigForm *config = m_program->configForm.get();
+        TConfigForm *config = prog.program().configForm.get();
         config->show();
         checkTexts(config, QStringLiteral("settings"));
         save(config, QStringLiteral("config"));
         config->hide();
-        TInfoSplash *splash = m_program->infoSplash.get();
-        splash->Label2->setText(QStringLiteral("Бинт без партии"));
+        TInfoSplash *splash = prog.program().infoSplash.get();
+        control<QLabel>(splash, "Label2")->setText(QStringLiteral("Бинт без партии"));
         splash->show();
         checkTexts(splash, QStringLiteral("wish-list notice"));
         splash->hide();
@@ -667,7 +659,7 @@ private slots:
     void thePasswordEchoesStars() {
         for (const QString &look : looks::lookNames()) {
             QVERIFY(looks::applyLook(look));
-            QLineEdit *edit = m_program->configForm->PassEdit;
+            QLineEdit *edit = control<QLineEdit>(prog.program().configForm.get(), "PassEdit");
             QCOMPARE(edit->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, edit),
                      int(u'*'));
         }

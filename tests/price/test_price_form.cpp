@@ -4,6 +4,7 @@
 // dialect step. Offscreen; message boxes are captured; "now" is pinned to
 // 10.03.2025 14:00, so the price lists from 03.03 to 10.03 count.
 #include "AccountingDemo.h"
+#include "Controls.h"
 #include "OdbcFilePath.h"
 #include "database/OdbcConnection.h"
 #include "database/Query.h"
@@ -26,6 +27,7 @@
 #include <algorithm>
 
 using namespace tovirel;
+using tovirel::test::control;
 
 namespace {
 
@@ -347,13 +349,14 @@ private slots:
         QCOMPARE(rows[0].mark, false);
         QCOMPARE(rows[1].mark, true);
         QCOMPARE(rows[3].mark, true);
-        QCOMPARE(form->Label1->text(), QStringLiteral("Нурофен таб. 200мг №10"));
-        QCOMPARE(form->Label2->text(), QString());
+        QCOMPARE(control<QLabel>(form.get(), "Label1")->text(),
+                 QStringLiteral("Нурофен таб. 200мг №10"));
+        QCOMPARE(control<QLabel>(form.get(), "Label2")->text(), QString());
 
         // The layout: Товар hidden, widths as fractions of the grid; the days,
         // quantities and prices at least as wide as their texts, and the dosage
         // and the maker giving up what would pass the right edge.
-        grid::DBGrid *g = form->DBGridEh2;
+        grid::DBGrid *g = control<grid::DBGrid>(form.get(), "DBGridEh2");
         QVERIFY(g->isColumnHidden(1));
         for (int c : {0, 4, 5, 6, 7})
             QVERIFY(g->columnWidth(c) >= std::max(g->widthFraction(0.07), g->contentWidth(c)));
@@ -366,7 +369,7 @@ private slots:
         // Escape closes the window and releases the connection; the next
         // showing connects again.
         QVERIFY(form->FDConnection1->isOpen());
-        QTest::keyClick(form->DBGridEh2, Qt::Key_Escape);
+        QTest::keyClick(control<grid::DBGrid>(form.get(), "DBGridEh2"), Qt::Key_Escape);
         QVERIFY(!form->isVisible());
         QVERIFY(!form->FDConnection1->isOpen());
         QVERIFY(!form->FDQuery1->isOpen());
@@ -396,14 +399,15 @@ private slots:
     void vitalAndNone() {
         open(QStringLiteral("100002"));
         QCOMPARE(prices(), QStringList({"137"})); // 143 lowered to the ceiling
-        QCOMPARE(form->Label2->text(), QStringLiteral("ЖВ"));
-        QCOMPARE(form->Label1->text(), QStringLiteral("Эналаприл таб. 10мг №20"));
+        QCOMPARE(control<QLabel>(form.get(), "Label2")->text(), QStringLiteral("ЖВ"));
+        QCOMPARE(control<QLabel>(form.get(), "Label1")->text(),
+                 QStringLiteral("Эналаприл таб. 10мг №20"));
         form->close();
 
         open(QStringLiteral("100003"));
         QVERIFY(offers().isEmpty());
-        QCOMPARE(form->Label1->text(), QStringLiteral("Нет предложений"));
-        QCOMPARE(form->Label2->text(), QString());
+        QCOMPARE(control<QLabel>(form.get(), "Label1")->text(), QStringLiteral("Нет предложений"));
+        QCOMPARE(control<QLabel>(form.get(), "Label2")->text(), QString());
         QVERIFY(m_boxes.boxes.isEmpty());
     }
 
@@ -414,7 +418,8 @@ private slots:
         open(QStringLiteral("12345"));
         QCOMPARE(form->offersTable(), shown);
         QCOMPARE(prices(), QStringList({"137"}));
-        QCOMPARE(form->Label1->text(), QStringLiteral("Эналаприл таб. 10мг №20"));
+        QCOMPARE(control<QLabel>(form.get(), "Label1")->text(),
+                 QStringLiteral("Эналаприл таб. 10мг №20"));
         QCOMPARE(form->code, QStringLiteral("12345"));
     }
 
@@ -496,7 +501,8 @@ private slots:
             QVERIFY(box.text.size() > QStringLiteral("Ошибка выполнения запроса\n\r").size());
         }
         QCOMPARE(prices(), shown);
-        QCOMPARE(form->Label1->text(), QStringLiteral("Нурофен таб. 200мг №10"));
+        QCOMPARE(control<QLabel>(form.get(), "Label1")->text(),
+                 QStringLiteral("Нурофен таб. 200мг №10"));
         // The first showing of a window that never reached the server.
         m_boxes.boxes.clear();
         TPriceForm fresh(*m_session);
@@ -506,7 +512,7 @@ private slots:
         fresh.show();
         QCOMPARE(m_boxes.boxes.size(), 4);
         QVERIFY(!fresh.offersTable() || fresh.offersTable()->isEmpty());
-        QCOMPARE(fresh.DBGridEh2->model()->rowCount(), 0);
+        QCOMPARE(control<grid::DBGrid>(&fresh, "DBGridEh2")->model()->rowCount(), 0);
     }
 };
 

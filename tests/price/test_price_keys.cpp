@@ -6,14 +6,14 @@
 // is pinned to 10.03.2025 14:00.
 #include "AccountingFile.h"
 #include "CentralFixture.h"
-#include "program/Program.h"
+#include "Controls.h"
+#include "TestProgram.h"
 #include "database/OdbcConnection.h"
 #include "database/Query.h"
 #include "grid/DBGrid.h"
 #include "logic/Placement.h"
 #include "platform/fake/FakePlatform.h"
-#include "settings/IniFile.h"
-#include "settings/Scrambler.h"
+#include "program/Program.h"
 #include "ui/Application.h"
 #include "ui/MessageBoxes.h"
 #include "windows/AnalogPane.h"
@@ -32,6 +32,9 @@
 
 using namespace tovirel;
 using tovirel::test::CentralFixture;
+using tovirel::test::ConfigKeys;
+using tovirel::test::control;
+using tovirel::test::TestProgram;
 
 namespace {
 
@@ -95,28 +98,17 @@ class TestPriceKeys : public QObject {
     Q_OBJECT
 
     CentralFixture f;
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<FakePlatform> m_platform;
-    CapturingMessageBoxes m_boxes;
-    std::unique_ptr<Program> m_program;
+    TestProgram prog;
+    CapturingMessageBoxes &m_boxes = prog.boxes;
     TMainForm *form = nullptr;
     TPriceForm *price = nullptr;
 
     void writeConfig() {
-        IniFile ini(QDir(m_dir->path()).filePath(QStringLiteral("Config.ini")));
-        const CentralSettings s = f.settings();
-        ini.writeString("DataBase", "dbo", "MySQL1");
-        ini.writeString("DataBase", "server", s.server);
-        ini.writeString("DataBase", "port", QString::number(s.port));
-        ini.writeString("DataBase", "db", s.database);
-        ini.writeString("DataBase", "dbuser", s.user);
-        ini.writeString("DataBase", "dbpass", ScramblePassword(s.password, scramblerKey()));
-        ini.writeString("Apteka", "number", "12");
-        ini.writeString("Apteka", "srok", "180");
-        ini.writeString("Conf", "mouseHook", "0");
-        ini.writeString("Accounting", "connection",
-                        test::accountingConnection(
-                            QDir(m_dir->path()).filePath(QStringLiteral("accounting.sqlite"))));
+        prog.writeConfig(test::counterKeys(f.settings()) +
+                         ConfigKeys{{"Apteka", "srok", "180"},
+                                    {"Accounting", "connection",
+                                     test::accountingConnection(
+                                         prog.filePath(QStringLiteral("accounting.sqlite")))}});
     }
     void settle() {
         QTRY_VERIFY_WITH_TIMEOUT(
@@ -138,28 +130,28 @@ class TestPriceKeys : public QObject {
     void chooseProduct(const QString &code) {
         const int row = form->catalog->FDQuery1->find(QStringLiteral("code"), code);
         QVERIFY2(row >= 0, qPrintable(code));
-        clickRow(form->catalog->MainGrid, row);
+        clickRow(control<grid::DBGrid>(form, "MainGrid"), row);
         QCOMPARE(form->catalog->FDQuery1->text(QStringLiteral("code")), code);
         settle();
     }
     void chooseBatch(int row) {
         QVERIFY(row < form->catalog->FDQueryNomenklatura->recordCount());
-        clickRow(form->catalog->DBGridEh1, row);
+        clickRow(control<grid::DBGrid>(form, "DBGridEh1"), row);
         QCOMPARE(form->catalog->FDQueryNomenklatura->currentRow(), row);
         settle();
     }
     void chooseAnalog(const QString &code) {
         const int row = form->analogs->AnalogFDQuery->find(QStringLiteral("code"), code);
         QVERIFY2(row >= 0, qPrintable(code));
-        clickRow(form->analogs->AnalogGrid, row);
+        clickRow(control<grid::DBGrid>(form, "AnalogGrid"), row);
         QCOMPARE(form->analogs->AnalogFDQuery->currentRow(), row);
     }
     grid::DBGrid *gridNamed(const QString &name) {
         if (name == QLatin1String("catalog"))
-            return form->catalog->MainGrid;
+            return control<grid::DBGrid>(form, "MainGrid");
         if (name == QLatin1String("nomenclature"))
-            return form->catalog->DBGridEh1;
-        return form->analogs->AnalogGrid;
+            return control<grid::DBGrid>(form, "DBGridEh1");
+        return control<grid::DBGrid>(form, "AnalogGrid");
     }
     void pressF12(grid::DBGrid *g) {
         g->setFocus();
@@ -179,7 +171,7 @@ class TestPriceKeys : public QObject {
     bool uncovered() const {
         QList<QRect> ours;
         for (const QWidget *w : {static_cast<const QWidget *>(form),
-                                 static_cast<const QWidget *>(m_program->infoForm.get())})
+                                 static_cast<const QWidget *>(prog.program().infoForm.get())})
             if (w->isVisible())
                 ours << w->frameGeometry();
         const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
@@ -190,7 +182,7 @@ class TestPriceKeys : public QObject {
             return false;
         }
         return (price->windowFlags() & Qt::WindowStaysOnTopHint) &&
-               m_platform->raised.contains(price);
+               prog.platform().raised.contains(price);
     }
 
 private slots:
@@ -198,18 +190,14 @@ private slots:
         QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
         QVERIFY2(f.create(QStringLiteral("price_keys")), qPrintable(f.mysql.errorString()));
         QVERIFY2(f.mysql.runScript(QString::fromUtf8(kCentral)), qPrintable(f.mysql.errorString()));
-        m_dir = std::make_unique<QTemporaryDir>();
         QString error;
-        QVERIFY2(test::writeAccountingFile(
-                     QDir(m_dir->path()).filePath(QStringLiteral("accounting.sqlite")),
-                     kAccounting, &error),
+        QVERIFY2(test::writeAccountingFile(prog.filePath(QStringLiteral("accounting.sqlite")),
+                                           kAccounting, &error),
                  qPrintable(error));
         writeConfig();
-        setMessageBoxes(&m_boxes);
-        m_platform = std::make_unique<FakePlatform>();
-        m_program = createProgram(*m_platform, m_dir->path());
-        form = m_program->mainForm.get();
-        price = m_program->priceForm.get();
+        QVERIFY(prog.start());
+        form = prog.mainForm();
+        price = prog.program().priceForm.get();
         QVERIFY(form && price);
         price->pricing.setClock([] { return kNow; });
         form->show();
@@ -220,10 +208,7 @@ private slots:
         price->close();
         QVERIFY(!price->isVisible());
     }
-    void cleanupTestCase() {
-        m_program.reset();
-        setMessageBoxes(nullptr);
-    }
+    void cleanupTestCase() { prog.stop(); }
 
     // The row's product reaches the offers window, which shows at (1, 1)
     // with that product's offers; an empty list opens nothing.
@@ -288,12 +273,12 @@ private slots:
         QCOMPARE(asked.size(), 1);
         QVERIFY2(m_boxes.boxes.isEmpty(), qPrintable(m_boxes.boxes.value(0).text));
         QVERIFY(uncovered());
-        QCOMPARE(price->Label1->text(), name);
+        QCOMPARE(control<QLabel>(price, "Label1")->text(), name);
         QCOMPARE(this->prices(), prices);
         // Nothing else in the main window changed: the catalog stays on its
         // product and the key opened no other window.
         QCOMPARE(form->catalog->FDQuery1->text(QStringLiteral("code")), product);
-        QVERIFY(!m_program->infoForm->isVisible());
+        QVERIFY(!prog.program().infoForm->isVisible());
     }
 
     // While the offers are up, F12 in any list only sets the code and
@@ -303,7 +288,7 @@ private slots:
     void aSecondF12WhileShownChangesNothingInTheTable() {
         chooseProduct(QStringLiteral("10001"));
         chooseAnalog(QStringLiteral("10002"));
-        pressF12(form->analogs->AnalogGrid);
+        pressF12(control<grid::DBGrid>(form, "AnalogGrid"));
         QVERIFY(price->isVisible());
         QCOMPARE(prices(), QStringList({"65"}));
         const db::Query *shown = price->offersTable();
@@ -327,19 +312,20 @@ private slots:
             QVERIFY(uncovered());
             QCOMPARE(price->offersTable(), shown);
             QCOMPARE(prices(), QStringList({"65"}));
-            QCOMPARE(price->Label1->text(), QStringLiteral("Баралгин М таб. №20"));
-            QCOMPARE(price->DBGridEh2->model()->rowCount(), 1);
+            QCOMPARE(control<QLabel>(price, "Label1")->text(),
+                     QStringLiteral("Баралгин М таб. №20"));
+            QCOMPARE(control<grid::DBGrid>(price, "DBGridEh2")->model()->rowCount(), 1);
         }
         QCOMPARE(asked.size(), 0);
         QVERIFY(m_boxes.boxes.isEmpty());
 
-        QTest::keyClick(price->DBGridEh2, Qt::Key_Escape);
+        QTest::keyClick(control<grid::DBGrid>(price, "DBGridEh2"), Qt::Key_Escape);
         QVERIFY(!price->isVisible());
         price->show();
         QCOMPARE(asked.size(), 1);
         QCOMPARE(price->code, QStringLiteral(" 10004"));
         QCOMPARE(prices(), QStringList({"104"}));
-        QCOMPARE(price->Label1->text(), QStringLiteral("Пенталгин таб. №12"));
+        QCOMPARE(control<QLabel>(price, "Label1")->text(), QStringLiteral("Пенталгин таб. №12"));
     }
 
     // Without a connection the lists are empty, and F12 opens nothing.

@@ -5,17 +5,18 @@
 // rows where a case needs a stamp the loader would never write (exact
 // midnights, another pharmacy). Message boxes are captured.
 #include "CentralFixture.h"
+#include "Controls.h"
 #include "LoaderFixture.h"
+#include "TestProgram.h"
 #include "logic/Contrast.h"
-#include "program/Program.h"
 #include "platform/fake/FakePlatform.h"
+#include "program/Program.h"
 #include "settings/IniFile.h"
-#include "settings/Scrambler.h"
-#include "ui/MessageBoxes.h"
-#include "workers/loader/ThreadLoadTransactions.h"
 #include "settings/Keys.h"
+#include "ui/MessageBoxes.h"
 #include "windows/AverageChart.h"
 #include "windows/ReportExport.h"
+#include "workers/loader/ThreadLoadTransactions.h"
 
 #include <QButtonGroup>
 #include <QApplication>
@@ -39,6 +40,9 @@
 
 using namespace tovirel;
 using tovirel::test::CentralFixture;
+using tovirel::test::ConfigKeys;
+using tovirel::test::control;
+using tovirel::test::TestProgram;
 using tovirel::test::loader::closingLine;
 using tovirel::test::loader::CycleFixture;
 using tovirel::test::loader::productLine;
@@ -76,31 +80,21 @@ class TestReports : public QObject {
     Q_OBJECT
 
     CentralFixture f;
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<FakePlatform> m_platform;
-    CapturingMessageBoxes m_boxes;
-    std::unique_ptr<Program> m_program;
+    TestProgram prog;
+    CapturingMessageBoxes &m_boxes = prog.boxes;
     TSalesForm *sales = nullptr;
     TAverageChequeForm *avg = nullptr;
     QDate m_today;
 
-    QString logFolder() const { return QDir(m_dir->path()).filePath(QStringLiteral("logs")); }
+    QString logFolder() const { return prog.filePath(QStringLiteral("logs")); }
 
     void writeConfig() {
-        IniFile ini(QDir(m_dir->path()).filePath(QStringLiteral("Config.ini")));
-        const CentralSettings s = f.settings();
-        ini.writeString("DataBase", "dbo", "MySQL1");
-        ini.writeString("DataBase", "server", s.server);
-        ini.writeString("DataBase", "port", QString::number(s.port));
-        ini.writeString("DataBase", "db", s.database);
-        ini.writeString("DataBase", "dbuser", s.user);
-        ini.writeString("DataBase", "dbpass", ScramblePassword(s.password, scramblerKey()));
-        ini.writeString("DataBase", "LogTransaction", logFolder());
-        // An hour: within a test only "Загрузить новые" wakes the loader.
-        ini.writeString("DataBase", "loadTransactionInterval", "3600000");
-        ini.writeString("Apteka", "number", "12");
-        ini.writeString("Apteka", "kassa_num", "3");
-        ini.writeString("Conf", "mouseHook", "0");
+        prog.writeConfig(
+            test::counterKeys(f.settings()) +
+            ConfigKeys{{"DataBase", "LogTransaction", logFolder()},
+                       // An hour: within a test only "Загрузить новые" wakes the loader.
+                       {"DataBase", "loadTransactionInterval", "3600000"},
+                       {"Apteka", "kassa_num", "3"}});
     }
 
     bool given(const QString &sql) {
@@ -163,9 +157,10 @@ class TestReports : public QObject {
         return rows;
     }
     void setCleared(bool cleared) {
-        if (sales->CheckBox1->isChecked() == cleared)
-            QTest::mouseClick(sales->CheckBox1, Qt::LeftButton, {}, QPoint(5, 8));
-        QCOMPARE(sales->CheckBox1->isChecked(), !cleared);
+        if (control<QCheckBox>(sales, "CheckBox1")->isChecked() == cleared)
+            QTest::mouseClick(control<QCheckBox>(sales, "CheckBox1"), Qt::LeftButton, {},
+                              QPoint(5, 8));
+        QCOMPARE(control<QCheckBox>(sales, "CheckBox1")->isChecked(), !cleared);
     }
     void noBoxes() {
         QVERIFY2(m_boxes.boxes.isEmpty(),
@@ -252,15 +247,12 @@ private slots:
     void initTestCase() {
         QVERIFY2(f.create(QStringLiteral("reports")), qPrintable(f.mysql.errorString()));
         QVERIFY(given(QString::fromUtf8(kFixture)));
-        m_dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("logs")));
+        QVERIFY(QDir(prog.dir()).mkdir(QStringLiteral("logs")));
         writeConfig();
-        setMessageBoxes(&m_boxes);
-        m_platform = std::make_unique<FakePlatform>();
-        m_program = createProgram(*m_platform, m_dir->path());
-        sales = m_program->salesForm.get();
-        avg = m_program->averageChequeForm.get();
-        QVERIFY(sales && avg && m_program->mainForm->workstation().loader());
+        QVERIFY(prog.start());
+        sales = prog.program().salesForm.get();
+        avg = prog.program().averageChequeForm.get();
+        QVERIFY(sales && avg && prog.program().mainForm->workstation().loader());
         m_today = QDate::currentDate();
         // The log lines below are stamped from 00:00:01 on, one a second,
         // and must not lie in the future.
@@ -270,44 +262,41 @@ private slots:
         m_boxes.boxes.clear();
     }
     void init() { m_boxes.boxes.clear(); }
-    void cleanupTestCase() {
-        m_program.reset();
-        setMessageBoxes(nullptr);
-    }
+    void cleanupTestCase() { prog.stop(); }
 
     void startsTickedByBatchOnToday() {
-        QVERIFY(sales->CheckBox1->isChecked());
+        QVERIFY(control<QCheckBox>(sales, "CheckBox1")->isChecked());
         QCOMPARE(sales->RadioGroup1Items->checkedId(), 0);
-        QCOMPARE(sales->StartPeriod->date(), m_today);
-        QCOMPARE(sales->EndPeriod->date(), m_today);
+        QCOMPARE(control<QDateEdit>(sales, "StartPeriod")->date(), m_today);
+        QCOMPARE(control<QDateEdit>(sales, "EndPeriod")->date(), m_today);
         QCOMPARE(sales->windowTitle(), QStringLiteral("Продажи"));
         QCOMPARE(sales->size(), QSize(984, 500));
         QCOMPARE(avg->windowTitle(), QStringLiteral("Средний чек"));
         // The chart beside the grid widens the window by its own width.
         QCOMPARE(avg->size(), QSize(953, 369));
-        QCOMPARE(avg->AvgGrid->height(), 230);
+        QCOMPARE(control<grid::DBGrid>(avg, "AvgGrid")->height(), 230);
     }
 
     // The menu shows the window at (1, 1), raised, with the keyboard; with
     // the box ticked the pickers are today's and locked.
     void showingPlacesAndLocksThePickers() {
-        TMainForm *main = m_program->mainForm.get();
+        TMainForm *main = prog.mainForm();
         main->show();
         main->activateWindow();
         QTRY_COMPARE(QApplication::activeWindow(), main);
-        sales->StartPeriod->setDate(m_today.addDays(-3));
-        m_platform->raised.clear();
+        control<QDateEdit>(sales, "StartPeriod")->setDate(m_today.addDays(-3));
+        prog.platform().raised.clear();
         main->N8Click();
         QVERIFY(sales->isVisible());
         QCOMPARE(sales->frameGeometry().topLeft(), QPoint(1, 1));
-        QVERIFY(m_platform->raised.contains(sales));
+        QVERIFY(prog.platform().raised.contains(sales));
         // The pharmacist works in it at once.
         QVERIFY(!sales->testAttribute(Qt::WA_ShowWithoutActivating));
         QTRY_COMPARE(QApplication::activeWindow(), sales);
-        QCOMPARE(sales->StartPeriod->date(), m_today);
-        QVERIFY(!sales->StartPeriod->isEnabled());
-        QVERIFY(!sales->EndPeriod->isEnabled());
-        QVERIFY(sales->RadioGroup1->isEnabled());
+        QCOMPARE(control<QDateEdit>(sales, "StartPeriod")->date(), m_today);
+        QVERIFY(!control<QDateEdit>(sales, "StartPeriod")->isEnabled());
+        QVERIFY(!control<QDateEdit>(sales, "EndPeriod")->isEnabled());
+        QVERIFY(control<QGroupBox>(sales, "RadioGroup1")->isEnabled());
         main->hide();
     }
 
@@ -322,7 +311,7 @@ private slots:
         QVERIFY(soldLine("B1", 60, "12", QDateTime(m_today, QTime(23, 59, 59))));
         QVERIFY(soldLine("B1", 70, "13", t0.addSecs(30)));
         sales->show();
-        QTest::mouseClick(sales->Button1, Qt::LeftButton);
+        QTest::mouseClick(control<QPushButton>(sales, "Button1"), Qt::LeftButton);
         noBoxes();
         QCOMPARE(salesRows(), QStringList());
 
@@ -339,14 +328,16 @@ private slots:
             log.write(CycleFixture::toCp1251(l) + "\r\n");
         log.close();
 
-        QSignalSpy cycles(m_program->mainForm->workstation().loader(),
+        QSignalSpy cycles(prog.program().mainForm->workstation().loader(),
                           &TThreadLoadTransactions::cycleFinished);
         // A click while the loader is not yet waiting is not remembered.
         QTRY_VERIFY_WITH_TIMEOUT(
-            (QTest::mouseClick(sales->Button3, Qt::LeftButton), !cycles.isEmpty()), 20000);
+            (QTest::mouseClick(control<QPushButton>(sales, "Button3"), Qt::LeftButton),
+             !cycles.isEmpty()),
+            20000);
         QCOMPARE(cycles.first().first().toBool(), true);
         noBoxes();
-        QTest::mouseClick(sales->Button1, Qt::LeftButton);
+        QTest::mouseClick(control<QPushButton>(sales, "Button1"), Qt::LeftButton);
         noBoxes();
         QCOMPARE(salesRows(), QStringList({"Анальгин|3|5|2", "Бинт|1|2|1"}));
         QCOMPARE(sales->FDQuery1->value(0, QStringLiteral("Производитель")).toString(),
@@ -354,14 +345,14 @@ private slots:
         // The stock price times the quantity.
         QCOMPARE(sales->FDQuery1->value(1, QStringLiteral("Сумма")).toDouble(), 2.5);
 
-        grid::DatasetModel *model = sales->SalesGrid->datasetModel();
+        grid::DatasetModel *model = control<grid::DBGrid>(sales, "SalesGrid")->datasetModel();
         for (int c = 0; c < 7; ++c) {
             QVERIFY(!model->cellParams(0, c).background.isValid());
             QCOMPARE(model->cellParams(1, c).background, kRunningOut);
         }
         QCOMPARE(model->data(model->index(1, 0), Qt::BackgroundRole).value<QColor>(), kRunningOut);
         // Widths and footers.
-        grid::DBGrid *g = sales->SalesGrid;
+        grid::DBGrid *g = control<grid::DBGrid>(sales, "SalesGrid");
         const double widths[] = {0.25, 0.26, 0.05, 0.08, 0.10, 0.06, 0.12};
         for (int c = 0; c < 7; ++c)
             QCOMPARE(g->columnWidth(c), fraction(g, widths[c]));
@@ -403,26 +394,27 @@ private slots:
         // output a Windows program under Wine never sees.
         QSKIP("reads its files back with Unix programs");
 #endif
-        QVERIFY(sales->SaveButton && sales->PrintButton);
+        QVERIFY(control<QPushButton>(sales, "SaveButton") &&
+                control<QPushButton>(sales, "PrintButton"));
         QVERIFY(given("update products set name='Бинт \"Люкс\"; 5 м' where code='P2';"));
-        QTest::mouseClick(sales->Button1, Qt::LeftButton);
+        QTest::mouseClick(control<QPushButton>(sales, "Button1"), Qt::LeftButton);
         QVERIFY(given("update products set name='Бинт' where code='P2';"));
         noBoxes();
-        const QList<QStringList> shown = shownRecords(sales->SalesGrid);
+        const QList<QStringList> shown = shownRecords(control<grid::DBGrid>(sales, "SalesGrid"));
         QCOMPARE(shown.size(), 4); // titles, two rows, totals
         QVERIFY(shown.at(2).contains(QStringLiteral("Бинт \"Люкс\"; 5 м")));
         QVERIFY(shown.last().contains(QStringLiteral("32,50")));
 
-        const QString csv = QDir(m_dir->path()).filePath(QStringLiteral("продажи.csv"));
+        const QString csv = prog.filePath(QStringLiteral("продажи.csv"));
         answerFileDialog(csv, QStringLiteral("Таблица CSV (*.csv)"));
-        QTest::mouseClick(sales->SaveButton, Qt::LeftButton);
+        QTest::mouseClick(control<QPushButton>(sales, "SaveButton"), Qt::LeftButton);
         noBoxes();
         QCOMPARE(parsedCsv(csv), shown);
 
         // No kind in the name: the PDF filter makes it a PDF.
-        const QString pdfBase = QDir(m_dir->path()).filePath(QStringLiteral("продажи"));
+        const QString pdfBase = prog.filePath(QStringLiteral("продажи"));
         answerFileDialog(pdfBase, QStringLiteral("Документ PDF (*.pdf)"));
-        QTest::mouseClick(sales->SaveButton, Qt::LeftButton);
+        QTest::mouseClick(control<QPushButton>(sales, "SaveButton"), Qt::LeftButton);
         noBoxes();
         const QString pdf = pdfBase + QStringLiteral(".pdf");
         QFile file(pdf);
@@ -436,28 +428,28 @@ private slots:
                 QVERIFY2(text.contains(field.simplified()), qPrintable(field));
 
         // A file that cannot be written is told, and nothing claims success.
-        QVERIFY(!sales->Export->saveTo(QDir(m_dir->path()).filePath(QStringLiteral("нет/такой.csv"))));
+        QVERIFY(!sales->Export->saveTo(prog.filePath(QStringLiteral("нет/такой.csv"))));
         QCOMPARE(m_boxes.boxes.size(), 1);
         QCOMPARE(m_boxes.boxes.first().icon, MessageBoxes::Icon::Error);
         QVERIFY(m_boxes.boxes.first().text.startsWith(QStringLiteral("Не удалось записать файл")));
         m_boxes.boxes.clear();
-        QVERIFY(!sales->Export->saveTo(QDir(m_dir->path()).filePath(QStringLiteral("нет/такой.pdf"))));
+        QVERIFY(!sales->Export->saveTo(prog.filePath(QStringLiteral("нет/такой.pdf"))));
         QCOMPARE(m_boxes.boxes.size(), 1);
         m_boxes.boxes.clear();
 
         // No report built (the box's click drops the last one): said, no file.
         setCleared(true);
         setCleared(false);
-        const QString none = QDir(m_dir->path()).filePath(QStringLiteral("пусто.csv"));
+        const QString none = prog.filePath(QStringLiteral("пусто.csv"));
         answerFileDialog(none, QStringLiteral("Таблица CSV (*.csv)"));
-        QTest::mouseClick(sales->SaveButton, Qt::LeftButton);
+        QTest::mouseClick(control<QPushButton>(sales, "SaveButton"), Qt::LeftButton);
         QCOMPARE(m_boxes.boxes.size(), 1);
         QCOMPARE(m_boxes.boxes.first().text, QStringLiteral("Сначала сформируйте отчет"));
         QVERIFY(!QFile::exists(none));
         // The pending answer finds no dialog.
         QTest::qWait(300);
         m_boxes.boxes.clear();
-        QTest::mouseClick(sales->Button1, Qt::LeftButton);
+        QTest::mouseClick(control<QPushButton>(sales, "Button1"), Qt::LeftButton);
         noBoxes();
     }
 
@@ -466,40 +458,40 @@ private slots:
         QVERIFY(soldLine("B4", 1, "12", QDateTime(m_today, QTime(0, 0, 30))));
         QTest::mouseClick(sales->RadioGroup1Items->button(1), Qt::LeftButton, {}, QPoint(5, 8));
         QCOMPARE(sales->RadioGroup1Items->checkedId(), 1);
-        QTest::mouseClick(sales->Button1, Qt::LeftButton);
+        QTest::mouseClick(control<QPushButton>(sales, "Button1"), Qt::LeftButton);
         noBoxes();
         const QStringList rows = salesRows();
         QCOMPARE(rows.size(), 2);
         QVERIFY2(rows[0].startsWith(QStringLiteral("Анальгин|4|")), qPrintable(rows[0]));
         QCOMPARE(rows[1], QStringLiteral("Бинт|1|2|1"));
-        QCOMPARE(sales->SalesGrid->footerText(3), QStringLiteral("5,00"));
+        QCOMPARE(control<grid::DBGrid>(sales, "SalesGrid")->footerText(3), QStringLiteral("5,00"));
         sales->RadioGroup1Items->button(0)->setChecked(true);
     }
 
     // The footer follows the data: the same statement run again with a new
     // line sums it in, without the layout being applied again.
     void footerFollowsTheData() {
-        QTest::mouseClick(sales->Button1, Qt::LeftButton);
-        QCOMPARE(sales->SalesGrid->footerText(3), QStringLiteral("5,00"));
+        QTest::mouseClick(control<QPushButton>(sales, "Button1"), Qt::LeftButton);
+        QCOMPARE(control<grid::DBGrid>(sales, "SalesGrid")->footerText(3), QStringLiteral("5,00"));
         QVERIFY(soldLine("B2", 2, "12", QDateTime(m_today, QTime(0, 0, 40)), "P2"));
         sales->FDQuery1->open();
-        QCOMPARE(sales->SalesGrid->footerText(3), QStringLiteral("7,00"));
-        QCOMPARE(sales->SalesGrid->footerText(4), QStringLiteral("49,50"));
+        QCOMPARE(control<grid::DBGrid>(sales, "SalesGrid")->footerText(3), QStringLiteral("7,00"));
+        QCOMPARE(control<grid::DBGrid>(sales, "SalesGrid")->footerText(4), QStringLiteral("49,50"));
     }
 
     // Clearing the box empties the grid, frees the pickers and locks the
     // grouping; each sale is then a row of its own, without the probable
     // balance and its marks.
     void clearedBoxShowsEveryLine() {
-        QVERIFY(sales->SalesGrid->footerShown());
+        QVERIFY(control<grid::DBGrid>(sales, "SalesGrid")->footerShown());
         setCleared(true);
         QVERIFY(!sales->FDQuery1->isOpen());
-        QCOMPARE(sales->SalesGrid->model()->rowCount(), 0);
-        QVERIFY(!sales->SalesGrid->footerShown());
-        QVERIFY(sales->StartPeriod->isEnabled());
-        QVERIFY(sales->EndPeriod->isEnabled());
-        QVERIFY(!sales->RadioGroup1->isEnabled());
-        QTest::mouseClick(sales->Button1, Qt::LeftButton);
+        QCOMPARE(control<grid::DBGrid>(sales, "SalesGrid")->model()->rowCount(), 0);
+        QVERIFY(!control<grid::DBGrid>(sales, "SalesGrid")->footerShown());
+        QVERIFY(control<QDateEdit>(sales, "StartPeriod")->isEnabled());
+        QVERIFY(control<QDateEdit>(sales, "EndPeriod")->isEnabled());
+        QVERIFY(!control<QGroupBox>(sales, "RadioGroup1")->isEnabled());
+        QTest::mouseClick(control<QPushButton>(sales, "Button1"), Qt::LeftButton);
         noBoxes();
         QCOMPARE(sales->FDQuery1->fieldCount(), 6);
         QStringList rows = salesRows();
@@ -507,8 +499,11 @@ private slots:
         QCOMPARE(rows.count(QStringLiteral("Анальгин|2|5|-")), 1);
         QCOMPARE(rows.count(QStringLiteral("Бинт|1|2|-")), 1);
         for (int r = 0; r < sales->FDQuery1->recordCount(); ++r)
-            QVERIFY(!sales->SalesGrid->datasetModel()->cellParams(r, 0).background.isValid());
-        grid::DBGrid *g = sales->SalesGrid;
+            QVERIFY(!control<grid::DBGrid>(sales, "SalesGrid")
+                         ->datasetModel()
+                         ->cellParams(r, 0)
+                         .background.isValid());
+        grid::DBGrid *g = control<grid::DBGrid>(sales, "SalesGrid");
         const double widths[] = {0.35, 0.35, 0.05, 0.05, 0.05, 0.05};
         for (int c = 0; c < 6; ++c)
             QCOMPARE(g->columnWidth(c), fraction(g, widths[c]));
@@ -531,31 +526,31 @@ private slots:
         QVERIFY(soldLine("B1", 15, "12", QDateTime(d1.addDays(-1), QTime(23, 59, 59))));
         QVERIFY(soldLine("B1", 16, "13", QDateTime(d2, QTime(10, 0))));
         setCleared(true);
-        sales->StartPeriod->setDate(d1);
-        sales->EndPeriod->setDate(d3);
-        QTest::mouseClick(sales->Button1, Qt::LeftButton);
+        control<QDateEdit>(sales, "StartPeriod")->setDate(d1);
+        control<QDateEdit>(sales, "EndPeriod")->setDate(d3);
+        QTest::mouseClick(control<QPushButton>(sales, "Button1"), Qt::LeftButton);
         noBoxes();
         QStringList rows = salesRows();
         // Ordered by name alone: the two lines of one product in either order.
         std::sort(rows.begin(), rows.end());
         QCOMPARE(rows, QStringList({"Анальгин|12|5|-", "Анальгин|13|5|-", "Бинт|3|2|-"}));
-        QCOMPARE(sales->SalesGrid->footerText(3), QStringLiteral("28,00"));
+        QCOMPARE(control<grid::DBGrid>(sales, "SalesGrid")->footerText(3), QStringLiteral("28,00"));
         // The pickers keep the user's days across showings while cleared.
         sales->hide();
         sales->show();
-        QCOMPARE(sales->StartPeriod->date(), d1);
-        QVERIFY(sales->StartPeriod->isEnabled());
+        QCOMPARE(control<QDateEdit>(sales, "StartPeriod")->date(), d1);
+        QVERIFY(control<QDateEdit>(sales, "StartPeriod")->isEnabled());
     }
 
     // A resize lays the columns out again; hiding keeps the report, and
     // showing again does not rebuild it.
     void resizeAndHiding() {
-        grid::DBGrid *g = sales->SalesGrid;
+        grid::DBGrid *g = control<grid::DBGrid>(sales, "SalesGrid");
         const int rows = sales->FDQuery1->recordCount();
         QVERIFY(rows > 0);
         sales->resize(1200, 500);
         QTRY_COMPARE(g->columnWidth(0), fraction(g, 0.35));
-        QTest::mouseClick(sales->Button2, Qt::LeftButton); // Закрыть
+        QTest::mouseClick(control<QPushButton>(sales, "Button2"), Qt::LeftButton); // Закрыть
         QVERIFY(!sales->isVisible());
         QCOMPARE(sales->FDQuery1->recordCount(), rows);
         QVERIFY(soldLine("B1", 1, "12", QDateTime(QDate(2024, 3, 5), QTime(9, 0))));
@@ -570,7 +565,7 @@ private slots:
     void theMainWindowsEscapeLeavesTheReport() {
         const int rows = sales->FDQuery1->recordCount();
         QVERIFY(rows > 0);
-        TMainForm *main = m_program->mainForm.get();
+        TMainForm *main = prog.mainForm();
         main->show();
         sales->show();
         QVERIFY(main->hotKeys->FormKeyPress(QChar(27)));
@@ -578,9 +573,9 @@ private slots:
         QVERIFY(!main->workstation().central()->isOpen());
         QVERIFY(sales->isVisible());
         QCOMPARE(sales->FDQuery1->recordCount(), rows);
-        QVERIFY(sales->SalesGrid->footerShown());
+        QVERIFY(control<grid::DBGrid>(sales, "SalesGrid")->footerShown());
         // The next report runs on the connection opened again.
-        QTest::mouseClick(sales->Button1, Qt::LeftButton);
+        QTest::mouseClick(control<QPushButton>(sales, "Button1"), Qt::LeftButton);
         QVERIFY(sales->FDQuery1->recordCount() > 0);
         noBoxes();
     }
@@ -595,18 +590,19 @@ private slots:
     void escapeHides() {
         QFETCH(QString, where);
         sales->show();
-        QWidget *w = where == "grid"     ? static_cast<QWidget *>(sales->SalesGrid)
-                     : where == "picker" ? static_cast<QWidget *>(sales->StartPeriod)
-                                         : static_cast<QWidget *>(sales->Button1);
+        QWidget *w =
+            where == "grid"     ? static_cast<QWidget *>(control<grid::DBGrid>(sales, "SalesGrid"))
+            : where == "picker" ? static_cast<QWidget *>(control<QDateEdit>(sales, "StartPeriod"))
+                                : static_cast<QWidget *>(control<QPushButton>(sales, "Button1"));
         QTest::keyClick(w, Qt::Key_Escape);
         QVERIFY(!sales->isVisible());
     }
 
     // A failing statement: the error box, an empty grid, no footers.
     void databaseErrorLeavesTheGridEmpty() {
-        QVERIFY(sales->SalesGrid->footerShown());
+        QVERIFY(control<grid::DBGrid>(sales, "SalesGrid")->footerShown());
         QVERIFY(given(QStringLiteral("rename table cheques to cheques_away;")));
-        QTest::mouseClick(sales->Button1, Qt::LeftButton);
+        QTest::mouseClick(control<QPushButton>(sales, "Button1"), Qt::LeftButton);
         QVERIFY(given(QStringLiteral("rename table cheques_away to cheques;")));
         QCOMPARE(m_boxes.boxes.size(), 1);
         QCOMPARE(m_boxes.boxes.first().icon, MessageBoxes::Icon::Error);
@@ -614,9 +610,9 @@ private slots:
                      QStringLiteral("Ошибка выполнения запроса\n\r")) &&
                      m_boxes.boxes.first().text.contains(QStringLiteral("cheques")),
                  qPrintable(m_boxes.boxes.first().text));
-        QCOMPARE(sales->SalesGrid->model()->rowCount(), 0);
-        QVERIFY(!sales->SalesGrid->footerShown());
-        QVERIFY(!sales->SalesGrid->footerRow()->isVisible());
+        QCOMPARE(control<grid::DBGrid>(sales, "SalesGrid")->model()->rowCount(), 0);
+        QVERIFY(!control<grid::DBGrid>(sales, "SalesGrid")->footerShown());
+        QVERIFY(!control<grid::DBGrid>(sales, "SalesGrid")->footerRow()->isVisible());
     }
 
     // The pharmacy's cheques of the loader's cycles, by day: 100, 200 and
@@ -637,20 +633,21 @@ private slots:
         QVERIFY(closedCheque(5000, "13", QDateTime(d1, QTime(11, 0))));
 
         avg->show();
-        avg->StartPeriod->setDate(d1);
-        avg->EndPeriod->setDate(d1);
-        QTest::mouseClick(avg->Button1, Qt::LeftButton);
+        control<QDateEdit>(avg, "StartPeriod")->setDate(d1);
+        control<QDateEdit>(avg, "EndPeriod")->setDate(d1);
+        QTest::mouseClick(control<QPushButton>(avg, "Button1"), Qt::LeftButton);
         noBoxes();
         QCOMPARE(averageRows(), QStringList({"2024-04-01|200.00"}));
-        QCOMPARE(avg->AvgGrid->footerText(1), QStringLiteral("200,00"));
-        QCOMPARE(avg->AvgGrid->footerText(0), QStringLiteral("Средний чек за выбранный период"));
+        QCOMPARE(control<grid::DBGrid>(avg, "AvgGrid")->footerText(1), QStringLiteral("200,00"));
+        QCOMPARE(control<grid::DBGrid>(avg, "AvgGrid")->footerText(0),
+                 QStringLiteral("Средний чек за выбранный период"));
 
-        avg->StartPeriod->setDate(d2);
-        avg->EndPeriod->setDate(d3);
-        QTest::mouseClick(avg->Button1, Qt::LeftButton);
+        control<QDateEdit>(avg, "StartPeriod")->setDate(d2);
+        control<QDateEdit>(avg, "EndPeriod")->setDate(d3);
+        QTest::mouseClick(control<QPushButton>(avg, "Button1"), Qt::LeftButton);
         noBoxes();
         QCOMPARE(averageRows(), QStringList({"2024-04-02|100.00", "2024-04-03|300.00"}));
-        grid::DBGrid *g = avg->AvgGrid;
+        grid::DBGrid *g = control<grid::DBGrid>(avg, "AvgGrid");
         QCOMPARE(g->footerText(1), QStringLiteral("200,00"));
         QCOMPARE(g->columnWidth(0), fraction(g, 0.45));
         QCOMPARE(g->columnWidth(1), fraction(g, 0.45));
@@ -665,7 +662,7 @@ private slots:
     // The chart beside the table: a bar per day as the table shows it, the
     // period's mean as a dashed line; the average CSV equals its grid too.
     void averageChart(grid::DBGrid *g) {
-        windows::AverageChart *chart = avg->Chart;
+        windows::AverageChart *chart = control<windows::AverageChart>(avg, "AvgChart");
         QVERIFY(chart && chart->isVisible());
         QVERIFY(chart->geometry().left() >= g->geometry().right());
         QCOMPARE(chart->days().size(), 2);
@@ -714,11 +711,11 @@ private slots:
             if (dialog)
                 dialog->reject();
         });
-        QTest::mouseClick(avg->PrintButton, Qt::LeftButton);
+        QTest::mouseClick(control<QPushButton>(avg, "PrintButton"), Qt::LeftButton);
         QVERIFY(printDialog);
         noBoxes();
 
-        const QString csv = QDir(m_dir->path()).filePath(QStringLiteral("средний.csv"));
+        const QString csv = prog.filePath(QStringLiteral("средний.csv"));
         QVERIFY(avg->Export->saveTo(csv));
         const QList<QStringList> records = parsedCsv(csv);
         QCOMPARE(records, shownRecords(g));
@@ -730,22 +727,27 @@ private slots:
 
     // [Conf] switches each addition off; the windows then are the basic ones.
     void additionsSwitchOff() {
-        IniFile &config = m_program->mainForm->workstation().config();
+        IniFile &config = prog.program().mainForm->workstation().config();
         config.writeString(keys::kConf, keys::kReportExport, QStringLiteral("0"));
         config.writeString(keys::kConf, keys::kAverageChart, QStringLiteral("0"));
         {
-            TSalesForm s(m_program->mainForm->workstation());
-            TAverageChequeForm a(m_program->mainForm->workstation());
-            QVERIFY(!s.PrintButton && !s.SaveButton && !s.Export);
-            QVERIFY(!a.PrintButton && !a.SaveButton && !a.Chart);
+            TSalesForm s(prog.program().mainForm->workstation());
+            TAverageChequeForm a(prog.program().mainForm->workstation());
+            QVERIFY(!s.findChild<QPushButton *>("PrintButton") &&
+                    !s.findChild<QPushButton *>("SaveButton") && !s.Export);
+            QVERIFY(!a.findChild<QPushButton *>("PrintButton") &&
+                    !a.findChild<QPushButton *>("SaveButton") &&
+                    !a.findChild<windows::AverageChart *>());
             QCOMPARE(a.width(), 593);
         }
         config.writeString(keys::kConf, keys::kReportExport, QStringLiteral("1"));
         {
-            TAverageChequeForm a(m_program->mainForm->workstation());
-            QVERIFY(a.PrintButton && a.SaveButton && !a.Chart);
+            TAverageChequeForm a(prog.program().mainForm->workstation());
+            QVERIFY(a.findChild<QPushButton *>("PrintButton") &&
+                    a.findChild<QPushButton *>("SaveButton") &&
+                    !a.findChild<windows::AverageChart *>());
             // Within the window's basic width.
-            QVERIFY(a.SaveButton->geometry().right() < a.width());
+            QVERIFY(control<QPushButton>(&a, "SaveButton")->geometry().right() < a.width());
         }
         config.writeString(keys::kConf, keys::kAverageChart, QStringLiteral("1"));
     }
@@ -760,20 +762,20 @@ private slots:
         QVERIFY(closedCheque(150, "12", QDateTime(d, QTime(23, 59, 59))));
         QVERIFY(closedCheque(9000, "12", QDateTime(d.addDays(1), QTime(0, 0, 0))));
         QVERIFY(closedCheque(7000, "13", QDateTime(d, QTime(12, 0))));
-        avg->StartPeriod->setDate(d);
-        avg->EndPeriod->setDate(d);
-        QTest::mouseClick(avg->Button1, Qt::LeftButton);
+        control<QDateEdit>(avg, "StartPeriod")->setDate(d);
+        control<QDateEdit>(avg, "EndPeriod")->setDate(d);
+        QTest::mouseClick(control<QPushButton>(avg, "Button1"), Qt::LeftButton);
         noBoxes();
         QCOMPARE(averageRows(), QStringList({"2024-04-10|100.00"}));
-        QCOMPARE(avg->AvgGrid->footerText(1), QStringLiteral("100,00"));
+        QCOMPARE(control<grid::DBGrid>(avg, "AvgGrid")->footerText(1), QStringLiteral("100,00"));
 
         // The picker's last day has no day after it that the server reads.
-        const QDate last = avg->EndPeriod->maximumDate();
+        const QDate last = control<QDateEdit>(avg, "EndPeriod")->maximumDate();
         QCOMPARE(last, QDate(9999, 12, 31));
         QVERIFY(closedCheque(80, "12", QDateTime(last, QTime(23, 59, 58))));
-        avg->StartPeriod->setDate(d);
-        avg->EndPeriod->setDate(last);
-        QTest::mouseClick(avg->Button1, Qt::LeftButton);
+        control<QDateEdit>(avg, "StartPeriod")->setDate(d);
+        control<QDateEdit>(avg, "EndPeriod")->setDate(last);
+        QTest::mouseClick(control<QPushButton>(avg, "Button1"), Qt::LeftButton);
         const QStringList rows = averageRows();
         QVERIFY(given("delete from ChequeList where DateTimeCheque > '9999-01-01';"));
         noBoxes();
@@ -786,14 +788,14 @@ private slots:
     // An empty result: no rows, no footers, no layout (the new result's
     // columns keep the grid's default width).
     void emptyResultsShowNoFooters() {
-        grid::DBGrid *g = avg->AvgGrid;
+        grid::DBGrid *g = control<grid::DBGrid>(avg, "AvgGrid");
         QVERIFY(g->footerShown());
-        avg->StartPeriod->setDate(QDate(2020, 1, 1));
-        avg->EndPeriod->setDate(QDate(2020, 1, 2));
-        QTest::mouseClick(avg->Button1, Qt::LeftButton);
+        control<QDateEdit>(avg, "StartPeriod")->setDate(QDate(2020, 1, 1));
+        control<QDateEdit>(avg, "EndPeriod")->setDate(QDate(2020, 1, 2));
+        QTest::mouseClick(control<QPushButton>(avg, "Button1"), Qt::LeftButton);
         noBoxes();
         QCOMPARE(g->model()->rowCount(), 0);
-        QVERIFY(avg->Chart->days().isEmpty());
+        QVERIFY(control<windows::AverageChart>(avg, "AvgChart")->days().isEmpty());
         QVERIFY(!g->footerShown());
         QVERIFY(!g->footerRow()->isVisible());
         QCOMPARE(g->footerText(1), QString());
@@ -802,12 +804,12 @@ private slots:
 
         sales->show();
         setCleared(true);
-        sales->StartPeriod->setDate(QDate(2020, 1, 1));
-        sales->EndPeriod->setDate(QDate(2020, 1, 1));
-        QTest::mouseClick(sales->Button1, Qt::LeftButton);
+        control<QDateEdit>(sales, "StartPeriod")->setDate(QDate(2020, 1, 1));
+        control<QDateEdit>(sales, "EndPeriod")->setDate(QDate(2020, 1, 1));
+        QTest::mouseClick(control<QPushButton>(sales, "Button1"), Qt::LeftButton);
         noBoxes();
-        QCOMPARE(sales->SalesGrid->model()->rowCount(), 0);
-        QVERIFY(!sales->SalesGrid->footerShown());
+        QCOMPARE(control<grid::DBGrid>(sales, "SalesGrid")->model()->rowCount(), 0);
+        QVERIFY(!control<grid::DBGrid>(sales, "SalesGrid")->footerShown());
         sales->hide();
     }
 
@@ -827,21 +829,21 @@ private slots:
             wasModal = avg->isVisible() && avg->isModal() &&
                        avg->frameGeometry().topLeft() == QPoint(1, 1);
             if (how == "grid")
-                QTest::keyClick(avg->AvgGrid, Qt::Key_Escape);
+                QTest::keyClick(control<grid::DBGrid>(avg, "AvgGrid"), Qt::Key_Escape);
             else if (how == "picker")
-                QTest::keyClick(avg->StartPeriod, Qt::Key_Escape);
+                QTest::keyClick(control<QDateEdit>(avg, "StartPeriod"), Qt::Key_Escape);
             else
-                QTest::mouseClick(avg->Button2, Qt::LeftButton);
+                QTest::mouseClick(control<QPushButton>(avg, "Button2"), Qt::LeftButton);
         });
         QTimer watchdog;
         watchdog.setSingleShot(true);
         connect(&watchdog, &QTimer::timeout, avg, &QDialog::reject);
         watchdog.start(10000);
-        m_program->mainForm->N9Click();
+        prog.program().mainForm->N9Click();
         QVERIFY(watchdog.isActive()); // ended by the test's own key or click
         QVERIFY(wasModal);
         QVERIFY(!avg->isVisible());
-        QCOMPARE(avg->StartPeriod->date(), QDate(2020, 1, 1));
+        QCOMPARE(control<QDateEdit>(avg, "StartPeriod")->date(), QDate(2020, 1, 1));
     }
 };
 

@@ -1,8 +1,9 @@
 // The program's start-up, showing, menus and shutdown, offscreen with the
 // fake platform; the message boxes are captured instead of shown.
-#include "program/Program.h"
+#include "Controls.h"
+#include "TestProgram.h"
 #include "database/CentralConnection.h"
-#include "platform/fake/FakePlatform.h"
+#include "program/Program.h"
 #include "settings/IniFile.h"
 #include "settings/Keys.h"
 #include "settings/Scrambler.h"
@@ -25,9 +26,12 @@
 #include <QTest>
 #include <QTimer>
 
+#include <optional>
 #include <stdexcept>
 
 using namespace tovirel;
+using tovirel::test::control;
+using tovirel::test::TestProgram;
 
 namespace {
 
@@ -52,38 +56,29 @@ QList<QWidget *> visibleTopLevels() {
 class TestMainForm : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<FakePlatform> m_platform;
-    CapturingMessageBoxes m_boxes;
+    // A fresh folder and platform for each test; the programs are the tests' own.
+    std::optional<TestProgram> prog;
 
-    QString dir() const { return m_dir->path(); }
-    QString ini() const { return QDir(dir()).filePath(QStringLiteral("Config.ini")); }
+    QString dir() const { return prog->dir(); }
+    QString ini() const { return prog->configFile(); }
 
     std::unique_ptr<Program> start(const QString &appDir = QString()) {
-        return createProgram(*m_platform, appDir.isEmpty() ? dir() : appDir);
+        return createProgram(prog->platform(), appDir.isEmpty() ? dir() : appDir);
     }
 
 private slots:
     void init() {
-        m_dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(m_dir->isValid());
-        m_platform = std::make_unique<FakePlatform>();
-        m_boxes.boxes.clear();
-        setMessageBoxes(&m_boxes);
-        Application::instance()->clearTerminated();
+        prog.emplace();
+        QVERIFY(prog->isValid());
     }
-    void cleanup() {
-        setMessageBoxes(nullptr);
-        m_platform.reset();
-        m_dir.reset();
-    }
+    void cleanup() { prog.reset(); }
 
     void firstStartWritesConfigAndSetsEverythingUp() {
         auto p = start();
         TMainForm *f = p->mainForm.get();
         QVERIFY(!Application::instance()->terminated());
         QCOMPARE(f->windowTitle(), "Tovirel    v.1.50");
-        QVERIFY(m_platform->instanceClaimed);
+        QVERIFY(prog->platform().instanceClaimed);
         QCOMPARE(f->hotKeys->position().x, -1);
         QVERIFY(!f->hotKeys->moveWindow());
         QVERIFY(f->workstation().firstRead());
@@ -96,7 +91,7 @@ private slots:
         QCOMPARE(f->workstation().session().AptNumber(), "0");
         QCOMPARE(f->workstation().session().srok(), 180);
 
-        QVERIFY(m_platform->pointerWatchRunning()); // Conf/mouseHook defaults to on
+        QVERIFY(prog->platform().pointerWatchRunning()); // Conf/mouseHook defaults to on
 
         // Set up with the unscrambled default password, not opened.
         const QSqlDatabase db = f->workstation().central()->database();
@@ -120,7 +115,7 @@ private slots:
         QVERIFY(visibleTopLevels().isEmpty());
         // The main window's creation says nothing (the settings dialog's, which
         // opens the connection, may report that the server is unreachable).
-        for (const auto &box : m_boxes.boxes)
+        for (const auto &box : prog->boxes.boxes)
             QVERIFY2(box.text.startsWith("Ошибка подключения к серверу"), qPrintable(box.text));
         QCOMPARE(p->configForm->windowTitle(), "Настройки");
         QCOMPARE(p->mnnForm->windowTitle(), "МНН");
@@ -129,21 +124,20 @@ private slots:
     }
 
     void existingConfigIsRead() {
-        IniFile file(ini());
-        file.writeString("DataBase", "server", "127.0.0.9");
-        file.writeString("DataBase", "db", "chain");
-        file.writeString("DataBase", "dbuser", "counter");
-        file.writeString("DataBase", "dbpass", ScramblePassword("s3cret", scramblerKey()));
-        file.writeString("DataBase", "loadTransactionInterval", "45000");
-        file.writeString("Apteka", "number", "17");
-        file.writeString("Apteka", "srok", "90");
-        file.writeString("Conf", "mouseHook", "0");
+        prog->writeConfig({{"DataBase", "server", "127.0.0.9"},
+                           {"DataBase", "db", "chain"},
+                           {"DataBase", "dbuser", "counter"},
+                           {"DataBase", "dbpass", ScramblePassword("s3cret", scramblerKey())},
+                           {"DataBase", "loadTransactionInterval", "45000"},
+                           {"Apteka", "number", "17"},
+                           {"Apteka", "srok", "90"},
+                           {"Conf", "mouseHook", "0"}});
 
         auto p = start();
         TMainForm *f = p->mainForm.get();
         QCOMPARE(f->workstation().session().AptNumber(), "17");
         QCOMPARE(f->workstation().session().srok(), 90);
-        QVERIFY(!m_platform->pointerWatchRunning());
+        QVERIFY(!prog->platform().pointerWatchRunning());
         const QSqlDatabase db = f->workstation().central()->database();
         QCOMPARE(db.hostName(), "127.0.0.9");
         QCOMPARE(db.databaseName(), "chain");
@@ -152,23 +146,23 @@ private slots:
         QCOMPARE(f->workstation().loader()->aptNumber(), "17");
         QCOMPARE(f->workstation().loaderTimer()->interval(), 45000);
         // An existing file is not rewritten with the first-run keys.
-        QVERIFY(!file.valueExists("DataBase", "dbo"));
+        QVERIFY(!IniFile(ini()).valueExists("DataBase", "dbo"));
     }
 
     void secondCopyEndsAtOnce() {
-        m_platform->otherInstanceRunning = true;
+        prog->platform().otherInstanceRunning = true;
         auto p = start();
         QVERIFY(Application::instance()->terminated());
         // Nothing further ran: no file, no hook, no loader, no window.
         QVERIFY(!QFile::exists(ini()));
-        QVERIFY(m_platform->registeredNames.isEmpty());
-        QVERIFY(!m_platform->pointerWatchRunning());
+        QVERIFY(prog->platform().registeredNames.isEmpty());
+        QVERIFY(!prog->platform().pointerWatchRunning());
         QVERIFY(!p->workstation->loader());
         QVERIFY(!p->mainForm);
         QVERIFY(!p->configForm);
         QVERIFY(!p->mnnForm);
         QVERIFY(visibleTopLevels().isEmpty());
-        QVERIFY(m_boxes.boxes.isEmpty());
+        QVERIFY(prog->boxes.boxes.isEmpty());
     }
 
     void unwritableConfigIsReportedAndStartUpGoesOnWithDefaults() {
@@ -177,14 +171,14 @@ private slots:
         auto p = start(missing);
         TMainForm *f = p->mainForm.get();
         // The main window's creation comes first; its report is the first box.
-        QVERIFY(!m_boxes.boxes.isEmpty());
-        QCOMPARE(m_boxes.boxes[0].icon, MessageBoxes::Icon::Error);
-        QVERIFY2(m_boxes.boxes[0].text.startsWith("Unable to write to "),
-                 qPrintable(m_boxes.boxes[0].text));
-        QVERIFY(m_boxes.boxes[0].text.contains("Config.ini"));
+        QVERIFY(!prog->boxes.boxes.isEmpty());
+        QCOMPARE(prog->boxes.boxes[0].icon, MessageBoxes::Icon::Error);
+        QVERIFY2(prog->boxes.boxes[0].text.startsWith("Unable to write to "),
+                 qPrintable(prog->boxes.boxes[0].text));
+        QVERIFY(prog->boxes.boxes[0].text.contains("Config.ini"));
         QVERIFY(!QFile::exists(QDir(missing).filePath("Config.ini")));
         // The rest of start-up ran on the first-run values.
-        QVERIFY(m_platform->pointerWatchRunning());
+        QVERIFY(prog->platform().pointerWatchRunning());
         const QSqlDatabase db = f->workstation().central()->database();
         QCOMPARE(db.hostName(), keys::defaultServerA());
         QCOMPARE(db.databaseName(), "tovirel");
@@ -205,14 +199,14 @@ private slots:
 
     void showingPlacesTheWindowAndWarnsWithoutPharmacy() {
         auto p = start();
-        m_boxes.boxes.clear(); // what the other windows' creation said
+        prog->boxes.boxes.clear(); // what the other windows' creation said
         TMainForm *f = p->mainForm.get();
         f->show();
         QCOMPARE(f->pos(), QPoint(3, 3));
         QCOMPARE(f->hotKeys->position().x, 3);
         QCOMPARE(f->hotKeys->position().y, 3);
         QVERIFY(f->hotKeys->moveWindow());
-        QCOMPARE(f->focusWidget(), f->catalog->MainGrid);
+        QCOMPARE(f->focusWidget(), control<grid::DBGrid>(f, "MainGrid"));
 
         // A later showing goes to the remembered place, not to (3, 3).
         f->hide();
@@ -224,8 +218,8 @@ private slots:
         QVERIFY(f->hotKeys->moveWindow());
 
         // "0" is no pharmacy: said at every showing, with no icon.
-        QCOMPARE(m_boxes.boxes.size(), 2);
-        for (const auto &box : m_boxes.boxes) {
+        QCOMPARE(prog->boxes.boxes.size(), 2);
+        for (const auto &box : prog->boxes.boxes) {
             QCOMPARE(box.icon, MessageBoxes::Icon::None);
             QCOMPARE(box.text, "Не настроен номер аптеки");
         }
@@ -236,7 +230,7 @@ private slots:
         auto p = start();
         p->mainForm->show();
         // (The catalog's own connection errors may be reported; not this one.)
-        for (const auto &box : m_boxes.boxes)
+        for (const auto &box : prog->boxes.boxes)
             QVERIFY(box.text != "Не настроен номер аптеки");
         QCOMPARE(p->mainForm->pos(), QPoint(3, 3));
     }
@@ -250,13 +244,14 @@ private slots:
         QVERIFY(!(f->windowFlags() & Qt::WindowMinMaxButtonsHint));
         QVERIFY(!(f->windowFlags() & Qt::WindowSystemMenuHint));
         QCOMPARE(f->minimumSize(), f->maximumSize());           // the user cannot resize it
-        QVERIFY(m_platform->withoutCaptionButtons.contains(f)); // asked of the system too
+        QVERIFY(prog->platform().withoutCaptionButtons.contains(f)); // asked of the system too
         QCOMPARE(f->font().pixelSize(), 11);
         const QList<QPair<QGroupBox *, QPair<QString, int>>> boxes = {
-            {f->CatalogBox, {"Каталог номенклатуры", 180}},
-            {f->NomenklaturaBox, {"Номенклатура соответсвующая каталогу", 90}},
-            {f->PrepInfoBox, {"Информация по позиции", 110}},
-            {f->AnalogBox, {"Аналоги", 321}}};
+            {control<QGroupBox>(f, "CatalogBox"), {"Каталог номенклатуры", 180}},
+            {control<QGroupBox>(f, "NomenklaturaBox"),
+             {"Номенклатура соответсвующая каталогу", 90}},
+            {control<QGroupBox>(f, "PrepInfoBox"), {"Информация по позиции", 110}},
+            {control<QGroupBox>(f, "AnalogBox"), {"Аналоги", 321}}};
         int top = 0;
         for (const auto &[box, want] : boxes) {
             QCOMPARE(box->title(), want.first);
@@ -275,19 +270,21 @@ private slots:
         QCOMPARE(actionTexts(bar[0]->menu()->actions()), QStringList({"Выход"}));
         QCOMPARE(actionTexts(bar[1]->menu()->actions()), QStringList({"Настройки"}));
         QCOMPARE(actionTexts(bar[2]->menu()->actions()), QStringList({"Продажи", "Средний чек"}));
-        QCOMPARE(f->TrayIcon1->contextMenu(), f->PopupMenu1);
-        QCOMPARE(actionTexts(f->PopupMenu1->actions()), QStringList({"Показать", "Выход"}));
-        QVERIFY(f->TrayIcon1->isVisible());
+        QCOMPARE(control<QSystemTrayIcon>(f, "TrayIcon1")->contextMenu(),
+                 control<QMenu>(f, "PopupMenu1"));
+        QCOMPARE(actionTexts(control<QMenu>(f, "PopupMenu1")->actions()),
+                 QStringList({"Показать", "Выход"}));
+        QVERIFY(control<QSystemTrayIcon>(f, "TrayIcon1")->isVisible());
     }
 
     void menuCommands() {
         auto p = start();
         TMainForm *f = p->mainForm.get();
 
-        f->N3->trigger();
+        control<QAction>(f, "N3")->trigger();
         QVERIFY(p->configForm->isVisible());
         QVERIFY(!p->configForm->isModal());
-        f->N8->trigger();
+        control<QAction>(f, "N8")->trigger();
         QVERIFY(p->salesForm->isVisible());
         QVERIFY(!p->salesForm->isModal());
 
@@ -297,20 +294,20 @@ private slots:
             modal = QApplication::activeModalWidget();
             p->averageChequeForm->close();
         });
-        f->N9->trigger();
+        control<QAction>(f, "N9")->trigger();
         QCOMPARE(modal, p->averageChequeForm.get());
         QVERIFY(!p->averageChequeForm->isVisible());
         // Both reports come up on top.
-        QVERIFY(m_platform->raised.contains(p->salesForm.get()));
-        QVERIFY(m_platform->raised.contains(p->averageChequeForm.get()));
+        QVERIFY(prog->platform().raised.contains(p->salesForm.get()));
+        QVERIFY(prog->platform().raised.contains(p->averageChequeForm.get()));
 
         // "Показать": shown by its own rules (first showing at 3, 3) and raised.
-        m_platform->raised.clear();
-        f->N5->trigger();
+        prog->platform().raised.clear();
+        control<QAction>(f, "N5")->trigger();
         QVERIFY(f->isVisible());
         QCOMPARE(f->pos(), QPoint(3, 3));
-        QCOMPARE(m_platform->raised.size(), 1);
-        QCOMPARE(m_platform->raised[0].data(), f);
+        QCOMPARE(prog->platform().raised.size(), 1);
+        QCOMPARE(prog->platform().raised[0].data(), f);
         QVERIFY(!Application::instance()->terminated());
     }
 
@@ -322,7 +319,7 @@ private slots:
     void exitCommands() {
         QFETCH(QString, action);
         auto p = start();
-        QAction *a = action == "N4" ? p->mainForm->N4 : p->mainForm->N6;
+        QAction *a = control<QAction>(p->mainForm.get(), qPrintable(action));
         QVERIFY(!Application::instance()->terminated());
         a->trigger();
         QVERIFY(Application::instance()->terminated());
@@ -331,23 +328,22 @@ private slots:
     void loaderIsWokenAndItsErrorsShown() {
         // A till with an empty log folder: every cycle finds nothing to upload.
         QTemporaryDir logs;
-        IniFile file(ini());
-        file.writeString("Apteka", "number", "3");
-        file.writeString("Apteka", "kassa_num", "1");
-        file.writeString("DataBase", "LogTransaction", logs.path());
+        prog->writeConfig({{"Apteka", "number", "3"},
+                           {"Apteka", "kassa_num", "1"},
+                           {"DataBase", "LogTransaction", logs.path()}});
         auto p = start();
         TMainForm *f = p->mainForm.get();
         QVERIFY(f->workstation().loader()->isRunning());
-        m_boxes.boxes.clear(); // what the other windows' creation said
+        prog->boxes.boxes.clear(); // what the other windows' creation said
         QSignalSpy cycles(f->workstation().loader(), &TThreadLoadTransactions::cycleFinished);
         // It waits for its first wake-up; a wake-up before it waits is not kept.
         QTRY_VERIFY_WITH_TIMEOUT((f->workstation().wakeLoader(), cycles.count() > 0), 20000);
 
-        m_boxes.boxes.clear();
+        prog->boxes.boxes.clear();
         emit f->workstation().loader()->errorMessage("Ошибка выполнения запроса\n\rboom");
-        QTRY_COMPARE(m_boxes.boxes.size(), 1);
-        QCOMPARE(m_boxes.boxes[0].icon, MessageBoxes::Icon::Error);
-        QCOMPARE(m_boxes.boxes[0].text, "Ошибка выполнения запроса\n\rboom");
+        QTRY_COMPARE(prog->boxes.boxes.size(), 1);
+        QCOMPARE(prog->boxes.boxes[0].icon, MessageBoxes::Icon::Error);
+        QCOMPARE(prog->boxes.boxes[0].text, "Ошибка выполнения запроса\n\rboom");
     }
 
     // Window managers that ignore the missing buttons draw a close button:
@@ -363,7 +359,7 @@ private slots:
         QVERIFY(!f->isVisible());
         QVERIFY(!f->hotKeys->moveWindow());
         QVERIFY(!f->workstation().central()->isOpen());
-        QVERIFY(m_platform->pointerWatchRunning());
+        QVERIFY(prog->platform().pointerWatchRunning());
         QVERIFY(loader && f->workstation().loader() == loader); // not stopped, not freed
         QVERIFY(!Application::instance()->terminated());
         f->show();
@@ -374,15 +370,16 @@ private slots:
         auto p = start();
         // The settings dialog's creation registers both; where it has not,
         // do what it does.
-        if (m_platform->hotKeys.isEmpty())
+        if (prog->platform().hotKeys.isEmpty())
             p->workstation->registerHotKeys();
-        QCOMPARE(m_platform->hotKeys.size(), 2);
-        QCOMPARE(m_platform->hotKeys[0].window, p->mainForm.get());
+        QCOMPARE(prog->platform().hotKeys.size(), 2);
+        QCOMPARE(prog->platform().hotKeys[0].window, p->mainForm.get());
 
         p.reset();
-        QVERIFY(m_platform->hotKeys.isEmpty());
-        QCOMPARE(m_platform->unregisteredNames, QStringList({"OpenMainHotKey", "OpenMNNHotKey"}));
-        QVERIFY(!m_platform->instanceClaimed);
+        QVERIFY(prog->platform().hotKeys.isEmpty());
+        QCOMPARE(prog->platform().unregisteredNames,
+                 QStringList({"OpenMainHotKey", "OpenMNNHotKey"}));
+        QVERIFY(!prog->platform().instanceClaimed);
     }
 
     // The start-up sequence runs on the workstation alone, before any
@@ -390,11 +387,11 @@ private slots:
     void theStartUpNeedsNoWindow() {
         IniFile(ini()).writeString("Apteka", "number", "8");
         {
-            Workstation ws(*m_platform, dir());
+            Workstation ws(prog->platform(), dir());
             QVERIFY(ws.start());
             QVERIFY(QApplication::topLevelWidgets().isEmpty());
-            QVERIFY(m_platform->instanceClaimed);
-            QVERIFY(m_platform->pointerWatchRunning());
+            QVERIFY(prog->platform().instanceClaimed);
+            QVERIFY(prog->platform().pointerWatchRunning());
             QCOMPARE(ws.session().AptNumber(), "8");
             QCOMPARE(ws.central()->database().databaseName(), "tovirel");
             QVERIFY(!ws.central()->isOpen());
@@ -406,32 +403,32 @@ private slots:
             QCOMPARE(ws.tillWatcher()->tillFile(), keys::defaultTempTransaction());
             QVERIFY(ws.firstRead());
             // Nothing to register the hot keys on before the main window.
-            QVERIFY(m_platform->hotKeys.isEmpty());
+            QVERIFY(prog->platform().hotKeys.isEmpty());
         }
-        QVERIFY(!m_platform->instanceClaimed);
-        QVERIFY(!m_platform->pointerWatchRunning());
+        QVERIFY(!prog->platform().instanceClaimed);
+        QVERIFY(!prog->platform().pointerWatchRunning());
     }
 
     void errorReachingTheEventLoopIsReported() {
         auto p = start();
-        m_boxes.boxes.clear();
+        prog->boxes.boxes.clear();
         bool after = false;
         QTimer::singleShot(0, this, [] { throw std::runtime_error("vector::_M_range_check"); });
         QTimer::singleShot(10, this, [&] { after = true; });
         QTRY_VERIFY(after); // the event loop went on
-        QCOMPARE(m_boxes.boxes.size(), 1);
-        QCOMPARE(m_boxes.boxes[0].icon, MessageBoxes::Icon::Error);
+        QCOMPARE(prog->boxes.boxes.size(), 1);
+        QCOMPARE(prog->boxes.boxes[0].icon, MessageBoxes::Icon::Error);
         // A fault of the program is said in Russian, without its own words.
-        QCOMPARE(m_boxes.boxes[0].text,
+        QCOMPARE(prog->boxes.boxes[0].text,
                  QStringLiteral("Действие не выполнено.\n\rВнутренняя ошибка программы."));
         // A text written for the user is shown as it stands.
-        m_boxes.boxes.clear();
+        prog->boxes.boxes.clear();
         after = false;
         QTimer::singleShot(0, this, [] { throw UserError(QStringLiteral("Сбой при обработке")); });
         QTimer::singleShot(10, this, [&] { after = true; });
         QTRY_VERIFY(after);
-        QCOMPARE(m_boxes.boxes.size(), 1);
-        QCOMPARE(m_boxes.boxes[0].text, QStringLiteral("Сбой при обработке"));
+        QCOMPARE(prog->boxes.boxes.size(), 1);
+        QCOMPARE(prog->boxes.boxes[0].text, QStringLiteral("Сбой при обработке"));
     }
 
     void keyPreviewSeesKeysBeforeTheControls() {

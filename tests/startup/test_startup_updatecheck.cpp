@@ -3,21 +3,23 @@
 // asked to start) and captured message boxes: it hands over only when the
 // updater can succeed, never twice a day for one version, and otherwise runs
 // on and says why once.
-#include "ui/Application.h"
-#include "platform/fake/FakePlatform.h"
-#include "settings/IniFile.h"
-#include "ui/MessageBoxes.h"
-#include "program/Program.h"
 #include "TestHttpsServer.h"
 #include "TestPki.h"
+#include "TestProgram.h"
 #include "net/UpdateSettings.h"
+#include "program/Program.h"
+#include "ui/Application.h"
+#include "ui/MessageBoxes.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <optional>
+
 using namespace tovirel;
+using tovirel::test::TestProgram;
 
 namespace {
 
@@ -30,21 +32,18 @@ class TestUpdateCheck : public QObject {
     QTemporaryDir m_pkiDir;
     test::TestPki m_pki;
     test::TestHttpsServer m_server;
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<FakePlatform> m_platform;
-    CapturingMessageBoxes m_boxes;
+    std::optional<TestProgram> prog; // a fresh one for each test
 
-    QString dir() const { return m_dir->path(); }
+    QString dir() const { return prog->dir(); }
     QString updater() const { return QDir(dir()).filePath(kUpdaterExecutableName); }
 
     // A program folder that knows the server; with or without the key and
     // the updater beside the program.
     void prepare(bool withKey, bool withUpdater) {
-        IniFile ini(QDir(dir()).filePath("Config.ini"));
-        ini.writeString("Update", "server", m_server.baseUrl());
-        ini.writeString("Update", "caFile", m_pki.caCert);
+        prog->writeConfig(
+            {{"Update", "server", m_server.baseUrl()}, {"Update", "caFile", m_pki.caCert}});
         if (withKey)
-            ini.writeString("Update", "publicKey", kKey);
+            prog->writeConfig({{"Update", "publicKey", kKey}});
         if (withUpdater) {
             QFile f(updater());
             QVERIFY(f.open(QIODevice::WriteOnly));
@@ -58,28 +57,29 @@ class TestUpdateCheck : public QObject {
     // true when it asked to end.
     bool startOnce() {
         Application::instance()->clearTerminated();
-        m_boxes.boxes.clear();
-        m_platform->startedPrograms.clear();
+        prog->boxes.boxes.clear();
+        prog->platform().startedPrograms.clear();
         const qsizetype asked = m_server.requests.size();
-        auto p = createProgram(*m_platform, dir());
         // The question goes to the server on a thread of its own; the windows
         // are there before the answer.
-        if (!p->mainForm)
+        if (!prog->start())
             qFatal("the windows waited for the update server");
-        QSignalSpy checked(p->workstation.get(), &Workstation::updateChecked);
+        QSignalSpy checked(&prog->workstation(), &Workstation::updateChecked);
         if (!checked.wait(10000))
             qFatal("the update check did not end");
         QCoreApplication::processEvents();
         if (m_server.requests.size() != asked + 1)
             qFatal("the start did not ask the server for the version");
-        return Application::instance()->terminated();
+        const bool ended = Application::instance()->terminated();
+        prog->stop();
+        return ended;
     }
 
     // The boxes of this start apart from the connection reports of the
     // settings dialog (there is no database server here).
     QStringList updateBoxes() const {
         QStringList texts;
-        for (const auto &box : m_boxes.boxes) {
+        for (const auto &box : prog->boxes.boxes) {
             if (box.text.startsWith(QStringLiteral("Ошибка подключения")))
                 continue;
             texts << box.text;
@@ -97,15 +97,9 @@ private slots:
         QVERIFY2(m_server.start(m_pki.serverCert, m_pki.serverKey, 0, &error), qPrintable(error));
         m_server.setRoute(kVersionPath, {200, "1.51\r\n"});
     }
-    void init() {
-        m_dir = std::make_unique<QTemporaryDir>();
-        m_platform = std::make_unique<FakePlatform>();
-        setMessageBoxes(&m_boxes);
-    }
+    void init() { prog.emplace(); }
     void cleanup() {
-        setMessageBoxes(nullptr);
-        m_platform.reset();
-        m_dir.reset();
+        prog.reset();
         Application::instance()->clearTerminated();
     }
 
@@ -114,11 +108,11 @@ private slots:
     void handsOverOncePerDay() {
         prepare(true, true);
         QVERIFY(startOnce());
-        QCOMPARE(m_platform->startedPrograms, QStringList({updater()}));
+        QCOMPARE(prog->platform().startedPrograms, QStringList({updater()}));
         QVERIFY(updateBoxes().isEmpty());
 
         QVERIFY(!startOnce());
-        QVERIFY(m_platform->startedPrograms.isEmpty());
+        QVERIFY(prog->platform().startedPrograms.isEmpty());
         QVERIFY(updateBoxes().isEmpty());
     }
 
@@ -137,7 +131,7 @@ private slots:
         QFETCH(QString, why);
         prepare(withKey, withUpdater);
         QVERIFY(!startOnce());
-        QVERIFY(m_platform->startedPrograms.isEmpty());
+        QVERIFY(prog->platform().startedPrograms.isEmpty());
         const QStringList said = updateBoxes();
         QCOMPARE(said.size(), 1);
         QVERIFY2(said.first().startsWith("Опубликована новая версия программы 1.51"),
@@ -145,16 +139,16 @@ private slots:
         QVERIFY2(said.first().contains(why), qPrintable(said.first()));
 
         QVERIFY(!startOnce());
-        QVERIFY(m_platform->startedPrograms.isEmpty());
+        QVERIFY(prog->platform().startedPrograms.isEmpty());
         QVERIFY(updateBoxes().isEmpty());
     }
 
     // An updater that would not start leaves the program running.
     void updaterThatDoesNotStart() {
         prepare(true, true);
-        m_platform->startProgramResult = false;
+        prog->platform().startProgramResult = false;
         QVERIFY(!startOnce());
-        QCOMPARE(m_platform->startedPrograms, QStringList({updater()}));
+        QCOMPARE(prog->platform().startedPrograms, QStringList({updater()}));
         const QStringList said = updateBoxes();
         QCOMPARE(said.size(), 1);
         QVERIFY2(said.first().contains("не удалось запустить"), qPrintable(said.first()));

@@ -3,25 +3,25 @@
 // the private MariaDB, offscreen with the fake platform; message boxes are
 // captured.
 #include "CentralFixture.h"
-#include "program/Program.h"
+#include "Controls.h"
+#include "TestProgram.h"
 #include "database/MemRecord.h"
-#include "platform/fake/FakePlatform.h"
-#include "settings/IniFile.h"
-#include "settings/Scrambler.h"
+#include "program/Program.h"
 #include "ui/MessageBoxes.h"
 #include "workers/watcher/ThreadQuery.h"
 
 #include <QApplication>
 #include <QDate>
-#include <QDir>
 #include <QLabel>
 #include <QScreen>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
 using namespace tovirel;
 using tovirel::test::CentralFixture;
+using tovirel::test::ConfigKeys;
+using tovirel::test::control;
+using tovirel::test::TestProgram;
 
 namespace {
 
@@ -44,10 +44,8 @@ class TestTillLink : public QObject {
     Q_OBJECT
 
     CentralFixture f;
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<FakePlatform> m_platform;
-    CapturingMessageBoxes m_boxes;
-    std::unique_ptr<Program> m_program;
+    TestProgram prog;
+    CapturingMessageBoxes &m_boxes = prog.boxes;
     TMainForm *form = nullptr;
     TInfoSplash *splash = nullptr;
 
@@ -75,40 +73,25 @@ private slots:
     void initTestCase() {
         QVERIFY2(f.create(QStringLiteral("tilllink")), qPrintable(f.mysql.errorString()));
         QVERIFY2(f.mysql.runScript(QString::fromUtf8(kFixture)), qPrintable(f.mysql.errorString()));
-        m_dir = std::make_unique<QTemporaryDir>();
-        IniFile ini(QDir(m_dir->path()).filePath(QStringLiteral("Config.ini")));
-        const CentralSettings s = f.settings();
-        ini.writeString("DataBase", "dbo", "MySQL1");
-        ini.writeString("DataBase", "server", s.server);
-        ini.writeString("DataBase", "port", QString::number(s.port));
-        ini.writeString("DataBase", "db", s.database);
-        ini.writeString("DataBase", "dbuser", s.user);
-        ini.writeString("DataBase", "dbpass", ScramblePassword(s.password, scramblerKey()));
-        // A till file that is not there yet: the watcher runs and waits for it.
-        ini.writeString("DataBase", "tempTransaction", m_dir->filePath("till.sqlite"));
-        ini.writeString("Apteka", "number", "12");
-        ini.writeString("Conf", "mouseHook", "0");
-        ini.writeString("DataBase", "timeout", "2");
-        setMessageBoxes(&m_boxes);
-        m_platform = std::make_unique<FakePlatform>();
-        m_program = createProgram(*m_platform, m_dir->path());
-        form = m_program->mainForm.get();
-        splash = m_program->infoSplash.get();
+        prog.writeConfig(test::counterKeys(f.settings()) +
+                         // A till file that is not there yet: the watcher runs and waits for it.
+                         ConfigKeys{{"DataBase", "tempTransaction", prog.filePath("till.sqlite")},
+                                    {"DataBase", "timeout", "2"}});
+        QVERIFY(prog.start());
+        form = prog.mainForm();
+        splash = prog.program().infoSplash.get();
         QVERIFY(form && splash);
         form->show();
         QCOMPARE(form->catalog->FDQuery1->recordCount(), 3);
         QVERIFY2(m_boxes.boxes.isEmpty(), qPrintable(m_boxes.boxes.value(0).text));
     }
     void init() { m_boxes.boxes.clear(); }
-    void cleanupTestCase() {
-        m_program.reset();
-        setMessageBoxes(nullptr);
-    }
+    void cleanupTestCase() { prog.stop(); }
 
     void theWatcherRunsWhenATillFileIsConfigured() {
         QVERIFY(form->workstation().tillWatcher());
         QVERIFY(form->workstation().tillWatcher()->isRunning());
-        QCOMPARE(form->workstation().tillWatcher()->tillFile(), m_dir->filePath("till.sqlite"));
+        QCOMPARE(form->workstation().tillWatcher()->tillFile(), prog.filePath("till.sqlite"));
     }
 
     void theNoticeItsLabelsAndPlace() {
@@ -116,12 +99,14 @@ private slots:
         QCOMPARE(splash->size(), QSize(402, 90));
         QVERIFY(splash->windowFlags() & Qt::FramelessWindowHint);
         QVERIFY(splash->windowFlags() & Qt::WindowStaysOnTopHint);
-        QCOMPARE(splash->Label1->text(), QStringLiteral("Отсутствующая позиция:"));
-        QCOMPARE(splash->Label3->text(), QStringLiteral("Добавлена в список желаемых"));
-        QCOMPARE(splash->Label1->pos(), QPoint(16, 8));
-        QCOMPARE(splash->Label2->pos(), QPoint(16, 33));
-        QCOMPARE(splash->Label3->pos(), QPoint(16, 58));
-        QCOMPARE(splash->Label2->font().pixelSize(), 16);
+        QCOMPARE(control<QLabel>(splash, "Label1")->text(),
+                 QStringLiteral("Отсутствующая позиция:"));
+        QCOMPARE(control<QLabel>(splash, "Label3")->text(),
+                 QStringLiteral("Добавлена в список желаемых"));
+        QCOMPARE(control<QLabel>(splash, "Label1")->pos(), QPoint(16, 8));
+        QCOMPARE(control<QLabel>(splash, "Label2")->pos(), QPoint(16, 33));
+        QCOMPARE(control<QLabel>(splash, "Label3")->pos(), QPoint(16, 58));
+        QCOMPARE(control<QLabel>(splash, "Label2")->font().pixelSize(), 16);
         QVERIFY(!splash->Timer1->isActive());
         QCOMPARE(splash->Timer1->interval(), 1500);
     }
@@ -131,20 +116,20 @@ private slots:
     void plusTwiceOnAProductWithoutStock() {
         openProduct("11");
         QVERIFY(form->catalog->FDQueryNomenklatura->text("price").isEmpty());
-        form->catalog->MainGrid->setFocus();
+        control<grid::DBGrid>(form, "MainGrid")->setFocus();
         QWidget *focused = QApplication::focusWidget();
-        plus(form->catalog->MainGrid);
+        plus(control<grid::DBGrid>(form, "MainGrid"));
         QCOMPARE(entries("11"), 1);
         QVERIFY(splash->isVisible());
-        QCOMPARE(splash->Label2->text(), QStringLiteral("Бинт без партии"));
+        QCOMPARE(control<QLabel>(splash, "Label2")->text(), QStringLiteral("Бинт без партии"));
         const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
         QCOMPARE(splash->pos(), QPoint(area.x() + (area.width() - 402) / 2,
                                        area.y() + (area.height() - 90) / 2));
-        QVERIFY(m_platform->raised.contains(splash));
+        QVERIFY(prog.platform().raised.contains(splash));
         QCOMPARE(QApplication::focusWidget(), focused);
 
         QTest::qWait(1000);
-        plus(form->catalog->DBGridEh1); // the nomenclature's "+" does the same
+        plus(control<grid::DBGrid>(form, "DBGridEh1")); // the nomenclature's "+" does the same
         QCOMPARE(entries("11"), 2);
         QVERIFY(splash->Timer1->remainingTime() > 1400);
         QTest::qWait(700); // past the first notice's time
@@ -155,8 +140,8 @@ private slots:
 
     void plusOnABatchWithAPriceDoesNothing() {
         openProduct("10");
-        plus(form->catalog->MainGrid);
-        plus(form->catalog->DBGridEh1);
+        plus(control<grid::DBGrid>(form, "MainGrid"));
+        plus(control<grid::DBGrid>(form, "DBGridEh1"));
         QCOMPARE(entries("10"), 0);
         QVERIFY(!splash->isVisible());
         QVERIFY(m_boxes.boxes.isEmpty());
@@ -165,7 +150,7 @@ private slots:
     void aFailedInsertShowsItsMessageAndNoNotice() {
         QVERIFY(f.mysql.exec("RENAME TABLE rejection TO rejection_away"));
         openProduct("11");
-        plus(form->catalog->MainGrid);
+        plus(control<grid::DBGrid>(form, "MainGrid"));
         QVERIFY(f.mysql.exec("RENAME TABLE rejection_away TO rejection"));
         QCOMPARE(m_boxes.boxes.size(), 1);
         QCOMPARE(m_boxes.boxes[0].icon, MessageBoxes::Icon::Error);
@@ -186,7 +171,7 @@ private slots:
         const int rows = form->catalog->FDQuery1->recordCount();
         QVERIFY(rows > 0);
         QVERIFY(f.mysql.exec("LOCK TABLES rejection WRITE"));
-        plus(form->catalog->MainGrid);
+        plus(control<grid::DBGrid>(form, "MainGrid"));
         QVERIFY(f.mysql.exec("UNLOCK TABLES"));
         QCOMPARE(m_boxes.boxes.size(), 1);
         QVERIFY2(m_boxes.boxes[0].text.startsWith(QStringLiteral("Ошибка выполнения запроса\n\r")),
@@ -196,7 +181,7 @@ private slots:
         QCOMPARE(entries("11"), before);
         QCOMPARE(form->catalog->FDQuery1->recordCount(), rows);
         QCOMPARE(currentCode(), QStringLiteral("11"));
-        plus(form->catalog->MainGrid);
+        plus(control<grid::DBGrid>(form, "MainGrid"));
         QCOMPARE(entries("11"), before + 1);
         QCOMPARE(m_boxes.boxes.size(), 1);
         QVERIFY(splash->isVisible());
@@ -207,7 +192,7 @@ private slots:
     // the watcher found no file and said so at once. A later one moves the
     // catalog to the product rung up and opens it, whatever the catalog was on.
     void aTillReportOpensTheProductRungUp() {
-        TInfoForm *info = m_program->infoForm.get();
+        TInfoForm *info = prog.program().infoForm.get();
         info->hide();
         openProduct("10");
         QTRY_VERIFY(!form->workstation().firstRead());
@@ -236,7 +221,7 @@ private slots:
     }
     void aTillCodeNoOwnBatchCarriesOpensNothing() {
         QFETCH(QString, tillCode);
-        TInfoForm *info = m_program->infoForm.get();
+        TInfoForm *info = prog.program().infoForm.get();
         // A product found before is no longer the till's.
         form->OpenTillProduct(QStringLiteral("121"));
         QCOMPARE(form->tillProduct(), QStringLiteral("12"));
@@ -252,7 +237,7 @@ private slots:
     // With the catalog closed (Escape, a lost link's close, never shown) the product
     // is looked up and its code kept; nothing opens and nothing is said.
     void aTillReportWithTheCatalogClosedOnlyKeepsTheCode() {
-        TInfoForm *info = m_program->infoForm.get();
+        TInfoForm *info = prog.program().infoForm.get();
         info->hide();
         form->workstation().central()->close();
         QVERIFY(!form->workstation().central()->isOpen());

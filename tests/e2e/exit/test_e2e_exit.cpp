@@ -6,9 +6,8 @@
 // whole run, as it would be on a share that stopped answering.
 #include "E2e.h"
 
+#include "TestConfig.h"
 #include "TestMysql.h"
-#include "settings/IniFile.h"
-#include "settings/Scrambler.h"
 
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -116,17 +115,11 @@ private slots:
         QVERIFY(installProgram(dir.path()));
         const QString fifo = QDir(dir.path()).filePath("TempTransactions.1.sqlite");
         QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-        tovirel::IniFile ini(QDir(dir.path()).filePath("Config.ini"));
-        ini.writeString("DataBase", "dbo", "MySQL1");
-        ini.writeString("DataBase", "server", m_db.server().host);
-        ini.writeString("DataBase", "port", QString::number(m_db.server().port));
-        ini.writeString("DataBase", "db", m_db.databaseName());
-        ini.writeString("DataBase", "dbuser", m_user);
-        ini.writeString("DataBase", "dbpass",
-                        tovirel::ScramblePassword(m_password, tovirel::scramblerKey()));
-        ini.writeString("DataBase", "tempTransaction", fifo);
-        ini.writeString("Apteka", "number", "1");
-        ini.writeString("Conf", "mouseHook", "0");
+        tovirel::test::writeConfig(
+            QDir(dir.path()).filePath("Config.ini"),
+            tovirel::test::counterKeys(m_db.server().host, m_db.server().port, m_db.databaseName(),
+                                       m_user, m_password, "1") +
+                tovirel::test::ConfigKeys{{"DataBase", "tempTransaction", fifo}});
 
         auto p = startProgram(dir.path());
         QVERIFY(p->waitForStarted(10000));

@@ -6,16 +6,17 @@
 // the product it settled on), the mark from the window's pixels.
 #include "E2e.h"
 
+#include "ServerLog.h"
+#include "TestConfig.h"
 #include "TestMysql.h"
-#include "settings/IniFile.h"
-#include "settings/Scrambler.h"
 
 #include <QDateTime>
 #include <QImage>
 #include <QTemporaryDir>
 
 using namespace tovirel::e2e;
-using tovirel::test::sqlString;
+using tovirel::test::ConfigKeys;
+using tovirel::test::ServerLog;
 using tovirel::test::TestMysql;
 
 namespace {
@@ -53,26 +54,15 @@ class TestE2eFind : public QObject {
 
     TestMysql m_db;
     QString m_user, m_password;
-    QVariant m_generalLog, m_logOutput;
+    ServerLog m_log{m_db};
     std::unique_ptr<QProcess> m_wm;
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<QProcess> m_program;
 
-    qint64 session() {
-        return m_db
-            .scalar(QStringLiteral("SELECT MIN(ID) FROM information_schema.PROCESSLIST WHERE "
-                                   "USER = %1")
-                        .arg(sqlString(m_user)))
-            .toLongLong();
-    }
+    qint64 session() { return m_log.firstSession(m_user); }
     // How often session id has logged a statement holding text.
     int logged(qint64 id, const QString &text) {
-        return m_db
-            .scalar(QStringLiteral("SELECT COUNT(*) FROM mysql.general_log WHERE "
-                                   "thread_id = %1 AND CAST(argument AS CHAR) LIKE %2")
-                        .arg(id)
-                        .arg(sqlString('%' + text + '%')))
-            .toInt();
+        return m_log.count(ServerLog::containing(text), id);
     }
     QString window(const QString &pattern) {
         return windows(m_program->processId(), pattern).value(0);
@@ -99,10 +89,7 @@ private slots:
         QVERIFY2(m_db.create(QStringLiteral("e2e_find")), qPrintable(m_db.errorString()));
         QVERIFY2(m_db.runScript(QString::fromUtf8(kFixture)), qPrintable(m_db.errorString()));
         QVERIFY2(m_db.createAppUser(&m_user, &m_password), qPrintable(m_db.errorString()));
-        m_generalLog = m_db.scalar("SELECT @@GLOBAL.general_log");
-        m_logOutput = m_db.scalar("SELECT @@GLOBAL.log_output");
-        QVERIFY(m_db.exec("SET GLOBAL log_output = 'TABLE'"));
-        QVERIFY(m_db.exec("SET GLOBAL general_log = 1"));
+        QVERIFY2(m_log.start(), qPrintable(m_log.errorString()));
         m_wm = startOpenbox();
         QVERIFY2(m_wm, "openbox did not start on the test display");
     }
@@ -110,26 +97,15 @@ private slots:
     void cleanupTestCase() {
         killProgram(m_program.get());
         stopHelper(m_wm.get());
-        if (m_generalLog.isValid())
-            m_db.exec(QStringLiteral("SET GLOBAL general_log = %1").arg(m_generalLog.toInt()));
-        if (m_logOutput.isValid())
-            m_db.exec(QStringLiteral("SET GLOBAL log_output = %1")
-                          .arg(sqlString(m_logOutput.toString())));
     }
 
     void typedWordsLayoutMarkAndHelp() {
         m_dir = std::make_unique<QTemporaryDir>();
         QVERIFY(installProgram(m_dir->path()));
-        tovirel::IniFile ini(QDir(m_dir->path()).filePath("Config.ini"));
-        ini.writeString("DataBase", "dbo", "MySQL1");
-        ini.writeString("DataBase", "server", m_db.server().host);
-        ini.writeString("DataBase", "port", QString::number(m_db.server().port));
-        ini.writeString("DataBase", "db", m_db.databaseName());
-        ini.writeString("DataBase", "dbuser", m_user);
-        ini.writeString("DataBase", "dbpass",
-                        tovirel::ScramblePassword(m_password, tovirel::scramblerKey()));
-        ini.writeString("Apteka", "number", "1");
-        ini.writeString("Conf", "mouseHook", "0");
+        tovirel::test::writeConfig(
+            QDir(m_dir->path()).filePath("Config.ini"),
+            tovirel::test::counterKeys(m_db.server().host, m_db.server().port, m_db.databaseName(),
+                                       m_user, m_password, "1"));
         m_program = startProgram(m_dir->path());
         QVERIFY(m_program->waitForStarted(10000));
         QTRY_VERIFY_WITH_TIMEOUT(session() > 0, 20000);

@@ -11,9 +11,10 @@
 #include "E2e.h"
 
 #include "AccountingFile.h"
+#include "ServerLog.h"
+#include "TestConfig.h"
 #include "TestMysql.h"
 #include "settings/IniFile.h"
-#include "settings/Scrambler.h"
 
 #include <QColor>
 #include <QImage>
@@ -28,7 +29,8 @@
 #include <unistd.h>
 
 using namespace tovirel::e2e;
-using tovirel::test::sqlString;
+using tovirel::test::ConfigKeys;
+using tovirel::test::ServerLog;
 using tovirel::test::TestMysql;
 
 namespace {
@@ -99,8 +101,7 @@ class TestE2eFlows : public QObject {
 
     TestMysql m_db;
     QString m_user, m_password;
-    QVariant m_generalLog, m_logOutput;
-    QString m_since;
+    ServerLog m_log{m_db};
     std::unique_ptr<QProcess> m_wm, m_tray, m_forwarder, m_tillWindow;
     int m_port = 0;
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -154,21 +155,8 @@ class TestE2eFlows : public QObject {
         m_stopped = stop;
     }
 
-    qint64 session() {
-        return m_db
-            .scalar(QStringLiteral("SELECT MIN(ID) FROM information_schema.PROCESSLIST WHERE "
-                                   "USER = %1")
-                        .arg(sqlString(m_user)))
-            .toLongLong();
-    }
-    int logged(const QString &like) {
-        return m_db
-            .scalar(QStringLiteral("SELECT COUNT(*) FROM mysql.general_log WHERE "
-                                   "event_time >= %2 AND CAST(argument AS CHAR) LIKE %1 AND "
-                                   "CAST(argument AS CHAR) NOT LIKE '%general_log%'")
-                        .arg(sqlString(like), sqlString(m_since)))
-            .toInt();
-    }
+    qint64 session() { return m_log.firstSession(m_user); }
+    int logged(const QString &like) { return m_log.count(like); }
     // The batches of product code were read (the catalog's cursor rests there).
     int batchesRead(const QString &code) {
         return logged("%left join stock s on p.code=s.code%'" + code + "'%");
@@ -207,24 +195,21 @@ class TestE2eFlows : public QObject {
                const std::function<void()> &beforeStart = {}) {
         m_dir = std::make_unique<QTemporaryDir>();
         QVERIFY(installProgram(m_dir->path()));
-        tovirel::IniFile ini(QDir(m_dir->path()).filePath("Config.ini"));
-        ini.writeString("DataBase", "dbo", "MySQL1");
-        ini.writeString("DataBase", "server", "127.0.0.1");
-        ini.writeString("DataBase", "port", QString::number(m_port));
-        ini.writeString("DataBase", "db", m_db.databaseName());
-        ini.writeString("DataBase", "dbuser", m_user);
-        ini.writeString("DataBase", "dbpass",
-                        tovirel::ScramblePassword(m_password, tovirel::scramblerKey()));
-        ini.writeString("DataBase", "tempTransaction", tillFile());
-        ini.writeString("DataBase", "tempTransactionInterval", "300");
-        ini.writeString("DataBase", "loadTransactionInterval", "3600000");
-        ini.writeString("Apteka", "number", "1");
-        ini.writeString("Conf", "mouseHook", "0");
-        if (more)
+        tovirel::test::writeConfig(
+            QDir(m_dir->path()).filePath("Config.ini"),
+            tovirel::test::counterKeys("127.0.0.1", m_port, m_db.databaseName(), m_user, m_password,
+                                       "1") +
+                ConfigKeys{{"DataBase", "tempTransaction", tillFile()},
+                           {"DataBase", "tempTransactionInterval", "300"},
+                           {"DataBase", "loadTransactionInterval", "3600000"}});
+        if (more) {
+            tovirel::IniFile ini(QDir(m_dir->path()).filePath("Config.ini"));
             more(ini);
+        }
         if (beforeStart)
             beforeStart();
-        m_since = m_db.scalar("SELECT CAST(NOW(6) AS CHAR)").toString();
+        // What earlier starts sent no longer counts.
+        QVERIFY2(m_log.mark(), qPrintable(m_log.errorString()));
         m_program = startProgram(m_dir->path());
         QVERIFY(m_program->waitForStarted(10000));
         QTRY_VERIFY_WITH_TIMEOUT(session() > 0, 30000);
@@ -257,10 +242,7 @@ private slots:
         QVERIFY2(m_db.create(QStringLiteral("e2e_flows")), qPrintable(m_db.errorString()));
         QVERIFY2(m_db.runScript(QString::fromUtf8(kFixture)), qPrintable(m_db.errorString()));
         QVERIFY2(m_db.createAppUser(&m_user, &m_password), qPrintable(m_db.errorString()));
-        m_generalLog = m_db.scalar("SELECT @@GLOBAL.general_log");
-        m_logOutput = m_db.scalar("SELECT @@GLOBAL.log_output");
-        QVERIFY(m_db.exec("SET GLOBAL log_output = 'TABLE'"));
-        QVERIFY(m_db.exec("SET GLOBAL general_log = 1"));
+        QVERIFY2(m_log.start(), qPrintable(m_log.errorString()));
         startForwarder();
         QVERIFY2(m_forwarder->waitForStarted(10000), "socat did not start");
         m_wm = startOpenbox();
@@ -297,11 +279,6 @@ private slots:
             ::kill(-pid_t(m_forwarder->processId()), SIGTERM);
             m_forwarder->waitForFinished(5000);
         }
-        if (m_generalLog.isValid())
-            m_db.exec(QStringLiteral("SET GLOBAL general_log = %1").arg(m_generalLog.toInt()));
-        if (m_logOutput.isValid())
-            m_db.exec(QStringLiteral("SET GLOBAL log_output = %1")
-                          .arg(sqlString(m_logOutput.toString())));
     }
 
     // A product rung up while the catalog is closed (never shown since start,

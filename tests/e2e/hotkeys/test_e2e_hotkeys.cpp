@@ -6,9 +6,10 @@
 // through the server's process list and its general log.
 #include "E2e.h"
 
+#include "ServerLog.h"
+#include "TestConfig.h"
 #include "TestMysql.h"
 #include "settings/IniFile.h"
-#include "settings/Scrambler.h"
 
 #include <QElapsedTimer>
 #include <QRect>
@@ -27,6 +28,8 @@
 #include <functional>
 
 using namespace tovirel::e2e;
+using tovirel::test::ConfigKeys;
+using tovirel::test::ServerLog;
 using tovirel::test::sqlString;
 using tovirel::test::TestMysql;
 
@@ -97,45 +100,23 @@ class TestE2eHotKeys : public QObject {
 
     TestMysql m_db;
     QString m_user, m_password;
-    QVariant m_generalLog, m_logOutput;
+    ServerLog m_log{m_db};
     std::unique_ptr<QProcess> m_wm;
     QSize m_screen;
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<QProcess> m_program;
 
     // The program's sessions on the central server, by id.
-    QList<qint64> sessions() {
-        QList<QSqlRecord> rows;
-        if (!m_db.select(QStringLiteral("SELECT ID FROM information_schema.PROCESSLIST "
-                                        "WHERE USER = %1 ORDER BY ID")
-                             .arg(sqlString(m_user)),
-                         &rows))
-            return {-1};
-        QList<qint64> ids;
-        for (const QSqlRecord &r : rows)
-            ids << r.value(0).toLongLong();
-        return ids;
-    }
+    QList<qint64> sessions() { return m_log.sessions(m_user); }
 
     // How many statements the server logged from session id that contain text.
     int logged(qint64 session, const QString &text) {
-        return m_db
-            .scalar(QStringLiteral("SELECT COUNT(*) FROM mysql.general_log WHERE thread_id = %1 "
-                                   "AND CAST(argument AS CHAR) LIKE %2")
-                        .arg(session)
-                        .arg(sqlString('%' + text + '%')))
-            .toInt();
+        return m_log.count(ServerLog::containing(text), session);
     }
     // How many times session id ran a statement containing text; a prepare
     // that only learns a result's columns runs nothing and does not count.
     int ran(qint64 session, const QString &text) {
-        return m_db
-            .scalar(QStringLiteral("SELECT COUNT(*) FROM mysql.general_log WHERE thread_id = %1 "
-                                   "AND command_type IN ('Query', 'Execute') "
-                                   "AND CAST(argument AS CHAR) LIKE %2")
-                        .arg(session)
-                        .arg(sqlString('%' + text + '%')))
-            .toInt();
+        return m_log.count(ServerLog::containing(text), session, ServerLog::Kind::Ran);
     }
 
     // Starts a copy of the program and waits until it has opened its central
@@ -146,19 +127,17 @@ class TestE2eHotKeys : public QObject {
         m_dir = std::make_unique<QTemporaryDir>();
         QVERIFY(m_dir->isValid());
         QVERIFY(installProgram(m_dir->path()));
-        tovirel::IniFile ini(QDir(m_dir->path()).filePath("Config.ini"));
-        ini.writeString("DataBase", "dbo", "MySQL1");
-        ini.writeString("DataBase", "server", m_db.server().host);
-        ini.writeString("DataBase", "port", QString::number(m_db.server().port));
-        ini.writeString("DataBase", "db", m_db.databaseName());
-        ini.writeString("DataBase", "dbuser", m_user);
-        ini.writeString("DataBase", "dbpass",
-                        tovirel::ScramblePassword(m_password, tovirel::scramblerKey()));
-        ini.writeString("Apteka", "number", pharmacy);
-        ini.writeString("Apteka", "srok", "180");
-        ini.writeString("Conf", "mouseHook", mouseHook ? "1" : "0");
-        if (more)
+        tovirel::test::writeConfig(
+            QDir(m_dir->path()).filePath("Config.ini"),
+            tovirel::test::centralKeys(m_db.server().host, m_db.server().port, m_db.databaseName(),
+                                       m_user, m_password) +
+                ConfigKeys{{"Apteka", "number", pharmacy},
+                           {"Apteka", "srok", "180"},
+                           {"Conf", "mouseHook", mouseHook ? "1" : "0"}});
+        if (more) {
+            tovirel::IniFile ini(QDir(m_dir->path()).filePath("Config.ini"));
             more(ini);
+        }
         m_program = startProgram(m_dir->path());
         QVERIFY(m_program->waitForStarted(10000));
         QTRY_COMPARE_WITH_TIMEOUT(sessions().size(), 1, 20000);
@@ -189,10 +168,7 @@ private slots:
         QVERIFY2(m_db.runScript(QString::fromUtf8(kFixture)), qPrintable(m_db.errorString()));
         QVERIFY2(m_db.createAppUser(&m_user, &m_password), qPrintable(m_db.errorString()));
         // The statements the program sends, kept in a table for the run.
-        m_generalLog = m_db.scalar("SELECT @@GLOBAL.general_log");
-        m_logOutput = m_db.scalar("SELECT @@GLOBAL.log_output");
-        QVERIFY(m_db.exec("SET GLOBAL log_output = 'TABLE'"));
-        QVERIFY(m_db.exec("SET GLOBAL general_log = 1"));
+        QVERIFY2(m_log.start(), qPrintable(m_log.errorString()));
 
         m_wm = startOpenbox();
         QVERIFY2(m_wm, "openbox did not start on the test display");
@@ -200,14 +176,7 @@ private slots:
         QVERIFY(m_screen.isValid());
     }
 
-    void cleanupTestCase() {
-        stopHelper(m_wm.get());
-        if (m_generalLog.isValid())
-            m_db.exec(QStringLiteral("SET GLOBAL general_log = %1").arg(m_generalLog.toInt()));
-        if (m_logOutput.isValid())
-            m_db.exec(QStringLiteral("SET GLOBAL log_output = %1")
-                          .arg(sqlString(m_logOutput.toString())));
-    }
+    void cleanupTestCase() { stopHelper(m_wm.get()); }
 
     void init() { pointerTo(m_screen.width() / 2, m_screen.height() / 2); }
 

@@ -5,9 +5,9 @@
 // xwininfo and xprop, the statements through the server's general log.
 #include "E2e.h"
 
+#include "ServerLog.h"
+#include "TestConfig.h"
 #include "TestMysql.h"
-#include "settings/IniFile.h"
-#include "settings/Scrambler.h"
 
 #include <QDateTime>
 #include <QRect>
@@ -17,7 +17,8 @@
 #include <climits>
 
 using namespace tovirel::e2e;
-using tovirel::test::sqlString;
+using tovirel::test::ConfigKeys;
+using tovirel::test::ServerLog;
 using tovirel::test::TestMysql;
 
 namespace {
@@ -59,27 +60,16 @@ class TestE2eInfo : public QObject {
 
     TestMysql m_db;
     QString m_user, m_password;
-    QVariant m_generalLog, m_logOutput;
+    ServerLog m_log{m_db};
     std::unique_ptr<QProcess> m_wm;
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<QProcess> m_program;
 
-    qint64 session() {
-        return m_db
-            .scalar(QStringLiteral("SELECT MIN(ID) FROM information_schema.PROCESSLIST WHERE "
-                                   "USER = %1")
-                        .arg(sqlString(m_user)))
-            .toLongLong();
-    }
+    qint64 session() { return m_log.firstSession(m_user); }
     // When the server logged the last statement from session id that contains
     // text; invalid when none.
     QDateTime loggedAt(qint64 id, const QString &text) {
-        return m_db
-            .scalar(QStringLiteral("SELECT MAX(event_time) FROM mysql.general_log WHERE "
-                                   "thread_id = %1 AND CAST(argument AS CHAR) LIKE %2")
-                        .arg(id)
-                        .arg(sqlString('%' + text + '%')))
-            .toDateTime();
+        return m_log.last(ServerLog::containing(text), id);
     }
     QString window(const QString &pattern) {
         return windows(m_program->processId(), pattern).value(0);
@@ -91,10 +81,7 @@ private slots:
         QVERIFY2(m_db.create(QStringLiteral("e2e_info")), qPrintable(m_db.errorString()));
         QVERIFY2(m_db.runScript(QString::fromUtf8(kFixture)), qPrintable(m_db.errorString()));
         QVERIFY2(m_db.createAppUser(&m_user, &m_password), qPrintable(m_db.errorString()));
-        m_generalLog = m_db.scalar("SELECT @@GLOBAL.general_log");
-        m_logOutput = m_db.scalar("SELECT @@GLOBAL.log_output");
-        QVERIFY(m_db.exec("SET GLOBAL log_output = 'TABLE'"));
-        QVERIFY(m_db.exec("SET GLOBAL general_log = 1"));
+        QVERIFY2(m_log.start(), qPrintable(m_log.errorString()));
         m_wm = startOpenbox();
         QVERIFY2(m_wm, "openbox did not start on the test display");
     }
@@ -102,26 +89,15 @@ private slots:
     void cleanupTestCase() {
         killProgram(m_program.get());
         stopHelper(m_wm.get());
-        if (m_generalLog.isValid())
-            m_db.exec(QStringLiteral("SET GLOBAL general_log = %1").arg(m_generalLog.toInt()));
-        if (m_logOutput.isValid())
-            m_db.exec(QStringLiteral("SET GLOBAL log_output = %1")
-                          .arg(sqlString(m_logOutput.toString())));
     }
 
     void openingAProductShowsItsDetailsAndTheOtherPharmacies() {
         m_dir = std::make_unique<QTemporaryDir>();
         QVERIFY(installProgram(m_dir->path()));
-        tovirel::IniFile ini(QDir(m_dir->path()).filePath("Config.ini"));
-        ini.writeString("DataBase", "dbo", "MySQL1");
-        ini.writeString("DataBase", "server", m_db.server().host);
-        ini.writeString("DataBase", "port", QString::number(m_db.server().port));
-        ini.writeString("DataBase", "db", m_db.databaseName());
-        ini.writeString("DataBase", "dbuser", m_user);
-        ini.writeString("DataBase", "dbpass",
-                        tovirel::ScramblePassword(m_password, tovirel::scramblerKey()));
-        ini.writeString("Apteka", "number", "1");
-        ini.writeString("Conf", "mouseHook", "0");
+        tovirel::test::writeConfig(
+            QDir(m_dir->path()).filePath("Config.ini"),
+            tovirel::test::counterKeys(m_db.server().host, m_db.server().port, m_db.databaseName(),
+                                       m_user, m_password, "1"));
         m_program = startProgram(m_dir->path());
         QVERIFY(m_program->waitForStarted(10000));
         QTRY_VERIFY_WITH_TIMEOUT(session() > 0, 20000);
@@ -152,12 +128,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(loggedAt(id, lookUp).isValid(), 10000);
         const qint64 delay = opened.msecsTo(loggedAt(id, lookUp));
         QVERIFY2(delay >= 1400, qPrintable(QString::number(delay)));
-        QVERIFY(m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM mysql.general_log WHERE "
-                                           "thread_id = %1 AND CAST(argument AS CHAR) LIKE %2 "
-                                           "AND CAST(argument AS CHAR) LIKE '%Самара,\\%%'")
-                                .arg(id)
-                                .arg(sqlString('%' + lookUp + '%')))
-                    .toInt() >= 1);
+        QVERIFY(m_log.count(ServerLog::containing(lookUp), id, ServerLog::Kind::Any,
+                            {QStringLiteral("%Самара,\\%%")}) >= 1);
         QTest::qWait(300); // the row repainted
         QVERIFY(screenshot("info-main-and-details.png"));
 

@@ -10,9 +10,9 @@
 #include "E2e.h"
 
 #include "AccountingFile.h"
+#include "ServerLog.h"
+#include "TestConfig.h"
 #include "TestMysql.h"
-#include "settings/IniFile.h"
-#include "settings/Scrambler.h"
 
 #include <QColor>
 #include <QDate>
@@ -27,7 +27,8 @@
 #include <climits>
 
 using namespace tovirel::e2e;
-using tovirel::test::sqlString;
+using tovirel::test::ConfigKeys;
+using tovirel::test::ServerLog;
 using tovirel::test::TestMysql;
 
 namespace {
@@ -154,26 +155,13 @@ class TestE2eOffers : public QObject {
 
     TestMysql m_db;
     QString m_user, m_password;
-    QVariant m_generalLog, m_logOutput;
+    ServerLog m_log{m_db};
     std::unique_ptr<QProcess> m_wm;
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<QProcess> m_program;
 
-    qint64 session() {
-        return m_db
-            .scalar(QStringLiteral("SELECT MIN(ID) FROM information_schema.PROCESSLIST WHERE "
-                                   "USER = %1")
-                        .arg(sqlString(m_user)))
-            .toLongLong();
-    }
-    QDateTime loggedAt(qint64 id, const QString &pattern) {
-        return m_db
-            .scalar(QStringLiteral("SELECT MAX(event_time) FROM mysql.general_log WHERE "
-                                   "thread_id = %1 AND CAST(argument AS CHAR) LIKE %2")
-                        .arg(id)
-                        .arg(sqlString(pattern)))
-            .toDateTime();
-    }
+    qint64 session() { return m_log.firstSession(m_user); }
+    QDateTime loggedAt(qint64 id, const QString &pattern) { return m_log.last(pattern, id); }
     QString window(const QString &pattern) {
         return windows(m_program->processId(), pattern).value(0);
     }
@@ -184,10 +172,7 @@ private slots:
         QVERIFY2(m_db.create(QStringLiteral("e2e_offers")), qPrintable(m_db.errorString()));
         QVERIFY2(m_db.runScript(QString::fromUtf8(kFixture)), qPrintable(m_db.errorString()));
         QVERIFY2(m_db.createAppUser(&m_user, &m_password), qPrintable(m_db.errorString()));
-        m_generalLog = m_db.scalar("SELECT @@GLOBAL.general_log");
-        m_logOutput = m_db.scalar("SELECT @@GLOBAL.log_output");
-        QVERIFY(m_db.exec("SET GLOBAL log_output = 'TABLE'"));
-        QVERIFY(m_db.exec("SET GLOBAL general_log = 1"));
+        QVERIFY2(m_log.start(), qPrintable(m_log.errorString()));
         m_wm = startOpenbox();
         QVERIFY2(m_wm, "openbox did not start on the test display");
     }
@@ -195,11 +180,6 @@ private slots:
     void cleanupTestCase() {
         killProgram(m_program.get());
         stopHelper(m_wm.get());
-        if (m_generalLog.isValid())
-            m_db.exec(QStringLiteral("SET GLOBAL general_log = %1").arg(m_generalLog.toInt()));
-        if (m_logOutput.isValid())
-            m_db.exec(QStringLiteral("SET GLOBAL log_output = %1")
-                          .arg(sqlString(m_logOutput.toString())));
     }
 
     void f12InTheCatalogShowsTheOffersAndEscapeClosesThem() {
@@ -212,19 +192,13 @@ private slots:
         QVERIFY2(tovirel::test::writeAccountingFile(accounting, accountingFixture(today), &error),
                  qPrintable(error));
 
-        tovirel::IniFile ini(QDir(m_dir->path()).filePath("Config.ini"));
-        ini.writeString("DataBase", "dbo", "MySQL1");
-        ini.writeString("DataBase", "server", m_db.server().host);
-        ini.writeString("DataBase", "port", QString::number(m_db.server().port));
-        ini.writeString("DataBase", "db", m_db.databaseName());
-        ini.writeString("DataBase", "dbuser", m_user);
-        ini.writeString("DataBase", "dbpass",
-                        tovirel::ScramblePassword(m_password, tovirel::scramblerKey()));
-        ini.writeString("Apteka", "number", "1");
-        ini.writeString("Apteka", "srok", "180");
-        ini.writeString("Conf", "mouseHook", "0");
-        ini.writeString("Accounting", "connection",
-                        tovirel::test::accountingConnection(accounting, trace));
+        tovirel::test::writeConfig(
+            QDir(m_dir->path()).filePath("Config.ini"),
+            tovirel::test::counterKeys(m_db.server().host, m_db.server().port, m_db.databaseName(),
+                                       m_user, m_password, "1") +
+                ConfigKeys{{"Apteka", "srok", "180"},
+                           {"Accounting", "connection",
+                            tovirel::test::accountingConnection(accounting, trace)}});
         m_program = startProgram(m_dir->path());
         QVERIFY(m_program->waitForStarted(10000));
         QTRY_VERIFY_WITH_TIMEOUT(session() > 0, 20000);

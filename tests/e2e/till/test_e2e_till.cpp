@@ -5,15 +5,16 @@
 // statements through the server's general log.
 #include "E2e.h"
 
+#include "ServerLog.h"
+#include "TestConfig.h"
 #include "TestMysql.h"
-#include "settings/IniFile.h"
-#include "settings/Scrambler.h"
 
 #include <QDateTime>
 #include <QTemporaryDir>
 
 using namespace tovirel::e2e;
-using tovirel::test::sqlString;
+using tovirel::test::ConfigKeys;
+using tovirel::test::ServerLog;
 using tovirel::test::TestMysql;
 
 namespace {
@@ -47,10 +48,7 @@ class TestE2eTill : public QObject {
 
     TestMysql m_db;
     QString m_user, m_password;
-    QVariant m_generalLog, m_logOutput;
-    // The server's clock when this run began: the general log keeps what
-    // earlier runs against the same server logged.
-    QString m_since;
+    ServerLog m_log{m_db};
     std::unique_ptr<QProcess> m_wm;
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<QProcess> m_program;
@@ -63,21 +61,8 @@ class TestE2eTill : public QObject {
                 return QStringLiteral("no answer");
         return QString::fromUtf8(m_till.readLine()).trimmed();
     }
-    qint64 session() {
-        return m_db
-            .scalar(QStringLiteral("SELECT MIN(ID) FROM information_schema.PROCESSLIST WHERE "
-                                   "USER = %1")
-                        .arg(sqlString(m_user)))
-            .toLongLong();
-    }
-    int logged(const QString &text) {
-        return m_db
-            .scalar(QStringLiteral("SELECT COUNT(*) FROM mysql.general_log WHERE "
-                                   "event_time >= %2 AND CAST(argument AS CHAR) LIKE %1 AND "
-                                   "CAST(argument AS CHAR) NOT LIKE '%general_log%'")
-                        .arg(sqlString('%' + text + '%'), sqlString(m_since)))
-            .toInt();
-    }
+    qint64 session() { return m_log.firstSession(m_user); }
+    int logged(const QString &text) { return m_log.count(ServerLog::containing(text)); }
     QString window(const QString &pattern) {
         return windows(m_program->processId(), pattern).value(0);
     }
@@ -88,12 +73,7 @@ private slots:
         QVERIFY2(m_db.create(QStringLiteral("e2e_till")), qPrintable(m_db.errorString()));
         QVERIFY2(m_db.runScript(QString::fromUtf8(kFixture)), qPrintable(m_db.errorString()));
         QVERIFY2(m_db.createAppUser(&m_user, &m_password), qPrintable(m_db.errorString()));
-        m_generalLog = m_db.scalar("SELECT @@GLOBAL.general_log");
-        m_logOutput = m_db.scalar("SELECT @@GLOBAL.log_output");
-        QVERIFY(m_db.exec("SET GLOBAL log_output = 'TABLE'"));
-        QVERIFY(m_db.exec("SET GLOBAL general_log = 1"));
-        m_since = m_db.scalar("SELECT CAST(NOW(6) AS CHAR)").toString();
-        QVERIFY(!m_since.isEmpty());
+        QVERIFY2(m_log.start(), qPrintable(m_log.errorString()));
         m_wm = startOpenbox();
         QVERIFY2(m_wm, "openbox did not start on the test display");
     }
@@ -106,29 +86,18 @@ private slots:
         }
         killProgram(m_program.get());
         stopHelper(m_wm.get());
-        if (m_generalLog.isValid())
-            m_db.exec(QStringLiteral("SET GLOBAL general_log = %1").arg(m_generalLog.toInt()));
-        if (m_logOutput.isValid())
-            m_db.exec(QStringLiteral("SET GLOBAL log_output = %1")
-                          .arg(sqlString(m_logOutput.toString())));
     }
 
     void aProductRungUpOpensByItself() {
         m_dir = std::make_unique<QTemporaryDir>();
         QVERIFY(installProgram(m_dir->path()));
         const QString tillFile = m_dir->filePath("TempTransactions.sqlite");
-        tovirel::IniFile ini(QDir(m_dir->path()).filePath("Config.ini"));
-        ini.writeString("DataBase", "dbo", "MySQL1");
-        ini.writeString("DataBase", "server", m_db.server().host);
-        ini.writeString("DataBase", "port", QString::number(m_db.server().port));
-        ini.writeString("DataBase", "db", m_db.databaseName());
-        ini.writeString("DataBase", "dbuser", m_user);
-        ini.writeString("DataBase", "dbpass",
-                        tovirel::ScramblePassword(m_password, tovirel::scramblerKey()));
-        ini.writeString("DataBase", "tempTransaction", tillFile);
-        ini.writeString("DataBase", "tempTransactionInterval", "300");
-        ini.writeString("Apteka", "number", "1");
-        ini.writeString("Conf", "mouseHook", "0");
+        tovirel::test::writeConfig(
+            QDir(m_dir->path()).filePath("Config.ini"),
+            tovirel::test::counterKeys(m_db.server().host, m_db.server().port, m_db.databaseName(),
+                                       m_user, m_password, "1") +
+                ConfigKeys{{"DataBase", "tempTransaction", tillFile},
+                           {"DataBase", "tempTransactionInterval", "300"}});
 
         // A cheque under way when the program starts: its line is old news.
         m_till.setProgram(QStringLiteral(TOVIREL_TILL_PATH));
@@ -159,14 +128,9 @@ private slots:
         QCOMPARE(logged("code_part = 'p3'"), 1);
         // The catalog moved to it: its batches are the last ones read.
         const auto batchesRead = [&](const char *code) {
-            return m_db
-                .scalar(QStringLiteral("SELECT MAX(event_time) FROM mysql.general_log WHERE "
-                                       "event_time >= %2 AND "
-                                       "CAST(argument AS CHAR) LIKE '%left join stock s on "
-                                       "p.code=s.code%' AND CAST(argument AS CHAR) LIKE '%''%1''%' "
-                                       "AND CAST(argument AS CHAR) NOT LIKE '%general_log%'")
-                            .arg(QString::fromLatin1(code), sqlString(m_since)))
-                .toDateTime();
+            return m_log.last(QStringLiteral("%left join stock s on p.code=s.code%"), 0,
+                              ServerLog::Kind::Any,
+                              {QStringLiteral("%'%1'%").arg(QString::fromLatin1(code))});
         };
         QVERIFY(batchesRead("70003").isValid());
         QVERIFY(!batchesRead("70001").isValid() || batchesRead("70001") < batchesRead("70003"));

@@ -1,0 +1,95 @@
+#include "ServerLog.h"
+
+#include <QSqlRecord>
+
+namespace tovirel::test {
+
+ServerLog::~ServerLog() {
+    if (!m_started)
+        return;
+    if (m_generalLog.isValid())
+        m_db.exec(QStringLiteral("SET GLOBAL general_log = %1").arg(m_generalLog.toInt()));
+    if (m_logOutput.isValid())
+        m_db.exec(
+            QStringLiteral("SET GLOBAL log_output = %1").arg(sqlString(m_logOutput.toString())));
+}
+
+bool ServerLog::start() {
+    if (!m_started) {
+        m_generalLog = m_db.scalar(QStringLiteral("SELECT @@GLOBAL.general_log"));
+        m_logOutput = m_db.scalar(QStringLiteral("SELECT @@GLOBAL.log_output"));
+        if (!m_generalLog.isValid() || !m_logOutput.isValid()) {
+            m_error = QStringLiteral("the log's settings cannot be read: ") + m_db.errorString();
+            return false;
+        }
+        m_started = true;
+    }
+    if (!m_db.exec(QStringLiteral("SET GLOBAL log_output = 'TABLE'")) ||
+        !m_db.exec(QStringLiteral("SET GLOBAL general_log = 1"))) {
+        m_error = m_db.errorString();
+        return false;
+    }
+    return mark();
+}
+
+bool ServerLog::mark() {
+    if (m_started && !m_db.exec(QStringLiteral("SET GLOBAL general_log = 1"))) {
+        m_error = m_db.errorString();
+        return false;
+    }
+    m_since = m_db.scalar(QStringLiteral("SELECT CAST(NOW(6) AS CHAR)")).toString();
+    if (m_since.isEmpty()) {
+        m_error = QStringLiteral("the server's clock cannot be read: ") + m_db.errorString();
+        return false;
+    }
+    return true;
+}
+
+QString ServerLog::where(const QString &like, qint64 session, Kind kind,
+                         const QStringList &also) const {
+    QString w = QStringLiteral("event_time >= %1 AND CAST(argument AS CHAR) LIKE %2 AND "
+                               "CAST(argument AS CHAR) NOT LIKE '%general_log%'")
+                    .arg(sqlString(m_since), sqlString(like));
+    for (const QString &pattern : also)
+        w += QStringLiteral(" AND CAST(argument AS CHAR) LIKE %1").arg(sqlString(pattern));
+    if (session > 0)
+        w += QStringLiteral(" AND thread_id = %1").arg(session);
+    if (kind == Kind::Ran)
+        w += QStringLiteral(" AND command_type IN ('Query', 'Execute')");
+    return w;
+}
+
+int ServerLog::count(const QString &like, qint64 session, Kind kind,
+                     const QStringList &also) const {
+    const QVariant n = m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM mysql.general_log WHERE ") +
+                                   where(like, session, kind, also));
+    return n.isValid() ? n.toInt() : -1;
+}
+
+QDateTime ServerLog::last(const QString &like, qint64 session, Kind kind,
+                          const QStringList &also) const {
+    return m_db
+        .scalar(QStringLiteral("SELECT MAX(event_time) FROM mysql.general_log WHERE ") +
+                where(like, session, kind, also))
+        .toDateTime();
+}
+
+QList<qint64> ServerLog::sessions(const QString &user) const {
+    QList<QSqlRecord> rows;
+    if (!m_db.select(QStringLiteral("SELECT ID FROM information_schema.PROCESSLIST "
+                                    "WHERE USER = %1 ORDER BY ID")
+                         .arg(sqlString(user)),
+                     &rows))
+        return {-1};
+    QList<qint64> ids;
+    for (const QSqlRecord &r : rows)
+        ids << r.value(0).toLongLong();
+    return ids;
+}
+
+qint64 ServerLog::firstSession(const QString &user) const {
+    const qint64 id = sessions(user).value(0, 0);
+    return id > 0 ? id : 0;
+}
+
+} // namespace tovirel::test

@@ -1,0 +1,76 @@
+// The private server's general log, kept in its table (mysql.general_log)
+// while the object lives: the statements a program under test sent, read
+// back by the test. The server's own settings are given back at the end.
+//
+//   ServerLog log(m_db);
+//   QVERIFY2(log.start(), qPrintable(log.errorString()));
+//   ...
+//   QTRY_VERIFY(log.count(ServerLog::containing("'70003'"), session) > 0);
+//
+// The table keeps what earlier runs against the same server logged; only
+// what came since start() (or the last mark()) counts, and never the log's
+// own questions. The log is the server's, not this object's: another test
+// of the run may switch it off when it ends, which the next start() or
+// mark() switches on again.
+#pragma once
+
+#include "TestMysql.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+namespace tovirel::test {
+
+class ServerLog {
+public:
+    explicit ServerLog(TestMysql &db) : m_db(db) {}
+    ~ServerLog();
+    ServerLog(const ServerLog &) = delete;
+    ServerLog &operator=(const ServerLog &) = delete;
+
+    // Turns the log on into its table and marks now; false, with
+    // errorString(), when the server refuses.
+    bool start();
+    // From now on: what was logged before no longer counts. False when the
+    // server's clock cannot be read.
+    bool mark();
+    const QString &errorString() const { return m_error; }
+
+    // Which statements a question is about.
+    enum class Kind {
+        Any,
+        // Statements that ran: a prepare that only learns a result's
+        // columns runs nothing.
+        Ran,
+    };
+
+    // How many statements match the LIKE pattern (and every one of also,
+    // when given); session > 0: that session's alone. -1 on error.
+    int count(const QString &like, qint64 session = 0, Kind kind = Kind::Any,
+              const QStringList &also = {}) const;
+    // When the last of them was logged; invalid when none.
+    QDateTime last(const QString &like, qint64 session = 0, Kind kind = Kind::Any,
+                   const QStringList &also = {}) const;
+
+    // A LIKE pattern for a statement holding text anywhere.
+    static QString containing(const QString &text) { return '%' + text + '%'; }
+
+    // The ids of user's sessions on the server, the oldest first; on error
+    // {-1}, which is neither none nor any session.
+    QList<qint64> sessions(const QString &user) const;
+    // The oldest of them; 0 when there is none.
+    qint64 firstSession(const QString &user) const;
+
+private:
+    QString where(const QString &like, qint64 session, Kind kind, const QStringList &also) const;
+
+    TestMysql &m_db;
+    QVariant m_generalLog, m_logOutput; // the server's own settings
+    QString m_since;
+    QString m_error;
+    bool m_started = false;
+};
+
+} // namespace tovirel::test
