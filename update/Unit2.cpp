@@ -5,6 +5,7 @@
 #include "net/Ed25519.h"
 #include "net/HttpsFetch.h"
 #include "net/UpdateSettings.h"
+#include "ui/Look.h"
 #include "ui/MessageBoxes.h"
 
 #include <QDir>
@@ -40,6 +41,9 @@ TUpdater::TUpdater(QString folder, MessageBoxes &boxes, QWidget *parent)
     : QWidget(parent), ProgressBar1(new QProgressBar(this)), Timer1(new QTimer(this)),
       IdHTTP1(new HttpsFetch(this)), m_folder(std::move(folder)), m_boxes(boxes) {
     setWindowTitle(QStringLiteral("Updater"));
+    // The program's own icon on the window and its taskbar button; the
+    // application object of update is Qt's plain one, which gives none.
+    setWindowIcon(programIcon());
     setFont(QFont(QStringLiteral("Tahoma"), 8));
     setFixedSize(378, 75);
     ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));

@@ -64,6 +64,13 @@ public:
     // moving or resizing it.
     virtual void raiseWithoutActivation(QWidget *window) = 0;
 
+    // Whether window may become the active window, by the program or by the
+    // window manager when it maps the window. A window shown without being
+    // asked for activation is still activated by Wine's window manager on
+    // X11 (Windows' own focus rules are not enforced there); kept from
+    // activation, it stays out of the keyboard's way until allowed again.
+    virtual void setActivatable(QWidget *window, bool activatable) = 0;
+
     // Leaves window's frame a caption bar without buttons: it cannot be
     // closed, minimised or maximised from its frame. Creates the native
     // window when it has none yet.

@@ -1,3 +1,4 @@
+#include "windows/FitTexts.h"
 #include "windows/AverageCheque.h"
 
 #include "app/Workstation.h"
@@ -41,6 +42,7 @@ TAverageChequeForm::TAverageChequeForm(tovirel::Workstation &workstation, QWidge
     column->setSpacing(0);
 
     GroupBox1 = new QGroupBox(QStringLiteral("Настройки"), this);
+    GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
     GroupBox1->setFixedHeight(73);
     column->addWidget(GroupBox1);
     auto label = [](QWidget *box, const QString &text, QPoint at) {
@@ -83,6 +85,7 @@ TAverageChequeForm::TAverageChequeForm(tovirel::Workstation &workstation, QWidge
     AvgGrid->setDataset(FDQuery1);
 
     GroupBox2 = new QGroupBox(this);
+    GroupBox2->setObjectName(QStringLiteral("GroupBox2"));
     GroupBox2->setFixedHeight(49);
     column->addWidget(GroupBox2);
     Button1 = new QPushButton(QStringLiteral("Сформировать"), GroupBox2);
@@ -106,6 +109,9 @@ TAverageChequeForm::TAverageChequeForm(tovirel::Workstation &workstation, QWidge
         connect(PrintButton, &QPushButton::clicked, Export, &tovirel::windows::ReportActions::print);
         connect(SaveButton, &QPushButton::clicked, Export, &tovirel::windows::ReportActions::save);
     }
+    // Captions and buttons that need more than their places with this font.
+    for (QWidget *box : {static_cast<QWidget *>(GroupBox1), static_cast<QWidget *>(GroupBox2)})
+        tovirel::windows::keepFittedToTexts(box);
 
     connect(Button1, &QPushButton::clicked, this, &TAverageChequeForm::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &TAverageChequeForm::Button2Click);

@@ -13,6 +13,7 @@
 #include "windows/Another.h"
 #include "windows/InfoStatements.h"
 
+#include <QApplication>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QTimer>
@@ -100,6 +101,13 @@ void TInfoForm::FillPrepInfo(const QList<logic::DetailRow> &rows, bool quietly) 
         CDS->setValue(r.label, r.value);
     CDS->post();
     const bool quiet = quietly && !testAttribute(Qt::WA_ShowWithoutActivating);
+    // A till report leaves the keyboard with the till: not asking for
+    // activation is not enough where the window manager activates every
+    // window it maps (Wine on X11). The pharmacist's own opening, or a click
+    // into the window, allows activation again.
+    if (quietly)
+        watchForClick();
+    m_workstation.platform().setActivatable(this, !quietly);
     if (quiet)
         setAttribute(Qt::WA_ShowWithoutActivating, true);
     show();
@@ -111,6 +119,24 @@ void TInfoForm::FillPrepInfo(const QList<logic::DetailRow> &rows, bool quietly) 
     // height is the frame's.
     placeBesideMain(this);
     StartTimer1();
+}
+
+void TInfoForm::watchForClick() {
+    if (!m_watchingForClick) {
+        m_watchingForClick = true;
+        qApp->installEventFilter(this);
+    }
+}
+
+bool TInfoForm::eventFilter(QObject *watched, QEvent *event) {
+    if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType() &&
+        static_cast<QWidget *>(watched)->window() == this) {
+        qApp->removeEventFilter(this);
+        m_watchingForClick = false;
+        m_workstation.platform().setActivatable(this, true);
+        activateWindow();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TInfoForm::StartTimer1() {

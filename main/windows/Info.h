@@ -52,6 +52,9 @@ public:
     // True when the key was Escape and has been handled.
     bool FormKeyPress(QChar key);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     // Controls.
     QGroupBox *GroupBox1 = nullptr;
@@ -59,6 +62,10 @@ private:
 
     // Against the main window's frame, as the companions stand.
     void placeBesideMain(QWidget *window);
+    // Until the next mouse press in this window, which makes it activatable
+    // again and activates it.
+    void watchForClick();
+    bool m_watchingForClick = false;
 
     tovirel::Workstation &m_workstation;
     TAnotherApt &m_another;

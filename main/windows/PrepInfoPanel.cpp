@@ -9,6 +9,7 @@
 #include "logic/PositionInfo.h"
 #include "settings/Session.h"
 #include "windows/CatalogPanes.h"
+#include "windows/FitTexts.h"
 #include "windows/ListLooks.h"
 #include "windows/Window.h"
 
@@ -100,6 +101,11 @@ TPrepInfoPanel::TPrepInfoPanel(Workstation &workstation, QWidget *form, TCatalog
     Label4->setAccessibleName(QStringLiteral("Производитель:"));
     Label6->setAccessibleName(QStringLiteral("Адрес хранения:"));
     Label8->setAccessibleName(QStringLiteral("Мнн:"));
+    windows::keepFittedToTexts(PrepInfoBox);
+}
+
+void TPrepInfoPanel::fitToTexts() {
+    windows::fitToTexts(Label1->parentWidget());
 }
 
 void TPrepInfoPanel::FillFromNomenklatura(bool all) {
@@ -110,11 +116,12 @@ void TPrepInfoPanel::FillFromNomenklatura(bool all) {
         l->setText(text);
         l->adjustSize();
     }
-    if (!all)
-        return;
-    SetAddress(field(q, QStringLiteral("adress")).toString());
-    Label8->setText(t.mnn);
-    Label8->adjustSize();
+    if (all) {
+        SetAddress(field(q, QStringLiteral("adress")).toString());
+        Label8->setText(t.mnn);
+        Label8->adjustSize();
+    }
+    fitToTexts();
 }
 
 void TPrepInfoPanel::FillFromAnalogs() {
@@ -127,12 +134,14 @@ void TPrepInfoPanel::FillFromAnalogs() {
         l->adjustSize();
     }
     SetAddress(field(AnalogFDQuery, QStringLiteral("adress")).toString());
+    fitToTexts();
 }
 
 void TPrepInfoPanel::SetAddress(const QString &addr) {
     Label6->setText(logic::addressText(addr));
     windows::keepOwnColour(Label6, kAddressBlue);
     Label6->adjustSize();
+    fitToTexts();
 }
 
 void TPrepInfoPanel::GetPrepInfo(const QString &code, bool analog) {

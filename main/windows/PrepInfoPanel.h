@@ -43,6 +43,8 @@ public:
     void FillPrepInfo(const QString &code, bool analog);
 
 private:
+    // Captions and values apart, whatever the font (windows/FitTexts.h).
+    void fitToTexts();
     // Controls.
     QLabel *Label1 = nullptr; // Остаток:
     QLabel *BalanceLabel = nullptr;

@@ -2,6 +2,7 @@
 
 #include "app/Workstation.h"
 #include "database/CentralConnection.h"
+#include "windows/FitTexts.h"
 #include "windows/ListLooks.h"
 #include "windows/ReportExport.h"
 #include "windows/ReportFooter.h"
@@ -71,6 +72,7 @@ TSalesForm::TSalesForm(tovirel::Workstation &workstation, QWidget *parent)
     column->setSpacing(0);
 
     GroupBox1 = new QGroupBox(QStringLiteral("Настройки"), this);
+    GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
     GroupBox1->setFixedHeight(72);
     column->addWidget(GroupBox1);
     Label1 = label(GroupBox1, QStringLiteral("Начало периода"), {40, 17});
@@ -115,6 +117,7 @@ TSalesForm::TSalesForm(tovirel::Workstation &workstation, QWidget *parent)
         [this](int row, int c, CellParams &p) { SalesGridGetCellParams(row, c, p); });
 
     GroupBox3 = new QGroupBox(this);
+    GroupBox3->setObjectName(QStringLiteral("GroupBox3"));
     GroupBox3->setFixedHeight(60);
     column->addWidget(GroupBox3);
     Button1 = button(GroupBox3, QStringLiteral("Сформировать"), {97, 16, 88, 25});
@@ -141,6 +144,9 @@ TSalesForm::TSalesForm(tovirel::Workstation &workstation, QWidget *parent)
         return event->key() == Qt::Key_Escape && FormKeyPress(QChar(27));
     });
 
+    // Captions and buttons that need more than their places with this font.
+    for (QWidget *box : {GroupBox1, GroupBox3})
+        tovirel::windows::keepFittedToTexts(box);
     column->activate();
     FormCreate();
 }

@@ -195,7 +195,7 @@ cheques_uploaded() { mysql_root -N -B tovirel_wine -e 'SELECT COUNT(*) FROM Cheq
 # loader is left waiting on a table lock), "Выход". Sets RUN_EXIT_MS; 0 when
 # the run went as it should.
 program_run() { # n kind (plain | lock | empty)
-  local n=$1 kind=$2 pid rc t0 w share lock_pid='' before
+  local n=$1 kind=$2 pid rc t0 w share lock_pid='' before active_before=
   local shot=$prog_shots/wine-program-$n.png
   write_config "$([ "$kind" = empty ] && echo tovirel_wine_empty || echo tovirel_wine)"
   rm -f "$prog_till" "$prog_logs"/*
@@ -246,6 +246,9 @@ program_run() { # n kind (plain | lock | empty)
   esac
   if [ "$kind" != empty ]; then
     before=$(cheques_uploaded)
+    # Whoever has the keyboard when the product is rung up keeps it (at the
+    # counter the till program; here the main window).
+    active_before=$(xdo getactivewindow)
     if [ "$kind" = lock ]; then
       # Another session holds the cheque tables: the loader's insert waits.
       mariadb --no-defaults --socket="$MYSQL_SOCKET" -uroot tovirel_wine \
@@ -296,6 +299,20 @@ program_run() { # n kind (plain | lock | empty)
     done
     if [ -n "$info" ]; then
       say "run $n: the product rung up at the till opened the detailed window"
+      sleep 1
+      local active_after
+      active_after=$(xdo getactivewindow)
+      if [ "$active_after" = "$info" ]; then
+        say "run $n: the detailed window took the keyboard (it is the active window)"
+        ok=0
+      elif [ "$active_after" = "$active_before" ]; then
+        say "run $n: the window that had the keyboard keeps it"
+      else
+        say "run $n: the keyboard went from window $active_before to $active_after ($(xdo getwindowname "$active_after"))"
+        ok=0
+      fi
+      import -window root "$prog_shots/wine-program-$n-till.png" 2>/dev/null || true
+      [ "$n" = 1 ] && { show_sales_report "$w" "$prog_shots/wine-program-sales.png" || ok=0; }
     else
       say "run $n: the product rung up at the till opened nothing in 10 s"
       ok=0
@@ -329,7 +346,65 @@ program_run() { # n kind (plain | lock | empty)
   rc=$?
   say "run $n: \"Выход\" ended the process in $RUN_EXIT_MS ms with exit code $rc (whole run $(( ($(now_ms) - started) / 1000 )) s)"
   [ "$rc" = 0 ] || ok=0
+  [ "$n" = 1 ] && { show_updater "$prog_shots/wine-program-update.png" || ok=0; }
   [ "$ok" = 1 ]
+}
+
+# "Отчеты" › "Продажи" in the main window's menu bar, a screenshot of the
+# sales report, and Escape to close it.
+show_sales_report() { # main window, png
+  local before w menu='' sales='' x y wd ht
+  before=$(program_windows | sort)
+  # "Отчеты" is the menu bar's third menu, at the top of the client area.
+  xdo mousemove --window "$1" 150 10 click 1
+  for _ in $(seq 1 30); do
+    menu=$(comm -13 <(echo "$before") <(program_windows | sort) | head -n1)
+    [ -n "$menu" ] && break
+    sleep 0.1
+  done
+  [ -n "$menu" ] || { say "the menu \"Отчеты\" did not open"; return 1; }
+  sleep 0.3
+  read -r x y wd ht <<<"$(window_rect "$menu")"
+  # "Продажи" and "Средний чек", two items of equal height.
+  xdo mousemove $((x + wd / 2)) $((y + ht / 4)) click 1
+  for _ in $(seq 1 50); do
+    sales=$(xdo search --onlyvisible --name '^Продажи$' | head -n1)
+    [ -n "$sales" ] && break
+    sleep 0.1
+  done
+  [ -n "$sales" ] || { say "\"Продажи\" opened no sales report"; return 1; }
+  sleep 1
+  import -window root "$2" 2>/dev/null || true
+  say "the sales report is open ($2)"
+  xdo windowactivate --sync "$sales" key Escape
+  sleep 0.5
+}
+
+# update.exe's window, started in the program's folder after the program has
+# ended: a screenshot of it, then it is ended (it has no update server here).
+show_updater() { # png
+  local pid w=''
+  cp "$WIN_BUILD/bin/update.exe" "$prog_app/"
+  (cd "$prog_app" && WINEPREFIX=$PROGRAM_PREFIX exec "${as_user[@]}" "$TOVIREL_WINE" update.exe \
+    </dev/null >>"$prog_dir/update.log" 2>&1) &
+  pid=$!
+  for _ in $(seq 1 100); do
+    w=$(xdo search --onlyvisible --name '^Updater$' | head -n1)
+    [ -n "$w" ] && break
+    sleep 0.1
+  done
+  if [ -n "$w" ]; then
+    sleep 0.5
+    import -window root "$1" 2>/dev/null || true
+    say "update.exe showed its window ($1)"
+  else
+    say "update.exe showed no window in 10 s"
+  fi
+  kill -KILL "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+  WINEPREFIX=$PROGRAM_PREFIX "$WINESERVER" -k 2>/dev/null || true
+  WINEPREFIX=$PROGRAM_PREFIX "${as_user[@]}" "$WINESERVER" -p
+  [ -n "$w" ]
 }
 
 # What the threads of a hung process are doing, for the log.

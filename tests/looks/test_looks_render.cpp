@@ -572,6 +572,21 @@ private slots:
         form->catalog->FDQueryNomenklatura->setCurrentRow(1);
         checkGrid(batchesGrid, QStringLiteral("batches, the red one selected"));
         checkGrid(control<grid::DBGrid>(form, "AnalogGrid"), QStringLiteral("analogs"));
+        // Each analog selected in turn while the keyboard is in the catalog:
+        // its price and expiry read on the selection drawn without focus.
+        {
+            grid::DBGrid *analogs = control<grid::DBGrid>(form, "AnalogGrid");
+            db::Query *rows = form->analogs->AnalogFDQuery;
+            control<grid::DBGrid>(form, "MainGrid")->setFocus();
+            QVERIFY(!analogs->hasFocus());
+            QVERIFY(rows->recordCount() > 3);
+            for (int r = 0; r < rows->recordCount(); ++r) {
+                rows->setCurrentRow(r);
+                QVERIFY(analogs->selectionModel()->isRowSelected(r, QModelIndex()));
+                checkGrid(analogs, QStringLiteral("analogs, row %1 selected, no focus").arg(r + 1));
+            }
+            rows->setCurrentRow(0);
+        }
         checkGrid(control<grid::DBGrid>(form, "MainGrid"), QStringLiteral("catalog"));
         form->prepInfo->FillFromNomenklatura(true);
         checkTexts(form, QStringLiteral("main window"));

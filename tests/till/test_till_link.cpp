@@ -6,6 +6,7 @@
 #include "Controls.h"
 #include "TestProgram.h"
 #include "database/MemRecord.h"
+#include "grid/VertGrid.h"
 #include "program/Program.h"
 #include "ui/MessageBoxes.h"
 #include "workers/watcher/ThreadQuery.h"
@@ -212,6 +213,33 @@ private slots:
         // The catalog's pause does not follow with another product.
         QVERIFY(!form->catalog->Timer2->isActive());
         QVERIFY(m_boxes.boxes.isEmpty());
+    }
+
+    // The till keeps the keyboard: the window a till report opens is kept
+    // from activation (a window manager that activates what it maps would
+    // take it otherwise) until the pharmacist clicks into it or opens a
+    // product; the pharmacist's own opening never keeps it.
+    void aTillReportKeepsTheDetailsFromActivation() {
+        TInfoForm *info = prog.program().infoForm.get();
+        const auto kept = [&] { return prog.platform().keptFromActivation.contains(info); };
+        info->hide();
+        form->workstation().newLinein1C("121");
+        QVERIFY(info->isVisible());
+        QVERIFY(kept());
+        QTest::mouseClick(control<grid::VertGrid>(info, "DBVertGridEh1")->viewport(), Qt::LeftButton,
+                          {}, QPoint(4, 4));
+        QVERIFY(!kept());
+
+        form->workstation().newLinein1C("101");
+        QVERIFY(kept());
+        openProduct("12");
+        form->catalog->MainGridDblClick();
+        QVERIFY(info->isVisible());
+        QVERIFY(!kept());
+        // A click elsewhere after that changes nothing.
+        QTest::mouseClick(control<grid::DBGrid>(form, "MainGrid")->viewport(), Qt::LeftButton, {},
+                          QPoint(4, 4));
+        QVERIFY(!kept());
     }
 
     void aTillCodeNoOwnBatchCarriesOpensNothing_data() {

@@ -2,6 +2,7 @@
 // folder, with stand-in main programs (shell scripts that record their
 // start). Message boxes are captured instead of shown.
 #include "net/HttpsFetch.h"
+#include "ui/Look.h"
 #include "ui/MessageBoxes.h"
 #include "ReadOnlyFolder.h"
 #include "TestHttpsServer.h"
@@ -14,6 +15,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QProgressBar>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -157,6 +159,12 @@ private slots:
         QCOMPARE(w.ProgressBar1->size(), QSize(353, 17));
         QCOMPARE(w.Timer1->interval(), 2000);
         QVERIFY(w.Timer1->isActive());
+        // The program's icon, not the system's generic one: the application
+        // object here, as in update itself, is Qt's plain one with no icon.
+        QVERIFY(QApplication::windowIcon().isNull());
+        const QImage icon = w.windowIcon().pixmap(QSize(32, 32)).toImage();
+        QVERIFY(!icon.isNull());
+        QCOMPARE(icon, programIcon().pixmap(QSize(32, 32)).toImage());
     }
 
     // New executable in place, previous one as the backup (an older backup

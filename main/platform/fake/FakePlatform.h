@@ -38,6 +38,8 @@ public:
     int beeps = 0;
     QStringList startedPrograms;
     QList<QPointer<QWidget>> raised;
+    // The windows kept from activation (setActivatable false), in order.
+    QList<QPointer<QWidget>> keptFromActivation;
     QList<QPointer<QWidget>> withoutCaptionButtons;
 
     bool claimSingleInstance() override;
@@ -53,6 +55,12 @@ public:
     void stopPointerWatch() override { m_watching = false; }
     bool pointerWatchRunning() const override { return m_watching; }
     void raiseWithoutActivation(QWidget *window) override { raised.append(window); }
+    void setActivatable(QWidget *window, bool activatable) override {
+        if (activatable)
+            keptFromActivation.removeAll(window);
+        else if (!keptFromActivation.contains(window))
+            keptFromActivation.append(window);
+    }
     // Creates the native window, as the real platforms do: on Windows its
     // creation delivers messages to the window at once, which the widget tests
     // then see too.

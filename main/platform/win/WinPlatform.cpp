@@ -258,6 +258,17 @@ void WinPlatform::raiseWithoutActivation(QWidget *window) {
                      SWP_NOACTIVATE | SWP_NOMOVE | SWP_NOSIZE);
 }
 
+void WinPlatform::setActivatable(QWidget *window, bool activatable) {
+    if (!window)
+        return;
+    const HWND h = handleOf(window);
+    const LONG_PTR style = GetWindowLongPtrW(h, GWL_EXSTYLE);
+    const LONG_PTR wanted =
+        activatable ? style & ~LONG_PTR(WS_EX_NOACTIVATE) : style | LONG_PTR(WS_EX_NOACTIVATE);
+    if (wanted != style)
+        SetWindowLongPtrW(h, GWL_EXSTYLE, wanted);
+}
+
 void WinPlatform::removeCaptionButtons(QWidget *window) {
     // Without a system menu a caption has no buttons.
     if (!window)

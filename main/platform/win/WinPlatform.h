@@ -46,6 +46,7 @@ public:
     bool pointerWatchRunning() const override { return m_hookThread.joinable(); }
 
     void raiseWithoutActivation(QWidget *window) override;
+    void setActivatable(QWidget *window, bool activatable) override;
     void removeCaptionButtons(QWidget *window) override;
     void beep() override;
     bool startProgram(const QString &program) override;

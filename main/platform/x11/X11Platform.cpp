@@ -324,6 +324,11 @@ void X11Platform::raiseWithoutActivation(QWidget *window) {
         window->raise();
 }
 
+void X11Platform::setActivatable(QWidget *, bool) {
+    // A window Qt shows without activation carries a user time of 0, which
+    // keeps the window manager from focusing it; nothing more is needed.
+}
+
 void X11Platform::removeCaptionButtons(QWidget *window) {
     if (!m_connection || !window)
         return;
