@@ -192,15 +192,19 @@ release_lock() { # client pid
 cheques_uploaded() { mysql_root -N -B tovirel_wine -e 'SELECT COUNT(*) FROM ChequeList'; }
 
 # One run: start, show, check the catalog, a loader cycle (kind "lock": the
-# loader is left waiting on a table lock), "Выход". Sets RUN_EXIT_MS; 0 when
-# the run went as it should.
-program_run() { # n kind (plain | lock | empty)
+# loader is left waiting on a table lock; kind "shown": none, for a
+# Config.ini of another's making), "Выход". Sets RUN_EXIT_MS; 0 when the run
+# went as it should. PROGRAM_KEEP_CONFIG=1 keeps the folder's Config.ini;
+# PROGRAM_EXE and PROGRAM_CWD start another command from another folder (the
+# installed program as the log-on entry names it).
+program_run() { # n kind (plain | lock | empty | shown)
   local n=$1 kind=$2 pid rc t0 w share lock_pid='' before active_before=
   local shot=$prog_shots/wine-program-$n.png
-  write_config "$([ "$kind" = empty ] && echo tovirel_wine_empty || echo tovirel_wine)"
+  [ "${PROGRAM_KEEP_CONFIG:-0}" = 1 ] ||
+    write_config "$([ "$kind" = empty ] && echo tovirel_wine_empty || echo tovirel_wine)"
   rm -f "$prog_till" "$prog_logs"/*
-  (cd "$prog_app" && WINEPREFIX=$PROGRAM_PREFIX exec "${as_user[@]}" "$TOVIREL_WINE" Tovirel.exe \
-    </dev/null >>"$prog_dir/program.log" 2>&1) &
+  (cd "${PROGRAM_CWD:-$prog_app}" && WINEPREFIX=$PROGRAM_PREFIX exec "${as_user[@]}" "$TOVIREL_WINE" \
+    "${PROGRAM_EXE:-Tovirel.exe}" </dev/null >>"$prog_dir/program.log" 2>&1) &
   pid=$!
   local started ok=1
   started=$(now_ms)
@@ -244,7 +248,7 @@ program_run() { # n kind (plain | lock | empty)
       ok=0
     fi ;;
   esac
-  if [ "$kind" != empty ]; then
+  if [ "$kind" = plain ] || [ "$kind" = lock ]; then
     before=$(cheques_uploaded)
     # Whoever has the keyboard when the product is rung up keeps it (at the
     # counter the till program; here the main window).
@@ -289,7 +293,7 @@ program_run() { # n kind (plain | lock | empty)
       fi
     fi
   fi
-  if [ "$kind" != empty ]; then
+  if [ "$kind" = plain ] || [ "$kind" = lock ]; then
     # The product rung up opens the detailed window beside the main one.
     local info=''
     for _ in $(seq 1 100); do

@@ -121,9 +121,10 @@ class TestCluster : public QObject {
     QList<Node> nodes;
     QString error;
 
-    // A session of its own on node n (any thread), reads waiting for what
-    // the cluster committed; the statements in turn, the last one's first
-    // column of its rows back.
+    // A session of its own on node n (any thread), reads and writes waiting
+    // for what the cluster committed (a write on a node that has not yet
+    // applied another node's CREATE TABLE finds no table); the statements in
+    // turn, the last one's first column of its rows back.
     QVariantList sql(int n, const QStringList &statements, bool *ok = nullptr) {
         static QAtomicInteger<int> counter;
         const QString name = QStringLiteral("cluster-admin-%1").arg(counter.fetchAndAddRelaxed(1));
@@ -139,7 +140,7 @@ class TestCluster : public QObject {
             if (!good)
                 qWarning("node %d: %s", n + 1, qPrintable(db.lastError().text()));
             QSqlQuery q(db);
-            if (good && !q.exec(QStringLiteral("SET SESSION wsrep_sync_wait = 1")))
+            if (good && !q.exec(QStringLiteral("SET SESSION wsrep_sync_wait = 15")))
                 good = false;
             for (const QString &s : statements) {
                 if (!good)
