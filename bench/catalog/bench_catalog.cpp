@@ -34,6 +34,7 @@
 #include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QTableView>
+#include <QThread>
 
 #include <malloc.h>
 
@@ -356,6 +357,67 @@ int main(int argc, char *argv[]) {
         (void)a;
         b::figure("catalog_100k_bytes_unchanged", double(after - before - perRead), "bytes");
     }
+    // A showing of rows read right after a change: their change time was
+    // too recent to be trusted alone, so the showing takes the table's
+    // checksum as well (the server reads the whole table, sends a line).
+    // The program then keeps the later, settled stamp, so this is the first
+    // showing after such a load (or any showing within two seconds of a
+    // change); the kept stamp stays the recent one here to measure it again.
+    {
+        QSqlQuery change(floorDb);
+        const QString code = QStringLiteral("(SELECT code FROM (SELECT MIN(code) code FROM products) m)");
+        if (!change.exec(QStringLiteral("UPDATE products SET name = CONCAT(name, '~') WHERE code = %1").arg(code)) ||
+            !change.exec(QStringLiteral("UPDATE products SET name = LEFT(name, CHAR_LENGTH(name) - 1) "
+                                        "WHERE code = %1")
+                             .arg(code))) {
+            std::fprintf(stderr, "cannot touch the products: %s\n", qPrintable(change.lastError().text()));
+            return 1;
+        }
+    }
+    connection.open();
+    const db::TableStamp recentStamp = db::TableStamp::read(&connection, QStringLiteral("products"));
+    catalog.open();
+    if (recentStamp.settled() || !recentStamp.checksum.isValid())
+        std::fprintf(stderr, "the stamp after a change was trusted without its checksum\n");
+    QThread::msleep(2100); // past the margin: the showing's own stamp is settled
+    bool checksumSame = true;
+    int checksums = 0;
+    auto showChecksum = [&] {
+        connection.close();
+        connection.open();
+        db::TableStamp now = db::TableStamp::read(&connection, QStringLiteral("products"));
+        if (now.needsChecksumFor(recentStamp)) {
+            now = db::TableStamp::read(&connection, QStringLiteral("products"), true);
+            ++checksums;
+        }
+        checksumSame = checksumSame && now.sameAs(recentStamp) && catalog.recordCount() == rows;
+        layOut(grid);
+        grid.viewport()->repaint();
+    };
+    const auto [checksumMs, reloadMs2] = b::compareMs(n, showChecksum, showAfterEscape);
+    if (!checksumSame || checksums != n)
+        std::fprintf(stderr, "the checksum path did not find the rows current (%d of %d)\n", checksums, n);
+    b::figure("catalog_100k_show_checksum_ms", checksumMs, "ms");
+    b::figure("catalog_100k_show_checksum_reload_ms", reloadMs2, "ms");
+    b::ratio("catalog_show_checksum_vs_reload", checksumMs, reloadMs2);
+    {
+        connection.open();
+        const qint64 b0 = sessionBytes(), c = sessionBytes();
+        const qint64 perRead = c - b0;
+        const qint64 before = sessionBytes();
+        db::TableStamp now = db::TableStamp::read(&connection, QStringLiteral("products"));
+        if (now.needsChecksumFor(recentStamp))
+            now = db::TableStamp::read(&connection, QStringLiteral("products"), true);
+        const qint64 after = sessionBytes();
+        b::figure("catalog_100k_bytes_checksum", double(after - before - perRead), "bytes");
+    }
+    // The checksum alone, the server's part of it.
+    const double checksumOnlyMs = b::timeMs(n, [&] {
+        QSqlQuery q(floorDb);
+        q.exec(db::TableStamp::checksumStatement(QStringLiteral("products")));
+        q.next();
+    });
+    b::figure("catalog_100k_checksum_table_ms", checksumOnlyMs, "ms");
     // The first showing after a start, from the saved file: read it,
     // check it, lay the rows out and paint; beside it a load.
     QTemporaryDir saveDir;

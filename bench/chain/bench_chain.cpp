@@ -1,8 +1,27 @@
 // The chain at its busiest: many workstations against one central server on
 // loopback, each doing what a pharmacist does at the counter, at a
-// pharmacist's pace: a showing after Escape loads the catalog; a move in it
+// pharmacist's pace: a showing after Escape shows the catalog; a move in it
 // that settles loads the nomenclature and the analogs; now and then the
-// other pharmacies' stock. Beside them, one till-log loader for every ten
+// other pharmacies' stock.
+//
+// The morning: every workstation starts within the first 20 s of a run with
+// the catalog saved the day before (one file per server or cluster node,
+// saved once at the start after a load, as the program saves it). Its first
+// showing reads that file (read, checked, built into columns, in one of a
+// few reader processes: see SavedReaders), opens the link and asks the
+// products' change stamp; every later showing asks the stamp only. A
+// showing loads the catalog only when the stamp says it changed (counted as
+// "catalog loads"; nothing in the run changes the products, so none is
+// expected). The first showings and the later ones are timed apart
+// (catalog_from_disk, catalog); in a 25 s run few workstations come to a
+// second customer. The rows are not held by the simulated workstations;
+// what the server does is the same. chain_<n>_p99_ms, the worst workstation
+// statement's p99, is printed beside chain_idle_p99_ms, the same on the idle
+// server by one workstation (chain_<n>_p99_vs_idle). The run's end sends
+// nothing more, and a statement still running when it comes is not timed:
+// the end wakes every thread and closes all links at once. (Before, each
+// workstation's pause cut short by the end was followed by its statement,
+// some 400 at once, which took up to 0.4 s and made the runs' p99.) Beside them, one till-log loader for every ten
 // workstations, each with a till number and a log folder of its own: its
 // first cycle uploads a busy morning (the loader started late, or "load new"
 // after a stoppage), every later cycle the cheques its till closed since.
@@ -19,6 +38,8 @@
 // chain that scripts/bench loads.
 #include "Harness.h"
 #include "database/CentralConnection.h"
+#include "database/ColumnsFile.h"
+#include "database/TableStamp.h"
 #include "database/LocalTime.h"
 #include "database/Query.h"
 #include "windows/InfoStatements.h"
@@ -28,6 +49,7 @@
 #include "workers/loader/LogFiles.h"
 
 #include <QCoreApplication>
+#include <QDataStream>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -40,13 +62,20 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <thread>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+extern char **environ;
 
 using namespace tovirel;
 namespace b = tovirel::bench;
@@ -81,9 +110,21 @@ void useNodes(db::CentralConnection &c, const Server &s, int first, std::vector<
     c.setNodes(list);
 }
 
-enum Statement { Catalog, Nomenclature, Analogs, OtherPharmacies, LoaderDay, LoaderNew, kStatements };
-const char *const kNames[kStatements] = {"catalog",          "nomenclature",      "analogs",
-                                         "other_pharmacies", "loader_day_cycle", "loader_new_cycle"};
+// CatalogFromDisk: a workstation's first showing after its start, from the
+// saved file; Catalog: every later one, the rows kept.
+enum Statement {
+    CatalogFromDisk,
+    Catalog,
+    Nomenclature,
+    Analogs,
+    OtherPharmacies,
+    LoaderDay,
+    LoaderNew,
+    kStatements
+};
+const char *const kNames[kStatements] = {"catalog_from_disk", "catalog",          "nomenclature",
+                                         "analogs",           "other_pharmacies", "loader_day_cycle",
+                                         "loader_new_cycle"};
 constexpr int kMorningCheques = 2000;   // the busy morning of a first cycle
 constexpr int kChequesPerPeriod = 60;   // a busy till's ten minutes
 constexpr int kLinesPerCheque = 10;     // product lines, then the closing line
@@ -95,6 +136,11 @@ struct Samples {
     int errors = 0;
     QString firstError; // what the first failed loader cycle said
     int cut = 0; // loader cycles the run's end cut short
+    // Workstation statements still running when the run ended: its end
+    // stops every thread and closes 550 links at once, which no counter
+    // sees; not timed.
+    int overlapped = 0;
+    int reloads = 0; // catalog showings whose stamp said "changed" (or none was kept)
 };
 
 double percentile(std::vector<double> v, double p) {
@@ -104,22 +150,218 @@ double percentile(std::vector<double> v, double p) {
     return v[std::min(v.size() - 1, std::size_t(p * double(v.size())))];
 }
 
+// What a saved catalog is of, for the file's check.
+QString catalogKey() {
+    return windows::sql::catalog().join(QLatin1Char('\n'));
+}
+
+// The catalog as a workstation of node `first` of s saves it after a load,
+// into path; false when it cannot.
+bool saveCatalog(const Server &s, int first, const QString &path) {
+    db::CentralConnection c;
+    std::vector<int> order;
+    useNodes(c, s, first, &order);
+    c.setDatabaseName(s.database);
+    c.setCredentials(s.user, s.password);
+    try {
+        db::SavedRows rows;
+        rows.stamp = db::TableStamp::read(&c, QStringLiteral("products")); // before the rows
+        db::Query q(&c);
+        for (const QString &l : windows::sql::catalog())
+            q.addSql(l);
+        q.open();
+        rows.key = catalogKey();
+        rows.fields = q.fieldNames();
+        rows.cells = q.columns();
+        rows.loadedAt = QDateTime::currentDateTime();
+        return rows.stamp.valid && db::ColumnsFile::save(path, rows);
+    } catch (const db::DbError &e) {
+        std::fprintf(stderr, "cannot save the catalog: %s\n", qPrintable(e.databaseText()));
+        return false;
+    }
+}
+
+// The saved catalog is read, checked and built into columns, as the program
+// does at its start, in a few processes of their own (this program again,
+// with --read-saved): each pharmacy's workstation has its own machine, while
+// here 500 of them share one address space, where each read's megabytes
+// mapped and unmapped stall every other thread's statements (measured: the
+// nomenclature's p99 at 500 workstations 76 ms with the reads in this
+// process, 23 ms without them). A reader answers with the file's stamp, or
+// with an empty line when the file does not load.
+class SavedReaders {
+public:
+    bool start(int n) {
+        for (int i = 0; i < n; ++i) {
+            int toChild[2], fromChild[2];
+            if (pipe2(toChild, O_CLOEXEC) != 0 || pipe2(fromChild, O_CLOEXEC) != 0)
+                return false;
+            posix_spawn_file_actions_t fa;
+            posix_spawn_file_actions_init(&fa);
+            posix_spawn_file_actions_adddup2(&fa, toChild[0], 0);
+            posix_spawn_file_actions_adddup2(&fa, fromChild[1], 1);
+            char self[] = "/proc/self/exe", mode[] = "--read-saved";
+            char *args[] = {self, mode, nullptr};
+            pid_t pid = 0;
+            const int rc = posix_spawn(&pid, self, &fa, nullptr, args, environ);
+            posix_spawn_file_actions_destroy(&fa);
+            close(toChild[0]);
+            close(fromChild[1]);
+            if (rc != 0)
+                return false;
+            m_all.push_back({fdopen(toChild[1], "w"), fdopen(fromChild[0], "r"), pid});
+        }
+        m_free = m_all;
+        return true;
+    }
+    ~SavedReaders() {
+        for (const Reader &r : m_all) {
+            std::fclose(r.in); // the reader ends at the end of its input
+            std::fclose(r.out);
+            waitpid(r.pid, nullptr, 0);
+        }
+    }
+    db::TableStamp read(const QString &path) {
+        Reader r;
+        {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_freed.wait(lock, [&] { return !m_free.empty(); });
+            r = m_free.back();
+            m_free.pop_back();
+        }
+        std::fprintf(r.in, "%s\n", path.toLocal8Bit().constData());
+        std::fflush(r.in);
+        char *line = nullptr;
+        std::size_t size = 0;
+        const bool got = getline(&line, &size, r.out) > 0;
+        const QByteArray answer = got ? QByteArray::fromHex(QByteArray(line).trimmed()) : QByteArray();
+        std::free(line);
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_free.push_back(r);
+        }
+        m_freed.notify_one();
+        return decode(answer);
+    }
+    // The reader's side: a path a line in, the stamp a line out.
+    static int serve() {
+        char *line = nullptr;
+        std::size_t size = 0;
+        while (getline(&line, &size, stdin) > 0) {
+            db::SavedRows rows;
+            const QString path = QString::fromLocal8Bit(QByteArray(line).trimmed());
+            QByteArray answer;
+            if (db::ColumnsFile::load(path, catalogKey(), &rows) && rows.cells.rowCount() > 0)
+                answer = encode(rows.stamp);
+            std::printf("%s\n", answer.toHex().constData());
+            std::fflush(stdout);
+        }
+        std::free(line);
+        return 0;
+    }
+
+private:
+    static QByteArray encode(const db::TableStamp &t) {
+        QByteArray out;
+        QDataStream s(&out, QIODevice::WriteOnly);
+        s << t.node << t.created << t.updated << t.now << t.checksum << t.valid;
+        return out;
+    }
+    static db::TableStamp decode(const QByteArray &in) {
+        db::TableStamp t;
+        if (in.isEmpty())
+            return t;
+        QDataStream s(in);
+        s >> t.node >> t.created >> t.updated >> t.now >> t.checksum >> t.valid;
+        if (s.status() != QDataStream::Ok)
+            return {};
+        return t;
+    }
+    struct Reader {
+        FILE *in = nullptr, *out = nullptr;
+        pid_t pid = 0;
+    };
+    std::vector<Reader> m_all, m_free;
+    std::mutex m_mutex;
+    std::condition_variable m_freed;
+};
+SavedReaders *g_readers = nullptr;
+
+db::TableStamp readSaved(const QString &path) {
+    return g_readers->read(path);
+}
+
 // One workstation: its own connection and queries, as the program has them.
 class Workstation {
 public:
+    // saved: the catalog file this workstation starts with (of its
+    // preferred node), empty for none.
     Workstation(const Server &s, QString apt, const QStringList &codes, quint32 seed,
-                int preferred = 0)
-        : m_apt(std::move(apt)), m_codes(codes), m_rng(seed) {
+                int preferred = 0, QString saved = {})
+        : m_apt(std::move(apt)), m_codes(codes), m_rng(seed), m_saved(std::move(saved)) {
         useNodes(m_c, s, preferred, &m_order);
         m_c.setDatabaseName(s.database);
         m_c.setCredentials(s.user, s.password);
     }
+    // A showing as the program makes it: the saved rows at the first one
+    // after the start, then the products' change stamp against the kept
+    // rows' one, and a load only when it differs. The rows themselves are
+    // not held here (500 catalogs would take gigabytes of this machine's
+    // memory); what the server sees is the same.
+    void showCatalog(Samples &out) {
+        QElapsedTimer t;
+        t.start();
+        const Statement st = m_started ? Catalog : CatalogFromDisk;
+        try {
+            m_c.close(); // Escape closed the link; the showing opens it
+            if (!m_started) {
+                m_started = true;
+                if (!m_saved.isEmpty())
+                    m_stamp = readSaved(m_saved);
+            }
+            m_c.open();
+            const QString table = QStringLiteral("products");
+            bool current = false;
+            if (m_stamp.valid) {
+                db::TableStamp now = db::TableStamp::read(&m_c, table);
+                if (now.needsChecksumFor(m_stamp))
+                    now = db::TableStamp::read(&m_c, table, true);
+                current = now.sameAs(m_stamp);
+                if (current) {
+                    if (!now.checksum.isValid())
+                        now.checksum = m_stamp.checksum;
+                    m_stamp = now;
+                }
+            }
+            if (!current) {
+                const db::TableStamp stamp = db::TableStamp::read(&m_c, table);
+                db::Query q(&m_c);
+                for (const QString &l : windows::sql::catalog())
+                    q.addSql(l);
+                q.open();
+                m_stamp = stamp;
+                ++out.reloads;
+            }
+            if (m_stop && *m_stop)
+                ++out.overlapped;
+            else
+                out.ms[st].push_back(double(t.nsecsElapsed()) / 1e6);
+            const int node = m_c.currentNode();
+            if (node >= 0)
+                ++out.perNode[m_order[std::size_t(node)]];
+        } catch (const db::DbError &) {
+            ++out.errors;
+        }
+    }
     void timed(Statement st, Samples &out) {
+        if (st == Catalog || st == CatalogFromDisk) {
+            showCatalog(out);
+            return;
+        }
         db::Query q(&m_c);
         QStringList lines;
         const QString code = m_codes[int(m_rng.bounded(quint32(m_codes.size())))];
         switch (st) {
-        case Catalog: lines = windows::sql::catalog(); break;
         case Nomenclature: lines = windows::sql::nomenklatura(); break;
         case Analogs: lines = windows::sql::analogs(); break;
         case OtherPharmacies: lines = windows::sql::otherPharmacies(); break;
@@ -141,10 +383,11 @@ public:
         QElapsedTimer t;
         t.start();
         try {
-            if (st == Catalog)
-                m_c.close(); // Escape closed the link; the showing opens it
             q.open();
-            out.ms[st].push_back(double(t.nsecsElapsed()) / 1e6);
+            if (m_stop && *m_stop)
+                ++out.overlapped;
+            else
+                out.ms[st].push_back(double(t.nsecsElapsed()) / 1e6);
             const int node = m_c.currentNode();
             if (node >= 0)
                 ++out.perNode[m_order[std::size_t(node)]];
@@ -156,19 +399,27 @@ public:
     // that settle (each a nomenclature and, after the pause, the analogs),
     // one look at the other pharmacies; seconds between them.
     void serve(const std::atomic<bool> &stop, Samples &out) {
+        m_stop = &stop;
         const auto pause = [&](int lowMs, int highMs) {
             const int ms = lowMs + int(m_rng.bounded(quint32(highMs - lowMs)));
             for (int waited = 0; waited < ms && !stop; waited += 50)
                 std::this_thread::sleep_for(std::chrono::milliseconds(50));
         };
+        // A pause cut short by the run's end sends nothing after it: at the
+        // end every workstation wakes at once, and their statements together
+        // would be a burst no chain sees.
         pause(0, 20000); // the counters do not start together
         while (!stop) {
             timed(Catalog, out);
             const int moves = 2 + int(m_rng.bounded(4u));
             for (int i = 0; i < moves && !stop; ++i) {
                 pause(1500, 5000);
+                if (stop)
+                    break;
                 timed(Nomenclature, out);
                 pause(500, 600);
+                if (stop)
+                    break;
                 timed(Analogs, out);
             }
             if (!stop)
@@ -184,6 +435,10 @@ private:
     QString m_apt;
     QStringList m_codes;
     QRandomGenerator m_rng;
+    QString m_saved;
+    bool m_started = false;
+    const std::atomic<bool> *m_stop = nullptr; // the run's end, once serving
+    db::TableStamp m_stamp; // the kept rows' stamp, as the program keeps it
 };
 
 // One till and its loader: a log folder of its own that the till appends
@@ -304,6 +559,8 @@ double serverCpuS(qint64 pid) {
 
 int main(int argc, char *argv[]) {
     db::readLocalTimeZoneOnce(); // as the program does
+    if (argc == 2 && std::strcmp(argv[1], "--read-saved") == 0)
+        return SavedReaders::serve();
     QCoreApplication app(argc, argv);
     Server s{qEnvironmentVariable("TOVIREL_TEST_MYSQL_HOST"), qEnvironmentVariable("TOVIREL_TEST_MYSQL_USER"),
              qEnvironmentVariable("TOVIREL_TEST_MYSQL_PASSWORD"), qEnvironmentVariable("TOVIREL_BENCH_DATABASE"),
@@ -366,15 +623,38 @@ int main(int argc, char *argv[]) {
     };
     cleanTills();
 
-    // The idle server: one workstation, one statement after another.
+    // The catalog each workstation finds saved from the day before.
+    SavedReaders readers;
+    // Eight: with four, the first showings' p99 at 500 workstations came
+    // out at 14-33 ms in three runs (12-13 ms idle), with eight at 10-12 ms
+    // in two.
+    if (!readers.start(8)) {
+        std::fprintf(stderr, "cannot start the saved catalog's readers\n");
+        return 1;
+    }
+    g_readers = &readers;
+    QTemporaryDir savedDir;
+    const QString savedSingle = savedDir.filePath(QStringLiteral("catalog-single.rows"));
+    if (!saveCatalog(s, 0, savedSingle))
+        return 1;
+
+    // The idle server: one workstation, one statement after another; the
+    // catalog's first showing from disk by fresh workstations, the later
+    // ones by one that keeps its rows.
     Samples idle;
     {
-        Workstation w(s, apts[0], codes, 1);
+        Workstation w(s, apts[0], codes, 1, 0, savedSingle);
         for (int i = 0; i < 200; ++i)
             for (Statement st : {Nomenclature, Analogs, OtherPharmacies})
                 w.timed(st, idle);
-        for (int i = 0; i < 15; ++i)
+        for (int i = 0; i < 30; ++i)
             w.timed(Catalog, idle);
+        for (int i = 0; i < 30; ++i) {
+            Workstation fresh(s, apts[0], codes, quint32(2 + i), 0, savedSingle);
+            fresh.timed(Catalog, idle);
+        }
+        if (idle.reloads != 0)
+            std::fprintf(stderr, "idle: %d catalog showings loaded the catalog\n", idle.reloads);
         // One loader: its morning three times over (the rows removed in
         // between), and a period's new cheques ten times.
         TillLoader l(s, apts[0], kFirstTill, tillCodes[apts[0]], 1);
@@ -390,6 +670,7 @@ int main(int argc, char *argv[]) {
         cleanTills();
     }
 
+    double idleWorstP99 = 0; // set before the first run
     // One run of `stations` workstations (and their loaders) against the
     // server or cluster s, whose server processes are pids; prints its
     // figures under `tag` ("chain_500", "chain_500_cluster"); returns the
@@ -399,7 +680,8 @@ int main(int argc, char *argv[]) {
         double p99[kStatements] = {};
     };
     const auto runChain = [&](int stations, const Server &srv, const std::vector<qint64> &pids,
-                              const std::string &tag, const std::function<void()> &clean) {
+                              const std::vector<QString> &saved, const std::string &tag,
+                              const std::function<void()> &clean) {
         RunResult result;
         std::atomic<bool> stop{false};
         std::vector<Samples> samples(std::size_t(stations), Samples{});
@@ -413,7 +695,8 @@ int main(int argc, char *argv[]) {
         // A cluster's workstations prefer its nodes in turn.
         for (int i = 0; i < stations; ++i)
             threads.emplace_back([&, i] {
-                Workstation w(srv, apts[i % apts.size()], codes, quint32(1000 + i), i % nodes);
+                Workstation w(srv, apts[i % apts.size()], codes, quint32(1000 + i), i % nodes,
+                              saved[std::size_t(i % nodes)]);
                 w.serve(stop, samples[std::size_t(i)]);
             });
         const int loaders = stationsPerLoader > 0 ? stations / stationsPerLoader : 0;
@@ -435,9 +718,12 @@ int main(int argc, char *argv[]) {
             cpuAll += cpu.back();
         }
         const double wallS = double(wall.nsecsElapsed()) / 1e9;
-        int errors = 0;
-        for (const Samples &x : samples)
+        int errors = 0, reloads = 0, overlapped = 0;
+        for (const Samples &x : samples) {
             errors += x.errors;
+            reloads += x.reloads;
+            overlapped += x.overlapped;
+        }
         int loaderErrors = 0, cut = 0;
         QString loaderError;
         for (const Samples &x : loaderSamples) {
@@ -450,9 +736,11 @@ int main(int argc, char *argv[]) {
             std::printf("%s: a failed loader cycle: %s\n", tag.c_str(), qPrintable(loaderError));
         samples.insert(samples.end(), loaderSamples.begin(), loaderSamples.end());
         clean();
-        std::printf("%s: %d workstations, %.1f s, %d errors; %d loaders every %d s, %d failed "
-                    "cycles, %d cut short by the end (not timed)\n",
-                    tag.c_str(), stations, wallS, errors, loaders, periodS, loaderErrors, cut);
+        std::printf("%s: %d workstations, %.1f s, %d errors, %d catalog loads, %d statements overlapped by "
+                    "the end (not timed); %d loaders every %d s, %d failed cycles, %d cut short by the end "
+                    "(not timed)\n",
+                    tag.c_str(), stations, wallS, errors, reloads, overlapped, loaders, periodS, loaderErrors,
+                    cut);
         std::string worst;
         for (int st = 0; st < kStatements; ++st) {
             std::vector<double> all;
@@ -473,6 +761,7 @@ int main(int argc, char *argv[]) {
         // the background's, printed above).
         std::printf("%s worst statement: %s\n", tag.c_str(), worst.c_str());
         b::figure(tag + "_p99_ms", result.worstP99, "ms");
+        b::ratio(tag + "_p99_vs_idle", result.worstP99, idleWorstP99);
         b::figure(tag + "_server_cpu_cores", cpuAll / wallS, "cores");
         if (nodes > 1) {
             long total = 0;
@@ -502,9 +791,19 @@ int main(int argc, char *argv[]) {
         b::figure(std::string("chain_idle_") + kNames[st] + "_p50_ms", percentile(idle.ms[st], 0.5), "ms");
         b::figure(std::string("chain_idle_") + kNames[st] + "_p99_ms", percentile(idle.ms[st], 0.99), "ms");
     }
+    // The idle figure beside a run's worst statement.
+    std::string idleWorst;
+    for (int st = 0; st < LoaderDay; ++st)
+        if (percentile(idle.ms[st], 0.99) > idleWorstP99) {
+            idleWorstP99 = percentile(idle.ms[st], 0.99);
+            idleWorst = kNames[st];
+        }
+    std::printf("chain_idle worst statement: %s\n", idleWorst.c_str());
+    b::figure("chain_idle_p99_ms", idleWorstP99, "ms");
     RunResult single500;
     for (const int stations : {50, 500}) {
-        const RunResult r = runChain(stations, s, {serverPid}, "chain_" + std::to_string(stations), cleanTills);
+        const RunResult r = runChain(stations, s, {serverPid}, {savedSingle}, "chain_" + std::to_string(stations),
+                                     cleanTills);
         if (stations == 500)
             single500 = r;
     }
@@ -553,7 +852,15 @@ int main(int argc, char *argv[]) {
                 std::fprintf(stderr, "cleaning %s: %s\n", table, qPrintable(cq.lastError().text()));
     };
     cleanClusterTills();
-    const RunResult c500 = runChain(500, cluster, clusterPids, "chain_500_cluster", cleanClusterTills);
+    // Each workstation's saved catalog is of its preferred node.
+    std::vector<QString> clusterSaved;
+    for (int i = 0; i < int(cluster.nodes.size()); ++i) {
+        clusterSaved.push_back(savedDir.filePath(QStringLiteral("catalog-node%1.rows").arg(i + 1)));
+        if (!saveCatalog(cluster, i, clusterSaved.back()))
+            return 1;
+    }
+    const RunResult c500 =
+        runChain(500, cluster, clusterPids, clusterSaved, "chain_500_cluster", cleanClusterTills);
     for (int st = 0; st < kStatements; ++st)
         b::ratio(std::string("chain_500_") + kNames[st] + "_p99_cluster_vs_single", c500.p99[st],
                  single500.p99[st]);

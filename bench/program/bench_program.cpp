@@ -142,7 +142,8 @@ qint64 wakeups(qint64 pid) {
     qint64 n = 0;
     const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
     for (const QString &t : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        for (const QByteArray &line : readProc(tasks.filePath(t) + QStringLiteral("/status")).split('\n'))
+        for (const QByteArray &line :
+             readProc(tasks.filePath(t) + QStringLiteral("/status")).split('\n'))
             if (line.startsWith("voluntary_ctxt_switches:") ||
                 line.startsWith("nonvoluntary_ctxt_switches:"))
                 n += line.mid(line.indexOf(':') + 1).trimmed().toLongLong();
@@ -224,8 +225,8 @@ public:
 
 private:
     xcb_atom_t atom(const char *name) {
-        xcb_intern_atom_reply_t *r =
-            xcb_intern_atom_reply(m_c, xcb_intern_atom(m_c, 0, quint16(qstrlen(name)), name), nullptr);
+        xcb_intern_atom_reply_t *r = xcb_intern_atom_reply(
+            m_c, xcb_intern_atom(m_c, 0, quint16(qstrlen(name)), name), nullptr);
         const xcb_atom_t a = r ? r->atom : 0;
         std::free(r);
         return a;
@@ -249,8 +250,9 @@ private:
                 xcb_get_window_attributes_reply(m_c, attrs[i], nullptr);
             xcb_get_property_reply_t *p = xcb_get_property_reply(m_c, pids[i], nullptr);
             const bool viewable = a && a->map_state == XCB_MAP_STATE_VIEWABLE;
-            const bool ours = p && xcb_get_property_value_length(p) == 4 &&
-                              *static_cast<const quint32 *>(xcb_get_property_value(p)) == quint32(pid);
+            const bool ours =
+                p && xcb_get_property_value_length(p) == 4 &&
+                *static_cast<const quint32 *>(xcb_get_property_value(p)) == quint32(pid);
             std::free(a);
             std::free(p);
             if (!viewable)
@@ -267,7 +269,8 @@ private:
 
     Window describe(xcb_window_t w) {
         Window out{w, {}, {}};
-        xcb_get_geometry_reply_t *g = xcb_get_geometry_reply(m_c, xcb_get_geometry(m_c, w), nullptr);
+        xcb_get_geometry_reply_t *g =
+            xcb_get_geometry_reply(m_c, xcb_get_geometry(m_c, w), nullptr);
         xcb_translate_coordinates_reply_t *t = xcb_translate_coordinates_reply(
             m_c, xcb_translate_coordinates(m_c, w, m_root, 0, 0), nullptr);
         if (g && t)
@@ -393,7 +396,6 @@ std::unique_ptr<QProcess> startSelf(const char *mode) {
     return p;
 }
 
-
 // Start to the icon in the notification area, in milliseconds.
 double startToTray(Desktop &d, const std::function<std::unique_ptr<QProcess>()> &launch) {
     QElapsedTimer t;
@@ -440,7 +442,10 @@ Shown shownRss(Desktop &d, Tovirel &program) {
         if (!waitFor([&] { return d.mainWindowOf(pid); }, 30000)) {
             QStringList seen;
             for (const Desktop::Window &w : d.windowsOf(pid))
-                seen << QStringLiteral("\"%1\" %2x%3").arg(w.title).arg(w.rect.width()).arg(w.rect.height());
+                seen << QStringLiteral("\"%1\" %2x%3")
+                            .arg(w.title)
+                            .arg(w.rect.width())
+                            .arg(w.rect.height());
             die(QStringLiteral("the hot key did not show the main window (its windows: %1)")
                     .arg(seen.join(QStringLiteral(", "))));
         }
@@ -500,7 +505,8 @@ int main(int argc, char **argv) {
     for (int attempt = 0; attempt < 3 && !tray; ++attempt) {
         tray = startHelper(QStringLiteral("trayer"),
                            {"--edge", "top", "--align", "right", "--widthtype", "pixel", "--width",
-                            "120", "--heighttype", "pixel", "--height", "32", "--SetDockType", "true"});
+                            "120", "--heighttype", "pixel", "--height", "32", "--SetDockType",
+                            "true"});
         if (!waitFor([&] { return !d.windowsOf(tray->processId()).isEmpty(); }, 10000)) {
             std::fprintf(stderr, "trayer's panel did not show; again\n");
             stop(tray.get());
@@ -514,43 +520,53 @@ int main(int argc, char **argv) {
     Tovirel program(s);
     auto ours = [&] { return program.start(); };
     auto bare = [] { return startSelf("--bare-tray"); };
+    // TOVIREL_BENCH_PARTS names the parts to run ("startup,memory"); all
+    // when unset.
+    const QStringList parts = env("TOVIREL_BENCH_PARTS", "startup,idle,memory")
+                                  .split(QLatin1Char(','), Qt::SkipEmptyParts);
 
     // Start-up, the two in turn.
     const int n = b::repeats(7);
-    startToTray(d, ours); // warm the caches of both
-    startToTray(d, bare);
-    std::vector<double> oursMs, bareMs;
-    for (int i = 0; i < n; ++i) {
-        oursMs.push_back(startToTray(d, ours));
-        bareMs.push_back(startToTray(d, bare));
+    if (parts.contains(QStringLiteral("startup"))) {
+        startToTray(d, ours); // warm the caches of both
+        startToTray(d, bare);
+        std::vector<double> oursMs, bareMs;
+        for (int i = 0; i < n; ++i) {
+            oursMs.push_back(startToTray(d, ours));
+            bareMs.push_back(startToTray(d, bare));
+        }
+        b::figure("startup_to_tray_ms", b::median(oursMs), "ms");
+        b::figure("startup_to_tray_bare_qt_ms", b::median(bareMs), "ms");
+        b::ratio("startup_to_tray_vs_bare_qt", b::median(oursMs), b::median(bareMs));
     }
-    b::figure("startup_to_tray_ms", b::median(oursMs), "ms");
-    b::figure("startup_to_tray_bare_qt_ms", b::median(bareMs), "ms");
-    b::ratio("startup_to_tray_vs_bare_qt", b::median(oursMs), b::median(bareMs));
 
     // Idle, the pointer still (put where nothing of ours is).
-    xdotool({QStringLiteral("mousemove"), QStringLiteral("400"), QStringLiteral("500")});
-    const int seconds = b::repeats(1) > 1 ? 20 : 10;
-    const double idle = idleWakeups(d, program.start(), seconds);
-    const double idleBare = idleWakeups(d, bare(), seconds);
-    b::figure("idle_wakeups_per_s", idle, "/s");
-    b::figure("idle_wakeups_bare_qt_per_s", idleBare, "/s");
+    if (parts.contains(QStringLiteral("idle"))) {
+        xdotool({QStringLiteral("mousemove"), QStringLiteral("400"), QStringLiteral("500")});
+        const int seconds = b::repeats(1) > 1 ? 20 : 10;
+        const double idle = idleWakeups(d, program.start(), seconds);
+        const double idleBare = idleWakeups(d, bare(), seconds);
+        b::figure("idle_wakeups_per_s", idle, "/s");
+        b::figure("idle_wakeups_bare_qt_per_s", idleBare, "/s");
+    }
 
     // Resident memory, in turn, three runs each.
-    std::vector<double> inTray, once, five, model;
-    for (int i = 0; i < std::max(3, b::repeats(3)); ++i) {
-        const Shown r = shownRss(d, program);
-        inTray.push_back(r.tray);
-        once.push_back(r.once);
-        five.push_back(r.five);
-        model.push_back(modelRss(d));
+    if (parts.contains(QStringLiteral("memory"))) {
+        std::vector<double> inTray, once, five, model;
+        for (int i = 0; i < std::max(3, b::repeats(3)); ++i) {
+            const Shown r = shownRss(d, program);
+            inTray.push_back(r.tray);
+            once.push_back(r.once);
+            five.push_back(r.five);
+            model.push_back(modelRss(d));
+        }
+        b::figure("tovirel_in_tray_rss_mb", b::median(inTray), "MB"); // started, never shown
+        b::figure("tovirel_100k_shown_rss_mb", b::median(once), "MB");
+        b::figure("tovirel_100k_shown5_rss_mb", b::median(five), "MB");
+        b::figure("qsqlquerymodel_100k_rss_mb", b::median(model), "MB");
+        b::ratio("tovirel_rss_shown5_vs_shown1", b::median(five), b::median(once));
+        b::ratio("tovirel_rss_vs_qsqlquerymodel_100k", b::median(once), b::median(model));
     }
-    b::figure("tovirel_in_tray_rss_mb", b::median(inTray), "MB"); // started, never shown
-    b::figure("tovirel_100k_shown_rss_mb", b::median(once), "MB");
-    b::figure("tovirel_100k_shown5_rss_mb", b::median(five), "MB");
-    b::figure("qsqlquerymodel_100k_rss_mb", b::median(model), "MB");
-    b::ratio("tovirel_rss_shown5_vs_shown1", b::median(five), b::median(once));
-    b::ratio("tovirel_rss_vs_qsqlquerymodel_100k", b::median(once), b::median(model));
 
     stop(tray.get());
     stop(wm.get());

@@ -5,6 +5,8 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QIcon>
+#include <QPixmap>
 
 namespace tovirel {
 
@@ -21,6 +23,11 @@ void endProgram() {
 
 QuitTarget::QuitTarget() {
     setTitle(QStringLiteral("Tovirel"));
+    // Never seen: a blank icon of one size spares the creation the
+    // program's eight, which it would otherwise read and send to the display.
+    QPixmap blank(16, 16);
+    blank.fill(Qt::transparent);
+    setIcon(QIcon(blank));
     create(); // a native window, found by its title, but never mapped
 }
 

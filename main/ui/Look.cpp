@@ -3,8 +3,13 @@
 #include <QApplication>
 #include <QFile>
 #include <QFontDatabase>
+#include <QIconEngine>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QWidget>
+
+#include <iterator>
+#include <map>
 
 // The icon's resource lives in this static library; a reference to its
 // initialiser keeps the linker from dropping it. It has to be declared
@@ -47,15 +52,67 @@ QFont windowFont() {
     return font;
 }
 
+namespace {
+
+// The program's icon, each rendered size read only when a pixmap of it is
+// first asked for: the notification area wants one small size at start,
+// and QIcon::addFile would read all eight, the largest 256 x 256, at once.
+// What a size is drawn like (modes, states, scaling) is Qt's own: every
+// size is a QIcon of its own file.
+class ProgramIconEngine : public QIconEngine {
+public:
+    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override {
+        return sizeFor(size).pixmap(size, mode, state);
+    }
+    void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode,
+               QIcon::State state) override {
+        sizeFor(rect.size()).paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    QSize actualSize(const QSize &size, QIcon::Mode mode, QIcon::State state) override {
+        return sizeFor(size).actualSize(size, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override {
+        QList<QSize> out;
+        for (int s : kProgramIconSizes)
+            out << QSize(s, s);
+        return out;
+    }
+    QIconEngine *clone() const override { return new ProgramIconEngine(*this); }
+    QString key() const override { return QStringLiteral("tovirel-program"); }
+
+private:
+    // The rendered size a request is drawn from, as Qt's own engine picks
+    // it: the smallest whose area covers the request's, else the largest.
+    const QIcon &sizeFor(const QSize &wanted) {
+        const qint64 want = qint64(wanted.width()) * wanted.height();
+        int pick = kProgramIconSizes[std::size(kProgramIconSizes) - 1];
+        for (int s : kProgramIconSizes) {
+            if (qint64(s) * s >= want) {
+                pick = s;
+                break;
+            }
+        }
+        auto it = m_read.find(pick);
+        if (it == m_read.end()) {
+            QIcon one;
+            one.addFile(QStringLiteral(":/tovirel/icons/tovirel-%1.png").arg(pick),
+                        QSize(pick, pick));
+            it = m_read.emplace(pick, one).first;
+        }
+        return it->second;
+    }
+
+    std::map<int, QIcon> m_read;
+};
+
+} // namespace
+
 QIcon programIcon() {
     // The drawing is main/ui/icons/tovirel.svg, rendered into PNG sizes when
     // it changes (scripts/icons), so that no SVG support is needed at run
     // time; PNG is read by Qt's own image code, without a plug-in.
     initProgramIconResource();
-    QIcon icon;
-    for (int size : kProgramIconSizes)
-        icon.addFile(QStringLiteral(":/tovirel/icons/tovirel-%1.png").arg(size), QSize(size, size));
-    return icon;
+    return QIcon(new ProgramIconEngine);
 }
 
 KeyPreview::KeyPreview(QWidget *window, Handler handler)

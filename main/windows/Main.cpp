@@ -30,6 +30,9 @@ constexpr int kClientHeight = 701;
 
 TMainForm::TMainForm(Workstation &workstation, QWidget *parent)
     : QMainWindow(parent), m_workstation(workstation) {
+    // The icon first: it is all the pharmacist sees of start-up, and the
+    // notification area docks it while the rest is built.
+    createTrayIcon();
     createComponents();
     createMenus();
     setWindowTitle(QStringLiteral("Tovirel    v.") + programVersion());
@@ -136,7 +139,9 @@ void TMainForm::createMenus() {
     N8->setObjectName(QStringLiteral("N8"));
     N9 = reports->addAction(QStringLiteral("Средний чек"), this, &TMainForm::N9Click);
     N9->setObjectName(QStringLiteral("N9"));
+}
 
+void TMainForm::createTrayIcon() {
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
     N5 = PopupMenu1->addAction(QStringLiteral("Показать"), this, &TMainForm::N5Click);

@@ -106,6 +106,7 @@ private:
     void createNativeWindow();
     void createComponents();
     void createMenus();
+    void createTrayIcon();
     void wirePanes();
 
     tovirel::Workstation &m_workstation;

@@ -157,9 +157,6 @@ TPriceForm::TPriceForm(Session &session, QWidget *parent)
     FDQuery2 = new db::Query(FDConnection1, this);
     FDQuery3 = new db::Query(FDConnection1, this);
 
-    m_tableConnection = new db::SqliteConnection(this);
-    m_tableConnection->setFile(QStringLiteral(":memory:"));
-
     GroupBox1 = new QGroupBox(this);
     GroupBox1->setFixedHeight(57);
     Label1 = new QLabel(GroupBox1);
@@ -369,6 +366,11 @@ db::Query *TPriceForm::newOffersTable() {
                        .arg(QString::fromUtf16(f.name),
                             f.width ? QStringLiteral("varchar(%1)").arg(f.width)
                                     : QStringLiteral("boolean"));
+    // Made at the first offers: until then SQLite is not loaded.
+    if (!m_tableConnection) {
+        m_tableConnection = new db::SqliteConnection(this);
+        m_tableConnection->setFile(QStringLiteral(":memory:"));
+    }
     db::Query ddl(m_tableConnection);
     ddl.addSql(QStringLiteral("drop table if exists offers"));
     ddl.execSql();

@@ -26,6 +26,34 @@ private slots:
         }
     }
 
+    // Each size is read when first asked for; whatever is asked, the pixels
+    // are those Qt's own icon of the eight files gives: sizes between and
+    // beyond the rendered ones, and the generated disabled look.
+    void drawsAsAnIconOfTheEightFiles_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<int>("mode");
+        QTest::newRow("22, a rendered size") << QSize(22, 22) << int(QIcon::Normal);
+        QTest::newRow("20, between 16 and 22") << QSize(20, 20) << int(QIcon::Normal);
+        QTest::newRow("100, between 64 and 128") << QSize(100, 100) << int(QIcon::Normal);
+        QTest::newRow("300, beyond the largest") << QSize(300, 300) << int(QIcon::Normal);
+        QTest::newRow("40 x 20, not square") << QSize(40, 20) << int(QIcon::Normal);
+        QTest::newRow("32, disabled") << QSize(32, 32) << int(QIcon::Disabled);
+    }
+    void drawsAsAnIconOfTheEightFiles() {
+        QFETCH(QSize, size);
+        QFETCH(int, mode);
+        QIcon files;
+        for (int s : {16, 22, 24, 32, 48, 64, 128, 256})
+            files.addFile(QStringLiteral(":/tovirel/icons/tovirel-%1.png").arg(s), QSize(s, s));
+        const QIcon icon = programIcon();
+        const auto m = QIcon::Mode(mode);
+        QCOMPARE(icon.actualSize(size, m), files.actualSize(size, m));
+        const QImage ours = icon.pixmap(size, m).toImage().convertToFormat(QImage::Format_ARGB32);
+        const QImage qts = files.pixmap(size, m).toImage().convertToFormat(QImage::Format_ARGB32);
+        QVERIFY(!ours.isNull());
+        QCOMPARE(ours, qts);
+    }
+
     // Both programs' application object gives it to every window.
     void everyWindowHasIt() {
         const QImage program = programIcon().pixmap(QSize(32, 32)).toImage();

@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <bit>
+
 using namespace tovirel::loader;
 
 namespace {
@@ -113,6 +115,65 @@ private slots:
         QCOMPARE(row->chequeNum, 319);
         QCOMPARE(row->code, QString());
         QCOMPARE(row->chequeSum, 250.80);
+    }
+
+    // The price, the quantity's rounding, the sum and the numbers read to the
+    // same bits as Qt's own conversion reads them, in the plain form and
+    // around it: the longest plain texts, minus zero, a sign, an exponent,
+    // blanks, a point at either end.
+    void numbersReadAsQtReadsThem_data() {
+        QTest::addColumn<QString>("real");
+        QTest::addColumn<QString>("integer");
+        QTest::newRow("plain") << "125.40"
+                               << "318";
+        QTest::newRow("no fraction") << "7"
+                                     << "0";
+        QTest::newRow("negative") << "-0.1"
+                                  << "-42";
+        QTest::newRow("three tenths") << "0.3"
+                                      << "3";
+        QTest::newRow("a price of many cents") << "9876.53"
+                                               << "1";
+        QTest::newRow("minus zero") << "-0.00"
+                                    << "-0";
+        QTest::newRow("leading zeros") << "000012.5000"
+                                       << "007";
+        QTest::newRow("15 digits") << "1234567.89012345"
+                                   << "123456789012345";
+        QTest::newRow("16 digits") << "12345678.90123456"
+                                   << "1234567890123456";
+        QTest::newRow("a tenth of many places") << "0.100000000000001"
+                                                << "9223372036854775807";
+        QTest::newRow("plus sign") << "+3.25"
+                                   << "+12";
+        QTest::newRow("exponent") << "1.5e3"
+                                  << "15";
+        QTest::newRow("point first and last") << ".5"
+                                              << "5";
+        QTest::newRow("point last") << "5."
+                                    << "5";
+        QTest::newRow("blanks round it") << " 2.5"
+                                         << "8 ";
+    }
+    void numbersReadAsQtReadsThem() {
+        QFETCH(QString, real);
+        QFETCH(QString, integer);
+        // The fields themselves are cut at blanks and semicolons: the
+        // fields are given as the line's split gives them.
+        const QStringList fields{integer, "07.05.2024", "09:05:03", "11", "1", integer,
+                                 "0",     "C1",         "x",        real, "1", real};
+        QString reason;
+        const auto row = parseLogFields(fields, &reason);
+        bool realOk = false, intOk = false;
+        const double qtReal = real.toDouble(&realOk);
+        const qint64 qtInt = integer.toLongLong(&intOk);
+        QCOMPARE(bool(row), realOk && intOk);
+        if (!row)
+            return;
+        QCOMPARE(std::bit_cast<quint64>(row->price), std::bit_cast<quint64>(qtReal));
+        QCOMPARE(std::bit_cast<quint64>(row->chequeSum), std::bit_cast<quint64>(qtReal));
+        QCOMPARE(row->trunNum, qtInt);
+        QCOMPARE(row->chequeNum, qtInt);
     }
 
     void unparsable_data() {
@@ -292,19 +353,17 @@ private slots:
         QTest::addColumn<QStringList>("rows"); // "transaction:cheque:code"
         QTest::addColumn<QStringList>("bad");  // "line:cheque" ("-": none read)
         const QByteArray next = "2;07.05.2024;09:00:01;11;1;6;0;'C1';x;10;1;0\r\n";
-        QTest::newRow("cut inside a quoted code")
-            << "1;07.05.2024;09:00:00;11;1;5;0;'B" + next << QStringList{"2:6:C1"}
-            << QStringList{"1:5"};
+        QTest::newRow("cut inside a quoted code") << "1;07.05.2024;09:00:00;11;1;5;0;'B" + next
+                                                  << QStringList{"2:6:C1"} << QStringList{"1:5"};
         QTest::newRow("cut right after a separator")
             << QByteArray("1;07.05.2024;09:00:00;11;1;5;0;'B1';x;"
                           "2;07.05.2024 09:00:01;55;1;6;0;;;0;0;10\r\n")
             << QStringList{"2:6:"} << QStringList{"1:5"};
-        QTest::newRow("cut before its line end")
-            << "1;07.05.2024;09:00:00;55;1;5;0;;;0;0;10" + next << QStringList{"2:6:C1"}
-            << QStringList{"1:5"};
+        QTest::newRow("cut before its line end") << "1;07.05.2024;09:00:00;55;1;5;0;;;0;0;10" + next
+                                                 << QStringList{"2:6:C1"} << QStringList{"1:5"};
         QTest::newRow("two cuts on one line")
-            << "1;07.05.2024;09:00:00;11;1;5;0;'B1" + QByteArray("3;07.05.2024;09:00:00;12;1;5;0;'B") +
-                   next
+            << "1;07.05.2024;09:00:00;11;1;5;0;'B1" +
+                   QByteArray("3;07.05.2024;09:00:00;12;1;5;0;'B") + next
             << QStringList{"2:6:C1"} << QStringList{"1:5", "1:5"};
         QTest::newRow("a cut line of a type not uploaded")
             << "1;07.05.2024;09:00:00;40;1;5;0;'pay" + next << QStringList{"2:6:C1"}
@@ -347,7 +406,7 @@ private slots:
         QStringList gotBad;
         for (const BadLine &b : c.badLines)
             gotBad << QStringLiteral("%1:%2").arg(b.line).arg(
-                          b.chequeNum ? QString::number(*b.chequeNum) : QStringLiteral("-"));
+                b.chequeNum ? QString::number(*b.chequeNum) : QStringLiteral("-"));
         QCOMPARE(gotBad, bad);
     }
 

@@ -375,6 +375,27 @@ private slots:
         QVERIFY(!form->FDQuery1->isOpen());
     }
 
+    // The window's in-memory table, and with it SQLite, comes with the
+    // first offers shown, not with the window; later offers reuse it.
+    void theOffersTableComesWithTheFirstOffers() {
+        const auto tables = [] {
+            int n = 0;
+            for (const QString &name : QSqlDatabase::connectionNames())
+                if (name.startsWith(QLatin1String("tovirel-")) &&
+                    QSqlDatabase::database(name, false).driverName() == QLatin1String("QSQLITE"))
+                    ++n;
+            return n;
+        };
+        QCOMPARE(tables(), 0);
+        open(QStringLiteral("12345"));
+        QCOMPARE(offers().size(), 4);
+        QCOMPARE(tables(), 1);
+        form->close();
+        open(QStringLiteral("100002"));
+        QCOMPARE(prices(), QStringList({"137"}));
+        QCOMPARE(tables(), 1);
+    }
+
     void vitalAndNone() {
         open(QStringLiteral("100002"));
         QCOMPARE(prices(), QStringList({"137"})); // 143 lowered to the ceiling

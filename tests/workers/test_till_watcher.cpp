@@ -207,6 +207,9 @@ private slots:
         startWatcher();
         waitPolls(2, true);
         QCOMPARE(m_reports, QStringList{""});
+        // Polls of a file that is not there open nothing: no connection is
+        // made, and SQLite is not loaded for them.
+        QCOMPARE(QSqlDatabase::connectionNames(), QStringList());
         {
             // A file of the till's name without the till's table.
             QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "other");

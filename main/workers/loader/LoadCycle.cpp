@@ -322,9 +322,11 @@ CycleOutcome LoadCycle::runOnce(const QDateTime &now, const std::function<bool()
         // that log is read for the cheques it ends with alone.
         std::deque<DayLog> before;
         const auto withoutLines = [&](const Candidate &c) {
-            return c.cheque->positions.empty() && !done.contains(identity(c.cheque->num, c.cheque->time));
+            return c.cheque->positions.empty() &&
+                   !done.contains(identity(c.cheque->num, c.cheque->time));
         };
-        if (!logs.empty() && std::any_of(candidates.begin(), candidates.end(), [&](const Candidate &c) {
+        if (!logs.empty() &&
+            std::any_of(candidates.begin(), candidates.end(), [&](const Candidate &c) {
                 return c.day == logs.front().day && withoutLines(c);
             })) {
             const QList<QDate> previous = earlierLogDays(dir, logs.front().day);
@@ -374,20 +376,24 @@ CycleOutcome LoadCycle::runOnce(const QDateTime &now, const std::function<bool()
         // Each distinct code of the cycle goes up once to be looked up; the
         // positions themselves go up once, straight into cheques.
         const QHash<QString, QStringList> products = resolve(staged);
+        const QStringList none{QStringLiteral("")};
+        // A batch the pharmacy does not hold is uploaded with an empty
+        // catalogue code; one it holds under several stock rows, once per
+        // row, as the join to stock has it.
+        for (StagedCheque &s : staged)
+            for (Staged &p : s.products) {
+                const auto found = products.constFind(p.line->code);
+                p.products = found == products.cend() ? &none : &*found;
+            }
         const ChainColumns &chain = columns();
         const QString chequeListTable = QStringLiteral("chequelist");
         const QString chequesTable = QStringLiteral("cheques");
-        const QStringList none{QStringLiteral("")};
         const auto addCheque = [&](const StagedCheque &s, RowBatch &closed, RowBatch &rows) {
             const LogCheque &c = *s.candidate->cheque;
             const QString num = QString::number(c.num);
             const Stamp closing = Stamp::fromText(c.time);
             for (const Staged &p : s.products) {
-                const auto found = products.constFind(p.line->code);
-                // A batch the pharmacy does not hold is uploaded with an
-                // empty catalogue code; one it holds under several stock
-                // rows, once per row, as the join to stock has it.
-                for (const QString &product : found == products.cend() ? none : *found)
+                for (const QString &product : *p.products)
                     rows.addInt(p.line->trunNum)
                         .addText(p.line->code)
                         .addReal(p.line->price)
@@ -404,6 +410,17 @@ CycleOutcome LoadCycle::runOnce(const QDateTime &now, const std::function<bool()
                 .addText(m_config.apt)
                 .addText(m_config.kassaNum);
         };
+        // A text's verdict depends on its column alone: the codes, the
+        // products and the workstation's own numbers recur on every row, and
+        // each is judged once per column.
+        std::vector<QHash<QString, QString>> textVerdicts(kChequesKinds.size());
+        const auto textRefusal = [&](int column, const QString &text) {
+            QHash<QString, QString> &known = textVerdicts[std::size_t(column)];
+            const auto it = known.constFind(text);
+            if (it != known.cend())
+                return *it;
+            return *known.insert(text, chain.refusal(chequesTable, column, QVariant(text)));
+        };
         std::vector<const StagedCheque *> going;
         going.reserve(staged.size());
         for (const StagedCheque &s : staged) {
@@ -417,19 +434,35 @@ CycleOutcome LoadCycle::runOnce(const QDateTime &now, const std::function<bool()
                 if (!head[i].isNull())
                     refusal = chain.refusal(chequeListTable, i, head[i]);
             const QString num = QString::number(c.num);
+            // The columns of cheques, as addCheque fills them: 0 the line's
+            // transaction, 1 its till code, 2 its price, 3 the product's
+            // total, 4 the cheque's number, 5 the pharmacy, 6 the catalogue
+            // code, 7 the closing time (a time always fits), 8 the till.
+            const auto rowRefusal = [&](const Staged &p, const QString &product) {
+                QString r = chain.refusal(chequesTable, 0, QVariant(p.line->trunNum));
+                if (r.isEmpty())
+                    r = textRefusal(1, p.line->code);
+                if (r.isEmpty())
+                    r = chain.refusal(chequesTable, 2, QVariant(p.line->price));
+                if (r.isEmpty())
+                    r = chain.refusal(chequesTable, 3, QVariant(qint64(p.total)));
+                if (r.isEmpty())
+                    r = textRefusal(4, num);
+                if (r.isEmpty())
+                    r = textRefusal(5, m_config.apt);
+                if (r.isEmpty())
+                    r = textRefusal(6, product);
+                if (r.isEmpty())
+                    r = textRefusal(8, m_config.kassaNum);
+                return r;
+            };
             for (const Staged &p : s.products) {
                 if (!refusal.isEmpty())
                     break;
-                const auto found = products.constFind(p.line->code);
-                for (const QString &product : found == products.cend() ? none : *found) {
-                    const QVariantList row{QVariant(p.line->trunNum), QVariant(p.line->code),
-                                           QVariant(p.line->price), QVariant(qint64(p.total)),
-                                           QVariant(num), QVariant(m_config.apt),
-                                           QVariant(product), QVariant(),
-                                           QVariant(m_config.kassaNum)};
-                    for (int i = 0; i < int(row.size()) && refusal.isEmpty(); ++i)
-                        if (!row[i].isNull())
-                            refusal = chain.refusal(chequesTable, i, row[i]);
+                for (const QString &product : *p.products) {
+                    refusal = rowRefusal(p, product);
+                    if (!refusal.isEmpty())
+                        break;
                 }
             }
             if (!refusal.isEmpty()) {
@@ -469,7 +502,7 @@ CycleOutcome LoadCycle::runOnce(const QDateTime &now, const std::function<bool()
             int positions = 0;
             std::size_t unknown = 0; // refused, and not known to be refused alone
             std::function<void(std::size_t, std::size_t)> upload = [&](std::size_t from,
-                                                                        std::size_t to) {
+                                                                       std::size_t to) {
                 RowBatch some(kChequeListKinds);
                 RowBatch theirs(kChequesKinds);
                 for (std::size_t i = from; i < to; ++i)

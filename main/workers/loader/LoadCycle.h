@@ -112,6 +112,8 @@ private:
     struct Staged {
         const LogRow *line;
         int total;
+        // The catalogue codes it goes up with, once its code is resolved.
+        const QStringList *products = nullptr;
     };
     struct StagedCheque {
         const Candidate *candidate;

@@ -21,13 +21,58 @@ bool isBlank(QChar c) {
     return u >= 1 && u <= 32;
 }
 
+// The plain form nearly every field has, "-ddd" or "-ddd.ddd" with at most
+// 15 digits in all, read without Qt's general conversion, which is most of
+// a log's parse. The value is the same: the digits are an exact integer and
+// one division by an exact power of ten rounds once, as a full conversion
+// does. Anything else (blanks, a sign "+", an exponent, more digits) is
+// left to Qt.
+bool plainNumber(const QString &s, bool fraction, qint64 *digits, int *decimals) {
+    const qsizetype n = s.size();
+    qsizetype i = n > 0 && s[0] == QLatin1Char('-') ? 1 : 0;
+    qint64 v = 0;
+    int count = 0;
+    int after = -1;
+    for (; i < n; ++i) {
+        const char16_t c = s[i].unicode();
+        if (c >= u'0' && c <= u'9') {
+            if (++count > 15)
+                return false;
+            v = v * 10 + (c - u'0');
+            if (after >= 0)
+                ++after;
+        } else if (c == u'.' && fraction && after < 0 && count > 0) {
+            after = 0;
+        } else {
+            return false;
+        }
+    }
+    if (count == 0 || after == 0)
+        return false;
+    *digits = s[0] == QLatin1Char('-') ? -v : v;
+    *decimals = after < 0 ? 0 : after;
+    return true;
+}
+
 bool toInt64(const QString &s, qint64 *out) {
+    int decimals = 0;
+    if (plainNumber(s, false, out, &decimals))
+        return true;
     bool ok = false;
     *out = s.toLongLong(&ok);
     return ok;
 }
 
 bool toReal(const QString &s, double *out) {
+    static constexpr double kTens[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                       1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    qint64 digits = 0;
+    int decimals = 0;
+    if (plainNumber(s, true, &digits, &decimals)) {
+        // "-0" and "-0.0" are minus zero, as Qt reads them.
+        *out = digits == 0 && s[0] == QLatin1Char('-') ? -0.0 : double(digits) / kTens[decimals];
+        return true;
+    }
     bool ok = false;
     *out = s.toDouble(&ok); // always "." as the decimal separator
     return ok && std::isfinite(*out);

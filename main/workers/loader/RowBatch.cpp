@@ -78,7 +78,24 @@ RowBatch &RowBatch::addReal(double v) {
 }
 RowBatch &RowBatch::addText(const QString &v) {
     Column &c = next();
-    c.text += v.toUtf8();
+    // Codes and numbers are ASCII: their bytes go in as they stand, without
+    // a converted copy of each value.
+    const qsizetype at = c.text.size();
+    const qsizetype n = v.size();
+    const ushort *u = v.utf16();
+    qsizetype i = 0;
+    while (i < n && u[i] < 0x80)
+        ++i;
+    if (i == n) {
+        if (c.text.capacity() < at + n)
+            c.text.reserve(std::max(2 * c.text.capacity(), at + n));
+        c.text.resize(at + n);
+        char *out = c.text.data() + at;
+        for (qsizetype k = 0; k < n; ++k)
+            out[k] = char(u[k]);
+    } else {
+        c.text += v.toUtf8();
+    }
     c.textEnds.push_back(c.text.size());
     return *this;
 }

@@ -58,40 +58,46 @@ void TThreadQuery::setHandOff(QObject *context, HandOff handOff) {
     m_handOff = std::move(handOff);
 }
 
-void TThreadQuery::begin() {
-    // The connection belongs to this thread.
-    m_table = std::make_unique<tovirel::watcher::TillTable>(m_file, kBusyTimeoutMs);
-}
+void TThreadQuery::begin() {}
 
 void TThreadQuery::end() {
     m_table.reset();
 }
 
 workers::PeriodicWorker::Outcome TThreadQuery::runCycle() {
+    // Without the file or its table the till held nothing at start; a file
+    // the till holds locked may hold lines, and the next poll reads them.
+    const auto unread = [this](bool missing, const QString &why) {
+        if (missing)
+            m_watch = {};
+        if (!m_started && (missing || !isBusy(why))) {
+            m_started = true;
+            newcode.clear();
+            SyncNewCode();
+        }
+        return Outcome{Outcome::Failed, {}};
+    };
+    // The file's connection, made on this thread once the till has made the
+    // file: until then SQLite is not even loaded.
+    const bool present = QFileInfo::exists(m_file);
+    if (present && !m_table)
+        m_table = std::make_unique<tovirel::watcher::TillTable>(m_file, kBusyTimeoutMs);
     // A till that made its file anew starts over in it: whatever the new
     // file holds is news, even a cheque of the same number under the same keys.
-    if (m_table->replaced())
+    if (m_table && m_table->replaced())
         m_watch = {};
     // Looking at a new file may have waited on its open (a share that stopped
     // answering): a stop asked for meanwhile ends the cycle before the read
     // opens it again.
     if (stopRequested())
         return {Outcome::Done, {}};
+    if (!present)
+        return unread(true, QString());
     tovirel::watcher::TillTable::Ends ends;
     try {
         ends = m_table->read();
     } catch (const db::DbError &e) {
-        const bool missing = !QFileInfo::exists(m_file);
-        if (missing)
-            m_watch = {};
-        // Without the file or its table the till held nothing at start; a
-        // file the till holds locked may hold lines, and the next poll reads them.
-        if (!m_started && (missing || !isBusy(e.databaseText()))) {
-            m_started = true;
-            newcode.clear();
-            SyncNewCode();
-        }
-        return {Outcome::Failed, {}};
+        return unread(!QFileInfo::exists(m_file), e.databaseText());
     }
     const bool lines = ends.first && ends.newest;
     if (!m_started) {
