@@ -8,13 +8,19 @@
 //   - resident memory shown with the catalog (the demo chain's products)
 //     after one showing and after five, against a process of its own that
 //     holds the same statement's rows in a fully fetched QSqlQueryModel
-//     shown in a QTableView.
+//     shown in a QTableView;
+//   - the hot key to the main window on screen, once while the central
+//     server answers and once while it hangs (a loopback proxy in front of
+//     it stops forwarding, as a server stopped by SIGSTOP answers nothing),
+//     the catalog kept from a first showing: the window must not wait for
+//     the server.
 // The processes are measured by the kernel's accounting (/proc), so nothing
 // inside them is changed for the measurement.
 //
 // Run through scripts/bench (the demo chain in TOVIREL_BENCH_DATABASE, the
 // server in TOVIREL_TEST_MYSQL_*, the display in TOVIREL_TEST_DISPLAY).
 #include "Harness.h"
+#include "StallingProxy.h"
 #include "database/CentralConnection.h"
 #include "settings/IniFile.h"
 #include "settings/Scrambler.h"
@@ -476,6 +482,94 @@ double modelRss(Desktop &d) {
     return mb;
 }
 
+// The proxy on a thread of its own, whose event loop forwards while this
+// one waits in its loops of sleeps.
+class ProxyThread {
+public:
+    ProxyThread(const QString &host, int port) {
+        m_thread.start();
+        QMetaObject::invokeMethod(
+            &m_anchor,
+            [&] {
+                m_proxy = std::make_unique<tovirel::test::StallingProxy>(host, port);
+                if (!m_proxy->listen())
+                    die(QStringLiteral("the proxy cannot listen"));
+                m_port = m_proxy->port();
+            },
+            Qt::BlockingQueuedConnection);
+    }
+    ~ProxyThread() {
+        QMetaObject::invokeMethod(&m_anchor, [&] { m_proxy.reset(); },
+                                  Qt::BlockingQueuedConnection);
+        m_thread.quit();
+        m_thread.wait();
+    }
+    int port() const { return m_port; }
+    void stall() {
+        QMetaObject::invokeMethod(&m_anchor, [&] { m_proxy->stall(); },
+                                  Qt::BlockingQueuedConnection);
+    }
+    void resume() {
+        QMetaObject::invokeMethod(&m_anchor, [&] { m_proxy->resume(); },
+                                  Qt::BlockingQueuedConnection);
+    }
+
+private:
+    struct Anchor : QObject {
+        explicit Anchor(QThread *t) { moveToThread(t); }
+    };
+    QThread m_thread;
+    Anchor m_anchor{&m_thread};
+    std::unique_ptr<tovirel::test::StallingProxy> m_proxy;
+    int m_port = 0;
+};
+
+// The hot key pressed on the hidden window, to the main window mapped, in
+// milliseconds; then Escape puts it away again.
+double hotKeyToWindow(Desktop &d, qint64 pid) {
+    QElapsedTimer t;
+    t.start();
+    xdotool({QStringLiteral("key"), QStringLiteral("super+alt")});
+    if (!waitFor([&] { return d.mainWindowOf(pid); }, 30000))
+        die(QStringLiteral("the hot key did not show the main window"));
+    const double ms = double(t.nsecsElapsed()) / 1e6;
+    xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+    if (!waitFor([&] { return !d.mainWindowOf(pid); }, 30000))
+        die(QStringLiteral("Escape did not put the main window away"));
+    return ms;
+}
+
+// Shown once through the proxy (the catalog loaded and kept), then the hot
+// key in turn with the server answering and hung.
+void hotKeyShowing(Desktop &d, const Server &s) {
+    ProxyThread proxy(s.host, s.port);
+    Server through = s;
+    through.host = QStringLiteral("127.0.0.1");
+    through.port = proxy.port();
+    Tovirel program(through);
+    auto p = program.start();
+    const qint64 pid = p->processId();
+    if (!waitFor([&] { return d.trayIconOf(pid); }, 30000))
+        die(QStringLiteral("no notification-area icon within 30 s"));
+    settle(pid);
+    hotKeyToWindow(d, pid);
+    settle(pid);
+    std::vector<double> answering, hung;
+    for (int i = 0; i < b::repeats(5); ++i) {
+        answering.push_back(hotKeyToWindow(d, pid));
+        settle(pid);
+        proxy.stall();
+        hung.push_back(hotKeyToWindow(d, pid));
+        // The question asked while hung goes through now.
+        proxy.resume();
+        settle(pid);
+    }
+    stop(p.get());
+    b::figure("hotkey_show_server_hung_ms", b::median(hung), "ms");
+    b::figure("hotkey_show_ms", b::median(answering), "ms");
+    b::ratio("hotkey_show_server_hung_vs_answering", b::median(hung), b::median(answering));
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -567,6 +661,9 @@ int main(int argc, char **argv) {
         b::ratio("tovirel_rss_shown5_vs_shown1", b::median(five), b::median(once));
         b::ratio("tovirel_rss_vs_qsqlquerymodel_100k", b::median(once), b::median(model));
     }
+
+    // The hot key while the server answers and while it hangs.
+    hotKeyShowing(d, s);
 
     stop(tray.get());
     stop(wm.get());

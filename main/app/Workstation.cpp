@@ -3,6 +3,7 @@
 #include "app/OwnPharmacy.h"
 #include "database/CentralConnection.h"
 #include "database/Query.h"
+#include "database/StatementRunner.h"
 #include "net/UpdateCheck.h"
 #include "platform/Platform.h"
 #include "platform/ScreenCorner.h"
@@ -190,6 +191,10 @@ void Workstation::finish() {
         m_updateThread = nullptr;
     }
     m_platform.stopPointerWatch();
+    // A statement waiting on a hung server is cut short; a connect that
+    // has not reached it yet is left to end with the process.
+    if (m_centralRunner)
+        m_centralRunner->stopWithin(db::StatementRunner::stopMs());
     StopTillWatcher();
     // However the program ends, the loader stops first: a thread cannot be
     // destroyed while it runs. Its stop cuts its central statement short; a
@@ -208,6 +213,23 @@ void Workstation::finish() {
         m_platform.releaseSingleInstance();
         m_ownsInstance = false;
     }
+}
+
+db::StatementRunner *Workstation::centralRunner() {
+    if (!m_centralRunner) {
+        const db::CentralConnection::Setup setup = FDConnection1->setup();
+        m_centralRunner = new db::StatementRunner(
+            [setup]() -> std::unique_ptr<db::Connection> {
+                auto link = std::make_unique<db::CentralConnection>();
+                link->applySetup(setup);
+                return link;
+            },
+            this);
+        // finish() has stopped it: whatever is asked later is not run.
+        if (m_finished)
+            m_centralRunner->stopWithin(0);
+    }
+    return m_centralRunner;
 }
 
 const QString &Workstation::ownName() const {

@@ -25,6 +25,7 @@ class Platform;
 namespace db {
 class CentralConnection;
 class Query;
+class StatementRunner;
 } // namespace db
 
 // The workstation at the counter: what the program's windows share, and the
@@ -78,6 +79,11 @@ public:
     // The central server. Whatever goes wrong with the link, the next use
     // opens it again.
     db::CentralConnection *central() const { return FDConnection1; }
+    // The central server on a thread of its own, for the statements whose
+    // wait the windows must not share: the showing's catalog and the
+    // batches. Its link is a second session with central()'s settings as
+    // they are at the first call; finish() stops it.
+    db::StatementRunner *centralRunner();
 
     // The chain's pharmacy list (select code,name,nearest from apteki), read
     // by the settings dialog; the own pharmacy's name and group come from it
@@ -182,6 +188,7 @@ private:
     std::unique_ptr<IniFile> ConfigFile;
     db::CentralConnection *FDConnection1 = nullptr;
     db::Query *m_pharmacies = nullptr;
+    db::StatementRunner *m_centralRunner = nullptr;
     OwnPharmacy *m_ownPharmacy = nullptr;
     TThreadLoadTransactions *trunThread = nullptr;
     TThreadQuery *m_tillWatcher = nullptr;

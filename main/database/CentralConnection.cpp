@@ -76,24 +76,70 @@ void CentralConnection::setSettings(const CentralSettings &settings) {
 }
 
 void CentralConnection::copySettings(const CentralConnection &other) {
-    const QSqlDatabase from = other.database();
+    applySetup(other.setup());
+}
+
+CentralConnection::Setup CentralConnection::setup() const {
+    const QSqlDatabase from = database();
+    Setup s;
+    s.host = from.hostName();
+    s.port = from.port();
+    s.database = from.databaseName();
+    s.user = from.userName();
+    s.password = from.password();
+    s.options = from.connectOptions();
+    s.connectS = m_connectS;
+    s.readS = m_readS;
+    s.writeS = m_writeS;
+    s.compressed = m_compressed;
+    s.nodes = m_nodes;
+    s.current = m_current;
+    s.causalReads = m_causalReads;
+    s.connectTimeoutS = m_connectTimeoutS;
+    return s;
+}
+
+bool CentralConnection::Setup::sameLink(const Setup &o) const {
+    const auto sameNodes = [](const QList<Node> &a, const QList<Node> &b) {
+        if (a.size() != b.size())
+            return false;
+        for (qsizetype i = 0; i < a.size(); ++i)
+            if (a[i].host != b[i].host || a[i].port != b[i].port)
+                return false;
+        return true;
+    };
+    return host == o.host && port == o.port && database == o.database && user == o.user &&
+           password == o.password && options == o.options && connectS == o.connectS &&
+           readS == o.readS && writeS == o.writeS && connectTimeoutS == o.connectTimeoutS &&
+           compressed == o.compressed && causalReads == o.causalReads &&
+           sameNodes(nodes, o.nodes);
+}
+
+void CentralConnection::follow(const Setup &s) {
+    if (setup().sameLink(s))
+        return;
+    close();
+    applySetup(s);
+}
+
+void CentralConnection::applySetup(const Setup &s) {
     QSqlDatabase to = database();
-    to.setHostName(from.hostName());
-    to.setPort(from.port());
-    to.setDatabaseName(from.databaseName());
-    to.setUserName(from.userName());
-    to.setPassword(from.password());
-    to.setConnectOptions(from.connectOptions());
-    m_connectS = other.m_connectS;
-    m_readS = other.m_readS;
-    m_writeS = other.m_writeS;
-    m_compressed = other.m_compressed;
+    to.setHostName(s.host);
+    to.setPort(s.port);
+    to.setDatabaseName(s.database);
+    to.setUserName(s.user);
+    to.setPassword(s.password);
+    to.setConnectOptions(s.options);
+    m_connectS = s.connectS;
+    m_readS = s.readS;
+    m_writeS = s.writeS;
+    m_compressed = s.compressed;
     // The same nodes, starting where the other link is now.
-    m_nodes = other.m_nodes;
-    m_current = other.m_current;
+    m_nodes = s.nodes;
+    m_current = s.current;
     m_lost = -1;
-    m_causalReads = other.m_causalReads;
-    m_connectTimeoutS = other.m_connectTimeoutS;
+    m_causalReads = s.causalReads;
+    m_connectTimeoutS = s.connectTimeoutS;
 }
 
 void CentralConnection::setServer(const QString &host, int port) {

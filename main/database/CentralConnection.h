@@ -67,6 +67,23 @@ public:
     // Everything other is set to (server, database, account, time-outs), for
     // a second link to the same server; takes effect at the next open.
     void copySettings(const CentralConnection &other);
+    // The same as plain values, for a link made on another thread (a Qt
+    // handle answers on its own thread only): taken here, applied there.
+    struct Setup {
+        QString host, database, user, password, options;
+        int port = 0;
+        int connectS = 0, readS = 0, writeS = 0, connectTimeoutS = 0;
+        bool compressed = false, causalReads = false;
+        QList<Node> nodes;
+        int current = 0;
+        // The same server, account and options (the node in use aside).
+        bool sameLink(const Setup &other) const;
+    };
+    Setup setup() const;
+    void applySetup(const Setup &setup);
+    // Takes setup when it names another link than this one's, closing the
+    // link it had; one that names the same is left as it is.
+    void follow(const Setup &setup);
 
     // Opens when closed; before reusing a link idle for idleCheckMs() or
     // longer, probes it and opens it again when the server has dropped it.

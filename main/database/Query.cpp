@@ -226,6 +226,17 @@ void Query::adoptRows(QStringList fields, Columns cells) {
     emit currentChanged(m_current);
 }
 
+void Query::takeRows(QStringList *fields, Columns *cells) {
+    *fields = std::move(m_fields);
+    *cells = std::move(m_cells);
+    m_fields.clear();
+    m_cells = Columns();
+    m_rowCount = 0;
+    m_order.clear();
+    m_current = -1;
+    close();
+}
+
 void Query::fetchOnce(QStringList *fields, Columns *cells) {
     bool fetched = false;
     if (m_parsed.placeholders.isEmpty() && m_connection->readsTextDirectly()) {

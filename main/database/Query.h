@@ -103,6 +103,9 @@ public:
     // (read back from a file), without asking the server; the first row
     // becomes current.
     void adoptRows(QStringList fields, Columns cells);
+    // Hands the rows over as the server sent them (to another thread's
+    // query, through adoptRows) and closes the query.
+    void takeRows(QStringList *fields, Columns *cells);
 
     int recordCount() const { return m_rowCount; }
     bool isEmpty() const { return m_rowCount == 0; }

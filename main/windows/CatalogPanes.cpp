@@ -5,6 +5,7 @@
 #include "database/ColumnsFile.h"
 #include "database/DbError.h"
 #include "database/Query.h"
+#include "database/StatementRunner.h"
 #include "logic/NameSearch.h"
 #include "logic/RowColours.h"
 #include "settings/Session.h"
@@ -65,6 +66,21 @@ public:
 private:
     QWidget *m_form;
     TCatalogPanes *m_panes;
+};
+
+// A widget's resizes reach a handler.
+class ResizeEvents : public QObject {
+public:
+    ResizeEvents(QObject *parent, std::function<void()> resized)
+        : QObject(parent), m_resized(std::move(resized)) {}
+    bool eventFilter(QObject *, QEvent *event) override {
+        if (event->type() == QEvent::Resize)
+            m_resized();
+        return false;
+    }
+
+private:
+    std::function<void()> m_resized;
 };
 
 } // namespace
@@ -148,6 +164,8 @@ TCatalogPanes::TCatalogPanes(Workstation &workstation, QWidget *form, QGroupBox 
     connect(workstation.central(), &db::Connection::error, this, outlived);
     connect(workstation.central(), &db::Connection::lost, this, outlived);
     connect(workstation.central(), &db::Connection::afterDisconnect, this, outlived);
+    connect(workstation.centralRunner(), &db::StatementRunner::linkError, this, outlived);
+    connect(workstation.centralRunner(), &db::StatementRunner::linkLost, this, outlived);
     connect(MainGrid, &DBGrid::cellClick, this, &TCatalogPanes::MainGridCellClick);
     connect(MainGrid, &DBGrid::gridSelectionChanged, this,
             &TCatalogPanes::MainGridSelectionChanged);
@@ -175,45 +193,163 @@ TCatalogPanes::TCatalogPanes(Workstation &workstation, QWidget *form, QGroupBox 
                const CellParams &p) { DBGridEh1DrawColumnCell(painter, option, row, column, p); });
 
     m_form->installEventFilter(new FormEvents(m_form, this));
+    // The batches come after the layout has run: a vertical scroll bar that
+    // their rows bring (or take away) changes the room the columns share.
+    DBGridEh1->viewport()->installEventFilter(new ResizeEvents(this, [this] {
+        if (!FDQueryNomenklatura->isEmpty())
+            FormatTableNomenklatura();
+    }));
     connect(&m_workstation, &Workstation::catalogMoveAsked, this, &TCatalogPanes::MoveTo);
     // Hides the filter edit a second after start.
     Timer1->start();
 }
 
-// Showing: connect, attach the catalog, load it when it is empty or the
-// server's products have changed since it was read.
+namespace {
+
+const QString kCatalogPane = QStringLiteral("catalog");
+const QString kBatchesPane = QStringLiteral("batches");
+
+// Whether rows read under stamp are still those of the table; on true the
+// stamp becomes the sharper one read now. False also when the stamp cannot
+// be read: the statement itself then says what is wrong, if anything.
+bool stampStillCurrent(db::Connection *connection, db::TableStamp &stamp) {
+    if (!stamp.valid)
+        return false;
+    try {
+        const QString table = QStringLiteral("products");
+        db::TableStamp now = db::TableStamp::read(connection, table);
+        if (now.needsChecksumFor(stamp))
+            now = db::TableStamp::read(connection, table, true);
+        if (!now.sameAs(stamp))
+            return false;
+        // Unchanged up to now: the later stamp is the sharper one.
+        if (!now.checksum.isValid())
+            now.checksum = stamp.checksum;
+        stamp = now;
+        return true;
+    } catch (const db::DbError &) {
+        return false;
+    }
+}
+
+// The catalog as the worker reads it: the link, the stamp and, when the
+// rows held are not current, the rows.
+struct CatalogAnswer {
+    bool reached = false; // the link opened
+    bool current = false; // the rows held are still those of the server
+    db::TableStamp stamp;
+    db::Rows rows;
+};
+
+} // namespace
+
+// Showing: the window comes at once with the rows it has; the worker
+// connects, asks whether the server's products changed since they were
+// read and reads them again when they did (or when there are none), and the
+// grid takes what comes back.
 bool TCatalogPanes::OpenCatalog() {
-    db::Connection *connection = m_workstation.central();
     MainGrid->setDataset(FDQuery1);
     if (!m_savedTried && FDQuery1->isEmpty()) {
         m_savedTried = true;
         loadSavedCatalog();
     }
+    auto answer = std::make_shared<CatalogAnswer>();
+    answer->stamp = m_stamp;
+    const bool haveRows = !FDQuery1->isEmpty();
+    const QStringList lines = windows::sql::catalog();
+    // The worker's link follows the window's settings as they are now.
+    const db::CentralConnection::Setup setup = m_workstation.central()->setup();
+    m_workstation.centralRunner()->read(
+        kCatalogPane,
+        [answer, haveRows, lines, setup](db::Connection &link) {
+            if (auto *central = qobject_cast<db::CentralConnection *>(&link))
+                central->follow(setup);
+            link.open();
+            answer->reached = true;
+            if (haveRows && stampStillCurrent(&link, answer->stamp)) {
+                answer->current = true;
+                return;
+            }
+            // Read before the rows: a change committed while they are read
+            // then shows as a difference at the next showing, never as none.
+            try {
+                answer->stamp = db::TableStamp::read(&link, QStringLiteral("products"));
+            } catch (const db::DbError &) {
+                answer->stamp = {};
+            }
+            db::Query q(&link);
+            for (const QString &line : lines)
+                q.addSql(line);
+            q.open();
+            q.takeRows(&answer->rows.fields, &answer->rows.cells);
+        },
+        [this, answer](const std::optional<db::DbError> &error) { catalogArrived(*answer, error); });
+    showLoading();
+    // The kept rows answer a look-up by name at once; an empty catalog
+    // takes the keys when its rows come.
+    return true;
+}
+
+bool TCatalogPanes::loading() const {
+    return m_workstation.centralRunner()->pending(kCatalogPane);
+}
+
+void TCatalogPanes::showLoading() {
+    if (FDQuery1->isEmpty() && loading()) {
+        AwayLabel->setText(QStringLiteral("Загрузка каталога…"));
+        AwayLabel->show();
+    }
+}
+
+template <class Answer>
+void TCatalogPanes::catalogArrived(Answer &answer, const std::optional<db::DbError> &error) {
+    // Put away meanwhile: a box over a hidden window would greet the next
+    // showing out of turn, which asks again anyway.
+    const bool shown = m_form->isVisible();
+    if (!answer.reached) {
+        if (shown && !m_away && error)
+            showDbError(m_form, *error);
+        if (shown || !m_away)
+            setAway(true);
+        return;
+    }
     const bool wasAway = m_away;
-    if (!reachServer())
-        // The kept rows still answer a look-up by name.
-        return !FDQuery1->isEmpty();
+    setAway(false);
     // What the panes showed while away was nothing: they follow again.
     if (wasAway)
         m_rowsOutlivedLink = true;
-    if (!connection->isOpen())
-        return true;
-    if (FDQuery1->isEmpty() || !catalogCurrent()) {
-        try {
-            LoadCatalog();
-        } catch (const db::DbError &e) {
-            showDbError(m_form, e, db::DbError::Execute);
-            return false;
+    if (error) {
+        AwayLabel->hide();
+        if (shown)
+            showDbError(m_form, *error, db::DbError::Execute);
+        return;
+    }
+    if (answer.current) {
+        m_stamp = answer.stamp;
+        if (m_rowsOutlivedLink) {
+            // The panes that follow the catalog closed with the link: they
+            // follow its first row again, as after a load.
+            FDQuery1->setCurrentRow(0);
+            MainDataSourceDataChange();
         }
+    } else {
+        const QStringList lines = windows::sql::catalog();
+        if (FDQuery1->sqlLines() != lines) {
+            FDQuery1->clearSql();
+            for (const QString &line : lines)
+                FDQuery1->addSql(line);
+        }
+        m_stamp = {};
+        FDQuery1->adoptRows(std::move(answer.rows.fields), std::move(answer.rows.cells));
+        m_stamp = answer.stamp;
+        m_loadedAt = QDateTime::currentDateTime();
+        saveCatalog();
         FormatTable();
-    } else if (m_rowsOutlivedLink) {
-        // The panes that follow the catalog closed with the link: they
-        // follow its first row again, as after a load.
-        FDQuery1->setCurrentRow(0);
-        MainDataSourceDataChange();
+        if (shown && !MainGrid->hasFocus() && m_form->isActiveWindow())
+            MainGrid->setFocus();
     }
     m_rowsOutlivedLink = false;
-    return true;
+    emit catalogBound();
 }
 
 bool TCatalogPanes::reachServer() {
@@ -243,24 +379,7 @@ void TCatalogPanes::setAway(bool away) {
 }
 
 bool TCatalogPanes::catalogCurrent() {
-    if (!m_stamp.valid)
-        return false;
-    try {
-        const QString table = QStringLiteral("products");
-        db::TableStamp now = db::TableStamp::read(m_workstation.central(), table);
-        if (now.needsChecksumFor(m_stamp))
-            now = db::TableStamp::read(m_workstation.central(), table, true);
-        if (!now.sameAs(m_stamp))
-            return false;
-        // Unchanged up to now: the later stamp is the sharper one.
-        if (!now.checksum.isValid())
-            now.checksum = m_stamp.checksum;
-        m_stamp = now;
-        return true;
-    } catch (const db::DbError &) {
-        // In doubt: the statement itself says what is wrong, if anything.
-        return false;
-    }
+    return stampStillCurrent(m_workstation.central(), m_stamp);
 }
 
 namespace {
@@ -341,26 +460,59 @@ void TCatalogPanes::LoadCatalog() {
     saveCatalog();
 }
 
-void TCatalogPanes::GetNomenklatura() {
+void TCatalogPanes::GetNomenklatura(std::function<void()> then) {
     if (FDQuery1->isEmpty() || FDQuery1->text(QStringLiteral("code")).isEmpty())
         return;
     // Without the server the batches stay empty, without a box per move.
     if (m_away)
         return;
-    FDQueryNomenklatura->clearSql();
-    for (const QString &line : windows::sql::nomenklatura())
-        FDQueryNomenklatura->addSql(line);
-    FDQueryNomenklatura->setParam(QStringLiteral("apt_number"),
-                                  m_workstation.session().AptNumber());
-    FDQueryNomenklatura->setParam(QStringLiteral("code"), FDQuery1->text(QStringLiteral("code")));
-    try {
-        FDQueryNomenklatura->open();
-    } catch (const db::DbError &e) {
-        showDbError(m_form, e, db::DbError::Execute);
-        return;
-    }
-    if (!FDQueryNomenklatura->isEmpty())
-        FormatTableNomenklatura();
+    const QStringList lines = windows::sql::nomenklatura();
+    const QString apt = m_workstation.session().AptNumber();
+    const QString code = FDQuery1->text(QStringLiteral("code"));
+    auto rows = std::make_shared<db::Rows>();
+    // A later move supersedes this one: only the batches of the product
+    // the catalog is on come back.
+    m_workstation.centralRunner()->read(
+        kBatchesPane,
+        [rows, lines, apt, code](db::Connection &link) {
+            db::Query q(&link);
+            for (const QString &line : lines)
+                q.addSql(line);
+            q.setParam(QStringLiteral("apt_number"), apt);
+            q.setParam(QStringLiteral("code"), code);
+            q.open();
+            q.takeRows(&rows->fields, &rows->cells);
+        },
+        [this, rows, lines, apt, code, then = std::move(then)](
+            const std::optional<db::DbError> &error) {
+            if (error) {
+                // The batches of the product before are not this one's.
+                FDQueryNomenklatura->close();
+                if (error->kind() == db::DbError::Connect) {
+                    // The box once per outage, as at the showing.
+                    if (!m_away && m_form->isVisible())
+                        showDbError(m_form, *error);
+                    setAway(true);
+                } else if (m_form->isVisible()) {
+                    showDbError(m_form, *error, db::DbError::Execute);
+                }
+                return;
+            }
+            FDQueryNomenklatura->clearSql();
+            for (const QString &line : lines)
+                FDQueryNomenklatura->addSql(line);
+            FDQueryNomenklatura->setParam(QStringLiteral("apt_number"), apt);
+            FDQueryNomenklatura->setParam(QStringLiteral("code"), code);
+            FDQueryNomenklatura->adoptRows(std::move(rows->fields), std::move(rows->cells));
+            if (!FDQueryNomenklatura->isEmpty())
+                FormatTableNomenklatura();
+            if (then)
+                then();
+        });
+}
+
+bool TCatalogPanes::batchesLoading() const {
+    return m_workstation.centralRunner()->pending(kBatchesPane);
 }
 
 void TCatalogPanes::FormatTable() {
@@ -427,15 +579,26 @@ void TCatalogPanes::Timer2Timer() {
     if (m_away)
         return;
     const QString product = FDQuery1->text(QStringLiteral("code"));
-    GetNomenklatura();
-    emit catalogSettled(product);
+    // The panes that follow come once the batches are there: the server
+    // has answered, and they follow the same product.
+    GetNomenklatura([this, product] { emit catalogSettled(product); });
 }
 
 void TCatalogPanes::MainGridDblClick() {
+    openCurrent({});
+}
+
+void TCatalogPanes::openCurrent(const std::function<void(const std::function<void()> &)> &around) {
     if (m_away)
         return;
-    GetNomenklatura();
-    emit opened(FDQuery1->text(QStringLiteral("code")));
+    const QString product = FDQuery1->text(QStringLiteral("code"));
+    GetNomenklatura([this, product, around] {
+        const auto open = [this, product] { emit opened(product); };
+        if (around)
+            around(open);
+        else
+            open();
+    });
 }
 
 void TCatalogPanes::MainGridKeyDown(int key) {

@@ -1,10 +1,14 @@
 #pragma once
 
+#include "database/DbError.h"
 #include "database/TableStamp.h"
 #include "grid/DBGrid.h"
 
 #include <QDateTime>
 #include <QObject>
+
+#include <functional>
+#include <optional>
 
 class QGroupBox;
 class QLabel;
@@ -40,9 +44,10 @@ public:
     QTimer *Timer2 = nullptr; // catalog pause
     QTimer *Timer3 = nullptr; // nomenclature pause
 
-    // Connects and loads the catalog when it is empty or has changed on the
-    // server since it was read; false when the catalog grid should not get
-    // the focus.
+    // Shows the rows held (or says the catalog is loading) and asks the
+    // worker to connect and to load the catalog when it is empty or has
+    // changed on the server since it was read; false when the catalog grid
+    // should not get the focus.
     bool OpenCatalog();
     // Runs the catalog statement; throws tovirel::db::DbError.
     void LoadCatalog();
@@ -67,7 +72,14 @@ public:
     bool loadSavedCatalog();
     // The stamp of the rows held.
     const tovirel::db::TableStamp &catalogStamp() const { return m_stamp; }
-    void GetNomenklatura();
+    // Asks the worker for the batches of the catalog's product; the grid
+    // takes them when they come, and then runs then. A later call drops
+    // the answer of an earlier one still on its way.
+    void GetNomenklatura(std::function<void()> then = {});
+    // The batches asked for have not come yet.
+    bool batchesLoading() const;
+    // The showing's catalog (stamp, connect, rows) has not come yet.
+    bool loading() const;
     void FormatTable();
     void FormatTableNomenklatura();
     void MainDataSourceDataChange();
@@ -75,6 +87,9 @@ public:
     void MainGridSelectionChanged();
     void Timer2Timer();
     void MainGridDblClick();
+    // Opens the catalog's product once its batches have come; around runs
+    // the opening (given it), for a caller that opens it its own way.
+    void openCurrent(const std::function<void(const std::function<void()> &)> &around);
     void MainGridKeyDown(int key);
     void MainGridKeyPress(QChar key);
     void MainGridGetCellParams(int row, int column, tovirel::grid::CellParams &params);
@@ -113,6 +128,8 @@ signals:
     void rejectionAsked(const QString &apt, const QString &product);
     // The main window changed size: the analogs' columns follow.
     void formResized();
+    // The showing's catalog has come from the worker and is bound.
+    void catalogBound();
 
 private:
     // Controls.
@@ -149,6 +166,9 @@ private:
     bool reachServer();
     void saveCatalog();
     void setAway(bool away);
+    void showLoading();
+    template <class Answer>
+    void catalogArrived(Answer &answer, const std::optional<tovirel::db::DbError> &error);
 
     tovirel::db::TableStamp m_stamp;
     QDateTime m_loadedAt; // when the rows held arrived, local time

@@ -1,6 +1,7 @@
 #include "windows/MainHotKeys.h"
 
 #include "app/Workstation.h"
+#include "database/StatementRunner.h"
 #include "database/CentralConnection.h"
 #include "platform/Platform.h"
 #include "ui/Look.h"
@@ -202,6 +203,9 @@ bool TMainHotKeys::FormKeyPress(QChar key) {
     hide();
     m_moveWindow = false;
     m_workstation.central()->close();
+    // The worker's link closes after what it is doing: a statement that
+    // waits on a hung server does not hold the hiding.
+    m_workstation.centralRunner()->closeLink();
     return true;
 }
 

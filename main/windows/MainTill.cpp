@@ -7,6 +7,7 @@
 #include "database/CentralConnection.h"
 #include "database/DbError.h"
 #include "database/Query.h"
+#include "database/StatementRunner.h"
 #include "settings/Session.h"
 #include "ui/Application.h"
 #include "windows/AnalogPane.h"
@@ -22,12 +23,14 @@
 
 using namespace tovirel;
 
+namespace {
+const QString kWishPane = QStringLiteral("wish list");
+} // namespace
+
 TMainTill::TMainTill(Workstation &workstation, QWidget *form, TCatalogPanes &catalog,
                      TPrepInfoPanel &prepInfo, TAnalogPane &analogs)
     : QObject(form), m_workstation(workstation), m_form(form), m_catalog(catalog),
       m_prepInfo(prepInfo), m_analogs(analogs) {
-    WishLink = new db::CentralConnection(this);
-    AddQuery = new db::Query(WishLink, this);
     FDQuery3 = new db::Query(m_workstation.central(), this);
     connect(&m_workstation, &Workstation::tillRangUp, this, [this](const QString &tillCode) {
         try {
@@ -39,32 +42,51 @@ TMainTill::TMainTill(Workstation &workstation, QWidget *form, TCatalogPanes &cat
 }
 
 void TMainTill::AddRejection(const QString &apt, const QString &product) {
-    AddQuery->clearSql();
-    for (const QString &line : windows::sql::addRejection())
-        AddQuery->addSql(line);
-    AddQuery->setParam(QStringLiteral("code"), product);
-    AddQuery->setParam(QStringLiteral("apt"), apt);
-    AddQuery->setParam(QStringLiteral("add_date"),
-                       QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
-    // A new session that has just answered its handshake, and the entry
-    // kept only once the server has said it stored it: a server that hangs
-    // with the statement on its way fails the entry here, and when it wakes
-    // the session is gone and the entry rolled back, never stored behind a
-    // box that said it failed.
-    WishLink->close();
-    WishLink->copySettings(*m_workstation.central());
-    try {
-        WishLink->transaction();
-        AddQuery->execSql();
-        WishLink->commit();
-    } catch (const db::DbError &e) {
-        WishLink->rollback();
-        WishLink->close();
-        showDbError(m_form, e, db::DbError::Execute);
-        return;
-    }
-    WishLink->close();
-    m_workstation.wishListed(m_catalog.FDQuery1->text(QStringLiteral("Наименование")));
+    const QStringList lines = windows::sql::addRejection();
+    const QString day = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+    const db::CentralConnection::Setup setup = m_workstation.central()->setup();
+    const QString name = m_catalog.FDQuery1->text(QStringLiteral("Наименование"));
+    // On the worker, after what it was asked before. A "+" pressed again
+    // while the entry waits is not a second entry: the write is refused.
+    m_workstation.centralRunner()->write(
+        kWishPane,
+        [lines, day, setup, apt, product](db::Connection &) {
+            // A new session that has just answered its handshake, and the
+            // entry kept only once the server has said it stored it: a
+            // server that hangs with the statement on its way fails the
+            // entry here, and when it wakes the session is gone and the
+            // entry rolled back, never stored behind a box that said it
+            // failed.
+            db::CentralConnection link;
+            link.applySetup(setup);
+            db::Query q(&link);
+            for (const QString &line : lines)
+                q.addSql(line);
+            q.setParam(QStringLiteral("code"), product);
+            q.setParam(QStringLiteral("apt"), apt);
+            q.setParam(QStringLiteral("add_date"), day);
+            try {
+                link.transaction();
+                q.execSql();
+                link.commit();
+            } catch (const db::DbError &) {
+                link.rollback();
+                link.close();
+                throw;
+            }
+            link.close();
+        },
+        [this, name](const std::optional<db::DbError> &error) {
+            if (error) {
+                showDbError(m_form, *error, db::DbError::Execute);
+                return;
+            }
+            m_workstation.wishListed(name);
+        });
+}
+
+bool TMainTill::addingRejection() const {
+    return m_workstation.centralRunner()->pending(kWishPane);
 }
 
 void TMainTill::OpenTillProduct(const QString &tillCode) {
@@ -99,14 +121,16 @@ void TMainTill::OpenTillProduct(const QString &tillCode) {
         return;
     m_catalog.FDQuery1->setCurrentRow(row);
     // The cashier goes on ringing up: the product shows beside the till
-    // program, which keeps the keyboard.
-    {
-        const QScopedValueRollback quietly(m_prepInfo.quietly, true);
-        m_catalog.MainGridDblClick();
-    }
-    // Opening drops the catalog's pause: the panes that follow a settled row
-    // are brought to the product here.
-    m_analogs.GetAnalog(code, m_analogs.ItemIndex() + 1);
-    if (!m_catalog.FDQueryNomenklatura->isEmpty())
-        m_prepInfo.FillFromNomenklatura(true);
+    // program, which keeps the keyboard. It opens when its batches are there.
+    m_catalog.openCurrent([this, code = code](const std::function<void()> &open) {
+        {
+            const QScopedValueRollback quietly(m_prepInfo.quietly, true);
+            open();
+        }
+        // Opening drops the catalog's pause: the panes that follow a settled
+        // row are brought to the product here.
+        m_analogs.GetAnalog(code, m_analogs.ItemIndex() + 1);
+        if (!m_catalog.FDQueryNomenklatura->isEmpty())
+            m_prepInfo.FillFromNomenklatura(true);
+    });
 }

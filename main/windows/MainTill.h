@@ -25,15 +25,15 @@ public:
     TMainTill(tovirel::Workstation &workstation, QWidget *form, TCatalogPanes &catalog,
               TPrepInfoPanel &prepInfo, TAnalogPane &analogs);
 
-    tovirel::db::Query *AddQuery = nullptr; // the wish-list entry, on WishLink
-    // A link of the wish list's own, opened for each entry with the central
-    // connection's settings: a server that hangs fails the entry without
-    // closing the catalog's connection.
-    tovirel::db::CentralConnection *WishLink = nullptr;
     tovirel::db::Query *FDQuery3 = nullptr; // the product of a till's code
 
-    // A wish-list entry for product, confirmed by the notice.
+    // A wish-list entry for product, confirmed by the notice. It goes to
+    // the central worker, over a link of its own opened for the entry with
+    // the central connection's settings: a server that hangs fails the
+    // entry without holding the window or closing the catalog's link.
     void AddRejection(const QString &apt, const QString &product);
+    // An entry asked for has not been answered yet (a "+" now is ignored).
+    bool addingRejection() const;
     // A till's code rung up: a product of the own pharmacy's stock is moved
     // to in the catalog and opened as by a double click.
     void OpenTillProduct(const QString &tillCode);

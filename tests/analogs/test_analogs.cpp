@@ -153,6 +153,8 @@ private slots:
         if (!form->isVisible())
             form->show();
         QVERIFY(form->catalog->OpenCatalog());
+        // The catalog comes from the worker, after the call.
+        QTRY_VERIFY(!form->catalog->loading());
         QVERIFY(!form->catalog->FDQuery1->isEmpty());
         pane->setItemIndex(0);
         settle();

@@ -101,6 +101,8 @@ private slots:
         if (!form->isVisible())
             form->show();
         QVERIFY(form->catalog->OpenCatalog());
+        // The catalog comes from the worker, after the call.
+        QTRY_VERIFY(!form->catalog->loading());
         QVERIFY(!catalog()->isEmpty());
         if (!mnn->isVisible())
             QVERIFY(prog.platform().pressHotKey(form->workstation().innHotKey()));

@@ -1,6 +1,8 @@
 // The catalog and nomenclature panes of the main window against the private
 // MariaDB, offscreen with the fake platform; message boxes are captured.
 #include "CentralFixture.h"
+#include "database/CentralConnection.h"
+#include "database/StatementRunner.h"
 #include "Controls.h"
 #include "TestMysql.h"
 #include "TestProgram.h"
@@ -93,7 +95,14 @@ class TestCatalog : public QObject {
         form->catalog->FDQuery1->setCurrentRow(row);
         QCOMPARE(form->catalog->FDQuery1->text(QStringLiteral("code")), code);
         form->catalog->GetNomenklatura();
+        QTRY_VERIFY(!form->catalog->batchesLoading());
         QCOMPARE(form->catalog->FDQueryNomenklatura->text(QStringLiteral("code")), code);
+    }
+    // Shows the window and waits for the worker's answer: the catalog
+    // comes after the window.
+    bool showForm() {
+        form->show();
+        return QTest::qWaitFor([&] { return !form->catalog->loading(); }, 15000);
     }
     QImage gridImage(grid::DBGrid *g) { return g->viewport()->grab().toImage(); }
     // Typed characters as the keyboard sends them (QTest::keyClicks knows ASCII only).
@@ -116,7 +125,7 @@ private slots:
     void init() {
         m_boxes.boxes.clear();
         if (!form->isVisible())
-            form->show();
+            QVERIFY(showForm());
     }
     void cleanupTestCase() { prog.stop(); }
 
@@ -363,6 +372,7 @@ private slots:
         form->catalog->FDQuery1->setCurrentRow(
             form->catalog->FDQuery1->find(QStringLiteral("code"), "10"));
         form->catalog->GetNomenklatura();
+        QTRY_VERIFY(!form->catalog->batchesLoading());
         QVERIFY(f.mysql.exec(QStringLiteral("rename table mnn_away to mnn")));
         QCOMPARE(m_boxes.boxes.size(), 1);
         QCOMPARE(m_boxes.boxes[0].icon, MessageBoxes::Icon::Error);
@@ -373,7 +383,8 @@ private slots:
         QCOMPARE(form->catalog->FDQuery1->recordCount(), 15);
         QCOMPARE(form->catalog->FDQuery1->text(QStringLiteral("code")), QStringLiteral("10"));
         QVERIFY(!form->catalog->FDQueryNomenklatura->isOpen());
-        QVERIFY(form->workstation().central()->isOpen());
+        // A statement's failure is no lost link.
+        QVERIFY(!form->catalog->serverAway());
     }
 
     // Escape closes the link: the lists that follow a product close with
@@ -387,8 +398,8 @@ private slots:
         QVERIFY(!form->catalog->FDQueryNomenklatura->isOpen());
         QCOMPARE(control<grid::DBGrid>(form, "DBGridEh1")->model()->rowCount(), 0);
         form->hide();
-        form->show();
-        QVERIFY(form->workstation().central()->isOpen());
+        QVERIFY(showForm());
+        QVERIFY(!form->catalog->serverAway());
         QCOMPARE(form->catalog->FDQuery1->recordCount(), 15);
         QCOMPARE(form->catalog->FDQuery1->currentRow(), 0);
         QVERIFY(form->catalog->Timer2->isActive());
@@ -431,9 +442,22 @@ private slots:
             f.mysql.exec(QStringLiteral("SET GLOBAL general_log = 1"));
             if (escape)
                 central->close();
+            if (escape)
+                form->workstation().centralRunner()->closeLink();
             form->hide();
-            form->show();
-            return central->isOpen() ? central->sessionId() : qint64(-1);
+            if (!showForm())
+                return qint64(-1);
+            // The session of this test's account that asked the showing's
+            // stamp last: the worker's (the log is the whole server's).
+            return f.mysql
+                .scalar(QStringLiteral("SELECT thread_id FROM mysql.general_log WHERE "
+                                       "CAST(argument AS CHAR) LIKE "
+                                       "'SELECT UPDATE_TIME, CREATE_TIME%' AND thread_id IN "
+                                       "(SELECT thread_id FROM mysql.general_log WHERE "
+                                       "command_type = 'Connect' AND CAST(argument AS CHAR) "
+                                       "LIKE %1) ORDER BY event_time DESC LIMIT 1")
+                            .arg(test::sqlString(f.user + QStringLiteral("@%"))))
+                .toLongLong();
         };
         // Loaded once more, so that the stamp of what is held is known.
         form->catalog->FDQuery1->close();
@@ -505,7 +529,7 @@ private slots:
         central->close(); // Escape
         form->hide();
         central->setServer(QStringLiteral("127.0.0.1"), deadPort);
-        form->show();
+        QVERIFY(showForm());
         QCOMPARE(m_boxes.boxes.size(), 1);
         QVERIFY2(m_boxes.boxes[0].text.startsWith(QStringLiteral("Ошибка подключения к серверу\n\r")),
                  qPrintable(m_boxes.boxes[0].text));
@@ -524,7 +548,7 @@ private slots:
         type(control<grid::DBGrid>(form, "MainGrid"), QStringLiteral("вал"));
         QCOMPARE(form->catalog->FDQuery1->text(QStringLiteral("code")), QStringLiteral("12"));
         form->hide();
-        form->show();
+        QVERIFY(showForm());
         QTest::qWait(600);
         QCOMPARE(m_boxes.boxes.size(), 1);
         QVERIFY(!form->catalog->FDQueryNomenklatura->isOpen());
@@ -534,7 +558,7 @@ private slots:
             QStringLiteral("update products set name = 'Бинт после связи' where code = '11'")));
         central->setServer(s.server, s.port);
         form->hide();
-        form->show();
+        QVERIFY(showForm());
         QVERIFY(!form->catalog->serverAway());
         QVERIFY(!control<QLabel>(form, "AwayLabel")->isVisible());
         const int row = form->catalog->FDQuery1->find(QStringLiteral("code"), QStringLiteral("11"));
@@ -566,7 +590,7 @@ private slots:
         c->FDQuery1->close();
         central->close();
         form->hide();
-        form->show();
+        QVERIFY(showForm());
         QVERIFY(QFileInfo::exists(path));
         const int code11 = c->FDQuery1->find(QStringLiteral("code"), QStringLiteral("11"));
         const QString before = c->FDQuery1->value(code11, kName).toString();
@@ -579,7 +603,7 @@ private slots:
             QSignalSpy reloads(c->FDQuery1, &db::Query::aboutToReset);
             central->close();
             form->hide();
-            form->show();
+            QVERIFY(showForm());
             QCOMPARE(reloads.size(), 0);
         }
 
@@ -592,7 +616,7 @@ private slots:
         form->hide();
         // While away: the saved rows, marked with their time.
         central->setServer(QStringLiteral("127.0.0.1"), deadPort);
-        form->show();
+        QVERIFY(showForm());
         QVERIFY(c->serverAway());
         QCOMPARE(c->FDQuery1->value(code11, kName).toString(), before);
         QVERIFY(control<QLabel>(form, "AwayLabel")->isVisible());
@@ -603,7 +627,7 @@ private slots:
         m_boxes.boxes.clear();
         central->setServer(s.server, s.port);
         form->hide();
-        form->show();
+        QVERIFY(showForm());
         QVERIFY(!control<QLabel>(form, "AwayLabel")->isVisible());
         QCOMPARE(c->FDQuery1->value(c->FDQuery1->find(QStringLiteral("code"), QStringLiteral("11")),
                                     kName)
@@ -630,12 +654,12 @@ private slots:
             QStringLiteral("update products set name = 'Бинт без партии' where code = '11'")));
         // The server's rows again, saved anew over the damaged file.
         form->hide();
-        form->show();
+        QVERIFY(showForm());
         QCOMPARE(c->FDQuery1->recordCount(), 15);
         c->FDQuery1->close();
         QVERIFY(c->loadSavedCatalog());
         form->hide();
-        form->show();
+        QVERIFY(showForm());
         QCOMPARE(c->FDQuery1->recordCount(), 15);
         QVERIFY(m_boxes.boxes.isEmpty());
     }
@@ -664,7 +688,7 @@ private slots:
         form->catalog->FDQuery1->close();
         QCOMPARE(control<grid::DBGrid>(form, "MainGrid")->model()->rowCount(), 0);
         form->hide();
-        form->show();
+        QVERIFY(showForm());
         QCOMPARE(control<grid::DBGrid>(form, "MainGrid")->model()->rowCount(), 15);
         QVERIFY(m_boxes.boxes.isEmpty());
     }
@@ -687,6 +711,7 @@ private slots:
         QVERIFY(!form->catalog->FDQueryNomenklatura->isOpen());
         QTest::qWait(500); // a pending pause finds nothing to load
         QVERIFY(!form->catalog->FDQueryNomenklatura->isOpen());
+        QVERIFY(!form->catalog->batchesLoading());
         QVERIFY(!form->workstation().central()->isOpen());
         QVERIFY(m_boxes.boxes.isEmpty());
     }

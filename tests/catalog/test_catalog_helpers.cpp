@@ -83,6 +83,7 @@ class TestCatalogHelpers : public QObject {
         QVERIFY(row >= 0);
         form->catalog->FDQuery1->setCurrentRow(row);
         form->catalog->GetNomenklatura();
+        QTRY_VERIFY(!form->catalog->batchesLoading());
     }
 
 private slots:

@@ -115,6 +115,8 @@ class TestInfo : public QObject {
         form->catalog->FDQuery1->setCurrentRow(row);
         control<grid::DBGrid>(form, "MainGrid")->setFocus();
         QTest::keyClick(control<grid::DBGrid>(form, "MainGrid"), Qt::Key_Return);
+        // The batches come from the worker; the product opens with them.
+        QTRY_VERIFY(!form->catalog->batchesLoading());
         QCOMPARE(form->catalog->FDQueryNomenklatura->text(QStringLiteral("code")), code);
     }
     QString row(const QString &label) { return info->CDS->value(label); }
@@ -160,6 +162,8 @@ private slots:
             form->show();
         // A test that closed the connection left the catalog empty.
         QVERIFY(form->catalog->OpenCatalog());
+        // The catalog comes from the worker, after the call.
+        QTRY_VERIFY(!form->catalog->loading());
         if (!prog.program().configForm->FDQuery1->isOpen())
             prog.program().configForm->FDQuery1->open();
         QVERIFY(!form->catalog->FDQuery1->isEmpty());

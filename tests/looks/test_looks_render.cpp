@@ -492,6 +492,8 @@ class TestLooksRender : public QObject {
         QVERIFY2(row >= 0, qPrintable(code));
         form->catalog->FDQuery1->setCurrentRow(row);
         form->catalog->Timer2Timer();
+        // The batches come from the worker; the panes follow them.
+        QTRY_VERIFY(!form->catalog->batchesLoading());
     }
 
 private slots:
@@ -510,7 +512,8 @@ private slots:
         QVERIFY(form);
         prog.program().priceForm->pricing.setClock([] { return kNow; });
         form->show();
-        QVERIFY(!form->catalog->FDQuery1->isEmpty());
+        // The catalog comes from the worker, after the window.
+        QTRY_VERIFY(!form->catalog->FDQuery1->isEmpty());
     }
     void cleanupTestCase() {
         looks::applyLook(looks::defaultLookName());

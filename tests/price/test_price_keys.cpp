@@ -111,8 +111,11 @@ class TestPriceKeys : public QObject {
                                          prog.filePath(QStringLiteral("accounting.sqlite")))}});
     }
     void settle() {
-        QTRY_VERIFY_WITH_TIMEOUT(
-            !form->catalog->Timer2->isActive() && !form->catalog->Timer3->isActive(), 3000);
+        // The batches come from the worker after the catalog's pause.
+        QTRY_VERIFY_WITH_TIMEOUT(!form->catalog->Timer2->isActive() &&
+                                     !form->catalog->batchesLoading() &&
+                                     !form->catalog->Timer3->isActive(),
+                                 3000);
     }
     // Clicks a row in its widest shown column.
     void clickRow(grid::DBGrid *g, int row) {
@@ -201,7 +204,8 @@ private slots:
         QVERIFY(form && price);
         price->pricing.setClock([] { return kNow; });
         form->show();
-        QVERIFY(!form->catalog->FDQuery1->isEmpty());
+        // The catalog comes from the worker, after the window.
+        QTRY_VERIFY(!form->catalog->FDQuery1->isEmpty());
     }
     void init() {
         m_boxes.boxes.clear();

@@ -52,7 +52,13 @@ QString ServerLog::where(const QString &like, qint64 session, Kind kind,
                     .arg(sqlString(m_since), sqlString(like));
     for (const QString &pattern : also)
         w += QStringLiteral(" AND CAST(argument AS CHAR) LIKE %1").arg(sqlString(pattern));
-    if (session > 0)
+    if (session > 0 && !m_account.isEmpty())
+        w += QStringLiteral(" AND thread_id >= %1 AND thread_id IN (SELECT thread_id FROM "
+                            "mysql.general_log WHERE command_type = 'Connect' AND "
+                            "CAST(argument AS CHAR) LIKE %2)")
+                 .arg(session)
+                 .arg(sqlString(m_account + QStringLiteral("@%")));
+    else if (session > 0)
         w += QStringLiteral(" AND thread_id = %1").arg(session);
     if (kind == Kind::Ran)
         w += QStringLiteral(" AND command_type IN ('Query', 'Execute')");

@@ -37,6 +37,10 @@ public:
     // server's clock cannot be read.
     bool mark();
     const QString &errorString() const { return m_error; }
+    // For a program that talks over several links of one account (the
+    // window's and a worker's): with the account set, a session given to
+    // count() and last() stands for that account's sessions from that one on.
+    void setAccount(const QString &user) { m_account = user; }
 
     // Which statements a question is about.
     enum class Kind {
@@ -69,6 +73,7 @@ private:
     TestMysql &m_db;
     QVariant m_generalLog, m_logOutput; // the server's own settings
     QString m_since;
+    QString m_account;
     QString m_error;
     bool m_started = false;
 };

@@ -3,6 +3,7 @@
 // the private MariaDB, offscreen with the fake platform; message boxes are
 // captured.
 #include "CentralFixture.h"
+#include "app/Workstation.h"
 #include "Controls.h"
 #include "TestProgram.h"
 #include "database/MemRecord.h"
@@ -10,6 +11,7 @@
 #include "program/Program.h"
 #include "ui/MessageBoxes.h"
 #include "workers/watcher/ThreadQuery.h"
+#include "windows/MainTill.h"
 
 #include <QApplication>
 #include <QDate>
@@ -55,11 +57,17 @@ class TestTillLink : public QObject {
         QVERIFY2(row >= 0, qPrintable(code));
         form->catalog->FDQuery1->setCurrentRow(row);
         form->catalog->GetNomenklatura();
+        QTRY_VERIFY(!form->catalog->batchesLoading());
         form->catalog->Timer2->stop();
     }
-    static void plus(QWidget *w) {
+    static void press(QWidget *w) {
         QTest::sendKeyEvent(QTest::Press, w, Qt::Key_Plus, QStringLiteral("+"), Qt::NoModifier);
         QTest::sendKeyEvent(QTest::Release, w, Qt::Key_Plus, QStringLiteral("+"), Qt::NoModifier);
+    }
+    // "+", and the entry's answer from the worker.
+    void plus(QWidget *w) {
+        press(w);
+        QTRY_VERIFY(!form->till->addingRejection());
     }
     int entries(const QString &code) {
         return f.mysql
@@ -83,6 +91,8 @@ private slots:
         splash = prog.program().infoSplash.get();
         QVERIFY(form && splash);
         form->show();
+        // The catalog comes from the worker, after the window.
+        QTRY_VERIFY(!form->catalog->loading());
         QCOMPARE(form->catalog->FDQuery1->recordCount(), 3);
         QVERIFY2(m_boxes.boxes.isEmpty(), qPrintable(m_boxes.boxes.value(0).text));
     }
@@ -119,7 +129,14 @@ private slots:
         QVERIFY(form->catalog->FDQueryNomenklatura->text("price").isEmpty());
         control<grid::DBGrid>(form, "MainGrid")->setFocus();
         QWidget *focused = QApplication::focusWidget();
+        // Where the keyboard is as the notice comes up (the offscreen
+        // platform of the tests activates every window shown a moment
+        // later, which a real window manager does not do for this one).
+        QWidget *focusAtNotice = nullptr;
+        const auto watch = connect(&form->workstation(), &Workstation::wishListEntryAdded, this,
+                                   [&] { focusAtNotice = QApplication::focusWidget(); });
         plus(control<grid::DBGrid>(form, "MainGrid"));
+        disconnect(watch);
         QCOMPARE(entries("11"), 1);
         QVERIFY(splash->isVisible());
         QCOMPARE(control<QLabel>(splash, "Label2")->text(), QStringLiteral("Бинт без партии"));
@@ -127,12 +144,16 @@ private slots:
         QCOMPARE(splash->pos(), QPoint(area.x() + (area.width() - 402) / 2,
                                        area.y() + (area.height() - 90) / 2));
         QVERIFY(prog.platform().raised.contains(splash));
-        QCOMPARE(QApplication::focusWidget(), focused);
+        QCOMPARE(focusAtNotice, focused);
 
         QTest::qWait(1000);
+        int remainingAtNotice = -1;
+        const auto again = connect(&form->workstation(), &Workstation::wishListEntryAdded, this,
+                                   [&] { remainingAtNotice = splash->Timer1->remainingTime(); });
         plus(control<grid::DBGrid>(form, "DBGridEh1")); // the nomenclature's "+" does the same
+        disconnect(again);
         QCOMPARE(entries("11"), 2);
-        QVERIFY(splash->Timer1->remainingTime() > 1400);
+        QVERIFY2(remainingAtNotice > 1400, qPrintable(QString::number(remainingAtNotice)));
         QTest::qWait(700); // past the first notice's time
         QVERIFY(splash->isVisible());
         QTRY_VERIFY_WITH_TIMEOUT(!splash->isVisible(), 1500);
@@ -189,6 +210,30 @@ private slots:
         splash->hide();
     }
 
+    // "+" pressed again, and again, while the server holds the first entry
+    // (the table locked by another session, for less than the time-out):
+    // the window answers, and once the server goes on the entry is stored
+    // once, with one notice.
+    void plusPressedAgainWhileTheFirstWaitsIsStoredOnce() {
+        openProduct("11");
+        const int before = entries("11");
+        QVERIFY(f.mysql.exec("LOCK TABLES rejection WRITE"));
+        press(control<grid::DBGrid>(form, "MainGrid"));
+        QVERIFY(form->till->addingRejection());
+        QTest::qWait(300);
+        press(control<grid::DBGrid>(form, "MainGrid"));
+        press(control<grid::DBGrid>(form, "DBGridEh1"));
+        QVERIFY(!splash->isVisible());
+        QVERIFY(f.mysql.exec("UNLOCK TABLES"));
+        QTRY_VERIFY(!form->till->addingRejection());
+        QVERIFY(splash->isVisible());
+        QCOMPARE(entries("11"), before + 1);
+        QTest::qWait(300); // nothing else was on its way
+        QCOMPARE(entries("11"), before + 1);
+        QVERIFY(m_boxes.boxes.isEmpty());
+        splash->hide();
+    }
+
     // The first till report, what the till held at start, is ignored: here
     // the watcher found no file and said so at once. A later one moves the
     // catalog to the product rung up and opens it, whatever the catalog was on.
@@ -204,7 +249,8 @@ private slots:
         form->workstation().newLinein1C("121");
         QCOMPARE(form->tillProduct(), QStringLiteral("12"));
         QCOMPARE(currentCode(), QStringLiteral("12"));
-        QVERIFY(info->isVisible());
+        // It opens when its batches have come from the worker.
+        QTRY_VERIFY(info->isVisible());
         QCOMPARE(form->workstation().currentProduct(), QStringLiteral("12"));
         QCOMPARE(info->CDS->value(QStringLiteral("Дозировка:")), QStringLiteral("60 мг"));
         QCOMPARE(info->CDS->value(QStringLiteral("Категория:")), QStringLiteral("Сердечные"));
@@ -224,16 +270,18 @@ private slots:
         const auto kept = [&] { return prog.platform().keptFromActivation.contains(info); };
         info->hide();
         form->workstation().newLinein1C("121");
-        QVERIFY(info->isVisible());
+        // It opens when its batches have come from the worker.
+        QTRY_VERIFY(info->isVisible());
         QVERIFY(kept());
         QTest::mouseClick(control<grid::VertGrid>(info, "DBVertGridEh1")->viewport(), Qt::LeftButton,
                           {}, QPoint(4, 4));
         QVERIFY(!kept());
 
         form->workstation().newLinein1C("101");
-        QVERIFY(kept());
+        QTRY_VERIFY(kept());
         openProduct("12");
         form->catalog->MainGridDblClick();
+        QTRY_VERIFY(!form->catalog->batchesLoading());
         QVERIFY(info->isVisible());
         QVERIFY(!kept());
         // A click elsewhere after that changes nothing.
@@ -275,6 +323,8 @@ private slots:
         QVERIFY2(m_boxes.boxes.isEmpty(), qPrintable(m_boxes.boxes.value(0).text));
         form->hide();
         form->show();
+        // The catalog comes from the worker, after the window.
+        QTRY_VERIFY(!form->catalog->loading());
         QCOMPARE(form->catalog->FDQuery1->recordCount(), 3);
     }
 

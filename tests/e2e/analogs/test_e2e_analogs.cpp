@@ -97,8 +97,8 @@ class TestE2eAnalogs : public QObject {
     std::unique_ptr<QProcess> m_program;
 
     qint64 session() { return m_log.firstSession(m_user); }
-    // When the server logged the last statement from session id that
-    // matches the LIKE pattern; invalid when none.
+    // When the server logged the last statement of the program's sessions
+    // from id on that matches the LIKE pattern; invalid when none.
     QDateTime loggedAt(qint64 id, const QString &pattern) { return m_log.last(pattern, id); }
     QString window(const QString &pattern) {
         return windows(m_program->processId(), pattern).value(0);
@@ -110,6 +110,10 @@ private slots:
         QVERIFY2(m_db.create(QStringLiteral("e2e_analogs")), qPrintable(m_db.errorString()));
         QVERIFY2(m_db.runScript(QString::fromUtf8(kFixture)), qPrintable(m_db.errorString()));
         QVERIFY2(m_db.createAppUser(&m_user, &m_password), qPrintable(m_db.errorString()));
+        // The program talks over two links of this account, the window's and
+        // the worker's (the showing's catalog, the batches): a session asked
+        // about stands for the account's sessions from it on.
+        m_log.setAccount(m_user);
         QVERIFY2(m_log.start(), qPrintable(m_log.errorString()));
         m_wm = startOpenbox();
         QVERIFY2(m_wm, "openbox did not start on the test display");

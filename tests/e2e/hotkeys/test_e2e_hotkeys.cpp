@@ -109,11 +109,13 @@ class TestE2eHotKeys : public QObject {
     // The program's sessions on the central server, by id.
     QList<qint64> sessions() { return m_log.sessions(m_user); }
 
-    // How many statements the server logged from session id that contain text.
+    // How many statements the server logged from the program's sessions
+    // since session that contain text.
     int logged(qint64 session, const QString &text) {
         return m_log.count(ServerLog::containing(text), session);
     }
-    // How many times session id ran a statement containing text; a prepare
+    // How many times the program's sessions since session ran a statement
+    // containing text; a prepare
     // that only learns a result's columns runs nothing and does not count.
     int ran(qint64 session, const QString &text) {
         return m_log.count(ServerLog::containing(text), session, ServerLog::Kind::Ran);
@@ -167,6 +169,10 @@ private slots:
         QVERIFY2(m_db.create(QStringLiteral("e2e_hotkeys")), qPrintable(m_db.errorString()));
         QVERIFY2(m_db.runScript(QString::fromUtf8(kFixture)), qPrintable(m_db.errorString()));
         QVERIFY2(m_db.createAppUser(&m_user, &m_password), qPrintable(m_db.errorString()));
+        // The program talks over two links of this account, the window's and
+        // the worker's (the showing's catalog, the batches): a session asked
+        // about stands for the account's sessions from it on.
+        m_log.setAccount(m_user);
         // The statements the program sends, kept in a table for the run.
         QVERIFY2(m_log.start(), qPrintable(m_log.errorString()));
 
@@ -311,7 +317,9 @@ private slots:
         w = showByHotKey();
         QVERIFY2(!w.isEmpty(), "the hot key did not bring the window back after a close request");
         QTRY_COMPARE(frameOf(w).topLeft(), QPoint(3, 3));
-        QTRY_COMPARE(sessions().size(), 1);
+        // Both links open again, the window's (the panes that follow) and
+        // the worker's (the catalog), one session each.
+        QTRY_COMPARE(sessions().size(), 2);
 
         x("xdotool", {"windowminimize", w});
         QTRY_VERIFY(mainWindow().isEmpty());
@@ -510,8 +518,9 @@ private slots:
         const QString w = showByHotKey();
         QVERIFY(!w.isEmpty());
         QTRY_COMPARE(frameOf(w).topLeft(), QPoint(3, 3));
-        const QList<qint64> before = sessions();
-        QCOMPARE(before.size(), 1);
+        // One session per link, the window's and the worker's, no more.
+        QList<qint64> before;
+        QTRY_COMPARE((before = sessions()).size(), 2);
 
         key("Escape");
         QTRY_VERIFY(mainWindow().isEmpty());
@@ -523,8 +532,9 @@ private slots:
         QVERIFY(!again.isEmpty());
         QTRY_COMPARE(frameOf(again).topLeft(), QPoint(3, 3));
         QList<qint64> after;
-        QTRY_COMPARE((after = sessions()).size(), 1);
-        QVERIFY(after.first() != before.first());
+        // New sessions for both links: none of the closed ones was left.
+        QTRY_COMPARE((after = sessions()).size(), 2);
+        QVERIFY(after.first() > before.last());
         QTRY_VERIFY(ran(after.first(), "information_schema.TABLES") == 1);
         QCOMPARE(ran(after.first(), "FROM `products` order by name"), 0);
         // The catalog is there still: the keys find in it.
@@ -537,7 +547,7 @@ private slots:
         QTRY_VERIFY(sessions().isEmpty());
         QVERIFY(!showByHotKey().isEmpty());
         QList<qint64> third;
-        QTRY_COMPARE((third = sessions()).size(), 1);
+        QTRY_COMPARE((third = sessions()).size(), 2);
         QTRY_VERIFY(ran(third.first(), "FROM `products` order by name") == 1);
     }
 };

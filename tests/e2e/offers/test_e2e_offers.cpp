@@ -172,6 +172,10 @@ private slots:
         QVERIFY2(m_db.create(QStringLiteral("e2e_offers")), qPrintable(m_db.errorString()));
         QVERIFY2(m_db.runScript(QString::fromUtf8(kFixture)), qPrintable(m_db.errorString()));
         QVERIFY2(m_db.createAppUser(&m_user, &m_password), qPrintable(m_db.errorString()));
+        // The program talks over two links of this account, the window's and
+        // the worker's (the showing's catalog, the batches): a session asked
+        // about stands for the account's sessions from it on.
+        m_log.setAccount(m_user);
         QVERIFY2(m_log.start(), qPrintable(m_log.errorString()));
         m_wm = startOpenbox();
         QVERIFY2(m_wm, "openbox did not start on the test display");

@@ -1,0 +1,91 @@
+// A loopback TCP proxy in front of the central server that can stop
+// forwarding, as a server stopped by SIGSTOP does: the connections stay
+// established, what is sent waits in the sockets' buffers and no answer
+// comes; a new connection is accepted by the system and never answered.
+// resume() forwards everything that waited. It runs on the event loop of
+// the thread that made it (the test's, which QTRY_… and qWait turn).
+#pragma once
+
+#include <QHostAddress>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+namespace tovirel::test {
+
+class StallingProxy : public QObject {
+public:
+    StallingProxy(const QString &host, int port) : m_host(host), m_port(port) {
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *client = m_server.nextPendingConnection())
+                take(client);
+        });
+    }
+    bool listen() { return m_server.listen(QHostAddress::LocalHost); }
+    int port() const { return m_server.serverPort(); }
+
+    void stall() { m_stalled = true; }
+    void resume() {
+        m_stalled = false;
+        for (Pair &p : m_pairs) {
+            if (p.client && !p.upstream)
+                openUpstream(p);
+            pump(p);
+        }
+    }
+    // Connections taken since the start, open or not.
+    int connections() const { return int(m_pairs.size()); }
+
+private:
+    struct Pair {
+        QPointer<QTcpSocket> client;
+        QPointer<QTcpSocket> upstream;
+    };
+
+    void take(QTcpSocket *client) {
+        client->setParent(this);
+        m_pairs.append({client, nullptr});
+        const qsizetype index = m_pairs.size() - 1;
+        connect(client, &QTcpSocket::readyRead, this, [this, index] { pump(m_pairs[index]); });
+        connect(client, &QTcpSocket::disconnected, this, [this, index] {
+            Pair &p = m_pairs[index];
+            if (p.upstream)
+                p.upstream->disconnectFromHost();
+        });
+        if (!m_stalled)
+            openUpstream(m_pairs[index]);
+    }
+    void openUpstream(Pair &p) {
+        auto *up = new QTcpSocket(this);
+        p.upstream = up;
+        const qsizetype index = &p - m_pairs.data();
+        connect(up, &QTcpSocket::readyRead, this, [this, index] { pump(m_pairs[index]); });
+        connect(up, &QTcpSocket::connected, this, [this, index] { pump(m_pairs[index]); });
+        connect(up, &QTcpSocket::disconnected, this, [this, index] {
+            Pair &q = m_pairs[index];
+            if (q.client)
+                q.client->disconnectFromHost();
+        });
+        up->connectToHost(m_host, quint16(m_port));
+    }
+    // Both ways, unless stalled: then the bytes stay where they are.
+    void pump(Pair &p) {
+        if (m_stalled || !p.client || !p.upstream ||
+            p.upstream->state() != QAbstractSocket::ConnectedState)
+            return;
+        if (p.client->bytesAvailable())
+            p.upstream->write(p.client->readAll());
+        if (p.upstream->bytesAvailable())
+            p.client->write(p.upstream->readAll());
+    }
+
+    QTcpServer m_server;
+    QString m_host;
+    int m_port;
+    bool m_stalled = false;
+    QList<Pair> m_pairs;
+};
+
+} // namespace tovirel::test
