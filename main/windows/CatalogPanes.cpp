@@ -205,9 +205,14 @@ const QString kCatalogPane = QStringLiteral("catalog");
 const QString kBatchesPane = QStringLiteral("batches");
 
 // Whether rows read under stamp are still those of the table; on true the
-// stamp becomes the sharper one read now. False also when the stamp cannot
-// be read: the statement itself then says what is wrong, if anything.
-bool stampStillCurrent(db::Connection *connection, db::TableStamp &stamp) {
+// stamp becomes the sharper one read now. On false, fresh (when given) gets
+// the stamp just read, which is as good as one read before the next rows
+// (its checksum taken when its change time is recent), so that a showing
+// after a change takes the table's checksum once, not twice; it stays
+// invalid when the stamp cannot be read. False also then: the statement
+// itself says what is wrong, if anything.
+bool stampStillCurrent(db::Connection *connection, db::TableStamp &stamp,
+                       db::TableStamp *fresh = nullptr) {
     if (!stamp.valid)
         return false;
     try {
@@ -215,8 +220,11 @@ bool stampStillCurrent(db::Connection *connection, db::TableStamp &stamp) {
         db::TableStamp now = db::TableStamp::read(connection, table);
         if (now.needsChecksumFor(stamp))
             now = db::TableStamp::read(connection, table, true);
-        if (!now.sameAs(stamp))
+        if (!now.sameAs(stamp)) {
+            if (fresh)
+                *fresh = now;
             return false;
+        }
         // Unchanged up to now: the later stamp is the sharper one.
         if (!now.checksum.isValid())
             now.checksum = stamp.checksum;
@@ -261,16 +269,21 @@ bool TCatalogPanes::OpenCatalog() {
                 central->follow(setup);
             link.open();
             answer->reached = true;
-            if (haveRows && stampStillCurrent(&link, answer->stamp)) {
+            db::TableStamp fresh;
+            if (haveRows && stampStillCurrent(&link, answer->stamp, &fresh)) {
                 answer->current = true;
                 return;
             }
             // Read before the rows: a change committed while they are read
             // then shows as a difference at the next showing, never as none.
-            try {
-                answer->stamp = db::TableStamp::read(&link, QStringLiteral("products"));
-            } catch (const db::DbError &) {
-                answer->stamp = {};
+            if (fresh.valid) {
+                answer->stamp = fresh;
+            } else {
+                try {
+                    answer->stamp = db::TableStamp::read(&link, QStringLiteral("products"));
+                } catch (const db::DbError &) {
+                    answer->stamp = {};
+                }
             }
             db::Query q(&link);
             for (const QString &line : lines)

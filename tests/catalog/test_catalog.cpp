@@ -476,8 +476,14 @@ private slots:
                                         : QStringLiteral("Бинт переименован снова");
             QVERIFY(f.mysql.exec(QStringLiteral("update products set name = %1 where code = '11'")
                                      .arg(test::sqlString(name))));
-            showAgain(escape);
+            const qint64 session = showAgain(escape);
             QCOMPARE(nameOf(QStringLiteral("11")), name);
+            // A change a moment ago: the stamp read to compare stands for
+            // the rows read next, so the table's checksum is taken once per
+            // showing (without Escape the session is the one before, whose
+            // statements count too).
+            QCOMPARE(ran(session, catalogStatement), 1 + !escape);
+            QCOMPARE(ran(session, QStringLiteral("CHECKSUM TABLE")), 1 + !escape);
         }
 
         // The rename in the second of the load: the change time says nothing
