@@ -112,6 +112,11 @@ TCatalogPanes::TCatalogPanes(Workstation &workstation, QWidget *form, QGroupBox 
     DBGridEh1->horizontalHeader()->setSectionsMovable(false);
     // The INN, the last shown column, takes what the name leaves.
     DBGridEh1->horizontalHeader()->setStretchLastSection(true);
+    // Its columns are fitted to its width, so it never needs a horizontal
+    // scroll bar; one shown for a moment while the columns were fitted stayed
+    // where rows are taller than Tahoma's (Wine's Tahoma): with it the second
+    // batch no longer fit, a vertical bar came, and the two held each other.
+    DBGridEh1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *nomenklaturaLayout = new QVBoxLayout(NomenklaturaBox);
     // The grid fills its 90-pixel box: two batches and the titles fit.
     nomenklaturaLayout->setContentsMargins(2, 2, 2, 2);

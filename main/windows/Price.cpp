@@ -23,6 +23,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
@@ -622,10 +623,17 @@ void TPriceForm::FormatTable() {
         // The days, quantities and prices are read whole: a column too narrow
         // for its widest one widens, and the dosage and the maker, whose
         // texts end in an ellipsis anyway, give the pixels up.
+        // Their titles too: a wider face than Tahoma's (Wine's, a substitute)
+        // would cut them at 7 %.
         int extra = 0;
+        QHeaderView *header = DBGridEh2->horizontalHeader();
+        const QFontMetrics titleMetrics(header->font());
+        const int titleMargin = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
         auto figures = [&](int column) {
-            const int width = std::max(DBGridEh2->widthFraction(0.07),
-                                       DBGridEh2->contentWidth(column));
+            const QString title = DBGridEh2->model()->headerData(column, Qt::Horizontal).toString();
+            const int width = std::max({DBGridEh2->widthFraction(0.07),
+                                        DBGridEh2->contentWidth(column),
+                                        titleMetrics.horizontalAdvance(title) + titleMargin});
             extra += width - DBGridEh2->widthFraction(0.07);
             DBGridEh2->setColumnWidthAt(column, width);
         };

@@ -146,16 +146,28 @@ Reading readPatch(const QImage &image, const QRect &patch) {
     if (r.isEmpty())
         return reading;
     // Each row against its own most common colour: a button's face is a
-    // gradient, a cell's a plain colour.
+    // gradient, a cell's a plain colour. A row that a stroke fills (the bar
+    // of a "П" across a narrow mark column, drawn without smoothing) is read
+    // against the patch's most common colour instead: no gradient's rows
+    // differ from it that much.
+    std::map<QRgb, int> all;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            ++all[image.pixel(x, y) | 0xFF000000];
+    const QRgb patchBack = std::max_element(all.begin(), all.end(), [](auto &a, auto &b) {
+                               return a.second < b.second;
+                           })->first;
     std::vector<std::pair<double, QRgb>> strokes;
     std::map<QRgb, int> backs;
     for (int y = r.top(); y <= r.bottom(); ++y) {
         std::map<QRgb, int> counts;
         for (int x = r.left(); x <= r.right(); ++x)
             ++counts[image.pixel(x, y) | 0xFF000000];
-        const QRgb back = std::max_element(counts.begin(), counts.end(), [](auto &a, auto &b) {
-                              return a.second < b.second;
-                          })->first;
+        QRgb back = std::max_element(counts.begin(), counts.end(), [](auto &a, auto &b) {
+                        return a.second < b.second;
+                    })->first;
+        if (contrast(back, patchBack) >= logic::kReadableContrast)
+            back = patchBack;
         backs[back] += r.width();
         for (const auto &[colour, n] : counts) {
             const double c = contrast(colour, back);
