@@ -3,7 +3,9 @@
 #include "app/OwnPharmacy.h"
 #include "database/CentralConnection.h"
 #include "database/Query.h"
+#include "database/OdbcConnection.h"
 #include "database/StatementRunner.h"
+#include "settings/AccountingSettings.h"
 #include "net/UpdateCheck.h"
 #include "platform/Platform.h"
 #include "platform/ScreenCorner.h"
@@ -195,6 +197,8 @@ void Workstation::finish() {
     // has not reached it yet is left to end with the process.
     if (m_centralRunner)
         m_centralRunner->stopWithin(db::StatementRunner::stopMs());
+    if (m_accountingRunner)
+        m_accountingRunner->stopWithin(db::StatementRunner::stopMs());
     StopTillWatcher();
     // However the program ends, the loader stops first: a thread cannot be
     // destroyed while it runs. Its stop cuts its central statement short; a
@@ -230,6 +234,25 @@ db::StatementRunner *Workstation::centralRunner() {
             m_centralRunner->stopWithin(0);
     }
     return m_centralRunner;
+}
+
+db::StatementRunner *Workstation::accountingRunner() {
+    if (!m_accountingRunner) {
+        std::optional<AccountingSettings> settings;
+        if (!session().configFileName().isEmpty())
+            settings = AccountingSettings::read(IniFile(session().configFileName()));
+        m_accountingRunner = new db::StatementRunner(
+            [settings]() -> std::unique_ptr<db::Connection> {
+                auto link = std::make_unique<db::OdbcConnection>();
+                if (settings)
+                    link->setSettings(*settings);
+                return link;
+            },
+            this);
+        if (m_finished)
+            m_accountingRunner->stopWithin(0);
+    }
+    return m_accountingRunner;
 }
 
 const QString &Workstation::ownName() const {

@@ -84,6 +84,9 @@ public:
     // batches. Its link is a second session with central()'s settings as
     // they are at the first call; finish() stops it.
     db::StatementRunner *centralRunner();
+    // The accounting link's worker (the offers window's statements), made
+    // with Config.ini's [Accounting] as it stands then; stopped by finish().
+    db::StatementRunner *accountingRunner();
 
     // The chain's pharmacy list (select code,name,nearest from apteki), read
     // by the settings dialog; the own pharmacy's name and group come from it
@@ -189,6 +192,7 @@ private:
     db::CentralConnection *FDConnection1 = nullptr;
     db::Query *m_pharmacies = nullptr;
     db::StatementRunner *m_centralRunner = nullptr;
+    db::StatementRunner *m_accountingRunner = nullptr;
     OwnPharmacy *m_ownPharmacy = nullptr;
     TThreadLoadTransactions *trunThread = nullptr;
     TThreadQuery *m_tillWatcher = nullptr;

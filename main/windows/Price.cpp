@@ -8,6 +8,7 @@
 #include "database/OdbcConnection.h"
 #include "database/Query.h"
 #include "database/SqliteConnection.h"
+#include "database/StatementRunner.h"
 #include "grid/DBGrid.h"
 #include "logic/RegionalFormat.h"
 #include "settings/AccountingSettings.h"
@@ -26,12 +27,15 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
+#include <QPointer>
 #include <QStyle>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <array>
 #include <exception>
+#include <functional>
+#include <memory>
 #include <optional>
 
 using namespace tovirel;
@@ -112,6 +116,7 @@ TPriceForm::TPriceForm(Workstation &workstation, QWidget *parent)
     : TPriceForm(workstation.session(), parent) {
     m_platform = &workstation.platform();
     connect(&workstation, &Workstation::offersAsked, this, &TPriceForm::ShowPriceForm);
+    useRunner(workstation.accountingRunner());
 }
 
 // The offers come up where none of our windows on screen covers them (the
@@ -209,71 +214,107 @@ TPriceForm::TPriceForm(Session &session, QWidget *parent)
     });
 }
 
-TPriceForm::~TPriceForm() = default;
+TPriceForm::~TPriceForm() {
+    if (m_runner)
+        m_runner->cancel(QStringLiteral("offers"));
+}
 
-void TPriceForm::GetAptRascenka(const QString &AptCode) {
+namespace tovirel::windows {
+
+// The statements of one showing, on whichever connection runs them: the
+// window's own on its thread, or the accounting worker's, whose failures
+// are kept for the window's thread to show in the order they came.
+class OffersLoad {
+public:
+    using Report = std::function<void(const db::DbError &)>;
+    OffersLoad(logic::Pricing &state, db::Query &offers, db::Query &markup, db::Query &other,
+               const QString &product, Report failed, bool &categoryFailureOnce)
+        : pricing(state), q1(offers), q2(markup), q3(other), code(product),
+          report(std::move(failed)), categoryFailureShown(categoryFailureOnce) {}
+
+    void GetAptRascenka(const QString &AptCode);
+    void GetJVProcents(const QString &AptCode);
+    void GetDiscounts(const QString &AptCode);
+    float GetCostPerscent();
+    float PriceForMargin(const QString &categoryCode, float Price);
+    std::optional<float> GetRetailPrice(int row, bool vital, bool deficit);
+    // q1's statement and parameters for the offers of code.
+    void prepareOffers();
+    // The pricing loads, then the offers and each one's row of the table;
+    // false (q1 closed) when the offers could not be read.
+    bool readOffers(const QString &apt, std::vector<QVariantList> *records);
+
+private:
+    logic::Pricing &pricing;
+    db::Query &q1, &q2, &q3;
+    QString code;
+    Report report;
+    bool &categoryFailureShown;
+};
+
+void OffersLoad::GetAptRascenka(const QString &AptCode) {
     pricing.beginAptRascenka();
     try {
-        FDQuery3->close();
-        FDQuery3->clearSql();
-        FDQuery3->addSql(windows::sql::pharmacyPricing());
-        FDQuery3->setParam(QStringLiteral("code"), logic::AptCode(AptCode));
-        FDQuery3->open();
+        q3.close();
+        q3.clearSql();
+        q3.addSql(windows::sql::pharmacyPricing());
+        q3.setParam(QStringLiteral("code"), logic::AptCode(AptCode));
+        q3.open();
     } catch (const db::DbError &e) {
-        showDbError(this, e, db::DbError::Execute);
+        report(e);
         return;
     }
     QList<std::pair<double, double>> rows;
-    for (int r = 0; r < FDQuery3->recordCount(); ++r)
-        rows.append({numberOf(FDQuery3->value(r, QStringLiteral("SP17793"))),
-                     numberOf(FDQuery3->value(r, QStringLiteral("SP18312")))});
+    for (int r = 0; r < q3.recordCount(); ++r)
+        rows.append({numberOf(q3.value(r, QStringLiteral("SP17793"))),
+                     numberOf(q3.value(r, QStringLiteral("SP18312")))});
     pricing.setPharmacy(rows);
     if (!pricing.needsProductMarkup())
         return;
 
     try {
-        FDQuery2->close();
-        FDQuery2->clearSql();
+        q2.close();
+        q2.clearSql();
         for (const QString &line : windows::sql::productMarkup())
-            FDQuery2->addSql(line);
+            q2.addSql(line);
         // Right-aligned as the nomenclature keeps it: with the code as the
         // main window gives it, a five-character code would find no product
         // and price with the markup of the one before.
-        FDQuery2->setParam(QStringLiteral("code"), logic::padLeft(code, 6));
-        FDQuery2->open();
+        q2.setParam(QStringLiteral("code"), logic::padLeft(code, 6));
+        q2.open();
     } catch (const db::DbError &e) {
-        showDbError(this, e, db::DbError::Execute);
+        report(e);
         return;
     }
-    if (FDQuery2->isEmpty())
+    if (q2.isEmpty())
         return;
     std::array<double, 9> markups{};
     for (int v = 0; v < 9; ++v)
-        markups[std::size_t(v)] = numberOf(FDQuery2->value(0, logic::markupColumn(v)));
-    const QString group = FDQuery2->value(0, QStringLiteral("SP18001")).toString();
+        markups[std::size_t(v)] = numberOf(q2.value(0, logic::markupColumn(v)));
+    const QString group = q2.value(0, QStringLiteral("SP18001")).toString();
     pricing.setProductMarkup(group, markups, [this] { return GetCostPerscent(); });
     // The variant's markup itself, where the group has one, must read as a
     // markup; a missing, non-number or negative one prices nothing.
     const QString column = logic::markupColumn(pricing.apt_var_nac);
     if (group != QLatin1String("   0") && !column.isEmpty() &&
-        !logic::pricingInput(FDQuery2->value(0, column)))
+        !logic::pricingInput(q2.value(0, column)))
         pricing.markupUnknown();
 }
 
-float TPriceForm::GetCostPerscent() {
+float OffersLoad::GetCostPerscent() {
     try {
-        FDQuery3->close();
-        FDQuery3->clearSql();
-        FDQuery3->addSql(windows::sql::defaultMarkup());
-        FDQuery3->open();
+        q3.close();
+        q3.clearSql();
+        q3.addSql(windows::sql::defaultMarkup());
+        q3.open();
     } catch (const db::DbError &e) {
-        showDbError(this, e, db::DbError::Execute);
+        report(e);
         return logic::kDefaultCostPercent;
     }
     std::optional<double> value;
-    if (!FDQuery3->isEmpty()) {
+    if (!q3.isEmpty()) {
         bool ok = false;
-        const double v = FDQuery3->value(0, QStringLiteral("VALUE")).toString().trimmed().toDouble(&ok);
+        const double v = q3.value(0, QStringLiteral("VALUE")).toString().trimmed().toDouble(&ok);
         // A value that is no number counts as no constant.
         if (ok)
             value = v;
@@ -281,82 +322,161 @@ float TPriceForm::GetCostPerscent() {
     return logic::Pricing::costPercentOf(value);
 }
 
-void TPriceForm::GetJVProcents(const QString &AptCode) {
+void OffersLoad::GetJVProcents(const QString &AptCode) {
     try {
-        FDQuery3->close();
-        FDQuery3->clearSql();
+        q3.close();
+        q3.clearSql();
         for (const QString &line : windows::sql::vitalMarkups())
-            FDQuery3->addSql(line);
-        FDQuery3->setParam(QStringLiteral("code"), logic::AptCode(AptCode));
-        FDQuery3->open();
+            q3.addSql(line);
+        q3.setParam(QStringLiteral("code"), logic::AptCode(AptCode));
+        q3.open();
     } catch (const db::DbError &e) {
-        showDbError(this, e, db::DbError::Execute);
+        report(e);
         return;
     }
     QList<logic::TMarkupBand> rows;
-    for (int r = 0; r < FDQuery3->recordCount(); ++r)
-        rows.append({float(numberOf(FDQuery3->value(r, QStringLiteral("Scena")))),
-                     float(numberOf(FDQuery3->value(r, QStringLiteral("Kcena")))),
-                     float(numberOf(FDQuery3->value(r, QStringLiteral("PredelProcent"))))});
+    for (int r = 0; r < q3.recordCount(); ++r)
+        rows.append({float(numberOf(q3.value(r, QStringLiteral("Scena")))),
+                     float(numberOf(q3.value(r, QStringLiteral("Kcena")))),
+                     float(numberOf(q3.value(r, QStringLiteral("PredelProcent"))))});
     pricing.setJVProcents(rows);
 }
 
-void TPriceForm::GetDiscounts(const QString &) {
+void OffersLoad::GetDiscounts(const QString &) {
     // The discounts are the chain's, the same for every pharmacy.
     try {
-        FDQuery3->close();
-        FDQuery3->clearSql();
-        FDQuery3->addSql(windows::sql::discounts());
-        FDQuery3->open();
+        q3.close();
+        q3.clearSql();
+        q3.addSql(windows::sql::discounts());
+        q3.open();
     } catch (const db::DbError &e) {
-        showDbError(this, e, db::DbError::Execute);
+        report(e);
         return;
     }
     QList<logic::TDiscountBand> rows;
-    for (int r = 0; r < FDQuery3->recordCount(); ++r)
-        rows.append({qint32(logic::Round(numberOf(FDQuery3->value(r, QStringLiteral("ОТ"))))),
-                     qint32(logic::Round(numberOf(FDQuery3->value(r, QStringLiteral("ДО"))))),
-                     float(numberOf(FDQuery3->value(r, QStringLiteral("Скидка"))))});
+    for (int r = 0; r < q3.recordCount(); ++r)
+        rows.append({qint32(logic::Round(numberOf(q3.value(r, QStringLiteral("ОТ"))))),
+                     qint32(logic::Round(numberOf(q3.value(r, QStringLiteral("ДО"))))),
+                     float(numberOf(q3.value(r, QStringLiteral("Скидка"))))});
     pricing.setDiscounts(rows);
 }
 
-float TPriceForm::PriceForMargin(const QString &categoryCode, float Price) {
+float OffersLoad::PriceForMargin(const QString &categoryCode, float Price) {
     try {
-        FDQuery3->close();
-        FDQuery3->clearSql();
-        FDQuery3->addSql(windows::sql::priceCategory());
-        FDQuery3->setParam(QStringLiteral("ID"), categoryCode);
-        FDQuery3->open();
+        q3.close();
+        q3.clearSql();
+        q3.addSql(windows::sql::priceCategory());
+        q3.setParam(QStringLiteral("ID"), categoryCode);
+        q3.open();
     } catch (const db::DbError &e) {
         // Asked once per offer: the pharmacist hears of it once per showing.
-        if (!m_categoryFailureShown) {
-            m_categoryFailureShown = true;
-            showDbError(this, e, db::DbError::Execute);
+        if (!categoryFailureShown) {
+            categoryFailureShown = true;
+            report(e);
         }
         return Price;
     }
     std::optional<double> upper;
-    if (!FDQuery3->isEmpty())
-        upper = numberOf(FDQuery3->value(0, QStringLiteral("ДО")));
+    if (!q3.isEmpty())
+        upper = numberOf(q3.value(0, QStringLiteral("ДО")));
     return logic::Pricing::PriceForMargin(upper, Price);
 }
 
-std::optional<float> TPriceForm::GetRetailPrice(int row, bool vital, bool deficit) {
+std::optional<float> OffersLoad::GetRetailPrice(int row, bool vital, bool deficit) {
     logic::OfferPrices o;
     const std::optional<double> supplierPrice =
-        logic::pricingInput(FDQuery1->value(row, QStringLiteral("Цена")));
+        logic::pricingInput(q1.value(row, QStringLiteral("Цена")));
     o.Цена = supplierPrice.value_or(0);
-    o.СтавкаНДС = numberOf(FDQuery1->value(row, QStringLiteral("СтавкаНДС")));
-    o.ЦенИзготовителя = numberOf(FDQuery1->value(row, QStringLiteral("ЦенИзготовителя")));
+    o.СтавкаНДС = numberOf(q1.value(row, QStringLiteral("СтавкаНДС")));
+    o.ЦенИзготовителя = numberOf(q1.value(row, QStringLiteral("ЦенИзготовителя")));
     for (int i = 0; i < 9; ++i)
-        o.rec[std::size_t(i)] = numberOf(FDQuery1->value(row, logic::recommendedColumn(i)));
-    o.ЦеноваяКатегория = FDQuery1->value(row, QStringLiteral("ЦеноваяКатегория")).toString();
-    o.СрокГодности = dateTimeOf(FDQuery1->value(row, QStringLiteral("СрокГодности")));
-    o.НеУчитывать = FDQuery1->value(row, QStringLiteral("НеУчитывать")).toString();
+        o.rec[std::size_t(i)] = numberOf(q1.value(row, logic::recommendedColumn(i)));
+    o.ЦеноваяКатегория = q1.value(row, QStringLiteral("ЦеноваяКатегория")).toString();
+    o.СрокГодности = dateTimeOf(q1.value(row, QStringLiteral("СрокГодности")));
+    o.НеУчитывать = q1.value(row, QStringLiteral("НеУчитывать")).toString();
     return pricing.retailPriceOf(o, supplierPrice.has_value(), vital, deficit,
                                  [this](const QString &c, float p) {
         return PriceForMargin(c, p);
     });
+}
+
+void OffersLoad::prepareOffers() {
+    q1.close();
+    q1.clearSql();
+    for (const QString &line : windows::sql::offers())
+        q1.addSql(line);
+    const QDateTime now = pricing.now();
+    q1.setParam(QStringLiteral("code"), code);
+    q1.setParam(QStringLiteral("DateS"),
+                now.addSecs(-168 * 3600).toString(QStringLiteral("yyyyMMdd")));
+    q1.setParam(QStringLiteral("DateE"),
+                now.toString(QStringLiteral("yyyyMMdd")) + QLatin1Char('Z'));
+}
+
+bool OffersLoad::readOffers(const QString &apt, std::vector<QVariantList> *records) {
+    GetAptRascenka(apt);
+    GetJVProcents(apt);
+    GetDiscounts(apt);
+    prepareOffers();
+    try {
+        q1.open();
+    } catch (const db::DbError &e) {
+        report(e);
+        return false;
+    }
+    records->reserve(std::size_t(q1.recordCount()));
+    auto cut = [](const QString &text, int field) { return text.left(kFields[std::size_t(field)].width); };
+    for (int r = 0; r < q1.recordCount(); ++r) {
+        const bool vital = q1.value(r, QStringLiteral("ЖВ")).toString() == kVital;
+        const bool deficit = q1.value(r, QStringLiteral("Дифицит")).toString() == kDeficit;
+        const std::optional<float> price = GetRetailPrice(r, vital, deficit);
+        records->push_back({
+            cut(shortDate(q1.value(r, QStringLiteral("ДатаПр"))), 0),
+            cut(q1.value(r, QStringLiteral("Товар")).toString(), 1),
+            cut(q1.value(r, QStringLiteral("Дозировка")).toString(), 2),
+            cut(q1.value(r, QStringLiteral("Завод")).toString(), 3),
+            cut(logic::textForm(q1.value(r, QStringLiteral("Количество"))), 4),
+            cut(price ? priceText(*price) : QString(), 5),
+            cut(logic::textForm(q1.value(r, QStringLiteral("МинЗаказ"))), 6),
+            cut(shortDate(q1.value(r, QStringLiteral("СрокГодности"))), 7),
+            q1.value(r, QStringLiteral("Марк")).toString() != QLatin1String("0"),
+        });
+    }
+    return true;
+}
+
+} // namespace tovirel::windows
+
+using windows::OffersLoad;
+
+OffersLoad TPriceForm::ownLoad() {
+    return OffersLoad(pricing, *FDQuery1, *FDQuery2, *FDQuery3, code,
+                      [this](const db::DbError &e) { showDbError(this, e, db::DbError::Execute); },
+                      m_categoryFailureShown);
+}
+
+void TPriceForm::GetAptRascenka(const QString &AptCode) {
+    ownLoad().GetAptRascenka(AptCode);
+}
+
+void TPriceForm::GetJVProcents(const QString &AptCode) {
+    ownLoad().GetJVProcents(AptCode);
+}
+
+void TPriceForm::GetDiscounts(const QString &AptCode) {
+    ownLoad().GetDiscounts(AptCode);
+}
+
+float TPriceForm::GetCostPerscent() {
+    return ownLoad().GetCostPerscent();
+}
+
+float TPriceForm::PriceForMargin(const QString &categoryCode, float Price) {
+    return ownLoad().PriceForMargin(categoryCode, Price);
+}
+
+std::optional<float> TPriceForm::GetRetailPrice(int row, bool vital, bool deficit) {
+    return ownLoad().GetRetailPrice(row, vital, deficit);
 }
 
 db::Query *TPriceForm::newOffersTable() {
@@ -386,50 +506,82 @@ db::Query *TPriceForm::newOffersTable() {
 void TPriceForm::FormShow() {
     m_categoryFailureShown = false;
     const QString apt = m_session.AptNumber();
-    GetAptRascenka(apt);
-    GetJVProcents(apt);
-    GetDiscounts(apt);
-
-    std::unique_ptr<db::Query> table(newOffersTable());
-    FDQuery1->close();
-    FDQuery1->clearSql();
-    for (const QString &line : windows::sql::offers())
-        FDQuery1->addSql(line);
     code = logic::padLeft(code, 6);
-    const QDateTime now = pricing.now();
-    FDQuery1->setParam(QStringLiteral("code"), code);
-    FDQuery1->setParam(QStringLiteral("DateS"),
-                       now.addSecs(-168 * 3600).toString(QStringLiteral("yyyyMMdd")));
-    FDQuery1->setParam(QStringLiteral("DateE"),
-                       now.toString(QStringLiteral("yyyyMMdd")) + QLatin1Char('Z'));
-    try {
-        FDQuery1->open();
-    } catch (const db::DbError &e) {
-        // The grid and the labels keep what they showed.
-        showDbError(this, e, db::DbError::Execute);
+    if (m_runner) {
+        readAside(apt);
         return;
     }
-
+    std::unique_ptr<db::Query> table(newOffersTable());
     std::vector<QVariantList> records;
-    records.reserve(std::size_t(FDQuery1->recordCount()));
-    auto cut = [](const QString &text, int field) { return text.left(kFields[std::size_t(field)].width); };
-    for (int r = 0; r < FDQuery1->recordCount(); ++r) {
-        const bool vital = FDQuery1->value(r, QStringLiteral("ЖВ")).toString() == kVital;
-        Label2->setText(vital ? QStringLiteral("ЖВ") : QString());
-        const bool deficit = FDQuery1->value(r, QStringLiteral("Дифицит")).toString() == kDeficit;
-        const std::optional<float> price = GetRetailPrice(r, vital, deficit);
-        records.push_back({
-            cut(shortDate(FDQuery1->value(r, QStringLiteral("ДатаПр"))), 0),
-            cut(FDQuery1->value(r, QStringLiteral("Товар")).toString(), 1),
-            cut(FDQuery1->value(r, QStringLiteral("Дозировка")).toString(), 2),
-            cut(FDQuery1->value(r, QStringLiteral("Завод")).toString(), 3),
-            cut(logic::textForm(FDQuery1->value(r, QStringLiteral("Количество"))), 4),
-            cut(price ? priceText(*price) : QString(), 5),
-            cut(logic::textForm(FDQuery1->value(r, QStringLiteral("МинЗаказ"))), 6),
-            cut(shortDate(FDQuery1->value(r, QStringLiteral("СрокГодности"))), 7),
-            FDQuery1->value(r, QStringLiteral("Марк")).toString() != QLatin1String("0"),
-        });
+    // On failure the grid and the labels keep what they showed.
+    if (ownLoad().readOffers(apt, &records))
+        bindOffers(std::move(table), records);
+}
+
+// The showing's statements go to the accounting worker in the order the
+// window's own connection would run them; the window is up at once and
+// says it is loading, and their failures come as boxes, in that order,
+// with the answer. A later showing supersedes this one's answer, and
+// closing the window drops it.
+void TPriceForm::readAside(const QString &apt) {
+    struct Answer {
+        logic::Pricing pricing;
+        std::vector<QVariantList> records;
+        QList<db::DbError> errors;
+        bool read = false;
+        QStringList fields;
+        db::Columns cells;
+    };
+    auto answer = std::make_shared<Answer>();
+    answer->pricing = pricing;
+    if (!m_loading) {
+        m_shownName = Label1->text();
+        m_shownVital = Label2->text();
     }
+    m_loading = true;
+    Label1->setText(QStringLiteral("Загрузка предложений…"));
+    fitLabel(Label1);
+    Label2->setText(QString());
+    const QString product = code;
+    QPointer<TPriceForm> self(this);
+    m_runner->read(
+        QStringLiteral("offers"),
+        [answer, product, apt](db::Connection &link) {
+            db::Query q1(&link), q2(&link), q3(&link);
+            bool categoryFailureShown = false;
+            OffersLoad load(answer->pricing, q1, q2, q3, product,
+                            [answer](const db::DbError &e) { answer->errors.append(e); },
+                            categoryFailureShown);
+            answer->read = load.readOffers(apt, &answer->records);
+            if (answer->read)
+                q1.takeRows(&answer->fields, &answer->cells);
+        },
+        [self, answer](const std::optional<db::DbError> &error) {
+            if (!self)
+                return;
+            self->m_loading = false;
+            self->pricing = answer->pricing;
+            for (const db::DbError &e : answer->errors)
+                showDbError(self, e, db::DbError::Execute);
+            if (error)
+                showDbError(self, *error, db::DbError::Execute);
+            if (!self)
+                return;
+            if (!answer->read || error) {
+                self->Label1->setText(self->m_shownName);
+                fitLabel(self->Label1);
+                self->Label2->setText(self->m_shownVital);
+                return;
+            }
+            std::unique_ptr<db::Query> table(self->newOffersTable());
+            self->ownLoad().prepareOffers();
+            self->FDQuery1->adoptRows(std::move(answer->fields), std::move(answer->cells));
+            self->bindOffers(std::move(table), answer->records);
+        });
+}
+
+void TPriceForm::bindOffers(std::unique_ptr<db::Query> table,
+                            const std::vector<QVariantList> &records) {
     if (!records.empty()) {
         db::Query insert(m_tableConnection);
         insert.addSql(QStringLiteral("insert into offers values (:d,:t,:s,:z,:k,:c,:m,:g,:b)"));
@@ -445,7 +597,19 @@ void TPriceForm::FormShow() {
     Label1->setText(last >= 0 ? FDQuery1->value(last, QStringLiteral("Товар")).toString()
                               : QString());
     fitLabel(Label1);
+    // The last offer says whether the drug is vital.
+    Label2->setText(last >= 0 && FDQuery1->value(last, QStringLiteral("ЖВ")).toString() == kVital
+                        ? QStringLiteral("ЖВ")
+                        : QString());
     FormatTable();
+}
+
+void TPriceForm::useRunner(db::StatementRunner *runner) {
+    m_runner = runner;
+}
+
+bool TPriceForm::loading() const {
+    return m_loading;
 }
 
 void TPriceForm::FormatTable() {
@@ -495,6 +659,18 @@ void TPriceForm::FormatTable() {
 }
 
 void TPriceForm::FormClose() {
+    if (m_runner) {
+        // What a waiting statement brings is no longer wanted; the worker's
+        // link closes with the window, as the window's own does.
+        m_runner->cancel(QStringLiteral("offers"));
+        m_runner->closeLink();
+    }
+    if (m_loading) {
+        m_loading = false;
+        Label1->setText(m_shownName);
+        fitLabel(Label1);
+        Label2->setText(m_shownVital);
+    }
     FDQuery1->close();
     FDQuery2->close();
     FDQuery3->close();

@@ -5,7 +5,11 @@
 
 #include <QWidget>
 
+#include <QPointer>
+
+#include <memory>
 #include <optional>
+#include <vector>
 
 class QGroupBox;
 class QLabel;
@@ -18,7 +22,11 @@ namespace db {
 class OdbcConnection;
 class Query;
 class SqliteConnection;
+class StatementRunner;
 } // namespace db
+namespace windows {
+class OffersLoad;
+}
 namespace grid {
 class DBGrid;
 }
@@ -73,6 +81,12 @@ public:
     void ShowPriceForm(const QString &code);
     void FormShow();
     void FormClose();
+    // The showings' statements go to runner (the accounting worker) and
+    // their answers come back later; without one (null) they run on the
+    // window's own connection before the showing ends.
+    void useRunner(tovirel::db::StatementRunner *runner);
+    // A showing waits for the worker's answer.
+    bool loading() const;
     // True when the key was Escape and has been handled.
     bool FormKeyPress(QChar key);
     void FormatTable();
@@ -90,6 +104,11 @@ private:
     QLabel *Label2 = nullptr; // "ЖВ" for a vital drug
 
     tovirel::db::Query *newOffersTable();
+    // The loads over the window's own queries, their failures shown at once.
+    tovirel::windows::OffersLoad ownLoad();
+    void readAside(const QString &apt);
+    void bindOffers(std::unique_ptr<tovirel::db::Query> table,
+                    const std::vector<QVariantList> &records);
 
     tovirel::Session &m_session;
     // The offers table lives in a private in-memory database, so that the
@@ -98,6 +117,11 @@ private:
     tovirel::db::Query *m_table = nullptr;
     // The price categories' failure has been shown in this showing.
     bool m_categoryFailureShown = false;
+    QPointer<tovirel::db::StatementRunner> m_runner;
+    bool m_loading = false;
+    // What the labels said before a showing began to wait.
+    QString m_shownName;
+    QString m_shownVital;
     // Raises the window above our stay-on-top ones; none on its own.
     tovirel::Platform *m_platform = nullptr;
 };

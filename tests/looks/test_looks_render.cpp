@@ -645,6 +645,8 @@ private slots:
         TPriceForm *price = prog.program().priceForm.get();
         price->code = QStringLiteral("20");
         price->show();
+        // The offers come from the accounting worker, after the window.
+        QTRY_VERIFY(!price->loading());
         QCOMPARE(control<QLabel>(price, "Label2")->text(), QStringLiteral("ЖВ"));
         checkGrid(control<grid::DBGrid>(price, "DBGridEh2"), QStringLiteral("offers"));
         checkTexts(price, QStringLiteral("offers"));

@@ -9,6 +9,7 @@
 #include "database/OdbcConnection.h"
 #include "database/Query.h"
 #include "database/SqliteConnection.h"
+#include "database/StatementRunner.h"
 #include "grid/DBGrid.h"
 #include "settings/IniFile.h"
 #include "settings/Session.h"
@@ -21,10 +22,13 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QScrollBar>
+#include <QScopeGuard>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
+#include <memory>
 
 using namespace tovirel;
 using tovirel::test::control;
@@ -241,6 +245,24 @@ class TestPriceForm : public QObject {
                          t->value(r, 5).toString(), t->value(r, 6).toString(),
                          t->value(r, 7).toString(), t->value(r, 8).toBool()});
         return list;
+    }
+    // An accounting worker over connection, as the workstation makes one.
+    static std::unique_ptr<db::StatementRunner> runnerFor(const QString &connection) {
+        return std::make_unique<db::StatementRunner>([connection]() -> std::unique_ptr<db::Connection> {
+            auto link = std::make_unique<db::OdbcConnection>();
+            link->setConnectionString(connection);
+            link->setConnectTimeoutS(2);
+            return link;
+        });
+    }
+    QString label1() const { return control<QLabel>(form.get(), "Label1")->text(); }
+    void expectFailureBoxes(int count) {
+        QCOMPARE(m_boxes.boxes.size(), count);
+        for (const auto &box : std::as_const(m_boxes.boxes)) {
+            QCOMPARE(box.icon, MessageBoxes::Icon::Error);
+            QVERIFY2(box.text.startsWith(QStringLiteral("Ошибка выполнения запроса\n\r")),
+                     qPrintable(box.text));
+        }
     }
     QStringList prices() const {
         QStringList p;
@@ -479,6 +501,117 @@ private slots:
         open(QStringLiteral("100004"));
         // 1.1 x (110 + 110 x 25 %) = 151.25.
         QCOMPARE(prices(), QStringList({"151"}));
+    }
+
+    // Through the accounting worker the window is up at once and says it is
+    // loading; the answer binds the same offers and labels the window's own
+    // connection gives, and the offers query holds the statement and rows.
+    // A showing closed before its answer is superseded by the next one.
+    void offersThroughTheWorker() {
+        auto runner = runnerFor(connection());
+        form->useRunner(runner.get());
+        open(QStringLiteral("100004"));
+        QVERIFY(form->loading());
+        QCOMPARE(label1(), QStringLiteral("Загрузка предложений…"));
+        form->close();
+        QVERIFY(!form->loading());
+        open(QStringLiteral("12345"));
+        QTRY_VERIFY(!form->loading());
+        QVERIFY2(m_boxes.boxes.isEmpty(), qPrintable(m_boxes.boxes.value(0).text));
+        QCOMPARE(form->code, QStringLiteral(" 12345"));
+        QCOMPARE(form->FDQuery1->sql(), kOffersText);
+        QCOMPARE(form->FDQuery1->recordCount(), 4);
+        QCOMPARE(prices(), QStringList({"2300", "143", "156", "136"}));
+        QCOMPARE(label1(), QStringLiteral("Нурофен таб. 200мг №10"));
+        // The closed showing's answer never came: nothing of 100004 shows.
+        QVERIFY(!runner->pending(QStringLiteral("offers")));
+        QCOMPARE(prices(), QStringList({"2300", "143", "156", "136"}));
+
+        // The next product's offers and its pricing rules.
+        form->close();
+        open(QStringLiteral("100004"));
+        QTRY_VERIFY(!form->loading());
+        QCOMPARE(prices(), QStringList({"151"}));
+        QVERIFY(m_boxes.boxes.isEmpty());
+    }
+
+    // An accounting server that says nothing: a loopback listener that
+    // accepts and never answers (the TDS driver waits in its login), or the
+    // stand-in's file held by another connection's exclusive transaction
+    // (the SQLite driver waits for its busy time-out). The window is up and
+    // answers Escape at once, no box comes while the server is silent, and
+    // the answer of a closed showing is dropped; left open, each of the
+    // three loads and the offers say so when the wait ends, and the window
+    // keeps what it showed.
+    void silentServer_data() {
+        QTest::addColumn<bool>("listener");
+        QTest::newRow("silent listener") << true;
+        QTest::newRow("locked file") << false;
+    }
+    void silentServer() {
+        QFETCH(bool, listener);
+        // The window's first, good showing, over its own connection.
+        open(QStringLiteral("12345"));
+        const QStringList shown = prices();
+        QCOMPARE(shown.size(), 4);
+        form->close();
+
+        QTcpServer silent;
+        QString link;
+        if (listener) {
+            QVERIFY(silent.listen(QHostAddress::LocalHost));
+            link = QStringLiteral("DRIVER={FreeTDS};SERVER=127.0.0.1;PORT=%1;DATABASE=Apteki;"
+                                  "UID=tovirel;PWD=x;TDS_Version=7.4")
+                       .arg(silent.serverPort());
+        } else {
+            link = connection() + QStringLiteral(";Timeout=1000");
+            exec(QStringLiteral("begin exclusive"));
+            exec(QStringLiteral("update SC31 set CODE = CODE"));
+        }
+        // Whatever the test ends with, the file is left for the others.
+        auto release = qScopeGuard([&] {
+            if (!listener)
+                exec(QStringLiteral("rollback"));
+        });
+        auto runner = runnerFor(link);
+        form->useRunner(runner.get());
+        open(QStringLiteral("100003"));
+        QVERIFY(form->loading());
+        QTest::qWait(300);
+        QVERIFY(form->loading());
+        QVERIFY(m_boxes.boxes.isEmpty());
+        QTest::keyClick(control<grid::DBGrid>(form.get(), "DBGridEh2"), Qt::Key_Escape);
+        QVERIFY(!form->isVisible());
+        QVERIFY(!form->loading());
+        QCOMPARE(label1(), QStringLiteral("Нурофен таб. 200мг №10"));
+        QVERIFY(!runner->pending(QStringLiteral("offers")));
+
+        open(QStringLiteral("100003"));
+        QVERIFY(form->loading());
+        QTRY_VERIFY_WITH_TIMEOUT(!form->loading(), 60000);
+        expectFailureBoxes(4);
+        QCOMPARE(prices(), shown);
+        QCOMPARE(label1(), QStringLiteral("Нурофен таб. 200мг №10"));
+    }
+
+    // Leaving the program while a statement waits: the worker stops, and
+    // the showing's answer never comes.
+    void stopWhileSilent() {
+        QTcpServer silent;
+        QVERIFY(silent.listen(QHostAddress::LocalHost));
+        auto runner = runnerFor(
+            QStringLiteral("DRIVER={FreeTDS};SERVER=127.0.0.1;PORT=%1;DATABASE=Apteki;"
+                           "UID=tovirel;PWD=x;TDS_Version=7.4")
+                .arg(silent.serverPort()));
+        form->useRunner(runner.get());
+        open(QStringLiteral("12345"));
+        QVERIFY(form->loading());
+        QTest::qWait(200);
+        runner->stopWithin(db::StatementRunner::stopMs());
+        QVERIFY(!runner->pending(QStringLiteral("offers")));
+        QTest::qWait(2500);
+        QVERIFY(m_boxes.boxes.isEmpty());
+        QVERIFY(form->loading());
     }
 
     // An accounting server that cannot be reached: the three loads and the

@@ -269,11 +269,14 @@ private slots:
         if (code.isEmpty()) {
             QVERIFY(!price->isVisible());
             QCOMPARE(price->code, QStringLiteral("untouched"));
+            QVERIFY(!price->loading());
             QCOMPARE(asked.size(), 0);
             return;
         }
         QVERIFY(price->isVisible());
         QCOMPARE(price->code, code);
+        // The offers come from the accounting worker, after the window.
+        QTRY_VERIFY(!price->loading());
         QCOMPARE(asked.size(), 1);
         QVERIFY2(m_boxes.boxes.isEmpty(), qPrintable(m_boxes.boxes.value(0).text));
         QVERIFY(uncovered());
@@ -294,6 +297,7 @@ private slots:
         chooseAnalog(QStringLiteral("10002"));
         pressF12(control<grid::DBGrid>(form, "AnalogGrid"));
         QVERIFY(price->isVisible());
+        QTRY_VERIFY(!price->loading());
         QCOMPARE(prices(), QStringList({"65"}));
         const db::Query *shown = price->offersTable();
         QSignalSpy asked(price->FDQuery1, &db::Query::opened);
@@ -313,6 +317,7 @@ private slots:
             pressF12(gridNamed(QString::fromLatin1(p.grid)));
             QVERIFY(price->isVisible());
             QCOMPARE(price->code, p.code);
+            QVERIFY(!price->loading());
             QVERIFY(uncovered());
             QCOMPARE(price->offersTable(), shown);
             QCOMPARE(prices(), QStringList({"65"}));
@@ -326,6 +331,7 @@ private slots:
         QTest::keyClick(control<grid::DBGrid>(price, "DBGridEh2"), Qt::Key_Escape);
         QVERIFY(!price->isVisible());
         price->show();
+        QTRY_VERIFY(!price->loading());
         QCOMPARE(asked.size(), 1);
         QCOMPARE(price->code, QStringLiteral(" 10004"));
         QCOMPARE(prices(), QStringList({"104"}));

@@ -20,6 +20,7 @@
 #include <QImage>
 #include <QRect>
 #include <QRegularExpression>
+#include <QTcpServer>
 #include <QTemporaryDir>
 
 #include <cstdlib>
@@ -277,6 +278,55 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(statementsOf(trace).value(statementsOf(trace).size() - 1).sql,
                                   QStringLiteral("close"), 10000);
         QVERIFY(!window(kMainTitle).isEmpty());
+        QCOMPARE(m_program->state(), QProcess::Running);
+    }
+    // An accounting server that accepts and says nothing (a loopback
+    // listener of the test, read through the TDS driver, whose login waits
+    // 10 s for an answer): F12's window comes up and Escape puts it away at
+    // once, with no box; shown again, it stays up with no box until the
+    // driver gives up, and then says the statement failed.
+    void f12AnswersEscapeWhileTheAccountingServerIsSilent() {
+        killProgram(m_program.get());
+        QTcpServer silent;
+        QVERIFY(silent.listen(QHostAddress::LocalHost));
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(installProgram(m_dir->path()));
+        tovirel::test::writeConfig(
+            QDir(m_dir->path()).filePath("Config.ini"),
+            tovirel::test::counterKeys(m_db.server().host, m_db.server().port, m_db.databaseName(),
+                                       m_user, m_password, "1") +
+                ConfigKeys{{"Accounting", "connection",
+                            QStringLiteral("DRIVER={FreeTDS};SERVER=127.0.0.1;PORT=%1;"
+                                           "DATABASE=Apteki;UID=tovirel;PWD=x;TDS_Version=7.4")
+                                .arg(silent.serverPort())}});
+        m_program = startProgram(m_dir->path());
+        QVERIFY(m_program->waitForStarted(10000));
+        QTRY_VERIFY_WITH_TIMEOUT(session() > 0, 20000);
+        const qint64 id = session();
+        key("super+alt");
+        QString main;
+        QTRY_VERIFY_WITH_TIMEOUT(!(main = window(kMainTitle)).isEmpty(), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(focusedWindow(), main, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(loggedAt(id, "%left join mnn m%'70001'%").isValid(), 10000);
+        auto boxes = [&] { return windows(m_program->processId(), QStringLiteral("^Tovirel$")); };
+
+        key("F12");
+        QString offers;
+        QTRY_VERIFY_WITH_TIMEOUT(!(offers = window(kOffersTitle)).isEmpty(), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(focusedWindow(), offers, 5000);
+        // The driver is inside its login meanwhile.
+        QTRY_VERIFY_WITH_TIMEOUT(silent.hasPendingConnections(), 5000);
+        key("Escape");
+        QTRY_VERIFY_WITH_TIMEOUT(window(kOffersTitle).isEmpty(), 3000);
+        QVERIFY(boxes().isEmpty());
+        QVERIFY(!window(kMainTitle).isEmpty());
+
+        key("F12");
+        QTRY_VERIFY_WITH_TIMEOUT(!(offers = window(kOffersTitle)).isEmpty(), 5000);
+        QTest::qWait(1000);
+        QVERIFY(boxes().isEmpty());
+        QVERIFY(!window(kOffersTitle).isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!boxes().isEmpty(), 90000);
         QCOMPARE(m_program->state(), QProcess::Running);
     }
 };
