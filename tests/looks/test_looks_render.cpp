@@ -23,6 +23,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -259,6 +260,13 @@ class TestLooksRender : public QObject {
     void checkGrid(grid::DBGrid *g, const QString &where) {
         m_where = where;
         QApplication::processEvents();
+        // The scroll range follows the columns a moment after they are laid
+        // out: a range left from before, with the columns fitting, is waited
+        // out (columns that pass the edge fail at once).
+        QDeadlineTimer settle(1000);
+        while (g->horizontalScrollBar()->maximum() > 0 &&
+               g->horizontalHeader()->length() <= g->viewport()->width() && !settle.hasExpired())
+            QTest::qWait(10);
         if (g->horizontalScrollBar()->maximum() > 0)
             fail(QStringLiteral("the columns pass the right edge: %1 px in %2 px")
                      .arg(g->horizontalHeader()->length())
