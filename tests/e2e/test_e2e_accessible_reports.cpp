@@ -172,9 +172,8 @@ private slots:
         QTest::qWait(800);
 
         // "Отчеты" / "Продажи", then "Сформировать".
-        activate(main);
-        clickIn(main, 20, 10);
-        keys({"Right", "Right", "Return"});
+        E2eProgram::openMenu(main, 2);
+        key("Return");
         const QString sales = prog.waitForWindow(titles::kSales, 15000);
         QVERIFY2(!sales.isEmpty(), prog.why());
         QTest::qWait(500);

@@ -59,9 +59,8 @@ private slots:
         QTest::qWait(500);
         // "Отчеты" / "Продажи": the third title of the menu bar, whose menu
         // opens on its first item.
-        activate(main);
-        clickIn(main, 20, 10);
-        keys({"Right", "Right", "Return"});
+        E2eProgram::openMenu(main, 2);
+        key("Return");
         const QString salesWindow = prog.waitForWindow(titles::kSales, 15000);
         QVERIFY2(!salesWindow.isEmpty(), prog.why());
         QTest::qWait(500);

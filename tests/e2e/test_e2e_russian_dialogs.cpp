@@ -28,11 +28,9 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT((prog.dismissBoxes(), !(main = prog.mainWindow()).isEmpty()),
                                  20000);
         QTest::qWait(500);
-        // "Параметры" / "Настройки": the menu bar's first title (in the
-        // window's own coordinates: the frame is openbox's), then one to the right.
-        activate(main);
-        clickIn(main, 20, 10);
-        keys({"Right", "Down", "Return"});
+        // "Параметры" / "Настройки": one right of the menu bar's first title.
+        E2eProgram::openMenu(main, 1);
+        keys({"Down", "Return"});
         QString settings;
         QTRY_VERIFY_WITH_TIMEOUT(
             (prog.dismissBoxes(), !(settings = prog.window(titles::kSettings)).isEmpty()), 15000);

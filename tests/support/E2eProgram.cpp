@@ -318,6 +318,14 @@ void E2eProgram::dismissBoxes() const {
                                       QStringLiteral("key"), QStringLiteral("Return")});
 }
 
+void E2eProgram::openMenu(const QString &mainWindow, int index) {
+    // In the window's own coordinates: the frame around it is openbox's.
+    activate(mainWindow);
+    clickIn(mainWindow, 20, 10);
+    for (int i = 0; i < index; ++i)
+        key(QStringLiteral("Right"));
+}
+
 void E2eProgram::chooseExitInMenu(const QString &mainWindow) const {
     click(clientOf(mainWindow).topLeft() + QPoint(16, 10));
     QTest::qWait(500);

@@ -184,6 +184,11 @@ public:
     // Closes its message boxes as the pharmacist would, with Return.
     void dismissBoxes() const;
 
+    // The menu bar's title index places right of "Файл" ("Отчеты": 2),
+    // opened by a click on "Файл" and Right presses: its menu shows, on its
+    // first item.
+    static void openMenu(const QString &mainWindow, int index);
+
     // "Выход": from the main window's menu bar ("Файл", then its only item),
     // or from the icon's menu ("Показать", "Выход").
     void chooseExitInMenu(const QString &mainWindow) const;

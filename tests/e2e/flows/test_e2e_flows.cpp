@@ -394,9 +394,7 @@ private slots:
         start();
         callUp();
         const QString main = window(titles::kMain);
-        clickIn(main, 20, 10); // "Файл"; two to the right, "Отчеты", opens on "Продажи"
-        key("Right");
-        key("Right");
+        E2eProgram::openMenu(main, 2); // "Отчеты", open on "Продажи"
         key("Return");
         QString sales;
         QTRY_VERIFY_WITH_TIMEOUT(!(sales = window(titles::kSales)).isEmpty(), 10000);
@@ -419,8 +417,7 @@ private slots:
     void escapeClosesTheSettings() {
         start();
         callUp();
-        clickIn(window(titles::kMain), 20, 10);
-        key("Right");
+        E2eProgram::openMenu(window(titles::kMain), 1);
         key("Return");
         QString settings;
         QTRY_VERIFY_WITH_TIMEOUT(!(settings = window(titles::kSettings)).isEmpty(), 10000);
