@@ -46,9 +46,10 @@ private slots:
         const QString logs = prog.filePath("logs");
         QVERIFY(QDir().mkpath(logs));
         prog.writeConfig(m_central.counterKeys("12") +
-                         tovirel::test::ConfigKeys{{"DataBase", "LogTransaction", logs},
-                                                   {"DataBase", "loadTransactionInterval", "3600000"},
-                                                   {"Apteka", "kassa_num", "3"}});
+                         tovirel::test::ConfigKeys{
+                             {"DataBase", "LogTransaction", logs},
+                             {"DataBase", "loadTransactionInterval", "3600000"},
+                             {"Apteka", "kassa_num", "3"}});
         QVERIFY2(prog.start(), prog.why());
         QVERIFY2(prog.waitForLock(), prog.why());
         QTest::qWait(1000);

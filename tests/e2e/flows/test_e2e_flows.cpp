@@ -105,7 +105,9 @@ class TestE2eFlows : public QObject {
         m_forwarder->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_forwarder->start(
             "socat", {QStringLiteral("TCP-LISTEN:%1,bind=127.0.0.1,reuseaddr,fork").arg(m_port),
-                      QStringLiteral("TCP:%1:%2").arg(m_central.db.server().host).arg(m_central.db.server().port)});
+                      QStringLiteral("TCP:%1:%2")
+                          .arg(m_central.db.server().host)
+                          .arg(m_central.db.server().port)});
     }
     void serverStop(bool stop) {
         if (m_forwarder && m_forwarder->processId() > 0)

@@ -364,8 +364,8 @@ private slots:
     // answer (here: a table lock held elsewhere, which never times out): the
     // program ends at once and lets go of its single-instance lock.
     void exitEndsPromptlyWhileTheLoaderWaitsForTheServer() {
-        QSqlDatabase locker = m_central.db.connect(m_central.db.server().user,
-                                                      m_central.db.server().password);
+        QSqlDatabase locker =
+            m_central.db.connect(m_central.db.server().user, m_central.db.server().password);
         QVERIFY2(locker.isValid(), qPrintable(m_central.db.errorString()));
         QSqlQuery lock(locker);
         QVERIFY2(lock.exec("LOCK TABLES ChequeList WRITE"), qPrintable(lock.lastError().text()));
@@ -389,9 +389,10 @@ private slots:
         });
         // The loader's session waits on the lock.
         QTRY_VERIFY_WITH_TIMEOUT(
-            m_central.db.scalar(QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST "
-                                       "WHERE USER = %1 AND STATE LIKE '%%lock%%'")
-                            .arg(sqlString(m_central.user)))
+            m_central.db
+                    .scalar(QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST "
+                                           "WHERE USER = %1 AND STATE LIKE '%%lock%%'")
+                                .arg(sqlString(m_central.user)))
                     .toInt() == 1,
             20000);
 
