@@ -118,33 +118,29 @@ private slots:
     // server answers, the next report goes through.
     void theReportAnswersWhileTheServerHangs() {
         startShownOnce();
+        if (QTest::currentTestFailed())
+            return;
         const int reportsBefore = logged("from cheques c");
         m_proxy->stall();
-        key("super+alt");
-        QString w;
-        QTRY_VERIFY_WITH_TIMEOUT(!(w = mainWindow()).isEmpty(), 5000);
-        QTRY_COMPARE_WITH_TIMEOUT(focusedWindow(), w, 5000);
+        QString w = m_prog->showByHotKey(5000);
+        QVERIFY2(!w.isEmpty(), m_prog->why());
         const auto openSales = [&] {
             // "Отчеты" › "Продажи": the menu bar's third entry, its first item.
-            click(clientOf(w).topLeft() + QPoint(16, 10), 1);
+            click(clientOf(w).topLeft() + QPoint(16, 10));
             QTest::qWait(500);
-            x("xdotool", {"key", "Right", "Right", "Return"});
-            QString sales;
-            [&] { QTRY_VERIFY_WITH_TIMEOUT(!(sales = windows(m_program->processId(),
-                                                             "^Продажи$").value(0)).isEmpty(),
-                                           5000); }();
-            return sales;
+            keys({"Right", "Right", "Return"});
+            return m_prog->waitForWindow(titles::kSales, 5000);
         };
         QString sales = openSales();
-        QVERIFY(!sales.isEmpty());
-        QTRY_COMPARE_WITH_TIMEOUT(focusedWindow(), sales, 5000);
-        click(clientOf(sales).topLeft() + QPoint(141, 468), 1); // Сформировать
+        QVERIFY2(!sales.isEmpty(), m_prog->why());
+        QVERIFY2(m_prog->waitForFocus(sales, 5000), m_prog->why());
+        click(clientOf(sales).topLeft() + QPoint(141, 468)); // Сформировать
         QTest::qWait(500);
         key("Escape");
-        QTRY_VERIFY_WITH_TIMEOUT(windows(m_program->processId(), "^Продажи$").isEmpty(), 3000);
+        QVERIFY2(m_prog->waitForNoWindow(titles::kSales, 3000), m_prog->why());
         QVERIFY(!mainWindow().isEmpty());
         key("Escape");
-        QTRY_VERIFY_WITH_TIMEOUT(mainWindow().isEmpty(), 3000);
+        QVERIFY2(m_prog->waitForNoWindow(titles::kMain, 3000), m_prog->why());
         QVERIFY(boxes().isEmpty());
         // Past the showing's connect time-out: nothing is said.
         QTest::qWait(12000);
@@ -153,16 +149,15 @@ private slots:
         m_proxy->resume();
         QTest::qWait(1000);
         QCOMPARE(logged("from cheques c"), reportsBefore);
-        key("super+alt");
-        QTRY_VERIFY_WITH_TIMEOUT(!(w = mainWindow()).isEmpty(), 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(focusedWindow(), w, 10000);
+        w = m_prog->showByHotKey();
+        QVERIFY2(!w.isEmpty(), m_prog->why());
         sales = openSales();
-        QVERIFY(!sales.isEmpty());
-        QTRY_COMPARE_WITH_TIMEOUT(focusedWindow(), sales, 5000);
-        click(clientOf(sales).topLeft() + QPoint(141, 468), 1);
+        QVERIFY2(!sales.isEmpty(), m_prog->why());
+        QVERIFY2(m_prog->waitForFocus(sales, 5000), m_prog->why());
+        click(clientOf(sales).topLeft() + QPoint(141, 468));
         QTRY_VERIFY_WITH_TIMEOUT(logged("from cheques c") > reportsBefore, 10000);
         QVERIFY(boxes().isEmpty());
-        QCOMPARE(m_program->state(), QProcess::Running);
+        QVERIFY(m_prog->isRunning());
     }
 
     // "Выход" while the showing's statement waits on the hung server: the
