@@ -6,6 +6,7 @@
 #include "platform/Platform.h"
 #include "platform/ProcessEnd.h"
 #include "program/Program.h"
+#include "program/StartAhead.h"
 #include "ui/Application.h"
 #include "ui/Translations.h"
 
@@ -18,6 +19,7 @@ namespace {
 int run(int argc, char *argv[]) {
     tovirel::db::readLocalTimeZoneOnce();
     tovirel::Application app(argc, argv);
+    const tovirel::StartAhead ahead;
     tovirel::Application::setApplicationName(QStringLiteral("Tovirel"));
     tovirel::installQtTranslations(app);
     // Every window only hides when closed; the program ends by "Выход".
