@@ -1,29 +1,26 @@
 #include "program/StartAhead.h"
 
-#include "database/Connection.h"
-
-#include <QString>
-
 #ifdef TOVIREL_HAVE_QTDBUS
 #include <QDBusConnection>
+#include <QThread>
 #endif
 
 namespace tovirel {
 
-StartAhead::StartAhead() {
+SessionBusAhead::SessionBusAhead() {
 #ifdef TOVIREL_HAVE_QTDBUS
-    // Asked from a thread of its own, the connection is made on Qt's D-Bus
-    // thread as it would be for the user-interface thread; the one who asks
-    // next is given the same connection, or waits for it to be made.
-    m_sessionBus = std::thread([] { QDBusConnection::sessionBus(); });
+    // Qt takes the first thread that asks for its thread data as the main
+    // thread: this one, before the other asks.
+    QThread::currentThread();
+    // The connection is made on Qt's D-Bus thread, as for any caller; whoever
+    // asks next is given the same one, or waits until it is made.
+    m_thread = std::thread([] { QDBusConnection::sessionBus(); });
 #endif
-    db::preloadDriver(QStringLiteral("QMYSQL"));
 }
 
-StartAhead::~StartAhead() {
-    if (m_sessionBus.joinable())
-        m_sessionBus.join();
-    db::waitForDriverPreload();
+SessionBusAhead::~SessionBusAhead() {
+    if (m_thread.joinable())
+        m_thread.join();
 }
 
 } // namespace tovirel

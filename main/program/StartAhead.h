@@ -4,24 +4,23 @@
 
 namespace tovirel {
 
-// What start-up would otherwise wait for in turn, begun on threads of their
-// own as soon as the application object exists: the desktop's session bus
-// (on X11 the event loop's accessibility bridge and the notification-area
-// icon both ask for it, and the first connection starts the bus's launcher
-// and waits for its answer), and the central connection's database driver
-// with its client library. The user-interface thread meanwhile reads the
-// translations, makes the platform and enters the event loop. Destroying it
-// waits for both; by then they have long ended, since the event loop's
-// start itself waits for the bus.
-class StartAhead {
+// The desktop's session bus, asked for on a thread of its own before the
+// application object is made. On X11 the event loop's start (its
+// accessibility bridge) and the notification-area icon both wait for it, and
+// the first connection starts the bus's launcher and waits for its answer:
+// meanwhile the user-interface thread makes the application object, reads
+// the translations and makes the platform. Destroying it waits for the
+// thread, which has long ended by then: the event loop's start waits for the
+// same connection. Nothing is asked where Qt has no D-Bus (Windows).
+class SessionBusAhead {
 public:
-    StartAhead();
-    ~StartAhead();
-    StartAhead(const StartAhead &) = delete;
-    StartAhead &operator=(const StartAhead &) = delete;
+    SessionBusAhead();
+    ~SessionBusAhead();
+    SessionBusAhead(const SessionBusAhead &) = delete;
+    SessionBusAhead &operator=(const SessionBusAhead &) = delete;
 
 private:
-    std::thread m_sessionBus;
+    std::thread m_thread;
 };
 
 } // namespace tovirel
