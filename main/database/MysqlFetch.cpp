@@ -5,7 +5,7 @@
 #include <QSqlDriver>
 #include <QVariant>
 
-#include <mysql.h>
+#include <mariadb/mysql.h>
 
 #include <memory>
 #include <type_traits>
