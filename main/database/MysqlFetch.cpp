@@ -63,8 +63,7 @@ const ClientCalls &client() {
                get(c.stmtClose, "mysql_stmt_close") && get(c.numFields, "mysql_num_fields") &&
                get(c.fetchFields, "mysql_fetch_fields") && get(c.realQuery, "mysql_real_query") &&
                get(c.useResult, "mysql_use_result") && get(c.fetchRow, "mysql_fetch_row") &&
-               get(c.fetchLengths, "mysql_fetch_lengths") &&
-               get(c.freeResult, "mysql_free_result");
+               get(c.fetchLengths, "mysql_fetch_lengths") && get(c.freeResult, "mysql_free_result");
         return c;
     }();
     return calls;

@@ -53,8 +53,13 @@ const Crypto &crypto() {
                get(c.digestVerifyInit, "EVP_DigestVerifyInit") &&
                get(c.digestVerify, "EVP_DigestVerify");
 #else
-        c = {&EVP_PKEY_new_raw_public_key, &EVP_PKEY_free, &EVP_MD_CTX_new, &EVP_MD_CTX_free,
-             &EVP_DigestVerifyInit, &EVP_DigestVerify, true};
+        c = {&EVP_PKEY_new_raw_public_key,
+             &EVP_PKEY_free,
+             &EVP_MD_CTX_new,
+             &EVP_MD_CTX_free,
+             &EVP_DigestVerifyInit,
+             &EVP_DigestVerify,
+             true};
 #endif
         return c;
     }();
@@ -89,11 +94,10 @@ bool verifyEd25519(const QByteArray &message, const QByteArray &signature,
     // one piece (the one-shot call is the only form it supports).
     if (c.digestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, key.get()) != 1)
         return false;
-    return c.digestVerify(ctx.get(),
-                            reinterpret_cast<const unsigned char *>(signature.constData()),
-                            static_cast<size_t>(signature.size()),
-                            reinterpret_cast<const unsigned char *>(message.constData()),
-                            static_cast<size_t>(message.size())) == 1;
+    return c.digestVerify(ctx.get(), reinterpret_cast<const unsigned char *>(signature.constData()),
+                          static_cast<size_t>(signature.size()),
+                          reinterpret_cast<const unsigned char *>(message.constData()),
+                          static_cast<size_t>(message.size())) == 1;
 }
 
 std::optional<QByteArray> decodeSignatureLine(const QByteArray &text) {
