@@ -39,14 +39,26 @@ const QString kTimeFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss");
 // cheques' fault (a right taken away, a table gone).
 constexpr std::size_t kMostRefused = 20;
 
-// Closing times per identity look-up.
-constexpr int kTimesPerLookUp = 500;
+// Spans of closing times per identity look-up, and the widest pause within
+// one span.
+constexpr std::size_t kSpansPerLookUp = 200;
+constexpr qint64 kSpanGapS = 2 * 3600;
 
 // "yyyy-mm-dd hh:nn:ss" as the user reads a time: "dd.mm.yyyy hh:nn:ss".
 QString shownTime(const QString &s) {
     if (s.size() != 19)
         return s;
     return s.mid(8, 2) + QLatin1Char('.') + s.mid(5, 2) + QLatin1Char('.') + s.left(4) + s.mid(10);
+}
+
+// "yyyy-mm-dd hh:nn:ss" as seconds on the wall clock (no time zone: only
+// distances matter); -1 when it is not such a time.
+qint64 wallSeconds(const QString &text) {
+    const Stamp s = Stamp::fromText(text);
+    const QDate day(s.year, s.month, s.day);
+    if (!day.isValid())
+        return -1;
+    return day.toJulianDay() * 86400 + s.hour * 3600 + s.minute * 60 + s.second;
 }
 
 QString identity(qint64 num, const QString &time) {
@@ -575,17 +587,42 @@ CycleOutcome LoadCycle::runOnce(const QDateTime &now, const std::function<bool()
 
 QSet<QString> LoadCycle::uploaded(const QStringList &times) {
     QSet<QString> done;
+    if (times.isEmpty())
+        return done;
+    // The times in order, cut into spans wherever two of them lie further
+    // apart than a till is ever idle within a working day: a day's cheques
+    // are then one span and one index range, asked in one round trip. A
+    // clock that glitched makes a span of its own.
+    QStringList sorted = times;
+    sorted.sort();
+    std::vector<std::pair<QString, QString>> spans;
+    qint64 spanEnd = -1;
+    for (const QString &t : std::as_const(sorted)) {
+        const qint64 at = wallSeconds(t);
+        if (spans.empty() || at < 0 || spanEnd < 0 || at - spanEnd > kSpanGapS) {
+            spans.emplace_back(t, t);
+        } else {
+            spans.back().second = t;
+        }
+        spanEnd = at;
+    }
+    QSet<QString> asked(times.cbegin(), times.cend());
     db::Query q(&m_central);
-    for (qsizetype start = 0; start < times.size(); start += kTimesPerLookUp) {
-        const int n = int(std::min<qsizetype>(kTimesPerLookUp, times.size() - start));
+    for (std::size_t start = 0; start < spans.size(); start += kSpansPerLookUp) {
+        const int n = int(std::min(kSpansPerLookUp, spans.size() - start));
         setLines(q, sql::uploadedCheques(n));
         q.setParam(QStringLiteral("apt"), m_config.apt);
         q.setParam(QStringLiteral("kassa_num"), m_config.kassaNum);
-        for (int i = 0; i < n; ++i)
-            q.setParam(QStringLiteral("t%1").arg(i + 1), times[start + i]);
+        for (int i = 0; i < n; ++i) {
+            q.setParam(QStringLiteral("a%1").arg(i + 1), spans[start + std::size_t(i)].first);
+            q.setParam(QStringLiteral("b%1").arg(i + 1), spans[start + std::size_t(i)].second);
+        }
         q.open();
-        for (int r = 0; r < q.recordCount(); ++r)
-            done.insert(identity(q.value(r, 0).toLongLong(), q.value(r, 1).toString()));
+        for (int r = 0; r < q.recordCount(); ++r) {
+            const QString closed = q.value(r, 1).toString();
+            if (asked.contains(closed))
+                done.insert(identity(q.value(r, 0).toLongLong(), closed));
+        }
         q.close();
     }
     return done;
