@@ -148,7 +148,9 @@ LogContent readLog(const QDir &dir, const QString &name, bool finished) {
     if (!file.open(QIODevice::ReadOnly))
         throw LocalFailure{QStringLiteral("Журнал кассы не читается\n\r") + file.fileName() +
                            QStringLiteral(": ") + file.errorString()};
-    return parseLogFile(file.readAll(), !finished);
+    const QByteArray bytes = file.readAll();
+    LogContent c = parseLogFile(bytes, !finished);
+    return c;
 }
 
 bool isPlainName(const QString &s) {
@@ -433,6 +435,8 @@ CycleOutcome LoadCycle::runOnce(const QDateTime &now, const std::function<bool()
                 return *it;
             return *known.insert(text, chain.refusal(chequesTable, column, QVariant(text)));
         };
+        const QString aptRefusal = textRefusal(5, m_config.apt);
+        const QString tillRefusal = textRefusal(8, m_config.kassaNum);
         std::vector<const StagedCheque *> going;
         going.reserve(staged.size());
         for (const StagedCheque &s : staged) {
@@ -445,11 +449,13 @@ CycleOutcome LoadCycle::runOnce(const QDateTime &now, const std::function<bool()
             for (int i = 0; i < int(head.size()) && refusal.isEmpty(); ++i)
                 if (!head[i].isNull())
                     refusal = chain.refusal(chequeListTable, i, head[i]);
-            const QString num = QString::number(c.num);
             // The columns of cheques, as addCheque fills them: 0 the line's
             // transaction, 1 its till code, 2 its price, 3 the product's
             // total, 4 the cheque's number, 5 the pharmacy, 6 the catalogue
-            // code, 7 the closing time (a time always fits), 8 the till.
+            // code, 7 the closing time (a time always fits), 8 the till. The
+            // cheque's own and the workstation's columns are the same on
+            // each of its rows.
+            const QString &chequeRefusal = textRefusal(4, QString::number(c.num));
             const auto rowRefusal = [&](const Staged &p, const QString &product) {
                 QString r = chain.refusal(chequesTable, 0, QVariant(p.line->trunNum));
                 if (r.isEmpty())
@@ -459,13 +465,13 @@ CycleOutcome LoadCycle::runOnce(const QDateTime &now, const std::function<bool()
                 if (r.isEmpty())
                     r = chain.refusal(chequesTable, 3, QVariant(qint64(p.total)));
                 if (r.isEmpty())
-                    r = textRefusal(4, num);
+                    r = chequeRefusal;
                 if (r.isEmpty())
-                    r = textRefusal(5, m_config.apt);
+                    r = aptRefusal;
                 if (r.isEmpty())
                     r = textRefusal(6, product);
                 if (r.isEmpty())
-                    r = textRefusal(8, m_config.kassaNum);
+                    r = tillRefusal;
                 return r;
             };
             for (const Staged &p : s.products) {
