@@ -39,6 +39,9 @@ const QString kTimeFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss");
 // cheques' fault (a right taken away, a table gone).
 constexpr std::size_t kMostRefused = 20;
 
+// Positions per batch sent while the next are built.
+constexpr std::size_t kRowsPerSend = 5000;
+
 // Spans of closing times per identity look-up, and the widest pause within
 // one span.
 constexpr std::size_t kSpansPerLookUp = 200;
@@ -439,69 +442,86 @@ CycleOutcome LoadCycle::runOnce(const QDateTime &now, const std::function<bool()
         const QString tillRefusal = textRefusal(8, m_config.kassaNum);
         std::vector<const StagedCheque *> going;
         going.reserve(staged.size());
-        for (const StagedCheque &s : staged) {
-            const LogCheque &c = *s.candidate->cheque;
-            // A value the chain's own column refuses would fail the cycle:
-            // the cheque waits, with a report, and the others go on.
-            QString refusal;
-            const QVariantList head{QVariant(c.num), QVariant(), QVariant(c.sum),
-                                    QVariant(m_config.apt), QVariant(m_config.kassaNum)};
-            for (int i = 0; i < int(head.size()) && refusal.isEmpty(); ++i)
-                if (!head[i].isNull())
-                    refusal = chain.refusal(chequeListTable, i, head[i]);
-            // The columns of cheques, as addCheque fills them: 0 the line's
-            // transaction, 1 its till code, 2 its price, 3 the product's
-            // total, 4 the cheque's number, 5 the pharmacy, 6 the catalogue
-            // code, 7 the closing time (a time always fits), 8 the till. The
-            // cheque's own and the workstation's columns are the same on
-            // each of its rows.
-            const QString &chequeRefusal = textRefusal(4, QString::number(c.num));
-            const auto rowRefusal = [&](const Staged &p, const QString &product) {
-                QString r = chain.refusal(chequesTable, 0, QVariant(p.line->trunNum));
-                if (r.isEmpty())
-                    r = textRefusal(1, p.line->code);
-                if (r.isEmpty())
-                    r = chain.refusal(chequesTable, 2, QVariant(p.line->price));
-                if (r.isEmpty())
-                    r = chain.refusal(chequesTable, 3, QVariant(qint64(p.total)));
-                if (r.isEmpty())
-                    r = chequeRefusal;
-                if (r.isEmpty())
-                    r = aptRefusal;
-                if (r.isEmpty())
-                    r = textRefusal(6, product);
-                if (r.isEmpty())
-                    r = tillRefusal;
-                return r;
-            };
-            for (const Staged &p : s.products) {
-                if (!refusal.isEmpty())
-                    break;
-                for (const QString &product : *p.products) {
-                    refusal = rowRefusal(p, product);
-                    if (!refusal.isEmpty())
-                        break;
-                }
-            }
-            if (!refusal.isEmpty()) {
-                ++out.heldBack;
-                note(out, refusedReport(s.candidate->file, c, refusal));
-                continue;
-            }
-            going.push_back(&s);
-        }
-        RowBatch closed(kChequeListKinds);
-        closed.reserve(going.size());
-        RowBatch rows(kChequesKinds);
-        for (const StagedCheque *s : going)
-            addCheque(*s, closed, rows);
-
+        // The positions go up a batch at a time while the next cheques are
+        // judged and put in rows (the server inserting, the client building),
+        // then the cheques themselves: one transaction either way.
         m_central.transaction();
         inTransaction = true;
+        const QString insertCheques = sql::joined(sql::insertCheques());
+        RowBatch closed(kChequeListKinds);
+        closed.reserve(staged.size());
+        std::size_t sent = 0; // positions
+        std::optional<DbError> failure;
         try {
-            insertRows(m_central, sql::joined(sql::insertChequeList()), closed, m_path);
-            insertRows(m_central, sql::joined(sql::insertCheques()), rows, m_path);
+            RowSender sender(m_central, m_path);
+            RowBatch rows(kChequesKinds);
+            const auto sendRows = [&] {
+                sent += rows.rows();
+                sender.send(insertCheques, std::move(rows));
+                rows = RowBatch(kChequesKinds);
+            };
+            for (const StagedCheque &s : staged) {
+                const LogCheque &c = *s.candidate->cheque;
+                // A value the chain's own column refuses would fail the cycle:
+                // the cheque waits, with a report, and the others go on.
+                QString refusal;
+                const QVariantList head{QVariant(c.num), QVariant(), QVariant(c.sum),
+                                        QVariant(m_config.apt), QVariant(m_config.kassaNum)};
+                for (int i = 0; i < int(head.size()) && refusal.isEmpty(); ++i)
+                    if (!head[i].isNull())
+                        refusal = chain.refusal(chequeListTable, i, head[i]);
+                // The columns of cheques, as addCheque fills them: 0 the line's
+                // transaction, 1 its till code, 2 its price, 3 the product's
+                // total, 4 the cheque's number, 5 the pharmacy, 6 the catalogue
+                // code, 7 the closing time (a time always fits), 8 the till. The
+                // cheque's own and the workstation's columns are the same on
+                // each of its rows.
+                const QString &chequeRefusal = textRefusal(4, QString::number(c.num));
+                const auto rowRefusal = [&](const Staged &p, const QString &product) {
+                    QString r = chain.refusal(chequesTable, 0, QVariant(p.line->trunNum));
+                    if (r.isEmpty())
+                        r = textRefusal(1, p.line->code);
+                    if (r.isEmpty())
+                        r = chain.refusal(chequesTable, 2, QVariant(p.line->price));
+                    if (r.isEmpty())
+                        r = chain.refusal(chequesTable, 3, QVariant(qint64(p.total)));
+                    if (r.isEmpty())
+                        r = chequeRefusal;
+                    if (r.isEmpty())
+                        r = aptRefusal;
+                    if (r.isEmpty())
+                        r = textRefusal(6, product);
+                    if (r.isEmpty())
+                        r = tillRefusal;
+                    return r;
+                };
+                for (const Staged &p : s.products) {
+                    if (!refusal.isEmpty())
+                        break;
+                    for (const QString &product : *p.products) {
+                        refusal = rowRefusal(p, product);
+                        if (!refusal.isEmpty())
+                            break;
+                    }
+                }
+                if (!refusal.isEmpty()) {
+                    ++out.heldBack;
+                    note(out, refusedReport(s.candidate->file, c, refusal));
+                    continue;
+                }
+                going.push_back(&s);
+                addCheque(s, closed, rows);
+                if (rows.rows() >= kRowsPerSend)
+                    sendRows();
+            }
+            sendRows();
+            sender.send(sql::joined(sql::insertChequeList()), closed);
+            sender.finish();
         } catch (const DbError &e) {
+            failure = e;
+        }
+        if (failure) {
+            const DbError &e = *failure;
             // A refusal the column types do not tell (a constraint, a
             // trigger, a character set): the refused cheques are found by
             // halves, each half under a savepoint. When every cheque is
@@ -509,7 +529,7 @@ CycleOutcome LoadCycle::runOnce(const QDateTime &now, const std::function<bool()
             // cycle fails as any other; unless each of them was refused
             // before while others went through.
             if (!m_central.isOpen())
-                throw;
+                throw e;
             m_central.rollback();
             inTransaction = false;
             m_central.transaction();
@@ -569,7 +589,7 @@ CycleOutcome LoadCycle::runOnce(const QDateTime &now, const std::function<bool()
         m_central.commit();
         out.status = CycleOutcome::Uploaded;
         out.cheques = int(closed.rows());
-        out.positions = int(rows.rows());
+        out.positions = int(sent);
         return out;
     } catch (const DbError &e) {
         out.errorText = e.userText();
