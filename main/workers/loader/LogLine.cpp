@@ -4,11 +4,13 @@
 
 #include <QDate>
 #include <QStringDecoder>
+#include <QThread>
 #include <QTime>
 
 #include <cfenv>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -592,7 +594,7 @@ void takeLines(QByteArrayView rest, bool utf8, bool holdBackTail, LogContent &co
 // Below this a log is read in one piece; above it, in up to kMostParts
 // pieces of at least this size, each cut after a line end.
 constexpr qsizetype kPartBytes = 256 * 1024;
-constexpr unsigned kMostParts = 4;
+constexpr unsigned kMostParts = 8;
 
 std::vector<QByteArrayView> splitAtLines(QByteArrayView bytes) {
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
@@ -662,16 +664,19 @@ LogContent parseLogFile(const QByteArray &bytes, bool holdBackTail) {
     std::vector<LogContent> read(parts.size());
     std::vector<int> lines(parts.size(), 0);
     {
-        std::vector<std::thread> threads;
+        // At the reading thread's own priority (the loader's, below the
+        // windows').
+        std::vector<std::unique_ptr<QThread>> threads;
         threads.reserve(parts.size() - 1);
-        for (std::size_t k = 1; k < parts.size(); ++k)
-            threads.emplace_back([&, k] {
-                takeLines(parts[k], utf8, holdBackTail && k + 1 == parts.size(), read[k],
-                          lines[k]);
-            });
+        for (std::size_t k = 1; k < parts.size(); ++k) {
+            threads.emplace_back(QThread::create([&, k] {
+                takeLines(parts[k], utf8, holdBackTail && k + 1 == parts.size(), read[k], lines[k]);
+            }));
+            threads.back()->start();
+        }
         takeLines(parts[0], utf8, false, read[0], lines[0]);
-        for (std::thread &t : threads)
-            t.join();
+        for (const std::unique_ptr<QThread> &t : threads)
+            t->wait();
     }
     std::size_t rows = 0;
     for (const LogContent &c : read)

@@ -10,6 +10,7 @@
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlError>
+#include <QThread>
 
 #include <algorithm>
 #include <condition_variable>
@@ -18,7 +19,6 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <thread>
 #include <type_traits>
 
 #if __has_include(<mariadb/mysql.h>)
@@ -517,7 +517,8 @@ struct RowSender::State {
     // Through Qt's driver, on the caller's thread: the first failure, kept
     // for finish().
     std::optional<db::DbError> error;
-    std::thread thread;
+    // At the caller's priority (the loader's, below the windows').
+    std::unique_ptr<QThread> thread;
     std::mutex mutex;
     std::condition_variable wake;
     bool closing = false;
@@ -559,8 +560,8 @@ struct RowSender::State {
             closing = true;
         }
         wake.notify_one();
-        if (thread.joinable())
-            thread.join();
+        if (thread)
+            thread->wait();
     }
 };
 
@@ -600,8 +601,10 @@ void RowSender::send(const QString &statement, RowBatch rows) {
             return;
         d->queue.emplace_back(parse(statement), std::move(rows));
     }
-    if (!d->thread.joinable())
-        d->thread = std::thread([state = d.get()] { state->run(); });
+    if (!d->thread) {
+        d->thread.reset(QThread::create([state = d.get()] { state->run(); }));
+        d->thread->start();
+    }
     d->wake.notify_one();
 #endif
 }
