@@ -18,6 +18,7 @@
 #include "ui/MessageBoxes.h"
 #include "windows/AnalogPane.h"
 #include "windows/CatalogPanes.h"
+#include "windows/Info.h"
 #include "windows/PrepInfoPanel.h"
 
 #include <QAbstractButton>
@@ -500,8 +501,9 @@ class TestLooksRender : public QObject {
         QVERIFY2(row >= 0, qPrintable(code));
         form->catalog->FDQuery1->setCurrentRow(row);
         form->catalog->Timer2Timer();
-        // The batches come from the worker; the panes follow them.
-        QTRY_VERIFY(!form->catalog->batchesLoading());
+        // The batches come from the worker; the panes follow them, the
+        // analogs from the worker as well.
+        QTRY_VERIFY(!form->catalog->batchesLoading() && !form->analogs->loading());
     }
 
 private slots:
@@ -620,7 +622,9 @@ private slots:
 
         // The detailed information and the other pharmacies.
         form->GetPrepInfo(QStringLiteral("20"), false);
+        QTRY_VERIFY(!form->prepInfo->opening());
         prog.program().infoForm->FindinAnotherApt(QStringLiteral("20"));
+        QTRY_VERIFY(!prog.program().infoForm->lookingUp());
         checkTexts(prog.program().infoForm.get(), QStringLiteral("detailed information"));
         save(prog.program().infoForm.get(), QStringLiteral("info"));
         TAnotherApt *another = prog.program().anotherApt.get();

@@ -12,6 +12,7 @@
 #include "ui/MessageBoxes.h"
 #include "workers/watcher/ThreadQuery.h"
 #include "windows/MainTill.h"
+#include "windows/PrepInfoPanel.h"
 
 #include <QApplication>
 #include <QDate>
@@ -281,7 +282,8 @@ private slots:
         QTRY_VERIFY(kept());
         openProduct("12");
         form->catalog->MainGridDblClick();
-        QTRY_VERIFY(!form->catalog->batchesLoading());
+        // It opens once its batches and the worker's link are there.
+        QTRY_VERIFY(!form->catalog->batchesLoading() && !form->prepInfo->opening());
         QVERIFY(info->isVisible());
         QVERIFY(!kept());
         // A click elsewhere after that changes nothing.
