@@ -20,6 +20,7 @@
 #include "windows/CatalogPanes.h"
 #include "windows/Info.h"
 #include "windows/PrepInfoPanel.h"
+#include "windows/mnn.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -676,8 +677,11 @@ private slots:
         TMnnForm *mnn = prog.program().mnnForm.get();
         mnn->show();
         control<QLineEdit>(mnn, "MNNEdit")->setText(QStringLiteral("парацет"));
+        // The lists come from the worker.
         mnn->Search();
+        QTRY_VERIFY(!mnn->loading());
         mnn->SearchPauseTimer();
+        QTRY_VERIFY(!mnn->loading());
         checkGrid(control<grid::DBGrid>(mnn, "MnnDBGridEh"), QStringLiteral("INN list"));
         checkGrid(control<grid::DBGrid>(mnn, "ProductsDBGridEh"), QStringLiteral("INN products"));
         checkTexts(mnn, QStringLiteral("INN search"));
