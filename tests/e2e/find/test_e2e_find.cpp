@@ -90,6 +90,8 @@ private slots:
         QVERIFY2(m_db.runScript(QString::fromUtf8(kFixture)), qPrintable(m_db.errorString()));
         QVERIFY2(m_db.createAppUser(&m_user, &m_password), qPrintable(m_db.errorString()));
         QVERIFY2(m_log.start(), qPrintable(m_log.errorString()));
+        // The window's link and the worker's: the panes' statements go on the worker's.
+        m_log.setAccount(m_user);
         m_wm = startOpenbox();
         QVERIFY2(m_wm, "openbox did not start on the test display");
     }

@@ -2,7 +2,8 @@
 // loopback proxy of the test that stops forwarding (as a server stopped by
 // SIGSTOP answers nothing, while its connections stay up). The hot key,
 // Escape, typing and "Выход" must answer at once, since the statements wait
-// on the program's worker thread, not on the window's.
+// on the program's worker thread, not on the window's; so must moving
+// through the products while the analogs or the other pharmacies wait.
 #include "E2e.h"
 #include "StallingProxy.h"
 
@@ -10,6 +11,9 @@
 #include "settings/IniFile.h"
 #include "settings/Scrambler.h"
 
+#include <QScopeGuard>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 
 using namespace tovirel::e2e;
@@ -27,8 +31,14 @@ insert into products (code,name,code_mnn) values
 insert into stock (apt_number,code_part,code,price,balance,expirationDate) values
  (1,'p1','70001',55,3,CURDATE() + INTERVAL 400 DAY),
  (1,'p2','70002',12,5,CURDATE() + INTERVAL 400 DAY),
- (1,'p3','70003',40,7,CURDATE() + INTERVAL 400 DAY);
+ (1,'p3','70003',40,7,CURDATE() + INTERVAL 400 DAY),
+ (2,'q1','70001',56,1,CURDATE() + INTERVAL 400 DAY),
+ (2,'q3','70003',41,2,CURDATE() + INTERVAL 400 DAY);
+insert into analog (code,AnalogType,code_analog) values
+ ('70001',1,'70003'),('70002',1,'70001'),('70003',1,'70001');
 )";
+
+const QString kDetailsTitle = QStringLiteral("^Подробная информация$");
 
 void click(QPoint at, int button) {
     x("xdotool", {"mousemove", QString::number(at.x()), QString::number(at.y()), "click",
@@ -49,6 +59,7 @@ class TestE2eHung : public QObject {
     std::unique_ptr<QProcess> m_program;
 
     QString mainWindow() { return windows(m_program->processId(), kMainTitle).value(0); }
+    QString detailsWindow() { return windows(m_program->processId(), kDetailsTitle).value(0); }
     // Message boxes bear the program's name alone.
     QStringList boxes() { return windows(m_program->processId(), QStringLiteral("^Tovirel$")); }
 
@@ -68,8 +79,9 @@ class TestE2eHung : public QObject {
 
     // A copy of the program through the proxy, shown once by the hot key
     // with its catalog loaded and put away by Escape: what a pharmacist's
-    // workstation looks like before its server hangs.
-    void startShownOnce() {
+    // workstation looks like before its server hangs. timeoutS, when given,
+    // is how long one read or write on the central link waits.
+    void startShownOnce(int timeoutS = 0) {
         m_proxy = std::make_unique<StallingProxy>(m_db.server().host, m_db.server().port);
         QVERIFY(m_proxy->listen());
         m_dir = std::make_unique<QTemporaryDir>();
@@ -85,6 +97,8 @@ class TestE2eHung : public QObject {
                         tovirel::ScramblePassword(m_password, tovirel::scramblerKey()));
         ini.writeString("Apteka", "number", "1");
         ini.writeString("Conf", "mouseHook", "0");
+        if (timeoutS > 0)
+            ini.writeString("DataBase", "timeout", QString::number(timeoutS));
         const int catalogsBefore = logged("FROM `products` order by name");
         m_program = startProgram(m_dir->path());
         QVERIFY(m_program->waitForStarted(10000));
@@ -97,6 +111,21 @@ class TestE2eHung : public QObject {
         QTRY_VERIFY_WITH_TIMEOUT(logged("FROM `products` order by name") > catalogsBefore, 10000);
         key("Escape");
         QTRY_VERIFY(mainWindow().isEmpty());
+    }
+
+    // The main window by the hot key, with the keyboard.
+    void showMain() {
+        key("super+alt");
+        QString w;
+        QTRY_VERIFY_WITH_TIMEOUT(!(w = mainWindow()).isEmpty(), 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(focusedWindow(), w, 3000);
+    }
+    // Escape puts the main window and the detailed window away at once.
+    void putAway() {
+        key("Escape");
+        QTRY_VERIFY_WITH_TIMEOUT(mainWindow().isEmpty(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(detailsWindow().isEmpty(), 3000);
+        QVERIFY(boxes().isEmpty());
     }
 
     void stop() {
@@ -165,6 +194,65 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(focusedWindow(), w, 10000);
         key("b");
         QTRY_VERIFY_WITH_TIMEOUT(logged("'70002'") > bintBefore, 10000);
+        QVERIFY(boxes().isEmpty());
+        QCOMPARE(m_program->state(), QProcess::Running);
+    }
+
+    // Moving through the products while the panes that follow them wait: the
+    // analogs on a table the server keeps locked (the batches came), then the
+    // other pharmacies' look-up behind the proxy that stopped forwarding.
+    // Each time the keys move the catalog, Escape puts the windows away and
+    // the hot key brings the main one back at once, long before the link's
+    // 30 s; once the server answers, the analogs follow the keys again and a
+    // product opens.
+    void productsMoveWhileThePanesWait() {
+        startShownOnce(30);
+        QSqlDatabase locker = m_db.connect(m_db.server().user, m_db.server().password);
+        QVERIFY2(locker.isValid(), qPrintable(m_db.errorString()));
+        auto unlock = qScopeGuard([&] { QSqlQuery(locker).exec("UNLOCK TABLES"); });
+        const int analogsBefore = logged("FROM analog a");
+        showMain();
+        // The showing after Escape brings the panes to the first product.
+        QTRY_VERIFY_WITH_TIMEOUT(logged("FROM analog a") > analogsBefore, 10000);
+
+        QSqlQuery lock(locker);
+        QVERIFY2(lock.exec("LOCK TABLES analog WRITE"), qPrintable(lock.lastError().text()));
+        key("Down");
+        QTRY_VERIFY_WITH_TIMEOUT(
+            m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST "
+                                       "WHERE USER = %1 AND INFO LIKE '%FROM analog a%'")
+                            .arg(sqlString(m_user)))
+                    .toInt() == 1,
+            10000);
+        key("Down");
+        putAway();
+        showMain();
+        QVERIFY(QSqlQuery(locker).exec("UNLOCK TABLES"));
+
+        // The detailed window takes the keyboard; its look-up comes 1.5 s
+        // after the opening and waits. Its Escape, then the main window's.
+        key("Return");
+        QString details;
+        QTRY_VERIFY_WITH_TIMEOUT(!(details = detailsWindow()).isEmpty(), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(focusedWindow(), details, 3000);
+        m_proxy->stall();
+        QTest::qWait(2500);
+        key("Escape");
+        QTRY_VERIFY_WITH_TIMEOUT(detailsWindow().isEmpty(), 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(focusedWindow(), mainWindow(), 3000);
+        key("Down");
+        putAway();
+        showMain();
+        key("Up");
+        QTest::qWait(500);
+        QVERIFY(boxes().isEmpty());
+
+        m_proxy->resume();
+        const int analogsAfter = logged("FROM analog a");
+        key("Down");
+        QTRY_VERIFY_WITH_TIMEOUT(logged("FROM analog a") > analogsAfter, 10000);
+        key("Return");
+        QTRY_VERIFY_WITH_TIMEOUT(!detailsWindow().isEmpty(), 10000);
         QVERIFY(boxes().isEmpty());
         QCOMPARE(m_program->state(), QProcess::Running);
     }
