@@ -120,6 +120,14 @@ class TestE2eHung : public QObject {
         QTRY_VERIFY_WITH_TIMEOUT(!(w = mainWindow()).isEmpty(), 3000);
         QTRY_COMPARE_WITH_TIMEOUT(focusedWindow(), w, 3000);
     }
+    // The showing's question whether the products changed has reached the
+    // server, and the catalog, back on its first row after Escape, has had
+    // its pause, its batches and its analogs: a key pressed now is not
+    // overtaken by them.
+    void settleAfterShowing(int stampsBefore) {
+        QTRY_VERIFY_WITH_TIMEOUT(logged("SELECT UPDATE_TIME, CREATE_TIME") > stampsBefore, 15000);
+        QTest::qWait(2000);
+    }
     // Escape puts the main window and the detailed window away at once.
     void putAway() {
         key("Escape");
@@ -226,8 +234,10 @@ private slots:
             10000);
         key("Down");
         putAway();
+        int stamps = logged("SELECT UPDATE_TIME, CREATE_TIME");
         showMain();
         QVERIFY(QSqlQuery(locker).exec("UNLOCK TABLES"));
+        settleAfterShowing(stamps);
 
         // The detailed window takes the keyboard; its look-up comes 1.5 s
         // after the opening and waits. Its Escape, then the main window's.
@@ -242,12 +252,14 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(focusedWindow(), mainWindow(), 3000);
         key("Down");
         putAway();
+        stamps = logged("SELECT UPDATE_TIME, CREATE_TIME");
         showMain();
         key("Up");
         QTest::qWait(500);
         QVERIFY(boxes().isEmpty());
 
         m_proxy->resume();
+        settleAfterShowing(stamps);
         const int analogsAfter = logged("FROM analog a");
         key("Down");
         QTRY_VERIFY_WITH_TIMEOUT(logged("FROM analog a") > analogsAfter, 10000);
