@@ -220,6 +220,9 @@ class TestE2eFlows : public QObject {
         key("super+alt");
         QTRY_VERIFY_WITH_TIMEOUT(!window(kMainTitle).isEmpty(), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(logged("%FROM `products` order by name%") > 0, 10000);
+        // The batches are asked for once the rows are in the grid: a key
+        // pressed now finds them.
+        QTRY_VERIFY_WITH_TIMEOUT(logged("%left join mnn m on p.code_mnn=m.code%") > 0, 10000);
         QTRY_COMPARE_WITH_TIMEOUT(active(), window(kMainTitle), 10000);
     }
     void escapeMain() {
