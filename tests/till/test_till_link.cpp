@@ -310,6 +310,8 @@ private slots:
         form->OpenTillProduct(QStringLiteral("121"));
         QTRY_VERIFY(!form->till->lookingUpTillCode());
         QCOMPARE(form->tillProduct(), QStringLiteral("12"));
+        // Its opening (the batches, then the worker's link) is over.
+        QTRY_VERIFY(!form->catalog->batchesLoading() && !form->prepInfo->opening());
         info->hide();
         openProduct("10");
         tillReport(tillCode);
