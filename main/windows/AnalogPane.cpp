@@ -4,6 +4,7 @@
 #include "database/CentralConnection.h"
 #include "database/DbError.h"
 #include "database/Query.h"
+#include "database/StatementRunner.h"
 #include "logic/RowColours.h"
 #include "settings/Session.h"
 #include "windows/CatalogPanes.h"
@@ -16,6 +17,8 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLabel>
+#include <QPointer>
 #include <QRadioButton>
 #include <QScopedValueRollback>
 #include <QTimer>
@@ -23,6 +26,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <memory>
 
 using namespace tovirel;
 using tovirel::grid::CellParams;
@@ -34,6 +38,10 @@ const QString kPrice = QStringLiteral("Цена");
 const QString kExpiry = QStringLiteral("Срок");
 constexpr int kAnalogCodeColumn = 2;
 constexpr int kKindsHeight = 34;
+const QString kAnalogsPane = QStringLiteral("analogs");
+// An answer that takes longer is late: the rows of the product before go,
+// and the pane says it is loading. A quick one comes without a flicker.
+constexpr int kLateMs = 300;
 
 } // namespace
 
@@ -72,6 +80,24 @@ TAnalogPane::TAnalogPane(Workstation &workstation, QWidget *form, TCatalogPanes 
     layout->activate();
     windows::titleMarkColumns(AnalogGrid);
     AnalogGrid->setDataset(AnalogFDQuery);
+    LoadingLabel = new QLabel(QStringLiteral("Загрузка аналогов…"), AnalogGrid->viewport());
+    LoadingLabel->setObjectName(QStringLiteral("AnalogLoadingLabel"));
+    LoadingLabel->move(8, 8);
+    LoadingLabel->adjustSize();
+    LoadingLabel->hide();
+    m_late = new QTimer(this);
+    m_late->setSingleShot(true);
+    m_late->setInterval(kLateMs);
+    connect(m_late, &QTimer::timeout, this, &TAnalogPane::showLate);
+    // Put away, the pane waits for nothing: the link has closed, and the
+    // next showing asks again.
+    connect(&workstation, &Workstation::mainWindowPutAwayByEscape, this, [this] {
+        if (loading()) {
+            m_workstation.centralRunner()->cancel(kAnalogsPane);
+            m_settled = false;
+        }
+        endLoading();
+    });
 
     // Only a change of the selected item is a click on the selector.
     connect(RadioGroup1Items, &QButtonGroup::idToggled, this, [this](int, bool checked) {
@@ -112,43 +138,105 @@ QString TAnalogPane::analogCode() const {
 }
 
 void TAnalogPane::GetAnalog(const QString &code, int AnalogType) {
-    db::Connection *connection = m_workstation.central();
     const Session &session = m_workstation.session();
-    try {
-        connection->open();
-    } catch (const db::DbError &e) {
-        showDbError(m_form, e, db::DbError::Connect);
+    // Nothing to show needs no server: the previous product's analogs stay.
+    if (session.AptNumber() == QLatin1String("0") || m_catalog.FDQuery1->isEmpty())
         return;
-    }
-    if (!connection->isOpen() || session.AptNumber() == QLatin1String("0") ||
-        m_catalog.FDQuery1->isEmpty())
+    const Asked asked{code, session.AptNumber(), AnalogType, session.srok()};
+    if (m_settled && asked == m_asked && (AnalogFDQuery->isOpen() || loading()))
         return;
-    if (m_settled && AnalogFDQuery->isOpen() && code == m_loadedCode &&
-        AnalogType == m_loadedKind && session.AptNumber() == m_loadedApt &&
-        session.srok() == m_loadedSrok)
-        return;
-    m_settled = false;
-    AnalogFDQuery->clearSql();
-    for (const QString &line : windows::sql::analogs())
-        AnalogFDQuery->addSql(line);
-    AnalogFDQuery->setParam(QStringLiteral("code"), code);
-    AnalogFDQuery->setParam(QStringLiteral("apt"), session.AptNumber());
-    AnalogFDQuery->setParamValue(QStringLiteral("srok"), session.srok());
-    AnalogFDQuery->setParamValue(QStringLiteral("AnalogType"), AnalogType);
-    try {
-        // The grid follows the new rows; that is no selection of the user's.
-        const QScopedValueRollback loading(m_loading, true);
-        AnalogFDQuery->open();
-    } catch (const db::DbError &e) {
-        showDbError(m_form, e, db::DbError::Execute);
-        return;
-    }
     m_settled = true;
-    m_loadedCode = code;
-    m_loadedKind = AnalogType;
-    m_loadedApt = session.AptNumber();
-    m_loadedSrok = session.srok();
-    FormatAnalog();
+    m_asked = asked;
+    const QStringList lines = windows::sql::analogs();
+    struct Answer {
+        bool reached = false; // the link opened
+        db::Rows rows;
+    };
+    auto answer = std::make_shared<Answer>();
+    QPointer<TAnalogPane> self(this);
+    m_workstation.centralRunner()->read(
+        kAnalogsPane,
+        [answer, lines, asked](db::Connection &link) {
+            link.open();
+            answer->reached = true;
+            db::Query q(&link);
+            for (const QString &line : lines)
+                q.addSql(line);
+            q.setParam(QStringLiteral("code"), asked.code);
+            q.setParam(QStringLiteral("apt"), asked.apt);
+            q.setParamValue(QStringLiteral("srok"), asked.srok);
+            q.setParamValue(QStringLiteral("AnalogType"), asked.kind);
+            q.open();
+            q.takeRows(&answer->rows.fields, &answer->rows.cells);
+        },
+        [self, answer, lines, asked](const std::optional<db::DbError> &error) {
+            if (!self)
+                return;
+            TAnalogPane &pane = *self;
+            pane.endLoading();
+            // The catalog has moved on meanwhile: these are not its analogs,
+            // and its own pause asks for them.
+            if (pane.m_catalog.FDQuery1->text(QStringLiteral("code")) != asked.code) {
+                pane.m_settled = false;
+                return;
+            }
+            // A box over a hidden window would greet the next showing out
+            // of turn.
+            const bool shown = pane.m_form->isVisible();
+            if (error) {
+                pane.m_settled = false;
+                if (!answer->reached) {
+                    // The grid keeps what it showed.
+                    if (shown)
+                        showDbError(pane.m_form, *error, db::DbError::Connect);
+                    return;
+                }
+                {
+                    const QScopedValueRollback binding(pane.m_binding, true);
+                    pane.AnalogFDQuery->close();
+                }
+                if (shown)
+                    showDbError(pane.m_form, *error, db::DbError::Execute);
+                return;
+            }
+            db::Query *q = pane.AnalogFDQuery;
+            q->clearSql();
+            for (const QString &line : lines)
+                q->addSql(line);
+            q->setParam(QStringLiteral("code"), asked.code);
+            q->setParam(QStringLiteral("apt"), asked.apt);
+            q->setParamValue(QStringLiteral("srok"), asked.srok);
+            q->setParamValue(QStringLiteral("AnalogType"), asked.kind);
+            {
+                // The grid follows the new rows; that is no selection of the user's.
+                const QScopedValueRollback binding(pane.m_binding, true);
+                q->adoptRows(std::move(answer->rows.fields), std::move(answer->rows.cells));
+            }
+            pane.FormatAnalog();
+        });
+    if (loading())
+        m_late->start();
+}
+
+bool TAnalogPane::loading() const {
+    return m_workstation.centralRunner()->pending(kAnalogsPane);
+}
+
+void TAnalogPane::showLate() {
+    if (!loading())
+        return;
+    // The rows on show are another product's or another kind's.
+    {
+        const QScopedValueRollback binding(m_binding, true);
+        AnalogFDQuery->close();
+    }
+    LoadingLabel->show();
+    LoadingLabel->raise();
+}
+
+void TAnalogPane::endLoading() {
+    m_late->stop();
+    LoadingLabel->hide();
 }
 
 void TAnalogPane::FormatAnalog() {
@@ -224,7 +312,7 @@ void TAnalogPane::AnalogGridCellClick() {
 }
 
 void TAnalogPane::AnalogGridSelectionChanged() {
-    if (m_loading)
+    if (m_binding)
         return;
     if (m_workstation.detailsShown())
         m_prepInfo.GetPrepInfo(analogCode(), true);

@@ -166,6 +166,9 @@ TCatalogPanes::TCatalogPanes(Workstation &workstation, QWidget *form, QGroupBox 
     connect(workstation.central(), &db::Connection::afterDisconnect, this, outlived);
     connect(workstation.centralRunner(), &db::StatementRunner::linkError, this, outlived);
     connect(workstation.centralRunner(), &db::StatementRunner::linkLost, this, outlived);
+    // Escape closes both links; the window's may have been closed already
+    // (the panes ask on the worker's), and then says nothing of it.
+    connect(&workstation, &Workstation::mainWindowPutAwayByEscape, this, outlived);
     connect(MainGrid, &DBGrid::cellClick, this, &TCatalogPanes::MainGridCellClick);
     connect(MainGrid, &DBGrid::gridSelectionChanged, this,
             &TCatalogPanes::MainGridSelectionChanged);

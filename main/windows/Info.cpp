@@ -3,6 +3,7 @@
 #include "app/Workstation.h"
 #include "database/MemRecord.h"
 #include "database/Query.h"
+#include "database/StatementRunner.h"
 #include "grid/DBGrid.h"
 #include "grid/VertGrid.h"
 #include "logic/OtherPharmacies.h"
@@ -16,16 +17,20 @@
 #include <QApplication>
 #include <QGroupBox>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include <exception>
+#include <memory>
 
 using namespace tovirel;
 
 namespace {
 
 const QString kOthers = QStringLiteral("Наличие в других:");
+const QString kOthersPane = QStringLiteral("other pharmacies");
+const QString kNotChecked = QStringLiteral("Наличие товара в других аптеках не проверено.");
 
 } // namespace
 
@@ -59,7 +64,10 @@ TInfoForm::TInfoForm(Workstation &workstation, TAnotherApt &another, QWidget *pa
             });
     connect(&m_workstation, &Workstation::mainFrameChanged, this,
             [this](const QRect &frame) { placeCompanion(this, frame, -2); });
-    connect(&m_workstation, &Workstation::mainWindowPutAwayByEscape, this, &QWidget::hide);
+    connect(&m_workstation, &Workstation::mainWindowPutAwayByEscape, this, [this] {
+        dropLookUp();
+        hide();
+    });
     // The other pharmacies' Escape is the way back here.
     connect(&m_another, &TAnotherApt::escaped, this, [this] { show(); });
 
@@ -149,32 +157,70 @@ void TInfoForm::Timer1Timer() {
     try {
         FindinAnotherApt(m_workstation.currentProduct());
     } catch (...) {
-        reportError(std::current_exception(),
-                    QStringLiteral("Наличие товара в других аптеках не проверено."));
+        reportError(std::current_exception(), kNotChecked);
     }
 }
 
 void TInfoForm::FindinAnotherApt(const QString &code) {
     if (code.isEmpty())
         return;
-    db::Query *q = m_another.AnotherAptQuery;
-    q->clearSql();
-    for (const QString &line : windows::sql::otherPharmacies())
-        q->addSql(line);
-    q->setParam(QStringLiteral("code"), code);
-    q->setParam(QStringLiteral("apt"), m_workstation.session().AptNumber());
-    q->setParam(QStringLiteral("apt_name"), logic::namePattern(m_workstation.ownName()));
-    q->open();
+    const QStringList lines = windows::sql::otherPharmacies();
+    const QString apt = m_workstation.session().AptNumber();
+    const QString aptName = logic::namePattern(m_workstation.ownName());
+    // The product shown when the look-up was asked: once another is shown,
+    // the answer is not its own.
+    const QString shown = m_workstation.currentProduct();
+    auto rows = std::make_shared<db::Rows>();
+    QPointer<TInfoForm> self(this);
+    m_workstation.centralRunner()->read(
+        kOthersPane,
+        [rows, lines, code, apt, aptName](db::Connection &link) {
+            db::Query q(&link);
+            for (const QString &line : lines)
+                q.addSql(line);
+            q.setParam(QStringLiteral("code"), code);
+            q.setParam(QStringLiteral("apt"), apt);
+            q.setParam(QStringLiteral("apt_name"), aptName);
+            q.open();
+            q.takeRows(&rows->fields, &rows->cells);
+        },
+        [self, rows, lines, code, apt, aptName, shown](const std::optional<db::DbError> &error) {
+            if (!self || self->m_workstation.currentProduct() != shown)
+                return;
+            try {
+                if (error)
+                    throw *error;
+                db::Query *q = self->m_another.AnotherAptQuery;
+                q->clearSql();
+                for (const QString &line : lines)
+                    q->addSql(line);
+                q->setParam(QStringLiteral("code"), code);
+                q->setParam(QStringLiteral("apt"), apt);
+                q->setParam(QStringLiteral("apt_name"), aptName);
+                q->adoptRows(std::move(rows->fields), std::move(rows->cells));
 
-    CDS->edit();
-    if (q->isEmpty()) {
-        CDS->setValue(kOthers, QStringLiteral("В других аптеках отсутствует"));
-        CDS->post();
-    } else {
-        CDS->setValue(kOthers, QStringLiteral("Есть в других аптеках!!"));
-        CDS->post();
-        m_another.FormatTable();
-    }
+                db::MemRecord *record = self->CDS;
+                record->edit();
+                if (q->isEmpty()) {
+                    record->setValue(kOthers, QStringLiteral("В других аптеках отсутствует"));
+                    record->post();
+                } else {
+                    record->setValue(kOthers, QStringLiteral("Есть в других аптеках!!"));
+                    record->post();
+                    self->m_another.FormatTable();
+                }
+            } catch (...) {
+                reportError(std::current_exception(), kNotChecked);
+            }
+        });
+}
+
+bool TInfoForm::lookingUp() const {
+    return m_workstation.centralRunner()->pending(kOthersPane);
+}
+
+void TInfoForm::dropLookUp() {
+    m_workstation.centralRunner()->cancel(kOthersPane);
 }
 
 void TInfoForm::DBVertGridEh1CellClick(int row) {
@@ -194,6 +240,7 @@ void TInfoForm::DBVertGridEh1CellClick(int row) {
 bool TInfoForm::FormKeyPress(QChar key) {
     if (key != QChar(27))
         return false;
+    dropLookUp();
     hide();
     return true;
 }

@@ -26,6 +26,9 @@ class VertGrid;
 // other pharmacies hold the product last shown, and a click on that row
 // opens their list (another) in its place. Created once, hidden, at start;
 // closing it hides it.
+//
+// The look-up runs on the central worker; its answer is taken only while
+// the product it was asked for is still the one shown, and Escape drops it.
 class TInfoForm : public QWidget {
     Q_OBJECT
 public:
@@ -45,9 +48,12 @@ public:
     // does not put the look-up off.
     void StartTimer1();
     void Timer1Timer();
-    // Throws tovirel::db::DbError when the statement fails; the record is
-    // then untouched.
+    // Asks the worker which other pharmacies hold code; the record and the
+    // other pharmacies' list take the answer. A failed statement goes to the
+    // general error report, and the record is then untouched.
     void FindinAnotherApt(const QString &code);
+    // A look-up waits for the worker.
+    bool lookingUp() const;
     void DBVertGridEh1CellClick(int row);
     // True when the key was Escape and has been handled.
     bool FormKeyPress(QChar key);
@@ -66,6 +72,8 @@ private:
     // again and activates it.
     void watchForClick();
     bool m_watchingForClick = false;
+    // Drops the look-up on its way.
+    void dropLookUp();
 
     tovirel::Workstation &m_workstation;
     TAnotherApt &m_another;

@@ -5,6 +5,7 @@
 #include "database/DbError.h"
 #include "database/MemRecord.h"
 #include "database/Query.h"
+#include "database/StatementRunner.h"
 #include "logic/Address.h"
 #include "logic/PositionInfo.h"
 #include "settings/Session.h"
@@ -15,6 +16,7 @@
 
 #include <QGroupBox>
 #include <QLabel>
+#include <QPointer>
 #include <QTimer>
 
 using namespace tovirel;
@@ -22,6 +24,7 @@ using namespace tovirel;
 namespace {
 
 const QColor kAddressBlue(0x00, 0x00, 0xFF);
+const QString kDetailsPane = QStringLiteral("details");
 
 // A field of a list's current row; nothing without a current row.
 QVariant field(const db::Query *q, const QString &name) {
@@ -102,6 +105,9 @@ TPrepInfoPanel::TPrepInfoPanel(Workstation &workstation, QWidget *form, TCatalog
     Label6->setAccessibleName(QStringLiteral("Адрес хранения:"));
     Label8->setAccessibleName(QStringLiteral("Мнн:"));
     windows::keepFittedToTexts(PrepInfoBox);
+    // Put away with its companions, the main window opens nothing more.
+    connect(&workstation, &Workstation::mainWindowPutAwayByEscape, this,
+            [this] { m_workstation.centralRunner()->cancel(kDetailsPane); });
 }
 
 void TPrepInfoPanel::fitToTexts() {
@@ -146,22 +152,42 @@ void TPrepInfoPanel::SetAddress(const QString &addr) {
 
 void TPrepInfoPanel::GetPrepInfo(const QString &code, bool analog) {
     m_catalog.Timer2->stop();
-    db::Connection *connection = m_workstation.central();
-    try {
-        connection->open();
-    } catch (const db::DbError &e) {
-        showDbError(m_form, e, db::DbError::Connect);
+    // Nothing to open (no pharmacy, the catalog never shown or put away)
+    // needs no server.
+    if (m_workstation.session().AptNumber() == QLatin1String("0") ||
+        m_catalog.FDQuery1->isEmpty())
         return;
-    }
-    if (connection->isOpen() && m_workstation.session().AptNumber() != QLatin1String("0") &&
-        !m_catalog.FDQuery1->isEmpty())
-        FillPrepInfo(code, analog);
+    // What the lists show now is what was opened, whatever they show when
+    // the worker answers; so is whether the till opened it.
+    const QList<logic::DetailRow> rows = detailRows(analog);
+    const bool quiet = quietly;
+    QPointer<TPrepInfoPanel> self(this);
+    m_workstation.centralRunner()->read(
+        kDetailsPane, [](db::Connection &link) { link.open(); },
+        [self, code, rows, quiet](const std::optional<db::DbError> &error) {
+            if (!self)
+                return;
+            if (error) {
+                showDbError(self->m_form, *error, db::DbError::Connect);
+                return;
+            }
+            if (self->m_workstation.session().AptNumber() != QLatin1String("0") &&
+                !self->m_catalog.FDQuery1->isEmpty())
+                self->m_workstation.openProduct(code, rows, quiet);
+        });
+}
+
+bool TPrepInfoPanel::opening() const {
+    return m_workstation.centralRunner()->pending(kDetailsPane);
+}
+
+QList<logic::DetailRow> TPrepInfoPanel::detailRows(bool analog) const {
+    const db::Query *nomenklatura = m_catalog.FDQueryNomenklatura;
+    if (analog || !nomenklatura->isEmpty())
+        return logic::detailRows(analog ? analogRow(AnalogFDQuery) : nomenklaturaRow(nomenklatura));
+    return {};
 }
 
 void TPrepInfoPanel::FillPrepInfo(const QString &code, bool analog) {
-    QList<logic::DetailRow> rows;
-    const db::Query *nomenklatura = m_catalog.FDQueryNomenklatura;
-    if (analog || !nomenklatura->isEmpty())
-        rows = logic::detailRows(analog ? analogRow(AnalogFDQuery) : nomenklaturaRow(nomenklatura));
-    m_workstation.openProduct(code, rows, quietly);
+    m_workstation.openProduct(code, detailRows(analog), quietly);
 }

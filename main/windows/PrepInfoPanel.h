@@ -1,5 +1,8 @@
 #pragma once
 
+#include "logic/PositionInfo.h"
+
+#include <QList>
 #include <QObject>
 #include <QString>
 
@@ -19,6 +22,11 @@ class Query;
 // current nomenclature or analogs row, and what the detailed information
 // window shows when a product is opened, which goes to the workstation. The
 // main window owns it and wires the lists to it.
+//
+// Opening a product asks the central worker whether its link is there
+// (connecting it if need be), so that a server that hangs holds up the
+// opening, not the window; the detailed window then shows the rows the
+// lists had when the product was opened.
 class TPrepInfoPanel : public QObject {
     Q_OBJECT
 public:
@@ -38,13 +46,20 @@ public:
     // From the analogs' current row; the INN stays the catalog product's.
     void FillFromAnalogs();
     void SetAddress(const QString &addr);
+    // Opens code in the detailed window once the worker's link is there; a
+    // later opening supersedes one still waiting.
     void GetPrepInfo(const QString &code, bool analog);
+    // An opening waits for the worker.
+    bool opening() const;
     // The detailed window's rows of the product opened.
     void FillPrepInfo(const QString &code, bool analog);
 
 private:
     // Captions and values apart, whatever the font (windows/FitTexts.h).
     void fitToTexts();
+    // The rows the detailed window shows from the lists' current rows; none
+    // from an empty nomenclature (the window keeps what it had).
+    QList<tovirel::logic::DetailRow> detailRows(bool analog) const;
     // Controls.
     QLabel *Label1 = nullptr; // Остаток:
     QLabel *BalanceLabel = nullptr;

@@ -3,6 +3,7 @@
 #include "app/Workstation.h"
 #include "database/CentralConnection.h"
 #include "database/Query.h"
+#include "database/StatementRunner.h"
 #include "grid/DBGrid.h"
 #include "ui/Application.h"
 #include "ui/Look.h"
@@ -13,13 +14,16 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QScopedValueRollback>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include <exception>
+#include <memory>
 
 using namespace tovirel;
+using tovirel::db::StatementRunner;
 using tovirel::grid::DBGrid;
 
 namespace {
@@ -27,6 +31,21 @@ namespace {
 const QString kName = QStringLiteral("Наименование");
 constexpr int kMinimumLength = 4;
 constexpr int kPauseMs = 1000;
+const QString kInnPane = QStringLiteral("inn search");
+const QString kInnProductsPane = QStringLiteral("inn products");
+
+// A list's statement as the worker runs it: the rows it read come back.
+StatementRunner::Job rowsOf(const QStringList &lines, const QString &param, const QString &value,
+                            std::shared_ptr<db::Rows> rows) {
+    return [lines, param, value, rows](db::Connection &link) {
+        db::Query q(&link);
+        for (const QString &line : lines)
+            q.addSql(line);
+        q.setParam(param, value);
+        q.open();
+        q.takeRows(&rows->fields, &rows->cells);
+    };
+}
 
 // What fails here goes to the general error report.
 template <class F> void reported(F &&handler) {
@@ -77,6 +96,11 @@ TMnnForm::TMnnForm(Workstation &workstation, QWidget *parent)
     MNNEdit->setAccessibleName(QStringLiteral("Введите МНН"));
     MNNEdit->setGeometry(16, 44, 289, 21);
     Label1->setBuddy(MNNEdit);
+    SearchingLabel = new QLabel(QStringLiteral("Поиск…"), GroupBox1);
+    SearchingLabel->setObjectName(QStringLiteral("SearchingLabel"));
+    SearchingLabel->move(312, 47);
+    SearchingLabel->adjustSize();
+    SearchingLabel->hide();
 
     MnnDBGridEh = newGrid(GroupBox2, "MnnDBGridEh");
     ProductsDBGridEh = newGrid(GroupBox3, "ProductsDBGridEh");
@@ -138,6 +162,18 @@ void TMnnForm::showEvent(QShowEvent *event) {
     FormShow();
 }
 
+void TMnnForm::hideEvent(QHideEvent *event) {
+    QWidget::hideEvent(event);
+    // Put away, the window waits for nothing: what comes would move the
+    // catalog behind the pharmacist's back.
+    SearchPause->stop();
+    Timer1->stop();
+    StatementRunner *runner = m_workstation.centralRunner();
+    runner->cancel(kInnPane);
+    runner->cancel(kInnProductsPane);
+    showLoading();
+}
+
 void TMnnForm::FormShow() {
     activateWindow();
     setFocus();
@@ -164,49 +200,103 @@ void TMnnForm::Search() {
         messageBoxes().show(this, MessageBoxes::Icon::None, QStringLiteral("Минимум 4 символа!"));
         return;
     }
-    // A search still waiting for its second is overtaken by this one.
+    // A search still waiting for its second, or for its products, is
+    // overtaken by this one.
     SearchPause->stop();
-    MNNFDQuery->clearSql();
-    for (const QString &line : windows::sql::innSearch())
-        MNNFDQuery->addSql(line);
-    MNNFDQuery->setParam(QStringLiteral("name"), QLatin1Char('%') + text + QLatin1Char('%'));
-    {
-        const QScopedValueRollback loading(m_loading, true);
-        MNNFDQuery->open();
-    }
-    FormatMnn();
-    SearchPause->start();
+    StatementRunner *runner = m_workstation.centralRunner();
+    runner->cancel(kInnProductsPane);
+    const QStringList lines = windows::sql::innSearch();
+    const QString name = QLatin1Char('%') + text + QLatin1Char('%');
+    auto rows = std::make_shared<db::Rows>();
+    QPointer<TMnnForm> self(this);
+    runner->read(kInnPane, rowsOf(lines, QStringLiteral("name"), name, rows),
+                 [self, lines, name, rows](const std::optional<db::DbError> &error) {
+                     if (!self)
+                         return;
+                     self->showLoading();
+                     reported([&] {
+                         db::Query *q = self->MNNFDQuery;
+                         if (error) {
+                             q->close();
+                             throw *error;
+                         }
+                         q->clearSql();
+                         for (const QString &line : lines)
+                             q->addSql(line);
+                         q->setParam(QStringLiteral("name"), name);
+                         {
+                             const QScopedValueRollback loading(self->m_loading, true);
+                             q->adoptRows(std::move(rows->fields), std::move(rows->cells));
+                         }
+                         self->FormatMnn();
+                         // The second runs from the list on screen.
+                         self->SearchPause->start();
+                     });
+                 });
+    showLoading();
 }
 
 void TMnnForm::SearchPauseTimer() {
     if (MNNFDQuery->isEmpty())
         return;
-    LoadProducts();
-    MnnDBGridEh->setFocus();
-    if (ProductsFDQuery->isEmpty())
-        return;
-    MoveCatalog();
+    LoadProducts([this] {
+        MnnDBGridEh->setFocus();
+        if (ProductsFDQuery->isEmpty())
+            return;
+        MoveCatalog();
+    });
 }
 
 void TMnnForm::Timer1Timer() {
     Timer1->stop();
     if (MNNFDQuery->isEmpty())
         return;
-    LoadProducts();
-    if (!ProductsFDQuery->isEmpty())
-        MoveCatalog();
+    LoadProducts([this] {
+        if (!ProductsFDQuery->isEmpty())
+            MoveCatalog();
+    });
 }
 
-void TMnnForm::LoadProducts() {
-    ProductsFDQuery->clearSql();
-    for (const QString &line : windows::sql::innProducts())
-        ProductsFDQuery->addSql(line);
-    ProductsFDQuery->setParam(QStringLiteral("code_mnn"), MNNFDQuery->text(QStringLiteral("code")));
-    {
-        const QScopedValueRollback loading(m_loading, true);
-        ProductsFDQuery->open();
-    }
-    FormatProducts();
+void TMnnForm::LoadProducts(std::function<void()> then) {
+    const QStringList lines = windows::sql::innProducts();
+    const QString inn = MNNFDQuery->text(QStringLiteral("code"));
+    auto rows = std::make_shared<db::Rows>();
+    QPointer<TMnnForm> self(this);
+    m_workstation.centralRunner()->read(
+        kInnProductsPane, rowsOf(lines, QStringLiteral("code_mnn"), inn, rows),
+        [self, lines, inn, rows, then = std::move(then)](const std::optional<db::DbError> &error) {
+            if (!self)
+                return;
+            self->showLoading();
+            reported([&] {
+                db::Query *q = self->ProductsFDQuery;
+                if (error) {
+                    q->close();
+                    throw *error;
+                }
+                q->clearSql();
+                for (const QString &line : lines)
+                    q->addSql(line);
+                q->setParam(QStringLiteral("code_mnn"), inn);
+                {
+                    const QScopedValueRollback loading(self->m_loading, true);
+                    q->adoptRows(std::move(rows->fields), std::move(rows->cells));
+                }
+                self->FormatProducts();
+                if (then)
+                    then();
+            });
+        });
+    showLoading();
+}
+
+bool TMnnForm::loading() const {
+    const StatementRunner *runner = m_workstation.centralRunner();
+    return runner->pending(kInnPane) || runner->pending(kInnProductsPane);
+}
+
+void TMnnForm::showLoading() {
+    SearchingLabel->setVisible(loading());
 }
 
 void TMnnForm::MoveCatalog() {

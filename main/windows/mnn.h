@@ -4,6 +4,8 @@
 
 #include <QWidget>
 
+#include <functional>
+
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -28,6 +30,12 @@ class DBGrid;
 //
 // Its statements are not guarded with the database error box: a failure
 // goes to the general error report and the search stops where it failed.
+//
+// They run on the central worker, so that the window, the hot keys and the
+// catalog answer while the server hangs; the lists take the rows when they
+// come, and "Поиск…" beside the edit says that they are on their way. A new
+// search supersedes the one before and its products; hiding the window
+// drops whatever waits, and the second's pause and the click's with it.
 class TMnnForm : public QWidget {
     Q_OBJECT
 public:
@@ -53,8 +61,11 @@ public:
     void Search();
     void SearchPauseTimer();
     void Timer1Timer();
-    // The products of the INN list's current row.
-    void LoadProducts();
+    // Asks for the products of the INN list's current row; once they are
+    // listed, then runs.
+    void LoadProducts(std::function<void()> then = {});
+    // A search or a products list is on its way.
+    bool loading() const;
     // The main catalog to the products list's current product, by name.
     void MoveCatalog();
     void FormatMnn();
@@ -66,18 +77,21 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     // Controls.
     QGroupBox *GroupBox1 = nullptr; // Поиск по МНН
     QLabel *Label1 = nullptr;
     QLineEdit *MNNEdit = nullptr;
+    QLabel *SearchingLabel = nullptr; // "Поиск…" while a list is on its way
     QGroupBox *GroupBox2 = nullptr; // Найденные МНН
     tovirel::grid::DBGrid *MnnDBGridEh = nullptr;
     QGroupBox *GroupBox3 = nullptr; // Позиции соответствующие МНН
     tovirel::grid::DBGrid *ProductsDBGridEh = nullptr;
 
     void StartTimer1();
+    void showLoading();
 
     tovirel::Workstation &m_workstation;
     // Set while a list is being opened: its grid following the new rows is

@@ -1,11 +1,14 @@
 // The analogs pane of the main window against the private MariaDB,
 // offscreen with the fake platform; message boxes are captured. Products
 // are chosen in the catalog as the pharmacist chooses them, and the panes
-// follow after their pauses.
+// follow after their pauses. The program reaches the server through a
+// proxy of the test's that can stop forwarding, as a hung server does.
 #include "CentralFixture.h"
 #include "Controls.h"
+#include "StallingProxy.h"
 #include "TestProgram.h"
 #include "database/MemRecord.h"
+#include "database/StatementRunner.h"
 #include "platform/fake/FakePlatform.h"
 #include "program/Program.h"
 #include "settings/Session.h"
@@ -35,6 +38,7 @@ using tovirel::grid::CellParams;
 using tovirel::test::CentralFixture;
 using tovirel::test::ConfigKeys;
 using tovirel::test::control;
+using tovirel::test::StallingProxyThread;
 using tovirel::test::TestProgram;
 
 namespace {
@@ -78,14 +82,30 @@ class TestAnalogs : public QObject {
     Q_OBJECT
 
     CentralFixture f;
+    std::unique_ptr<StallingProxyThread> proxy;
     TestProgram prog;
     CapturingMessageBoxes &m_boxes = prog.boxes;
     TMainForm *form = nullptr;
     TAnalogPane *pane = nullptr;
 
     void writeConfig() {
-        prog.writeConfig(test::counterKeys(f.settings()) + ConfigKeys{{"Apteka", "srok", "180"}});
+        CentralSettings through = f.settings();
+        through.server = QStringLiteral("127.0.0.1");
+        through.port = proxy->port();
+        // A statement that waits while the proxy is stalled gets its answer
+        // when it forwards again, not a time-out.
+        prog.writeConfig(test::counterKeys(through) + ConfigKeys{{"Apteka", "srok", "180"},
+                                                                 {"DataBase", "timeout", "30"}});
     }
+    // Until the worker has done everything asked of it before now.
+    void workerCaughtUp() {
+        bool done = false;
+        form->workstation().centralRunner()->read(
+            QStringLiteral("probe"), [](db::Connection &) {},
+            [&done](const std::optional<db::DbError> &) { done = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(done, 10000);
+    }
+    QLabel *loadingLabel() { return control<QLabel>(form, "AnalogLoadingLabel"); }
     db::Query *analogs() { return pane->AnalogFDQuery; }
     // Clicks a product's row in the catalog and waits until both pauses have
     // run out.
@@ -100,9 +120,12 @@ class TestAnalogs : public QObject {
         QCOMPARE(catalog->text(QStringLiteral("code")), code);
         settle();
     }
+    // Until the pauses have run out and what they asked for has come.
     void settle() {
-        QTRY_VERIFY_WITH_TIMEOUT(
-            !form->catalog->Timer2->isActive() && !form->catalog->Timer3->isActive(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(!form->catalog->Timer2->isActive() &&
+                                     !form->catalog->Timer3->isActive() &&
+                                     !form->catalog->batchesLoading() && !pane->loading(),
+                                 3000);
     }
     // The analogs as product code and batch price, in the order shown (each
     // batch of the fixture has a price of its own).
@@ -142,11 +165,25 @@ private slots:
     void initTestCase() {
         QVERIFY2(f.create(QStringLiteral("analogs")), qPrintable(f.mysql.errorString()));
         QVERIFY2(f.mysql.runScript(QString::fromUtf8(kFixture)), qPrintable(f.mysql.errorString()));
+        proxy = std::make_unique<StallingProxyThread>(f.settings().server, f.settings().port);
+        QVERIFY(proxy->listening());
         writeConfig();
         QVERIFY(prog.start());
         form = prog.mainForm();
         QVERIFY(form && form->analogs);
         pane = form->analogs;
+
+        // Never shown since start, with the server hung: the catalog is
+        // empty, and neither a product nor a kind asks the server anything.
+        proxy->stall();
+        QVERIFY(!form->isVisible());
+        form->GetAnalog(QStringLiteral("100"), 1);
+        pane->setItemIndex(1);
+        QVERIFY(!pane->loading());
+        QVERIFY(!analogs()->isOpen());
+        pane->setItemIndex(0);
+        proxy->resume();
+        QVERIFY(m_boxes.boxes.isEmpty());
     }
     void init() {
         m_boxes.boxes.clear();
@@ -160,10 +197,15 @@ private slots:
         settle();
     }
     void cleanup() {
+        // A test that failed while the server hung leaves it answering.
+        proxy->resume();
         if (prog.program().infoForm)
             prog.program().infoForm->hide();
     }
-    void cleanupTestCase() { prog.stop(); }
+    void cleanupTestCase() {
+        prog.stop();
+        proxy.reset();
+    }
 
     void kindSelectorAndEmptyGridAtStart() {
         QCOMPARE(pane->RadioGroup1Items->buttons().size(), 3);
@@ -275,10 +317,12 @@ private slots:
         chooseProduct(QStringLiteral("100"));
         QSignalSpy loads(analogs(), &db::Query::opened);
         QTest::mouseClick(pane->RadioGroup1Items->button(1), Qt::LeftButton);
+        QTRY_VERIFY(!pane->loading());
         QCOMPARE(loads.size(), 1);
         QCOMPARE(rows(), QStringList({"105/33"}));
         QCOMPARE(form->SelectedAnalogKind(), 2);
         QTest::mouseClick(pane->RadioGroup1Items->button(2), Qt::LeftButton);
+        QTRY_VERIFY(!pane->loading());
         QVERIFY(analogs()->isOpen());
         QVERIFY(analogs()->isEmpty());
         // The kind stays for the next product.
@@ -286,6 +330,7 @@ private slots:
         QCOMPARE(form->SelectedAnalogKind(), 3);
         QVERIFY(analogs()->isEmpty());
         pane->setItemIndex(0);
+        QTRY_VERIFY(!pane->loading());
         QCOMPARE(rows(), QStringList({"100/10"}));
         QVERIFY(m_boxes.boxes.isEmpty());
     }
@@ -325,7 +370,8 @@ private slots:
         g->setFocus();
         QTest::keyClick(g, Qt::Key_Return);
         QVERIFY(!form->catalog->Timer2->isActive());
-        QVERIFY(info->isVisible());
+        // It opens once the worker's link has said it is there.
+        QTRY_VERIFY(info->isVisible());
         QCOMPARE(form->workstation().currentProduct(), QStringLiteral("101"));
         QCOMPARE(info->CDS->value(QStringLiteral("Цена:")), QStringLiteral("40 руб."));
         QCOMPARE(info->CDS->value(QStringLiteral("Дозировка:")), QStringLiteral("500 мг"));
@@ -334,7 +380,7 @@ private slots:
         const int c = rowOfBatch("60");
         QTest::mouseClick(g->viewport(), Qt::LeftButton, {},
                           g->visualRect(g->model()->index(c, 3)).center());
-        QCOMPARE(form->workstation().currentProduct(), QStringLiteral("102"));
+        QTRY_COMPARE(form->workstation().currentProduct(), QStringLiteral("102"));
         QCOMPARE(info->CDS->value(QStringLiteral("Цена:")), QStringLiteral("60 руб."));
         QCOMPARE(control<QLabel>(form, "PriceLabel")->text(), QStringLiteral("60 руб."));
     }
@@ -366,6 +412,7 @@ private slots:
         QCOMPARE(analogs()->recordCount(), 6);
         QVERIFY(f.mysql.exec(QStringLiteral("rename table analog to analog_away")));
         pane->setItemIndex(1);
+        QTRY_VERIFY(!pane->loading());
         QVERIFY(f.mysql.exec(QStringLiteral("rename table analog_away to analog")));
         QCOMPARE(m_boxes.boxes.size(), 1);
         QCOMPARE(m_boxes.boxes[0].icon, MessageBoxes::Icon::Error);
@@ -377,7 +424,95 @@ private slots:
         // The same kind again after the failure is loaded, not taken as done.
         pane->setItemIndex(0);
         pane->setItemIndex(1);
+        QTRY_VERIFY(!pane->loading());
         QCOMPARE(rows(), QStringList({"105/33"}));
+    }
+
+    // The server hangs with the kind just changed: the pane answers at once,
+    // keeps the rows it had for a moment, then drops them and says it is
+    // loading; a later kind supersedes the first, and only its rows bind
+    // when the server answers again.
+    void aHungServerLeavesThePaneAnswering() {
+        chooseProduct(QStringLiteral("100"));
+        QCOMPARE(analogs()->recordCount(), 6);
+        QSignalSpy loads(analogs(), &db::Query::opened);
+        proxy->stall();
+        pane->setItemIndex(1);
+        QVERIFY(pane->loading());
+        QCOMPARE(analogs()->recordCount(), 6);
+        QTRY_VERIFY(loadingLabel()->isVisible());
+        QVERIFY(analogs()->isEmpty());
+        // The kind before again: the question waits behind the first.
+        pane->setItemIndex(0);
+        QVERIFY(pane->loading());
+        QTest::qWait(200);
+        QVERIFY(m_boxes.boxes.isEmpty());
+        proxy->resume();
+        QTRY_VERIFY_WITH_TIMEOUT(!pane->loading(), 10000);
+        workerCaughtUp();
+        QCOMPARE(loads.size(), 1);
+        QCOMPARE(rows(), QStringList({"102/60", "101/40", "101/90", "104/20", "102/0", "103/"}));
+        QVERIFY(!loadingLabel()->isVisible());
+        QVERIFY(m_boxes.boxes.isEmpty());
+    }
+
+    // The answer for a product the catalog has left binds nothing: the
+    // catalog's own pause asks for its new product, whose analogs win.
+    void anAnswerForAProductLeftBehindBindsNothing() {
+        chooseProduct(QStringLiteral("100"));
+        QSignalSpy loads(analogs(), &db::Query::opened);
+        proxy->stall();
+        pane->setItemIndex(1);
+        QVERIFY(pane->loading());
+        form->catalog->FDQuery1->setCurrentRow(
+            form->catalog->FDQuery1->find(QStringLiteral("code"), QStringLiteral("101")));
+        QTest::qWait(600); // the catalog's pause has asked for the batches
+        proxy->resume();
+        settle();
+        workerCaughtUp();
+        QCOMPARE(loads.size(), 1);
+        QCOMPARE(analogs()->recordCount(), 0); // 101 has nothing offered for choice
+        QCOMPARE(analogs()->sqlLines().size(), 8);
+        pane->setItemIndex(0);
+        QTRY_VERIFY(!pane->loading());
+        QCOMPARE(rows(), QStringList({"100/10"}));
+        QVERIFY(m_boxes.boxes.isEmpty());
+    }
+
+    // Escape while the analogs wait: the window goes at once, the answer is
+    // not wanted, and when it comes it binds nothing and shows no box. Put
+    // away by the hot key instead, the window keeps its panes: the answer
+    // binds, without a box, and the rows are there at the next showing.
+    void anAnswerAfterTheWindowWasPutAway() {
+        chooseProduct(QStringLiteral("100"));
+        QSignalSpy loads(analogs(), &db::Query::opened);
+        proxy->stall();
+        pane->setItemIndex(1);
+        QVERIFY(pane->loading());
+        QTest::keyClick(control<grid::DBGrid>(form, "MainGrid"), Qt::Key_Escape);
+        QVERIFY(!form->isVisible());
+        QVERIFY(!pane->loading());
+        QVERIFY(!loadingLabel()->isVisible());
+        proxy->resume();
+        workerCaughtUp();
+        QCOMPARE(loads.size(), 0);
+        QVERIFY(analogs()->isEmpty());
+        QVERIFY(m_boxes.boxes.isEmpty());
+
+        QVERIFY(prog.platform().pressHotKey(form->workstation().mainHotKey()));
+        QVERIFY(form->isVisible());
+        QTRY_VERIFY(!form->catalog->loading());
+        chooseProduct(QStringLiteral("100"));
+        QCOMPARE(rows(), QStringList({"105/33"}));
+        proxy->stall();
+        pane->setItemIndex(0);
+        QVERIFY(prog.platform().pressHotKey(form->workstation().mainHotKey()));
+        QVERIFY(!form->isVisible());
+        QVERIFY(pane->loading());
+        proxy->resume();
+        QTRY_VERIFY_WITH_TIMEOUT(!pane->loading(), 10000);
+        QCOMPARE(rows(), QStringList({"102/60", "101/40", "101/90", "104/20", "102/0", "103/"}));
+        QVERIFY(m_boxes.boxes.isEmpty());
     }
 };
 

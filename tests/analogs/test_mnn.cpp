@@ -1,10 +1,14 @@
 // The INN search window against the private MariaDB, offscreen with the
 // fake platform; message boxes are captured. Searches are typed into the
-// window and confirmed with Enter, as the pharmacist does.
+// window and confirmed with Enter, as the pharmacist does. The program
+// reaches the server through a proxy of the test's that can stop
+// forwarding, as a hung server does.
 #include "CentralFixture.h"
 #include "Controls.h"
+#include "StallingProxy.h"
 #include "TestProgram.h"
 #include "database/Query.h"
+#include "database/StatementRunner.h"
 #include "platform/fake/FakePlatform.h"
 #include "program/Program.h"
 #include "ui/Application.h"
@@ -17,6 +21,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -29,6 +34,7 @@ using namespace tovirel;
 using tovirel::test::CentralFixture;
 using tovirel::test::ConfigKeys;
 using tovirel::test::control;
+using tovirel::test::StallingProxyThread;
 using tovirel::test::TestProgram;
 
 namespace {
@@ -56,12 +62,28 @@ class TestMnn : public QObject {
     Q_OBJECT
 
     CentralFixture f;
+    std::unique_ptr<StallingProxyThread> proxy;
     TestProgram prog;
     CapturingMessageBoxes &m_boxes = prog.boxes;
     TMainForm *form = nullptr;
     TMnnForm *mnn = nullptr;
 
-    void writeConfig() { prog.writeConfig(test::counterKeys(f.settings())); }
+    void writeConfig() {
+        CentralSettings through = f.settings();
+        through.server = QStringLiteral("127.0.0.1");
+        through.port = proxy->port();
+        // A statement that waits while the proxy is stalled gets its answer
+        // when it forwards again, not a time-out.
+        prog.writeConfig(test::counterKeys(through) + ConfigKeys{{"DataBase", "timeout", "30"}});
+    }
+    // Until the worker has done everything asked of it before now.
+    void workerCaughtUp() {
+        bool done = false;
+        form->workstation().centralRunner()->read(
+            QStringLiteral("probe"), [](db::Connection &) {},
+            [&done](const std::optional<db::DbError> &) { done = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(done, 10000);
+    }
     db::Query *catalog() { return form->catalog->FDQuery1; }
     QString catalogCode() { return catalog()->text(QStringLiteral("code")); }
     void catalogTo(const QString &code) {
@@ -73,9 +95,10 @@ class TestMnn : public QObject {
         control<QLineEdit>(mnn, "MNNEdit")->setText(text);
         QTest::keyClick(control<QLineEdit>(mnn, "MNNEdit"), Qt::Key_Return);
     }
+    // Until the INNs, the second's pause and the products have come.
     void searchAndSettle(const QString &text) {
         search(text);
-        QTRY_VERIFY_WITH_TIMEOUT(!mnn->SearchPause->isActive(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(!mnn->loading() && !mnn->SearchPause->isActive(), 3000);
     }
     QStringList column(db::Query *q, const QString &field) {
         QStringList out;
@@ -90,6 +113,8 @@ private slots:
     void initTestCase() {
         QVERIFY2(f.create(QStringLiteral("mnn")), qPrintable(f.mysql.errorString()));
         QVERIFY2(f.mysql.runScript(QString::fromUtf8(kFixture)), qPrintable(f.mysql.errorString()));
+        proxy = std::make_unique<StallingProxyThread>(f.settings().server, f.settings().port);
+        QVERIFY(proxy->listening());
         writeConfig();
         QVERIFY(prog.start());
         form = prog.mainForm();
@@ -108,7 +133,14 @@ private slots:
             QVERIFY(prog.platform().pressHotKey(form->workstation().innHotKey()));
         QVERIFY(mnn->isVisible());
     }
-    void cleanupTestCase() { prog.stop(); }
+    void cleanup() {
+        // A test that failed while the server hung leaves it answering.
+        proxy->resume();
+    }
+    void cleanupTestCase() {
+        prog.stop();
+        proxy.reset();
+    }
 
     void windowAndF11() {
         QCOMPARE(mnn->windowTitle(), QStringLiteral("МНН"));
@@ -186,7 +218,8 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         search(QStringLiteral("метамизол"));
-        QCOMPARE(inns(), QStringList({"метамизол натрия"}));
+        // The INNs come from the worker.
+        QTRY_COMPARE(inns(), QStringList({"метамизол натрия"}));
         QVERIFY(mnn->SearchPause->isActive());
         QCOMPARE(catalogCode(), QStringLiteral("400"));
         // The main window's hot key is answered at once.
@@ -221,7 +254,7 @@ private slots:
         search(QStringLiteral("метамизол"));
         QTest::qWait(400);
         search(QStringLiteral("амброксол"));
-        QTRY_VERIFY_WITH_TIMEOUT(!mnn->SearchPause->isActive(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(!mnn->loading() && !mnn->SearchPause->isActive(), 3000);
         QCOMPARE(loads.size(), 1);
         QCOMPARE(products(), QStringList({"Амбробене", "Амброгексал"}));
         QCOMPARE(catalogCode(), QStringLiteral("300"));
@@ -273,7 +306,7 @@ private slots:
         QTest::qWait(200);
         QTest::mouseClick(g->viewport(), Qt::LeftButton, {},
                           g->visualRect(g->model()->index(1, 1)).center());
-        QTRY_VERIFY_WITH_TIMEOUT(!mnn->Timer1->isActive(), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(!mnn->Timer1->isActive() && !mnn->loading(), 2000);
         QTest::qWait(600); // nothing else follows
         QCOMPARE(loads.size(), 1);
         QCOMPARE(products(), QStringList({"Анальгин", "Баралгин"}));
@@ -306,6 +339,7 @@ private slots:
     void aFailingStatementGoesToTheGeneralReport() {
         QVERIFY(f.mysql.exec(QStringLiteral("rename table mnn to mnn_away")));
         search(QStringLiteral("амброксол"));
+        QTRY_VERIFY(!mnn->loading());
         QVERIFY(f.mysql.exec(QStringLiteral("rename table mnn_away to mnn")));
         QCOMPARE(m_boxes.boxes.size(), 1);
         QCOMPARE(m_boxes.boxes[0].icon, MessageBoxes::Icon::Error);
@@ -313,6 +347,56 @@ private slots:
                  qPrintable(m_boxes.boxes[0].text));
         QVERIFY(!mnn->SearchPause->isActive());
         QVERIFY(!mnn->MNNFDQuery->isOpen());
+    }
+
+    // The server hangs with a search on its way: the window says so and
+    // answers, the main window's hot key too; a second search overtakes the
+    // first, whose INNs and products never come, and the second's list, its
+    // second and its products follow once the server answers again.
+    void aSearchOnAHungServer() {
+        searchAndSettle(QStringLiteral("амброксол"));
+        catalogTo(QStringLiteral("400"));
+        QSignalSpy searches(mnn->MNNFDQuery, &db::Query::opened);
+        proxy->stall();
+        search(QStringLiteral("метамизол"));
+        QVERIFY(mnn->loading());
+        QVERIFY(control<QLabel>(mnn, "SearchingLabel")->isVisible());
+        QVERIFY(prog.platform().pressHotKey(form->workstation().mainHotKey()));
+        QVERIFY(!form->isVisible());
+        QVERIFY(prog.platform().pressHotKey(form->workstation().mainHotKey()));
+        QVERIFY(form->isVisible());
+        search(QStringLiteral("ацетилцистеин"));
+        QTest::qWait(200);
+        QCOMPARE(inns(), QStringList({"амброксол"}));
+        QVERIFY(m_boxes.boxes.isEmpty());
+        proxy->resume();
+        QTRY_COMPARE_WITH_TIMEOUT(inns(), QStringList({"ацетилцистеин"}), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!mnn->loading() && !mnn->SearchPause->isActive(), 3000);
+        QCOMPARE(searches.size(), 1);
+        QVERIFY(!control<QLabel>(mnn, "SearchingLabel")->isVisible());
+        QVERIFY(products().isEmpty());
+        QCOMPARE(catalogCode(), QStringLiteral("400"));
+        QVERIFY(m_boxes.boxes.isEmpty());
+    }
+
+    // Escape while the search waits: the window goes at once and waits for
+    // nothing; when the answer comes it fills no list and moves nothing.
+    void escapeWhileASearchWaits() {
+        searchAndSettle(QStringLiteral("амброксол"));
+        catalogTo(QStringLiteral("400"));
+        proxy->stall();
+        search(QStringLiteral("метамизол"));
+        QVERIFY(mnn->loading());
+        QTest::keyClick(control<QLineEdit>(mnn, "MNNEdit"), Qt::Key_Escape);
+        QVERIFY(!mnn->isVisible());
+        QVERIFY(!mnn->loading());
+        proxy->resume();
+        workerCaughtUp();
+        QTest::qWait(1200); // the second the search would have waited
+        QCOMPARE(inns(), QStringList({"амброксол"}));
+        QCOMPARE(products(), QStringList({"Амбробене", "Амброгексал"}));
+        QCOMPARE(catalogCode(), QStringLiteral("400"));
+        QVERIFY(m_boxes.boxes.isEmpty());
     }
 };
 

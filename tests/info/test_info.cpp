@@ -1,18 +1,23 @@
 // The position information panel, the detailed information window and the
 // other pharmacies' stock window against the private MariaDB, offscreen with
 // the fake platform; message boxes are captured. Products are opened as the
-// pharmacist opens them, from the catalog.
+// pharmacist opens them, from the catalog. The program reaches the server
+// through a proxy of the test's that can stop forwarding, as a hung server
+// does.
 #include "CentralFixture.h"
 #include "Controls.h"
+#include "StallingProxy.h"
 #include "TestProgram.h"
 #include "app/OwnPharmacy.h"
 #include "database/MemRecord.h"
+#include "database/StatementRunner.h"
 #include "grid/VertGrid.h"
 #include "platform/fake/FakePlatform.h"
 #include "program/Program.h"
 #include "settings/Session.h"
 #include "ui/Application.h"
 #include "ui/MessageBoxes.h"
+#include "windows/AnalogPane.h"
 #include "windows/Another.h"
 #include "windows/CatalogPanes.h"
 #include "windows/Config.h"
@@ -35,6 +40,7 @@ using namespace tovirel;
 using tovirel::test::CentralFixture;
 using tovirel::test::ConfigKeys;
 using tovirel::test::control;
+using tovirel::test::StallingProxyThread;
 using tovirel::test::TestProgram;
 
 namespace {
@@ -99,6 +105,7 @@ class TestInfo : public QObject {
     Q_OBJECT
 
     CentralFixture f;
+    std::unique_ptr<StallingProxyThread> proxy;
     TestProgram prog;
     CapturingMessageBoxes &m_boxes = prog.boxes;
     TMainForm *form = nullptr;
@@ -106,7 +113,33 @@ class TestInfo : public QObject {
     TAnotherApt *another = nullptr;
 
     void writeConfig() {
-        prog.writeConfig(test::counterKeys(f.settings()) + ConfigKeys{{"Apteka", "srok", "180"}});
+        CentralSettings through = f.settings();
+        through.server = QStringLiteral("127.0.0.1");
+        through.port = proxy->port();
+        // A statement that waits while the proxy is stalled gets its answer
+        // when it forwards again, not a time-out.
+        prog.writeConfig(test::counterKeys(through) + ConfigKeys{{"Apteka", "srok", "180"},
+                                                                 {"DataBase", "timeout", "30"}});
+    }
+    // Until the worker has done everything asked of it before now.
+    void workerCaughtUp() {
+        bool done = false;
+        form->workstation().centralRunner()->read(
+            QStringLiteral("probe"), [](db::Connection &) {},
+            [&done](const std::optional<db::DbError> &) { done = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(done, 10000);
+    }
+    // Until the nomenclature's pause has run out and the panes it refreshes
+    // (the analogs, the shown details) have their answers.
+    void panesFollowed() {
+        QTRY_VERIFY_WITH_TIMEOUT(!form->catalog->Timer3->isActive() &&
+                                     !form->analogs->loading() && !form->prepInfo->opening(),
+                                 3000);
+    }
+    // The look-up of code, until its answer is in.
+    void lookUp(const QString &code) {
+        info->FindinAnotherApt(code);
+        QTRY_VERIFY(!info->lookingUp());
     }
     // Moves the catalog to a product and opens it as Enter does.
     void openProduct(const QString &code) {
@@ -115,8 +148,9 @@ class TestInfo : public QObject {
         form->catalog->FDQuery1->setCurrentRow(row);
         control<grid::DBGrid>(form, "MainGrid")->setFocus();
         QTest::keyClick(control<grid::DBGrid>(form, "MainGrid"), Qt::Key_Return);
-        // The batches come from the worker; the product opens with them.
-        QTRY_VERIFY(!form->catalog->batchesLoading());
+        // The batches come from the worker; the product opens with them,
+        // once the worker's link has said it is there.
+        QTRY_VERIFY(!form->catalog->batchesLoading() && !form->prepInfo->opening());
         QCOMPARE(form->catalog->FDQueryNomenklatura->text(QStringLiteral("code")), code);
     }
     QString row(const QString &label) { return info->CDS->value(label); }
@@ -135,8 +169,10 @@ class TestInfo : public QObject {
             ->datasetModel()
             ->cellParams(r, column);
     }
-    // Until the pending look-up has run.
-    void waitForLookUp() { QTRY_VERIFY_WITH_TIMEOUT(!info->Timer1->isActive(), 3000); }
+    // Until the pending look-up has run and its answer is in.
+    void waitForLookUp() {
+        QTRY_VERIFY_WITH_TIMEOUT(!info->Timer1->isActive() && !info->lookingUp(), 3000);
+    }
     void becomePharmacy(const QString &number) {
         form->workstation().session().setAptNumber(number);
         QCOMPARE(form->workstation().session().AptNumber(), number);
@@ -146,12 +182,21 @@ private slots:
     void initTestCase() {
         QVERIFY2(f.create(QStringLiteral("info")), qPrintable(f.mysql.errorString()));
         QVERIFY2(f.mysql.runScript(QString::fromUtf8(kFixture)), qPrintable(f.mysql.errorString()));
+        proxy = std::make_unique<StallingProxyThread>(f.settings().server, f.settings().port);
+        QVERIFY(proxy->listening());
         writeConfig();
         QVERIFY(prog.start());
         form = prog.mainForm();
         info = prog.program().infoForm.get();
         another = prog.program().anotherApt.get();
         QVERIFY(form && info && another);
+        // Never shown since start, with the server hung: an empty catalog
+        // opens nothing and asks nothing.
+        proxy->stall();
+        form->GetPrepInfo(QStringLiteral("50"), false);
+        QVERIFY(!form->prepInfo->opening());
+        QVERIFY(!info->isVisible());
+        proxy->resume();
         // The workstation's own format is Russian here as where none is set.
         QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
     }
@@ -169,11 +214,16 @@ private slots:
         QVERIFY(!form->catalog->FDQuery1->isEmpty());
     }
     void cleanup() {
+        // A test that failed while the server hung leaves it answering.
+        proxy->resume();
         info->Timer1->stop();
         info->hide();
         another->hide();
     }
-    void cleanupTestCase() { prog.stop(); }
+    void cleanupTestCase() {
+        prog.stop();
+        proxy.reset();
+    }
 
     void windowsStartHiddenWithAnEmptyRecord() {
         QVERIFY(!info->isVisible());
@@ -283,7 +333,7 @@ private slots:
     // (a pharmacy missing from the list has no name and comes first there);
     // the own group green and bold, the prefix anywhere in a name yellow.
     void theOrderAndColoursOfTheOtherPharmacies() {
-        info->FindinAnotherApt(QStringLiteral("50"));
+        lookUp(QStringLiteral("50"));
         const QStringList expected = {
             "Безенчук, 3", "Сызрань, ул. Мира 1",   "Самара, Авиаторов 1", "Самара, пр. Кирова 7",
             "<missing>",   "Аптека Самара, Кирова", "Тольятти, Мира 5"};
@@ -308,7 +358,7 @@ private slots:
     void aOneCharacterGroupIsFirstButNotGreen() {
         becomePharmacy(QStringLiteral("20"));
         QCOMPARE(form->workstation().ownName(), QStringLiteral("Отрадный, центр"));
-        info->FindinAnotherApt(QStringLiteral("55"));
+        lookUp(QStringLiteral("55"));
         QCOMPARE(pharmacies(), (QStringList{"Кинель, 2", "Алексеевка, 1"}));
         QVERIFY(!paramsOf(QStringLiteral("Кинель, 2")).background.isValid());
         QVERIFY(!paramsOf(QStringLiteral("Кинель, 2")).bold);
@@ -318,7 +368,7 @@ private slots:
     // falls into the second group, one without a name behind it; no yellow.
     void anOwnNameWithoutAComma() {
         becomePharmacy(QStringLiteral("30"));
-        info->FindinAnotherApt(QStringLiteral("56"));
+        lookUp(QStringLiteral("56"));
         QCOMPARE(another->AnotherAptQuery->connection(), form->workstation().central());
         QCOMPARE(pharmacies(), (QStringList{"Ясная, 1", "Березка, 2", "<missing>"}));
         QCOMPARE(paramsOf(QStringLiteral("Ясная, 1")).background, kGreen);
@@ -332,7 +382,7 @@ private slots:
         QVERIFY(!prog.program().configForm->FDQuery1->isOpen());
         QCOMPARE(form->workstation().ownName(), QStringLiteral("Самара, ул. Ленина 12"));
         QCOMPARE(form->workstation().ownNearest(), QStringLiteral("север"));
-        info->FindinAnotherApt(QStringLiteral("50"));
+        lookUp(QStringLiteral("50"));
         QCOMPARE(pharmacies().mid(0, 4),
                  (QStringList{"Безенчук, 3", "Сызрань, ул. Мира 1", "Самара, Авиаторов 1",
                               "Самара, пр. Кирова 7"}));
@@ -341,7 +391,7 @@ private slots:
 
     void theTableLayout() {
         another->resize(594, 440);
-        info->FindinAnotherApt(QStringLiteral("50"));
+        lookUp(QStringLiteral("50"));
         another->FormatTable();
         grid::DBGrid *g = control<grid::DBGrid>(another, "AnotherAptGrid");
         QVERIFY(g->isColumnHidden(0));
@@ -405,7 +455,7 @@ private slots:
         QCOMPARE(row(kOthers), kFound);
         openProduct(QStringLiteral("51"));
         QVERIFY(f.mysql.exec(QStringLiteral("rename table apteki to apteki_away")));
-        QTest::qWait(1800);
+        waitForLookUp();
         QVERIFY(f.mysql.exec(QStringLiteral("rename table apteki_away to apteki")));
         QVERIFY(!info->Timer1->isActive());
         QCOMPARE(m_boxes.boxes.size(), 1);
@@ -448,6 +498,7 @@ private slots:
         form->prepInfo->AnalogFDQuery = &analogs;
         form->GetPrepInfo(QStringLiteral("50"), true);
         form->prepInfo->AnalogFDQuery = nullptr;
+        QTRY_VERIFY(!form->prepInfo->opening());
         QCOMPARE(row("Остаток:"), QStringLiteral("Нет в наличии"));
         QCOMPARE(row("Цена:"), QStringLiteral(" руб."));
         QVERIFY(row("Дозировка:").isEmpty());
@@ -459,9 +510,79 @@ private slots:
         info->Timer1->stop();
         becomePharmacy(QStringLiteral("0"));
         form->GetPrepInfo(QStringLiteral("53"), false);
+        QVERIFY(!form->prepInfo->opening());
+        workerCaughtUp();
         QVERIFY(!info->isVisible());
         QCOMPARE(form->workstation().currentProduct(), QStringLiteral("52"));
         QVERIFY(!info->Timer1->isActive());
+    }
+
+    // The look-up waits on a hung server: the window answers, Escape hides
+    // it at once, and the answer that comes afterwards binds nothing and
+    // shows no box; the record keeps the text it had.
+    void aLookUpOnAHungServerAndEscape() {
+        openProduct(QStringLiteral("52"));
+        waitForLookUp();
+        QCOMPARE(row(kOthers), kFound);
+        openProduct(QStringLiteral("51"));
+        panesFollowed();
+        proxy->stall();
+        QTRY_VERIFY_WITH_TIMEOUT(info->lookingUp(), 3000);
+        QCOMPARE(row(kOthers), kFound);
+        QTest::keyClick(control<grid::VertGrid>(info, "DBVertGridEh1"), Qt::Key_Escape);
+        QVERIFY(!info->isVisible());
+        QVERIFY(!info->lookingUp());
+        proxy->resume();
+        workerCaughtUp();
+        QCOMPARE(row(kOthers), kFound);
+        QCOMPARE(pharmacies(), QStringList{QStringLiteral("Сызрань, ул. Мира 1")});
+        QVERIFY(m_boxes.boxes.isEmpty());
+    }
+
+    // Another product shown while the look-up waits: the answer is not its
+    // own and binds nothing; the look-up that the new product's fill starts
+    // gives its answer.
+    void aLookUpForAProductNoLongerShown() {
+        openProduct(QStringLiteral("52"));
+        waitForLookUp();
+        openProduct(QStringLiteral("51"));
+        panesFollowed();
+        proxy->stall();
+        QTRY_VERIFY_WITH_TIMEOUT(info->lookingUp(), 3000);
+        form->workstation().openProduct(QStringLiteral("53"), {});
+        QVERIFY(info->Timer1->isActive());
+        proxy->resume();
+        workerCaughtUp();
+        QCOMPARE(row(kOthers), kFound);
+        QCOMPARE(pharmacies(), QStringList{QStringLiteral("Сызрань, ул. Мира 1")});
+        waitForLookUp();
+        QCOMPARE(pharmacies(), QStringList{QStringLiteral("Тольятти, Мира 5")});
+        QVERIFY(m_boxes.boxes.isEmpty());
+    }
+
+    // An opening that waits behind a hung statement, and the main window put
+    // away by Escape: both windows go at once, and nothing opens when the
+    // server answers again.
+    void anOpeningWaitingWhenTheMainWindowIsPutAway() {
+        openProduct(QStringLiteral("52"));
+        waitForLookUp();
+        panesFollowed();
+        proxy->stall();
+        info->FindinAnotherApt(QStringLiteral("50"));
+        form->GetPrepInfo(QStringLiteral("53"), false);
+        QVERIFY(info->lookingUp() && form->prepInfo->opening());
+        QTest::keyClick(control<grid::DBGrid>(form, "MainGrid"), Qt::Key_Escape);
+        QVERIFY(!form->isVisible());
+        QVERIFY(!info->isVisible());
+        QVERIFY(!info->lookingUp() && !form->prepInfo->opening());
+        proxy->resume();
+        workerCaughtUp();
+        QVERIFY(!info->isVisible());
+        QCOMPARE(form->workstation().currentProduct(), QStringLiteral("52"));
+        // The link closed with the window, and the list with it; the answer
+        // (seven pharmacies) did not fill it again.
+        QVERIFY(another->AnotherAptQuery->isEmpty());
+        QVERIFY(m_boxes.boxes.isEmpty());
     }
 };
 

@@ -18,7 +18,9 @@
 #include "ui/MessageBoxes.h"
 #include "windows/AnalogPane.h"
 #include "windows/CatalogPanes.h"
+#include "windows/Info.h"
 #include "windows/PrepInfoPanel.h"
+#include "windows/mnn.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -500,8 +502,9 @@ class TestLooksRender : public QObject {
         QVERIFY2(row >= 0, qPrintable(code));
         form->catalog->FDQuery1->setCurrentRow(row);
         form->catalog->Timer2Timer();
-        // The batches come from the worker; the panes follow them.
-        QTRY_VERIFY(!form->catalog->batchesLoading());
+        // The batches come from the worker; the panes follow them, the
+        // analogs from the worker as well.
+        QTRY_VERIFY(!form->catalog->batchesLoading() && !form->analogs->loading());
     }
 
 private slots:
@@ -620,7 +623,9 @@ private slots:
 
         // The detailed information and the other pharmacies.
         form->GetPrepInfo(QStringLiteral("20"), false);
+        QTRY_VERIFY(!form->prepInfo->opening());
         prog.program().infoForm->FindinAnotherApt(QStringLiteral("20"));
+        QTRY_VERIFY(!prog.program().infoForm->lookingUp());
         checkTexts(prog.program().infoForm.get(), QStringLiteral("detailed information"));
         save(prog.program().infoForm.get(), QStringLiteral("info"));
         TAnotherApt *another = prog.program().anotherApt.get();
@@ -675,8 +680,11 @@ private slots:
         TMnnForm *mnn = &prog.program().mnn();
         mnn->show();
         control<QLineEdit>(mnn, "MNNEdit")->setText(QStringLiteral("парацет"));
+        // The lists come from the worker.
         mnn->Search();
+        QTRY_VERIFY(!mnn->loading());
         mnn->SearchPauseTimer();
+        QTRY_VERIFY(!mnn->loading());
         checkGrid(control<grid::DBGrid>(mnn, "MnnDBGridEh"), QStringLiteral("INN list"));
         checkGrid(control<grid::DBGrid>(mnn, "ProductsDBGridEh"), QStringLiteral("INN products"));
         checkTexts(mnn, QStringLiteral("INN search"));

@@ -12,6 +12,7 @@
 #include "ui/MessageBoxes.h"
 #include "workers/watcher/ThreadQuery.h"
 #include "windows/MainTill.h"
+#include "windows/PrepInfoPanel.h"
 
 #include <QApplication>
 #include <QDate>
@@ -287,7 +288,8 @@ private slots:
         QTRY_VERIFY(kept());
         openProduct("12");
         form->catalog->MainGridDblClick();
-        QTRY_VERIFY(!form->catalog->batchesLoading());
+        // It opens once its batches and the worker's link are there.
+        QTRY_VERIFY(!form->catalog->batchesLoading() && !form->prepInfo->opening());
         QVERIFY(info->isVisible());
         QVERIFY(!kept());
         // A click elsewhere after that changes nothing.
@@ -308,6 +310,8 @@ private slots:
         form->OpenTillProduct(QStringLiteral("121"));
         QTRY_VERIFY(!form->till->lookingUpTillCode());
         QCOMPARE(form->tillProduct(), QStringLiteral("12"));
+        // Its opening (the batches, then the worker's link) is over.
+        QTRY_VERIFY(!form->catalog->batchesLoading() && !form->prepInfo->opening());
         info->hide();
         openProduct("10");
         tillReport(tillCode);

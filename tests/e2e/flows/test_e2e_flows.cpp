@@ -165,6 +165,9 @@ class TestE2eFlows : public QObject {
         key("super+alt");
         QVERIFY2(!m_prog->waitForWindow(titles::kMain).isEmpty(), m_prog->why());
         QTRY_VERIFY_WITH_TIMEOUT(logged("%FROM `products` order by name%") > 0, 10000);
+        // The batches are asked for once the rows are in the grid: a key
+        // pressed now finds them.
+        QTRY_VERIFY_WITH_TIMEOUT(logged("%left join mnn m on p.code_mnn=m.code%") > 0, 10000);
         QTRY_COMPARE_WITH_TIMEOUT(active(), window(titles::kMain), 10000);
     }
     void escapeMain() {

@@ -264,9 +264,10 @@ private slots:
                  qPrintable("the hot key did not bring the window back after a close request: " +
                             m_prog->errorString()));
         QTRY_COMPARE(frameOf(w).topLeft(), QPoint(3, 3));
-        // Both links open again, the window's (the panes that follow) and
-        // the worker's (the catalog), one session each.
-        QTRY_COMPARE(sessions().size(), 2);
+        // The worker's link opens again, one session: the catalog and the
+        // panes that follow it all ask there, and the window's own link,
+        // closed by the request, stays closed.
+        QTRY_COMPARE(sessions().size(), 1);
 
         x("xdotool", {"windowminimize", w});
         QTRY_VERIFY(mainWindow().isEmpty());
@@ -469,8 +470,10 @@ private slots:
         QVERIFY2(!again.isEmpty(), m_prog->why());
         QTRY_COMPARE(frameOf(again).topLeft(), QPoint(3, 3));
         QList<qint64> after;
-        // New sessions for both links: none of the closed ones was left.
-        QTRY_COMPARE((after = sessions()).size(), 2);
+        // A new session for the worker's link, which the showing and the
+        // panes use; the window's stays closed, and none of the closed
+        // ones was left.
+        QTRY_COMPARE((after = sessions()).size(), 1);
         QVERIFY(after.first() > before.last());
         QTRY_VERIFY(ran(after.first(), "information_schema.TABLES") == 1);
         QCOMPARE(ran(after.first(), "FROM `products` order by name"), 0);
@@ -484,7 +487,8 @@ private slots:
         QTRY_VERIFY(sessions().isEmpty());
         QVERIFY2(!showByHotKey().isEmpty(), m_prog->why());
         QList<qint64> third;
-        QTRY_COMPARE((third = sessions()).size(), 2);
+        // The worker's link alone, as at the showing before.
+        QTRY_COMPARE((third = sessions()).size(), 1);
         QTRY_VERIFY(ran(third.first(), "FROM `products` order by name") == 1);
     }
 };

@@ -2,9 +2,14 @@
 // loopback proxy of the test that stops forwarding (as a server stopped by
 // SIGSTOP answers nothing, while its connections stay up). The hot key,
 // Escape, typing and "Выход" must answer at once, since the statements wait
-// on the program's worker thread, not on the window's.
+// on the program's worker thread, not on the window's; so must moving
+// through the products while the analogs or the other pharmacies wait.
 #include "E2eProgram.h"
 #include "StallingProxy.h"
+
+#include <QScopeGuard>
+#include <QSqlError>
+#include <QSqlQuery>
 
 using namespace tovirel::e2e;
 using tovirel::test::ServerLog;
@@ -18,7 +23,11 @@ insert into products (code,name,code_mnn) values
 insert into stock (apt_number,code_part,code,price,balance,expirationDate) values
  (1,'p1','70001',55,3,CURDATE() + INTERVAL 400 DAY),
  (1,'p2','70002',12,5,CURDATE() + INTERVAL 400 DAY),
- (1,'p3','70003',40,7,CURDATE() + INTERVAL 400 DAY);
+ (1,'p3','70003',40,7,CURDATE() + INTERVAL 400 DAY),
+ (2,'q1','70001',56,1,CURDATE() + INTERVAL 400 DAY),
+ (2,'q3','70003',41,2,CURDATE() + INTERVAL 400 DAY);
+insert into analog (code,AnalogType,code_analog) values
+ ('70001',1,'70003'),('70002',1,'70001'),('70003',1,'70001');
 )";
 
 } // namespace
@@ -42,8 +51,9 @@ class TestE2eHung : public QObject {
 
     // A copy of the program through the proxy, shown once by the hot key
     // with its catalog loaded and put away by Escape: what a pharmacist's
-    // workstation looks like before its server hangs.
-    void startShownOnce() {
+    // workstation looks like before its server hangs. timeoutS, when given,
+    // is how long one read or write on the central link waits.
+    void startShownOnce(int timeoutS = 0) {
         m_proxy = std::make_unique<StallingProxy>(m_central.db.server().host,
                                                   m_central.db.server().port);
         QVERIFY(m_proxy->listen());
@@ -51,7 +61,11 @@ class TestE2eHung : public QObject {
         tovirel::CentralSettings proxied = m_central.settings();
         proxied.server = QStringLiteral("127.0.0.1");
         proxied.port = m_proxy->port();
-        m_prog->writeConfig(tovirel::test::counterKeys(proxied, QStringLiteral("1")));
+        tovirel::test::ConfigKeys keys = tovirel::test::counterKeys(proxied, QStringLiteral("1"));
+        if (timeoutS > 0)
+            keys.append({QStringLiteral("DataBase"), QStringLiteral("timeout"),
+                         QString::number(timeoutS)});
+        m_prog->writeConfig(keys);
         const int catalogsBefore = logged("FROM `products` order by name");
         QVERIFY2(m_prog->start(), m_prog->why());
         // The settings dialog's creation has opened the window's link.
@@ -60,6 +74,24 @@ class TestE2eHung : public QObject {
         QTRY_VERIFY_WITH_TIMEOUT(logged("FROM `products` order by name") > catalogsBefore, 10000);
         key("Escape");
         QTRY_VERIFY(mainWindow().isEmpty());
+    }
+
+    // The main window by the hot key, with the keyboard, at once.
+    void showMain() { QVERIFY2(!m_prog->showByHotKey(3000).isEmpty(), m_prog->why()); }
+    // Escape puts the main window and the detailed window away at once.
+    void putAway() {
+        key("Escape");
+        QVERIFY2(m_prog->waitForNoWindow(titles::kMain, 3000), m_prog->why());
+        QVERIFY2(m_prog->waitForNoWindow(titles::kInfo, 3000), m_prog->why());
+        QVERIFY(boxes().isEmpty());
+    }
+    // The showing's question whether the products changed has reached the
+    // server, and the catalog, back on its first row after Escape, has had
+    // its pause, its batches and its analogs: a key pressed now is not
+    // overtaken by them.
+    void settleAfterShowing(int stampsBefore) {
+        QTRY_VERIFY_WITH_TIMEOUT(logged("SELECT UPDATE_TIME, CREATE_TIME") > stampsBefore, 15000);
+        QTest::qWait(2000);
     }
 
 private slots:
@@ -156,6 +188,72 @@ private slots:
         QVERIFY2(m_prog->waitForFocus(sales, 5000), m_prog->why());
         click(clientOf(sales).topLeft() + QPoint(141, 468));
         QTRY_VERIFY_WITH_TIMEOUT(logged("from cheques c") > reportsBefore, 10000);
+        QVERIFY(boxes().isEmpty());
+        QVERIFY(m_prog->isRunning());
+    }
+
+    // Moving through the products while the panes that follow them wait: the
+    // analogs on a table the server keeps locked (the batches came), then the
+    // other pharmacies' look-up behind the proxy that stopped forwarding.
+    // Each time the keys move the catalog, Escape puts the windows away and
+    // the hot key brings the main one back at once, long before the link's
+    // 30 s; once the server answers, the analogs follow the keys again and a
+    // product opens.
+    void productsMoveWhileThePanesWait() {
+        startShownOnce(30);
+        if (QTest::currentTestFailed())
+            return;
+        tovirel::test::TestMysql &db = m_central.db;
+        QSqlDatabase locker = db.connect(db.server().user, db.server().password);
+        QVERIFY2(locker.isValid(), qPrintable(db.errorString()));
+        auto unlock = qScopeGuard([&] { QSqlQuery(locker).exec("UNLOCK TABLES"); });
+        const int analogsBefore = logged("FROM analog a");
+        showMain();
+        // The showing after Escape brings the panes to the first product.
+        QTRY_VERIFY_WITH_TIMEOUT(logged("FROM analog a") > analogsBefore, 10000);
+
+        QSqlQuery lock(locker);
+        QVERIFY2(lock.exec("LOCK TABLES analog WRITE"), qPrintable(lock.lastError().text()));
+        key("Down");
+        QTRY_VERIFY_WITH_TIMEOUT(
+            db.scalar(QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST "
+                                     "WHERE USER = %1 AND INFO LIKE '%FROM analog a%'")
+                          .arg(tovirel::test::sqlString(m_central.user)))
+                    .toInt() == 1,
+            10000);
+        key("Down");
+        putAway();
+        int stamps = logged("SELECT UPDATE_TIME, CREATE_TIME");
+        showMain();
+        QVERIFY(QSqlQuery(locker).exec("UNLOCK TABLES"));
+        settleAfterShowing(stamps);
+
+        // The detailed window takes the keyboard; its look-up comes 1.5 s
+        // after the opening and waits. Its Escape, then the main window's.
+        key("Return");
+        const QString details = m_prog->waitForWindow(titles::kInfo);
+        QVERIFY2(!details.isEmpty(), m_prog->why());
+        QVERIFY2(m_prog->waitForFocus(details, 3000), m_prog->why());
+        m_proxy->stall();
+        QTest::qWait(2500);
+        key("Escape");
+        QVERIFY2(m_prog->waitForNoWindow(titles::kInfo, 3000), m_prog->why());
+        QVERIFY2(m_prog->waitForFocus(mainWindow(), 3000), m_prog->why());
+        key("Down");
+        putAway();
+        stamps = logged("SELECT UPDATE_TIME, CREATE_TIME");
+        showMain();
+        key("Up");
+        QTest::qWait(500);
+        QVERIFY(boxes().isEmpty());
+
+        m_proxy->resume();
+        settleAfterShowing(stamps);
+        const int analogsAfter = logged("FROM analog a");
+        key("Down");
+        QTRY_VERIFY_WITH_TIMEOUT(logged("FROM analog a") > analogsAfter, 10000);
+        key("Return");
+        QVERIFY2(!m_prog->waitForWindow(titles::kInfo).isEmpty(), m_prog->why());
         QVERIFY(boxes().isEmpty());
         QVERIFY(m_prog->isRunning());
     }

@@ -51,6 +51,8 @@ private slots:
     void initTestCase() {
         QVERIFY2(m_desktop.start(), m_desktop.why());
         QVERIFY2(m_central.create(QStringLiteral("e2e_info"), kFixture), m_central.why());
+        // The window's link and the worker's: the panes' statements go on the worker's.
+        m_central.log.setAccount(m_central.user);
     }
 
     void openingAProductShowsItsDetailsAndTheOtherPharmacies() {

@@ -3,7 +3,8 @@
 // established, what is sent waits in the sockets' buffers and no answer
 // comes; a new connection is accepted by the system and never answered.
 // resume() forwards everything that waited. It runs on the event loop of
-// the thread that made it (the test's, which QTRY_… and qWait turn).
+// the thread that made it (the test's, which QTRY_… and qWait turn);
+// StallingProxyThread runs one on a thread of its own.
 #pragma once
 
 #include <QHostAddress>
@@ -12,6 +13,9 @@
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QThread>
+
+#include <memory>
 
 namespace tovirel::test {
 
@@ -86,6 +90,58 @@ private:
     int m_port;
     bool m_stalled = false;
     QList<Pair> m_pairs;
+};
+
+// A proxy on a thread of its own, for a widget test whose program talks to
+// the server on the test's thread as well (a dialog's list, a window's own
+// statement): the proxy forwards while that thread waits, and a statement
+// that waits on the test's thread while the proxy is stalled holds it
+// there, as a hung server would.
+class StallingProxyThread {
+public:
+    StallingProxyThread(const QString &host, int port) {
+        m_thread.setObjectName(QStringLiteral("stalling proxy"));
+        m_thread.start();
+        m_home = std::make_unique<QObject>();
+        m_home->moveToThread(&m_thread);
+        on([&] {
+            m_proxy = new StallingProxy(host, port);
+            m_listening = m_proxy->listen();
+            m_port = m_proxy->port();
+        });
+    }
+    ~StallingProxyThread() {
+        on([this] {
+            delete m_proxy;
+            m_proxy = nullptr;
+        });
+        m_thread.quit();
+        m_thread.wait();
+        // Its thread has ended: it may go from here.
+        m_home.reset();
+    }
+    StallingProxyThread(const StallingProxyThread &) = delete;
+    StallingProxyThread &operator=(const StallingProxyThread &) = delete;
+
+    bool listening() const { return m_listening; }
+    int port() const { return m_port; }
+    void stall() {
+        on([this] { m_proxy->stall(); });
+    }
+    void resume() {
+        on([this] { m_proxy->resume(); });
+    }
+
+private:
+    template <class F> void on(F f) {
+        QMetaObject::invokeMethod(m_home.get(), f, Qt::BlockingQueuedConnection);
+    }
+
+    QThread m_thread;
+    std::unique_ptr<QObject> m_home;
+    StallingProxy *m_proxy = nullptr;
+    bool m_listening = false;
+    int m_port = 0;
 };
 
 } // namespace tovirel::test
