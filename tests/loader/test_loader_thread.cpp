@@ -112,14 +112,15 @@ class TestLoaderThread : public QObject {
         return cycle(t, heard).value_or(false);
     }
 
-    // The loader's statements that the server holds in a trigger's sleep.
-    QList<qint64> heldStatements() {
+    // The sessions whose statement the server holds in a trigger's sleep;
+    // none when the server could not be asked.
+    std::optional<QList<qint64>> heldStatements() {
         QList<QSqlRecord> rows;
         if (!m->select(QStringLiteral("select id from information_schema.processlist "
                                       "where db = '%1' and state = 'User sleep'")
                            .arg(m->databaseName()),
                        &rows))
-            return {-1};
+            return std::nullopt;
         QList<qint64> ids;
         for (const QSqlRecord &r : rows)
             ids << r.value(0).toLongLong();
@@ -359,17 +360,18 @@ private slots:
             t.start(QThread::LowPriority);
             QTRY_VERIFY_WITH_TIMEOUT(t.isWaiting(), kCycleWaitMs);
             t.MyResume();
-            QTRY_COMPARE_WITH_TIMEOUT(heldStatements().size(), 1, kCycleWaitMs);
+            QTRY_COMPARE_WITH_TIMEOUT(heldStatements().value_or(QList<qint64>()).size(), 1,
+                                      kCycleWaitMs);
             t.stop();
             QVERIFY(t.isFinished());
-            const QList<qint64> held = heldStatements();
+            const QList<qint64> held = heldStatements().value_or(QList<qint64>());
             QCOMPARE(held.size(), 1);
             QTRY_COMPARE_WITH_TIMEOUT(heard.cycles, QList<bool>{false}, kCycleWaitMs);
             QCOMPARE(count("ChequeList"), 0);
             QCOMPARE(count("cheques"), 0);
             // The server's side of the cut link, ended rather than slept out.
             QVERIFY(m->exec(QStringLiteral("kill %1").arg(held.first())));
-            QTRY_VERIFY_WITH_TIMEOUT(heldStatements().isEmpty(), kCycleWaitMs);
+            QTRY_VERIFY_WITH_TIMEOUT(heldStatements() == QList<qint64>(), kCycleWaitMs);
         }
         QCOMPARE(count("ChequeList"), 0);
         QCOMPARE(count("cheques"), 0);
