@@ -153,8 +153,9 @@ public:
     // A wish-list entry for the product of this name has been recorded.
     void wishListed(const QString &productName);
 
-    // The main window's catalog, loaded again after the settings changed;
-    // throws db::DbError. The main window says how.
+    // The main window's catalog, asked for again after the settings
+    // changed; it comes later, from the central worker. The main window
+    // says how.
     void setCatalogReload(std::function<void()> reload) { m_reloadCatalog = std::move(reload); }
     void reloadCatalog();
 

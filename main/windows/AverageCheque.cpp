@@ -7,6 +7,7 @@
 #include "windows/AverageChart.h"
 #include "windows/ReportExport.h"
 #include "windows/ReportFooter.h"
+#include "windows/ReportLoad.h"
 #include "windows/SalesStatements.h"
 
 #include "database/Query.h"
@@ -83,6 +84,8 @@ TAverageChequeForm::TAverageChequeForm(tovirel::Workstation &workstation, QWidge
     }
     AvgGrid->setTitle(QStringLiteral("СредняяСуммаЧека"), QStringLiteral("Средняя сумма чека"));
     AvgGrid->setDataset(FDQuery1);
+    m_load = new tovirel::windows::ReportLoad(workstation, QStringLiteral("average cheque"),
+                                              FDQuery1, AvgGrid);
 
     GroupBox2 = new QGroupBox(this);
     GroupBox2->setObjectName(QStringLiteral("GroupBox2"));
@@ -135,6 +138,9 @@ void TAverageChequeForm::setVisible(bool visible) {
     const bool showing = visible && !isVisible();
     if (showing)
         FormShow();
+    // Closed: a report on its way is no longer wanted.
+    if (!visible && m_load)
+        m_load->drop();
     QDialog::setVisible(visible);
     if (showing)
         m_workstation.platform().raiseWithoutActivation(this);
@@ -145,27 +151,35 @@ void TAverageChequeForm::FormShow() {
 }
 
 void TAverageChequeForm::Button1Click() {
-    FDQuery1->clearSql();
     AvgGrid->clearFooters();
-    for (const QString &line : tovirel::windows::sql::averageCheque())
-        FDQuery1->addSql(line);
     const QString apt = m_workstation.session().AptNumber();
-    FDQuery1->setParam(QStringLiteral("Apt"), apt);
-    FDQuery1->setParam(QStringLiteral("StartDate"),
-                       StartPeriod->date().toString(QStringLiteral("yyyy-MM-dd")));
     // The day after the last: the statement compares with "<". The picker's
     // last day has none the server can read ("10000-01-01" matches no row),
     // so there the end is that day's last moment.
     const QDate end = EndPeriod->date();
-    FDQuery1->setParam(QStringLiteral("EndDate"),
-                       end < QDate(9999, 12, 31)
-                           ? end.addDays(1).toString(QStringLiteral("yyyy-MM-dd"))
-                           : QStringLiteral("9999-12-31 23:59:59.999999"));
-    const bool opened =
-        tovirel::guarded(this, [this] { FDQuery1->open(); }, tovirel::db::DbError::Execute);
+    // On the central worker: the window answers meanwhile, and a second
+    // click supersedes the first.
+    m_load->run(tovirel::windows::sql::averageCheque(),
+                {{QStringLiteral("Apt"), apt},
+                 {QStringLiteral("StartDate"),
+                  StartPeriod->date().toString(QStringLiteral("yyyy-MM-dd"))},
+                 {QStringLiteral("EndDate"),
+                  end < QDate(9999, 12, 31)
+                      ? end.addDays(1).toString(QStringLiteral("yyyy-MM-dd"))
+                      : QStringLiteral("9999-12-31 23:59:59.999999")}},
+                [this] {
+                    FillChart();
+                    FormatAVG();
+                },
+                [this](const tovirel::db::DbError &e) {
+                    tovirel::showDbError(this, e, tovirel::db::DbError::Execute);
+                });
+    // The chart empties with the grid.
     FillChart();
-    if (opened)
-        FormatAVG();
+}
+
+bool TAverageChequeForm::loading() const {
+    return m_load->loading();
 }
 
 void TAverageChequeForm::FillChart() {

@@ -18,7 +18,8 @@ class Query;
 namespace windows {
 class AverageChart;
 class ReportActions;
-}
+class ReportLoad;
+} // namespace windows
 } // namespace tovirel
 
 // The average cheque report: the mean cheque of each day of a period and,
@@ -35,7 +36,11 @@ public:
 
     void FormCreate();
     void FormShow();
+    // Sends the report's statement to the central worker; the grid and the
+    // chart take the rows when they come.
     void Button1Click();
+    // The report asked for has not come yet.
+    bool loading() const;
     void Button2Click();
     // True when the key was Escape and has been handled.
     bool FormKeyPress(QChar key);
@@ -66,4 +71,5 @@ private:
     tovirel::windows::AverageChart *Chart = nullptr;
 
     tovirel::Workstation &m_workstation;
+    tovirel::windows::ReportLoad *m_load = nullptr;
 };

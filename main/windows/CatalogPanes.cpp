@@ -261,9 +261,19 @@ bool TCatalogPanes::OpenCatalog() {
         m_savedTried = true;
         loadSavedCatalog();
     }
+    askForCatalog(!FDQuery1->isEmpty());
+    // The kept rows answer a look-up by name at once; an empty catalog
+    // takes the keys when its rows come.
+    return true;
+}
+
+void TCatalogPanes::ReloadCatalog() {
+    askForCatalog(false);
+}
+
+void TCatalogPanes::askForCatalog(bool haveRows) {
     auto answer = std::make_shared<CatalogAnswer>();
     answer->stamp = m_stamp;
-    const bool haveRows = !FDQuery1->isEmpty();
     const QStringList lines = windows::sql::catalog();
     // The worker's link follows the window's settings as they are now.
     const db::CentralConnection::Setup setup = m_workstation.central()->setup();
@@ -298,9 +308,6 @@ bool TCatalogPanes::OpenCatalog() {
         },
         [this, answer](const std::optional<db::DbError> &error) { catalogArrived(*answer, error); });
     showLoading();
-    // The kept rows answer a look-up by name at once; an empty catalog
-    // takes the keys when its rows come.
-    return true;
 }
 
 bool TCatalogPanes::loading() const {
@@ -449,28 +456,6 @@ void TCatalogPanes::saveCatalog() {
     rows.loadedAt = m_loadedAt;
     // A catalog that cannot be saved is still shown; the next start loads it.
     db::ColumnsFile::save(path, rows);
-}
-
-void TCatalogPanes::LoadCatalog() {
-    const QStringList lines = windows::sql::catalog();
-    if (FDQuery1->sqlLines() != lines) {
-        FDQuery1->clearSql();
-        for (const QString &line : lines)
-            FDQuery1->addSql(line);
-    }
-    // Read before the rows: a change committed while they are read then
-    // shows as a difference at the next showing, never as none.
-    db::TableStamp stamp;
-    try {
-        stamp = db::TableStamp::read(m_workstation.central(), QStringLiteral("products"));
-    } catch (const db::DbError &) {
-        stamp = {};
-    }
-    m_stamp = {};
-    FDQuery1->open();
-    m_stamp = stamp;
-    m_loadedAt = QDateTime::currentDateTime();
-    saveCatalog();
 }
 
 void TCatalogPanes::GetNomenklatura(std::function<void()> then) {

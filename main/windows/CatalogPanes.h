@@ -49,8 +49,9 @@ public:
     // changed on the server since it was read; false when the catalog grid
     // should not get the focus.
     bool OpenCatalog();
-    // Runs the catalog statement; throws tovirel::db::DbError.
-    void LoadCatalog();
+    // Asks the worker for the catalog's rows whatever the server's stamp
+    // says (the settings were saved); the rows held stay until they come.
+    void ReloadCatalog();
     // The rows held still are those of the server's products table: asks
     // the server for the table's change stamp. False also when the stamp
     // cannot be read.
@@ -167,6 +168,9 @@ private:
     void saveCatalog();
     void setAway(bool away);
     void showLoading();
+    // Sends the showing's job: with rows held, their stamp is checked first
+    // and the rows read only when they changed.
+    void askForCatalog(bool haveRows);
     template <class Answer>
     void catalogArrived(Answer &answer, const std::optional<tovirel::db::DbError> &error);
 

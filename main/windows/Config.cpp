@@ -381,12 +381,9 @@ void TConfigForm::Button1Click() {
     m_session.setAptNumber(AptNumberEdit->text());
     m_session.setSrok(StrToInt(srokEdit->text()));
 
-    try {
-        m_workstation.reloadCatalog();
-    } catch (const db::DbError &e) {
-        messageBoxes().error(this, e.userText());
-        return;
-    }
+    // Sent to the worker: the dialog does not wait for the rows, and a
+    // failure is the catalog's to tell, as at a showing.
+    m_workstation.reloadCatalog();
     SetMainTitle();
     hide();
 }

@@ -119,12 +119,9 @@ void TMainForm::wirePanes() {
             [this](const QString &product) { GetPrepInfo(product, false); });
     connect(catalog, &TCatalogPanes::rejectionAsked, till, &TMainTill::AddRejection);
     connect(catalog, &TCatalogPanes::formResized, this, &TMainForm::FormatAnalog);
-    // The settings dialog's save loads the catalog again.
-    m_workstation.setCatalogReload([this] {
-        catalog->FDQuery1->close();
-        catalog->LoadCatalog();
-        catalog->FormatTable();
-    });
+    // The settings dialog's save loads the catalog again, on the worker:
+    // the dialog closes at once, and the rows come as a showing's do.
+    m_workstation.setCatalogReload([this] { catalog->ReloadCatalog(); });
 }
 
 void TMainForm::createMenus() {

@@ -19,12 +19,16 @@
 #include <QDate>
 #include <QScopedValueRollback>
 
+#include <memory>
+#include <optional>
+
 #include <exception>
 
 using namespace tovirel;
 
 namespace {
 const QString kWishPane = QStringLiteral("wish list");
+const QString kTillPane = QStringLiteral("till code");
 } // namespace
 
 TMainTill::TMainTill(Workstation &workstation, QWidget *form, TCatalogPanes &catalog,
@@ -90,28 +94,61 @@ bool TMainTill::addingRejection() const {
 }
 
 void TMainTill::OpenTillProduct(const QString &tillCode) {
-    // Rows kept across Escape or a lost link wait for the next showing, which
-    // asks the server first; until then the catalog is closed for the till.
-    // (Asked before the look-up, which opens the link again.)
-    const bool catalogLive = !m_catalog.FDQuery1->isEmpty() && !m_catalog.rowsOutlivedLink();
-    FDQuery3->clearSql();
-    for (const QString &line : windows::sql::tillCode())
-        FDQuery3->addSql(line);
-    FDQuery3->setParam(QStringLiteral("code_part"), tillCode);
-    FDQuery3->setParam(QStringLiteral("apt_number"), m_workstation.session().AptNumber());
-    try {
-        FDQuery3->open();
-    } catch (const db::DbError &e) {
-        showDbError(m_form, e, db::DbError::Execute);
-        return;
-    }
+    const QStringList lines = windows::sql::tillCode();
+    const QString apt = m_workstation.session().AptNumber();
+    const db::CentralConnection::Setup setup = m_workstation.central()->setup();
+    auto rows = std::make_shared<db::Rows>();
+    // On the worker: a server that hangs holds neither the window nor the
+    // till watcher, which hands its next report over meanwhile; a later
+    // report supersedes this one, so the product rung up last is the one
+    // that opens when the server answers.
+    m_workstation.centralRunner()->read(
+        kTillPane,
+        [rows, lines, setup, tillCode, apt](db::Connection &link) {
+            if (auto *central = qobject_cast<db::CentralConnection *>(&link))
+                central->follow(setup);
+            db::Query q(&link);
+            for (const QString &line : lines)
+                q.addSql(line);
+            q.setParam(QStringLiteral("code_part"), tillCode);
+            q.setParam(QStringLiteral("apt_number"), apt);
+            q.open();
+            q.takeRows(&rows->fields, &rows->cells);
+        },
+        [this, rows, lines, tillCode, apt](const std::optional<db::DbError> &error) {
+            if (error) {
+                showDbError(m_form, *error, db::DbError::Execute);
+                return;
+            }
+            FDQuery3->clearSql();
+            for (const QString &line : lines)
+                FDQuery3->addSql(line);
+            FDQuery3->setParam(QStringLiteral("code_part"), tillCode);
+            FDQuery3->setParam(QStringLiteral("apt_number"), apt);
+            FDQuery3->adoptRows(std::move(rows->fields), std::move(rows->cells));
+            try {
+                openFound();
+            } catch (...) {
+                reportError(std::current_exception());
+            }
+        });
+}
+
+bool TMainTill::lookingUpTillCode() const {
+    return m_workstation.centralRunner()->pending(kTillPane);
+}
+
+void TMainTill::openFound() {
     if (FDQuery3->isEmpty()) {
         code.clear();
         return;
     }
     code = FDQuery3->text(QStringLiteral("code"));
-    // A catalog not loaded yet (never shown since start) or closed with the
-    // connection (Escape, a lost link) has nothing to open: the code is kept.
+    // Rows kept across Escape or a lost link wait for the next showing, which
+    // asks the server first; a catalog not loaded yet (never shown since
+    // start) or closed with the connection has nothing to open: the code is
+    // kept.
+    const bool catalogLive = !m_catalog.FDQuery1->isEmpty() && !m_catalog.rowsOutlivedLink();
     if (!catalogLive)
         return;
     // What opens is the product rung up, not whatever the catalog was on; one

@@ -35,13 +35,19 @@ public:
     // An entry asked for has not been answered yet (a "+" now is ignored).
     bool addingRejection() const;
     // A till's code rung up: a product of the own pharmacy's stock is moved
-    // to in the catalog and opened as by a double click.
+    // to in the catalog and opened as by a double click, once the central
+    // worker has found it.
     void OpenTillProduct(const QString &tillCode);
+    // A till's code sent to the worker has not been answered yet.
+    bool lookingUpTillCode() const;
     // The product of the till's code last looked up; empty when the own
     // stock had none.
     const QString &tillProduct() const { return code; }
 
 private:
+    // FDQuery3 holds the look-up's rows: its product, if any, opens.
+    void openFound();
+
     tovirel::Workstation &m_workstation;
     QWidget *m_form;
     TCatalogPanes &m_catalog;

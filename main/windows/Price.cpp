@@ -224,6 +224,11 @@ namespace tovirel::windows {
 // The statements of one showing, on whichever connection runs them: the
 // window's own on its thread, or the accounting worker's, whose failures
 // are kept for the window's thread to show in the order they came.
+//
+// A link that cannot be opened ends the showing at its first statement:
+// every later one would wait out the same connect (10 s each against a
+// server that accepts and says nothing) only to say the same again. The
+// next showing connects anew.
 class OffersLoad {
 public:
     using Report = std::function<void(const db::DbError &)>;
@@ -243,16 +248,28 @@ public:
     // The pricing loads, then the offers and each one's row of the table;
     // false (q1 closed) when the offers could not be read.
     bool readOffers(const QString &apt, std::vector<QVariantList> *records);
+    // A statement of this showing could not open the link.
+    bool linkFailed() const { return m_linkFailed; }
 
 private:
+    // Reports e; a failed connect marks the showing as ended.
+    void failed(const db::DbError &e) {
+        if (e.kind() == db::DbError::Connect)
+            m_linkFailed = true;
+        report(e);
+    }
+
     logic::Pricing &pricing;
     db::Query &q1, &q2, &q3;
     QString code;
     Report report;
     bool &categoryFailureShown;
+    bool m_linkFailed = false;
 };
 
 void OffersLoad::GetAptRascenka(const QString &AptCode) {
+    if (m_linkFailed)
+        return;
     pricing.beginAptRascenka();
     try {
         q3.close();
@@ -261,7 +278,7 @@ void OffersLoad::GetAptRascenka(const QString &AptCode) {
         q3.setParam(QStringLiteral("code"), logic::AptCode(AptCode));
         q3.open();
     } catch (const db::DbError &e) {
-        report(e);
+        failed(e);
         return;
     }
     QList<std::pair<double, double>> rows;
@@ -283,7 +300,7 @@ void OffersLoad::GetAptRascenka(const QString &AptCode) {
         q2.setParam(QStringLiteral("code"), logic::padLeft(code, 6));
         q2.open();
     } catch (const db::DbError &e) {
-        report(e);
+        failed(e);
         return;
     }
     if (q2.isEmpty())
@@ -302,13 +319,15 @@ void OffersLoad::GetAptRascenka(const QString &AptCode) {
 }
 
 float OffersLoad::GetCostPerscent() {
+    if (m_linkFailed)
+        return logic::kDefaultCostPercent;
     try {
         q3.close();
         q3.clearSql();
         q3.addSql(windows::sql::defaultMarkup());
         q3.open();
     } catch (const db::DbError &e) {
-        report(e);
+        failed(e);
         return logic::kDefaultCostPercent;
     }
     std::optional<double> value;
@@ -323,6 +342,8 @@ float OffersLoad::GetCostPerscent() {
 }
 
 void OffersLoad::GetJVProcents(const QString &AptCode) {
+    if (m_linkFailed)
+        return;
     try {
         q3.close();
         q3.clearSql();
@@ -331,7 +352,7 @@ void OffersLoad::GetJVProcents(const QString &AptCode) {
         q3.setParam(QStringLiteral("code"), logic::AptCode(AptCode));
         q3.open();
     } catch (const db::DbError &e) {
-        report(e);
+        failed(e);
         return;
     }
     QList<logic::TMarkupBand> rows;
@@ -344,13 +365,15 @@ void OffersLoad::GetJVProcents(const QString &AptCode) {
 
 void OffersLoad::GetDiscounts(const QString &) {
     // The discounts are the chain's, the same for every pharmacy.
+    if (m_linkFailed)
+        return;
     try {
         q3.close();
         q3.clearSql();
         q3.addSql(windows::sql::discounts());
         q3.open();
     } catch (const db::DbError &e) {
-        report(e);
+        failed(e);
         return;
     }
     QList<logic::TDiscountBand> rows;
@@ -362,6 +385,8 @@ void OffersLoad::GetDiscounts(const QString &) {
 }
 
 float OffersLoad::PriceForMargin(const QString &categoryCode, float Price) {
+    if (m_linkFailed)
+        return Price;
     try {
         q3.close();
         q3.clearSql();
@@ -372,7 +397,9 @@ float OffersLoad::PriceForMargin(const QString &categoryCode, float Price) {
         // Asked once per offer: the pharmacist hears of it once per showing.
         if (!categoryFailureShown) {
             categoryFailureShown = true;
-            report(e);
+            failed(e);
+        } else if (e.kind() == db::DbError::Connect) {
+            m_linkFailed = true;
         }
         return Price;
     }
@@ -418,10 +445,12 @@ bool OffersLoad::readOffers(const QString &apt, std::vector<QVariantList> *recor
     GetJVProcents(apt);
     GetDiscounts(apt);
     prepareOffers();
+    if (m_linkFailed)
+        return false;
     try {
         q1.open();
     } catch (const db::DbError &e) {
-        report(e);
+        failed(e);
         return false;
     }
     records->reserve(std::size_t(q1.recordCount()));
@@ -441,6 +470,13 @@ bool OffersLoad::readOffers(const QString &apt, std::vector<QVariantList> *recor
             cut(shortDate(q1.value(r, QStringLiteral("СрокГодности"))), 7),
             q1.value(r, QStringLiteral("Марк")).toString() != QLatin1String("0"),
         });
+    }
+    // A link lost among the rows and not opened again: their prices went
+    // without their price categories, and the window keeps what it showed.
+    if (m_linkFailed) {
+        q1.close();
+        records->clear();
+        return false;
     }
     return true;
 }

@@ -6,6 +6,7 @@
 #include "windows/ListLooks.h"
 #include "windows/ReportExport.h"
 #include "windows/ReportFooter.h"
+#include "windows/ReportLoad.h"
 #include "windows/SalesStatements.h"
 
 #include "database/Query.h"
@@ -115,6 +116,8 @@ TSalesForm::TSalesForm(tovirel::Workstation &workstation, QWidget *parent)
     SalesGrid->setDataset(FDQuery1);
     SalesGrid->setGetCellParams(
         [this](int row, int c, CellParams &p) { SalesGridGetCellParams(row, c, p); });
+    m_load = new tovirel::windows::ReportLoad(workstation, QStringLiteral("sales report"), FDQuery1,
+                                              SalesGrid);
 
     GroupBox3 = new QGroupBox(this);
     GroupBox3->setObjectName(QStringLiteral("GroupBox3"));
@@ -163,6 +166,9 @@ void TSalesForm::setVisible(bool visible) {
     const bool showing = visible && !isVisible();
     if (showing)
         FormShow();
+    // Closed: a report on its way is no longer wanted.
+    if (!visible && m_load)
+        m_load->drop();
     QWidget::setVisible(visible);
     // On top of the stay-on-top windows, and the window the pharmacist works in.
     if (showing) {
@@ -183,6 +189,8 @@ void TSalesForm::FormShow() {
 }
 
 void TSalesForm::CheckBox1Click() {
+    // A report on its way was asked for the other choice.
+    m_load->drop();
     FDQuery1->close();
     SalesGrid->clearFooters();
     const bool probable = CheckBox1->isChecked();
@@ -200,20 +208,26 @@ void TSalesForm::Button1Click() {
     const QStringList lines = !CheckBox1->isChecked()        ? st::salesLines()
                               : RadioGroup1Items->checkedId() == 1 ? st::salesByProduct()
                                                                    : st::salesByBatch();
-    FDQuery1->clearSql();
     SalesGrid->clearFooters();
-    for (const QString &line : lines)
-        FDQuery1->addSql(line);
     const QString apt = m_workstation.session().AptNumber();
-    FDQuery1->setParam(QStringLiteral("Apt"), apt);
-    FDQuery1->setParam(QStringLiteral("StartDate"),
-                       StartPeriod->date().toString(QStringLiteral("yyyy-MM-dd")) +
-                           QStringLiteral(" 00:00:00"));
-    FDQuery1->setParam(QStringLiteral("EndDate"),
-                       EndPeriod->date().toString(QStringLiteral("yyyy-MM-dd")) +
-                           QStringLiteral(" 23:59:59"));
-    if (tovirel::guarded(this, [this] { FDQuery1->open(); }, tovirel::db::DbError::Execute))
-        FormatAnalog();
+    // On the central worker: the window answers meanwhile, and a second
+    // click supersedes the first.
+    m_load->run(lines,
+                {{QStringLiteral("Apt"), apt},
+                 {QStringLiteral("StartDate"),
+                  StartPeriod->date().toString(QStringLiteral("yyyy-MM-dd")) +
+                      QStringLiteral(" 00:00:00")},
+                 {QStringLiteral("EndDate"),
+                  EndPeriod->date().toString(QStringLiteral("yyyy-MM-dd")) +
+                      QStringLiteral(" 23:59:59")}},
+                [this] { FormatAnalog(); },
+                [this](const tovirel::db::DbError &e) {
+                    tovirel::showDbError(this, e, tovirel::db::DbError::Execute);
+                });
+}
+
+bool TSalesForm::loading() const {
+    return m_load->loading();
 }
 
 void TSalesForm::Button3Click() {

@@ -20,7 +20,8 @@ class Query;
 }
 namespace windows {
 class ReportActions;
-}
+class ReportLoad;
+} // namespace windows
 } // namespace tovirel
 
 // The sales report: this pharmacy's cheque lines of a period, by default
@@ -40,7 +41,11 @@ public:
     void FormCreate();
     void FormShow();
     void CheckBox1Click();
+    // Sends the report's statement to the central worker; the grid takes
+    // the rows when they come.
     void Button1Click();
+    // The report asked for has not come yet.
+    bool loading() const;
     void Button3Click();
     void Button2Click();
     // True when the key was Escape and has been handled.
@@ -75,4 +80,5 @@ private:
     QPushButton *Button2 = nullptr; // Закрыть
 
     tovirel::Workstation &m_workstation;
+    tovirel::windows::ReportLoad *m_load = nullptr;
 };

@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -325,9 +326,65 @@ private slots:
         QCOMPARE(numberChanged.first().first().toString(), QStringLiteral("13"));
         QCOMPARE(srokChanged.size(), 1);
         QCOMPARE(srokChanged.first().first().toInt(), 90);
-        QVERIFY(main->catalog->FDQuery1->isOpen()); // the product list was loaded again
+        // The product list is loaded again, by the worker.
+        QTRY_VERIFY(!main->catalog->loading());
+        QVERIFY(main->catalog->FDQuery1->isOpen());
         QCOMPARE(main->windowTitle(), QStringLiteral("Tovirel   v.1.50 Аптека 12, Ленина"));
         QVERIFY(!form->isVisible());
+    }
+
+    // The save's reload of the catalog goes to the central worker: while
+    // the server holds the products table (another session holds it, as a
+    // server that hangs would) the dialog closes at once and says nothing,
+    // the main window keeps the rows it shows and answers Escape, and the
+    // server's rows replace them once it goes on, the window up or put
+    // away meanwhile.
+    void theSavesReloadDoesNotWaitForTheServer_data() {
+        QTest::addColumn<bool>("escape");
+        QTest::newRow("window up") << false;
+        QTest::newRow("Escape meanwhile") << true;
+    }
+    void theSavesReloadDoesNotWaitForTheServer() {
+        QFETCH(bool, escape);
+        QVERIFY2(f.mysql.runScript(QStringLiteral(
+                     "insert into products (code,name) values ('1','Анальгин'),('2','Бинт');")),
+                 qPrintable(f.mysql.errorString()));
+        const auto restore = qScopeGuard([&] {
+            f.mysql.exec(QStringLiteral("UNLOCK TABLES"));
+            f.mysql.exec(QStringLiteral("delete from products"));
+        });
+        start();
+        main->show();
+        QTRY_VERIFY(!main->catalog->loading());
+        QCOMPARE(main->catalog->FDQuery1->recordCount(), 2);
+        // The panes that follow the catalog's first row (on the window's
+        // own link) have followed it before the table is held.
+        QTest::qWait(600);
+        main->catalog->Timer2->stop();
+        QVERIFY(f.mysql.exec(QStringLiteral("LOCK TABLES products WRITE")));
+        QVERIFY(f.mysql.exec(QStringLiteral("insert into products (code,name) values ('3','Цитрамон')")));
+
+        form->show();
+        // (A changed threshold would have the analogs, whose statement is
+        // still the window's own, read the held table again.)
+        control<QLineEdit>(form, "kassa_num")->setText(QStringLiteral("5"));
+        control<QPushButton>(form, "Button1")->click();
+        QVERIFY(!form->isVisible());
+        QCOMPARE(stored("Apteka", "kassa_num"), QStringLiteral("5"));
+        QVERIFY(main->catalog->loading());
+        QCOMPARE(main->catalog->FDQuery1->recordCount(), 2);
+        QTest::qWait(300);
+        QVERIFY(main->catalog->loading());
+        if (escape) {
+            QVERIFY(main->hotKeys->FormKeyPress(QChar(27)));
+            QVERIFY(!main->isVisible());
+        }
+        QVERIFY2(prog->boxes.boxes.isEmpty(), qPrintable(boxes()));
+        QVERIFY(f.mysql.exec(QStringLiteral("UNLOCK TABLES")));
+        QTRY_VERIFY_WITH_TIMEOUT(!main->catalog->loading(), 15000);
+        QCOMPARE(main->catalog->FDQuery1->recordCount(), 3);
+        QCOMPARE(main->isVisible(), !escape);
+        QVERIFY2(prog->boxes.boxes.isEmpty(), qPrintable(boxes()));
     }
 
     void pickingAPharmacyFillsItsCodeAndSavingStoresIt() {

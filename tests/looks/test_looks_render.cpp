@@ -635,6 +635,8 @@ private slots:
         TSalesForm *sales = prog.program().salesForm.get();
         sales->show();
         sales->Button1Click();
+        // The report comes from the central worker, after the click.
+        QTRY_VERIFY(!sales->loading());
         QVERIFY(sales->FDQuery1->recordCount() >= 3);
         checkGrid(control<grid::DBGrid>(sales, "SalesGrid"), QStringLiteral("sales"));
         checkTexts(sales, QStringLiteral("sales"));
@@ -643,6 +645,7 @@ private slots:
         TAverageChequeForm *average = prog.program().averageChequeForm.get();
         average->show();
         average->Button1Click();
+        QTRY_VERIFY(!average->loading());
         QVERIFY(!average->FDQuery1->isEmpty());
         checkGrid(control<grid::DBGrid>(average, "AvgGrid"), QStringLiteral("average cheque"));
         checkTexts(average, QStringLiteral("average cheque"));

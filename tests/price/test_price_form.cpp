@@ -540,16 +540,20 @@ private slots:
     // stand-in's file held by another connection's exclusive transaction
     // (the SQLite driver waits for its busy time-out). The window is up and
     // answers Escape at once, no box comes while the server is silent, and
-    // the answer of a closed showing is dropped; left open, each of the
-    // three loads and the offers say so when the wait ends, and the window
-    // keeps what it showed.
+    // the answer of a closed showing is dropped; left open, the window
+    // keeps what it showed once the wait ends. A connect that fails ends
+    // the showing with its one box: every showing knocks once (the closed
+    // one too, whose statements go on without anyone waiting for them);
+    // statements that reach the file and wait for it each say so.
     void silentServer_data() {
         QTest::addColumn<bool>("listener");
-        QTest::newRow("silent listener") << true;
-        QTest::newRow("locked file") << false;
+        QTest::addColumn<int>("boxes");
+        QTest::newRow("silent listener") << true << 1;
+        QTest::newRow("locked file") << false << 4;
     }
     void silentServer() {
         QFETCH(bool, listener);
+        QFETCH(int, boxes);
         // The window's first, good showing, over its own connection.
         open(QStringLiteral("12345"));
         const QStringList shown = prices();
@@ -557,6 +561,12 @@ private slots:
         form->close();
 
         QTcpServer silent;
+        // The connects the listener took, each kept open and unanswered.
+        int knocks = 0;
+        connect(&silent, &QTcpServer::newConnection, this, [&] {
+            while (silent.nextPendingConnection())
+                ++knocks;
+        });
         QString link;
         if (listener) {
             QVERIFY(silent.listen(QHostAddress::LocalHost));
@@ -589,9 +599,20 @@ private slots:
         open(QStringLiteral("100003"));
         QVERIFY(form->loading());
         QTRY_VERIFY_WITH_TIMEOUT(!form->loading(), 60000);
-        expectFailureBoxes(4);
+        expectFailureBoxes(boxes);
         QCOMPARE(prices(), shown);
         QCOMPARE(label1(), QStringLiteral("Нурофен таб. 200мг №10"));
+        if (listener) {
+            QCOMPARE(knocks, 2);
+            // The next showing tries again.
+            m_boxes.boxes.clear();
+            form->close();
+            open(QStringLiteral("100003"));
+            QTRY_VERIFY_WITH_TIMEOUT(!form->loading(), 30000);
+            expectFailureBoxes(1);
+            QCOMPARE(knocks, 3);
+            QCOMPARE(prices(), shown);
+        }
     }
 
     // Leaving the program while a statement waits: the worker stops, and
@@ -614,8 +635,9 @@ private slots:
         QVERIFY(form->loading());
     }
 
-    // An accounting server that cannot be reached: the three loads and the
-    // offers statement each say so, and the window keeps what it showed.
+    // An accounting server that cannot be reached: the first load says so
+    // and ends the showing (the others would only say the same), and the
+    // window keeps what it showed.
     void unreachableServer() {
         open(QStringLiteral("12345"));
         const QStringList shown = prices();
@@ -626,7 +648,7 @@ private slots:
                            "UID=tovirel;PWD=x;TDS_Version=7.4"));
         form->FDConnection1->setConnectTimeoutS(2);
         open(QStringLiteral("100003"));
-        QCOMPARE(m_boxes.boxes.size(), 4);
+        QCOMPARE(m_boxes.boxes.size(), 1);
         for (const auto &box : std::as_const(m_boxes.boxes)) {
             QCOMPARE(box.icon, MessageBoxes::Icon::Error);
             QVERIFY2(box.text.startsWith(QStringLiteral("Ошибка выполнения запроса\n\r")),
@@ -643,7 +665,7 @@ private slots:
         fresh.FDConnection1->setConnectTimeoutS(2);
         fresh.code = QStringLiteral("12345");
         fresh.show();
-        QCOMPARE(m_boxes.boxes.size(), 4);
+        QCOMPARE(m_boxes.boxes.size(), 1);
         QVERIFY(!fresh.offersTable() || fresh.offersTable()->isEmpty());
         QCOMPARE(control<grid::DBGrid>(&fresh, "DBGridEh2")->model()->rowCount(), 0);
     }

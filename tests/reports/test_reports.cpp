@@ -26,6 +26,8 @@
 #include <QJsonArray>
 #include <QLineEdit>
 #include <QJsonDocument>
+#include <QLabel>
+#include <QScopeGuard>
 #include <QProcess>
 #include <QDateEdit>
 #include <QGroupBox>
@@ -161,6 +163,12 @@ class TestReports : public QObject {
             QTest::mouseClick(control<QCheckBox>(sales, "CheckBox1"), Qt::LeftButton, {},
                               QPoint(5, 8));
         QCOMPARE(control<QCheckBox>(sales, "CheckBox1")->isChecked(), !cleared);
+    }
+    // "Сформировать", and the report from the central worker.
+    template <class Form>
+    static void build(Form *form) {
+        QTest::mouseClick(control<QPushButton>(form, "Button1"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!form->loading(), 15000);
     }
     void noBoxes() {
         QVERIFY2(m_boxes.boxes.isEmpty(),
@@ -311,7 +319,7 @@ private slots:
         QVERIFY(soldLine("B1", 60, "12", QDateTime(m_today, QTime(23, 59, 59))));
         QVERIFY(soldLine("B1", 70, "13", t0.addSecs(30)));
         sales->show();
-        QTest::mouseClick(control<QPushButton>(sales, "Button1"), Qt::LeftButton);
+        build(sales);
         noBoxes();
         QCOMPARE(salesRows(), QStringList());
 
@@ -337,7 +345,7 @@ private slots:
             20000);
         QCOMPARE(cycles.first().first().toBool(), true);
         noBoxes();
-        QTest::mouseClick(control<QPushButton>(sales, "Button1"), Qt::LeftButton);
+        build(sales);
         noBoxes();
         QCOMPARE(salesRows(), QStringList({"Анальгин|3|5|2", "Бинт|1|2|1"}));
         QCOMPARE(sales->FDQuery1->value(0, QStringLiteral("Производитель")).toString(),
@@ -397,7 +405,7 @@ private slots:
         QVERIFY(control<QPushButton>(sales, "SaveButton") &&
                 control<QPushButton>(sales, "PrintButton"));
         QVERIFY(given("update products set name='Бинт \"Люкс\"; 5 м' where code='P2';"));
-        QTest::mouseClick(control<QPushButton>(sales, "Button1"), Qt::LeftButton);
+        build(sales);
         QVERIFY(given("update products set name='Бинт' where code='P2';"));
         noBoxes();
         const QList<QStringList> shown = shownRecords(control<grid::DBGrid>(sales, "SalesGrid"));
@@ -449,7 +457,7 @@ private slots:
         // The pending answer finds no dialog.
         QTest::qWait(300);
         m_boxes.boxes.clear();
-        QTest::mouseClick(control<QPushButton>(sales, "Button1"), Qt::LeftButton);
+        build(sales);
         noBoxes();
     }
 
@@ -458,7 +466,7 @@ private slots:
         QVERIFY(soldLine("B4", 1, "12", QDateTime(m_today, QTime(0, 0, 30))));
         QTest::mouseClick(sales->RadioGroup1Items->button(1), Qt::LeftButton, {}, QPoint(5, 8));
         QCOMPARE(sales->RadioGroup1Items->checkedId(), 1);
-        QTest::mouseClick(control<QPushButton>(sales, "Button1"), Qt::LeftButton);
+        build(sales);
         noBoxes();
         const QStringList rows = salesRows();
         QCOMPARE(rows.size(), 2);
@@ -471,7 +479,7 @@ private slots:
     // The footer follows the data: the same statement run again with a new
     // line sums it in, without the layout being applied again.
     void footerFollowsTheData() {
-        QTest::mouseClick(control<QPushButton>(sales, "Button1"), Qt::LeftButton);
+        build(sales);
         QCOMPARE(control<grid::DBGrid>(sales, "SalesGrid")->footerText(3), QStringLiteral("5,00"));
         QVERIFY(soldLine("B2", 2, "12", QDateTime(m_today, QTime(0, 0, 40)), "P2"));
         sales->FDQuery1->open();
@@ -491,7 +499,7 @@ private slots:
         QVERIFY(control<QDateEdit>(sales, "StartPeriod")->isEnabled());
         QVERIFY(control<QDateEdit>(sales, "EndPeriod")->isEnabled());
         QVERIFY(!control<QGroupBox>(sales, "RadioGroup1")->isEnabled());
-        QTest::mouseClick(control<QPushButton>(sales, "Button1"), Qt::LeftButton);
+        build(sales);
         noBoxes();
         QCOMPARE(sales->FDQuery1->fieldCount(), 6);
         QStringList rows = salesRows();
@@ -528,7 +536,7 @@ private slots:
         setCleared(true);
         control<QDateEdit>(sales, "StartPeriod")->setDate(d1);
         control<QDateEdit>(sales, "EndPeriod")->setDate(d3);
-        QTest::mouseClick(control<QPushButton>(sales, "Button1"), Qt::LeftButton);
+        build(sales);
         noBoxes();
         QStringList rows = salesRows();
         // Ordered by name alone: the two lines of one product in either order.
@@ -575,7 +583,7 @@ private slots:
         QCOMPARE(sales->FDQuery1->recordCount(), rows);
         QVERIFY(control<grid::DBGrid>(sales, "SalesGrid")->footerShown());
         // The next report runs on the connection opened again.
-        QTest::mouseClick(control<QPushButton>(sales, "Button1"), Qt::LeftButton);
+        build(sales);
         QVERIFY(sales->FDQuery1->recordCount() > 0);
         noBoxes();
     }
@@ -602,7 +610,7 @@ private slots:
     void databaseErrorLeavesTheGridEmpty() {
         QVERIFY(control<grid::DBGrid>(sales, "SalesGrid")->footerShown());
         QVERIFY(given(QStringLiteral("rename table cheques to cheques_away;")));
-        QTest::mouseClick(control<QPushButton>(sales, "Button1"), Qt::LeftButton);
+        build(sales);
         QVERIFY(given(QStringLiteral("rename table cheques_away to cheques;")));
         QCOMPARE(m_boxes.boxes.size(), 1);
         QCOMPARE(m_boxes.boxes.first().icon, MessageBoxes::Icon::Error);
@@ -635,7 +643,7 @@ private slots:
         avg->show();
         control<QDateEdit>(avg, "StartPeriod")->setDate(d1);
         control<QDateEdit>(avg, "EndPeriod")->setDate(d1);
-        QTest::mouseClick(control<QPushButton>(avg, "Button1"), Qt::LeftButton);
+        build(avg);
         noBoxes();
         QCOMPARE(averageRows(), QStringList({"2024-04-01|200.00"}));
         QCOMPARE(control<grid::DBGrid>(avg, "AvgGrid")->footerText(1), QStringLiteral("200,00"));
@@ -644,7 +652,7 @@ private slots:
 
         control<QDateEdit>(avg, "StartPeriod")->setDate(d2);
         control<QDateEdit>(avg, "EndPeriod")->setDate(d3);
-        QTest::mouseClick(control<QPushButton>(avg, "Button1"), Qt::LeftButton);
+        build(avg);
         noBoxes();
         QCOMPARE(averageRows(), QStringList({"2024-04-02|100.00", "2024-04-03|300.00"}));
         grid::DBGrid *g = control<grid::DBGrid>(avg, "AvgGrid");
@@ -764,7 +772,7 @@ private slots:
         QVERIFY(closedCheque(7000, "13", QDateTime(d, QTime(12, 0))));
         control<QDateEdit>(avg, "StartPeriod")->setDate(d);
         control<QDateEdit>(avg, "EndPeriod")->setDate(d);
-        QTest::mouseClick(control<QPushButton>(avg, "Button1"), Qt::LeftButton);
+        build(avg);
         noBoxes();
         QCOMPARE(averageRows(), QStringList({"2024-04-10|100.00"}));
         QCOMPARE(control<grid::DBGrid>(avg, "AvgGrid")->footerText(1), QStringLiteral("100,00"));
@@ -775,7 +783,7 @@ private slots:
         QVERIFY(closedCheque(80, "12", QDateTime(last, QTime(23, 59, 58))));
         control<QDateEdit>(avg, "StartPeriod")->setDate(d);
         control<QDateEdit>(avg, "EndPeriod")->setDate(last);
-        QTest::mouseClick(control<QPushButton>(avg, "Button1"), Qt::LeftButton);
+        build(avg);
         const QStringList rows = averageRows();
         QVERIFY(given("delete from ChequeList where DateTimeCheque > '9999-01-01';"));
         noBoxes();
@@ -792,7 +800,7 @@ private slots:
         QVERIFY(g->footerShown());
         control<QDateEdit>(avg, "StartPeriod")->setDate(QDate(2020, 1, 1));
         control<QDateEdit>(avg, "EndPeriod")->setDate(QDate(2020, 1, 2));
-        QTest::mouseClick(control<QPushButton>(avg, "Button1"), Qt::LeftButton);
+        build(avg);
         noBoxes();
         QCOMPARE(g->model()->rowCount(), 0);
         QVERIFY(control<windows::AverageChart>(avg, "AvgChart")->days().isEmpty());
@@ -806,7 +814,7 @@ private slots:
         setCleared(true);
         control<QDateEdit>(sales, "StartPeriod")->setDate(QDate(2020, 1, 1));
         control<QDateEdit>(sales, "EndPeriod")->setDate(QDate(2020, 1, 1));
-        QTest::mouseClick(control<QPushButton>(sales, "Button1"), Qt::LeftButton);
+        build(sales);
         noBoxes();
         QCOMPARE(control<grid::DBGrid>(sales, "SalesGrid")->model()->rowCount(), 0);
         QVERIFY(!control<grid::DBGrid>(sales, "SalesGrid")->footerShown());
@@ -844,6 +852,118 @@ private slots:
         QVERIFY(wasModal);
         QVERIFY(!avg->isVisible());
         QCOMPARE(control<QDateEdit>(avg, "StartPeriod")->date(), QDate(2020, 1, 1));
+    }
+
+    // The server holds the report's statement (another session holds its
+    // table, as a server that hangs would). The window empties its grid and
+    // says the report is being built, and answers Escape at once; what the
+    // server sends once it goes on binds nothing and says nothing. Left
+    // open, a second "Сформировать" supersedes the first: one result, the
+    // second's, is bound. Held past the link's read time-out, the report
+    // says its statement failed.
+    void aHeldReportLeavesTheWindowAnswering_data() {
+        QTest::addColumn<bool>("isSales");
+        QTest::newRow("sales") << true;
+        QTest::newRow("average cheque") << false;
+    }
+    void aHeldReportLeavesTheWindowAnswering() {
+        QFETCH(bool, isSales);
+        QWidget *window = isSales ? static_cast<QWidget *>(sales) : static_cast<QWidget *>(avg);
+        db::Query *query = isSales ? sales->FDQuery1 : avg->FDQuery1;
+        grid::DBGrid *g =
+            control<grid::DBGrid>(window, isSales ? "SalesGrid" : "AvgGrid");
+        const auto loading = [&] { return isSales ? sales->loading() : avg->loading(); };
+        const QString table = isSales ? QStringLiteral("cheques") : QStringLiteral("ChequeList");
+        auto lock = [&] { return f.mysql.exec(QStringLiteral("LOCK TABLES %1 WRITE").arg(table)); };
+        auto unlock = qScopeGuard([&] { f.mysql.exec(QStringLiteral("UNLOCK TABLES")); });
+        QLabel *note = g->viewport()->findChild<QLabel *>(QStringLiteral("LoadingLabel"));
+        QVERIFY(note);
+
+        window->show();
+        // The first choice: today's sales by batch, or three days of cheques.
+        if (isSales) {
+            setCleared(false);
+            sales->RadioGroup1Items->button(0)->setChecked(true);
+        } else {
+            control<QDateEdit>(avg, "StartPeriod")->setDate(QDate(2024, 4, 1));
+            control<QDateEdit>(avg, "EndPeriod")->setDate(QDate(2024, 4, 3));
+        }
+        isSales ? build(sales) : build(avg);
+        noBoxes();
+        QVERIFY(query->recordCount() > 0);
+        QVERIFY(!note->isVisible());
+
+        QVERIFY(lock());
+        QTest::mouseClick(control<QPushButton>(window, "Button1"), Qt::LeftButton);
+        QVERIFY(loading());
+        QCOMPARE(g->model()->rowCount(), 0);
+        QVERIFY(!g->footerShown());
+        QVERIFY(note->isVisible());
+        QCOMPARE(note->text(), QStringLiteral("Отчет формируется…"));
+        QTest::qWait(300);
+        QVERIFY(loading());
+        noBoxes();
+        QTest::keyClick(g, Qt::Key_Escape);
+        QVERIFY(!window->isVisible());
+        QVERIFY(!loading());
+        QSignalSpy bound(query, &db::Query::opened);
+        QVERIFY(f.mysql.exec(QStringLiteral("UNLOCK TABLES")));
+        QTest::qWait(1000);
+        QCOMPARE(bound.size(), 0);
+        QVERIFY(!query->isOpen());
+        noBoxes();
+
+        // Two clicks while held: the second's choice is the one bound, once.
+        window->show();
+        QVERIFY(lock());
+        QTest::mouseClick(control<QPushButton>(window, "Button1"), Qt::LeftButton);
+        QTest::qWait(200);
+        if (isSales) {
+            QTest::mouseClick(sales->RadioGroup1Items->button(1), Qt::LeftButton, {}, QPoint(5, 8));
+            QCOMPARE(sales->RadioGroup1Items->checkedId(), 1);
+        } else {
+            control<QDateEdit>(avg, "EndPeriod")->setDate(QDate(2024, 4, 1));
+        }
+        QTest::mouseClick(control<QPushButton>(window, "Button1"), Qt::LeftButton);
+        QVERIFY(loading());
+        QVERIFY(f.mysql.exec(QStringLiteral("UNLOCK TABLES")));
+        QTRY_VERIFY_WITH_TIMEOUT(!loading(), 15000);
+        QTest::qWait(300); // nothing else is on its way
+        QCOMPARE(bound.size(), 1);
+        noBoxes();
+        QVERIFY(!note->isVisible());
+        if (isSales) {
+            // By product: Анальгин's two batches in one row.
+            const QStringList rows = salesRows();
+            QCOMPARE(rows.count(), 2);
+            QVERIFY2(rows[0].startsWith(QStringLiteral("Анальгин|")), qPrintable(rows[0]));
+            QCOMPARE(query->sql().count(QStringLiteral("group by c.Code_nomenklatura")), 1);
+            sales->RadioGroup1Items->button(0)->setChecked(true);
+        } else {
+            QCOMPARE(averageRows(), QStringList({"2024-04-01|200.00"}));
+        }
+        QVERIFY(g->footerShown());
+
+        // Held past the read time-out: the box, the grid empty, no layout.
+        QVERIFY(lock());
+        QTest::mouseClick(control<QPushButton>(window, "Button1"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_boxes.boxes.isEmpty(), 60000);
+        QVERIFY(!loading());
+        QCOMPARE(m_boxes.boxes.size(), 1);
+        QCOMPARE(m_boxes.boxes.first().icon, MessageBoxes::Icon::Error);
+        QVERIFY2(m_boxes.boxes.first().text.startsWith(
+                     QStringLiteral("Ошибка выполнения запроса\n\r")),
+                 qPrintable(m_boxes.boxes.first().text));
+        QCOMPARE(g->model()->rowCount(), 0);
+        QVERIFY(!g->footerShown());
+        QVERIFY(!note->isVisible());
+        QVERIFY(f.mysql.exec(QStringLiteral("UNLOCK TABLES")));
+        m_boxes.boxes.clear();
+        // The next report goes through.
+        isSales ? build(sales) : build(avg);
+        noBoxes();
+        QVERIFY(query->recordCount() > 0);
+        window->hide();
     }
 };
 

@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QDate>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
@@ -75,6 +76,11 @@ class TestTillLink : public QObject {
                                    "'12' AND add_date = CURDATE()")
                         .arg(code))
             .toInt();
+    }
+    // A till report, and the look-up's answer from the worker.
+    void tillReport(const QString &tillCode) {
+        form->workstation().newLinein1C(tillCode);
+        QTRY_VERIFY(!form->till->lookingUpTillCode());
     }
     QString currentCode() const { return form->catalog->FDQuery1->text(QStringLiteral("code")); }
 
@@ -246,7 +252,7 @@ private slots:
         QVERIFY(!info->isVisible());
         QCOMPARE(currentCode(), QStringLiteral("10"));
 
-        form->workstation().newLinein1C("121");
+        tillReport("121");
         QCOMPARE(form->tillProduct(), QStringLiteral("12"));
         QCOMPARE(currentCode(), QStringLiteral("12"));
         // It opens when its batches have come from the worker.
@@ -300,10 +306,11 @@ private slots:
         TInfoForm *info = prog.program().infoForm.get();
         // A product found before is no longer the till's.
         form->OpenTillProduct(QStringLiteral("121"));
+        QTRY_VERIFY(!form->till->lookingUpTillCode());
         QCOMPARE(form->tillProduct(), QStringLiteral("12"));
         info->hide();
         openProduct("10");
-        form->workstation().newLinein1C(tillCode);
+        tillReport(tillCode);
         QVERIFY(form->tillProduct().isEmpty());
         QVERIFY(!info->isVisible());
         QCOMPARE(currentCode(), QStringLiteral("10"));
@@ -317,7 +324,7 @@ private slots:
         info->hide();
         form->workstation().central()->close();
         QVERIFY(!form->workstation().central()->isOpen());
-        form->workstation().newLinein1C("121");
+        tillReport("121");
         QCOMPARE(form->tillProduct(), QStringLiteral("12"));
         QVERIFY(!info->isVisible());
         QVERIFY2(m_boxes.boxes.isEmpty(), qPrintable(m_boxes.boxes.value(0).text));
@@ -330,11 +337,80 @@ private slots:
 
     void aFailedTillLookUpIsShown() {
         QVERIFY(f.mysql.exec("RENAME TABLE stock TO stock_away"));
-        form->workstation().newLinein1C("121");
+        tillReport("121");
         QVERIFY(f.mysql.exec("RENAME TABLE stock_away TO stock"));
         QCOMPARE(m_boxes.boxes.size(), 1);
         QVERIFY2(m_boxes.boxes[0].text.startsWith(QStringLiteral("Ошибка выполнения запроса\n\r")),
                  qPrintable(m_boxes.boxes[0].text));
+    }
+
+    // The server holds the look-up (another session holds stock, as a
+    // server that hangs would): the report is taken at once and the window
+    // answers; a second report while the first waits supersedes it. Once
+    // the server goes on, the product rung up last is the one found: opened
+    // quietly with the window up, only kept once Escape has put the window
+    // away meanwhile. Held past the read time-out, the look-up's box.
+    void aHeldTillLookUpHoldsNothingAndTheLastReportWins_data() {
+        QTest::addColumn<bool>("escape");
+        QTest::newRow("window up") << false;
+        QTest::newRow("Escape meanwhile") << true;
+    }
+    void aHeldTillLookUpHoldsNothingAndTheLastReportWins() {
+        QFETCH(bool, escape);
+        TInfoForm *info = prog.program().infoForm.get();
+        const auto unlock = qScopeGuard([&] { f.mysql.exec("UNLOCK TABLES"); });
+        info->hide();
+        info->Timer1->stop();
+        form->show();
+        QTRY_VERIFY(!form->catalog->loading());
+        openProduct("11");
+        QVERIFY(f.mysql.exec("LOCK TABLES stock WRITE"));
+        form->workstation().newLinein1C("101");
+        QVERIFY(form->till->lookingUpTillCode());
+        QTest::qWait(200);
+        form->workstation().newLinein1C("121");
+        QVERIFY(form->till->lookingUpTillCode());
+        QTest::qWait(200);
+        if (escape) {
+            QVERIFY(form->hotKeys->FormKeyPress(QChar(27)));
+            QVERIFY(!form->isVisible());
+        }
+        QVERIFY(form->till->lookingUpTillCode());
+        QCOMPARE(currentCode(), QStringLiteral("11"));
+        QVERIFY(!info->isVisible());
+        QVERIFY(m_boxes.boxes.isEmpty());
+        QVERIFY(f.mysql.exec("UNLOCK TABLES"));
+        QTRY_VERIFY(!form->till->lookingUpTillCode());
+        QCOMPARE(form->tillProduct(), QStringLiteral("12"));
+        if (escape) {
+            QTest::qWait(500);
+            QVERIFY(!info->isVisible());
+            QCOMPARE(currentCode(), QStringLiteral("11"));
+        } else {
+            QTRY_VERIFY(info->isVisible());
+            QCOMPARE(currentCode(), QStringLiteral("12"));
+            QCOMPARE(form->workstation().currentProduct(), QStringLiteral("12"));
+            QVERIFY(prog.platform().keptFromActivation.contains(info));
+        }
+        QVERIFY2(m_boxes.boxes.isEmpty(), qPrintable(m_boxes.boxes.value(0).text));
+
+        // Past the link's read time-out (2 s here): the box, and the next
+        // report goes through. (The details' own look-up of other
+        // pharmacies, on the window's link, is not to wait for the lock.)
+        info->hide();
+        info->Timer1->stop();
+        QVERIFY(f.mysql.exec("LOCK TABLES stock WRITE"));
+        form->workstation().newLinein1C("101");
+        QTRY_VERIFY_WITH_TIMEOUT(!m_boxes.boxes.isEmpty(), 30000);
+        QVERIFY2(!form->till->lookingUpTillCode(), qPrintable(m_boxes.boxes[0].text));
+        QCOMPARE(m_boxes.boxes.size(), 1);
+        QVERIFY2(m_boxes.boxes[0].text.startsWith(QStringLiteral("Ошибка выполнения запроса\n\r")),
+                 qPrintable(m_boxes.boxes[0].text));
+        QCOMPARE(form->tillProduct(), QStringLiteral("12"));
+        QVERIFY(f.mysql.exec("UNLOCK TABLES"));
+        tillReport("101");
+        QCOMPARE(form->tillProduct(), QStringLiteral("10"));
+        QCOMPARE(m_boxes.boxes.size(), 1);
     }
 };
 

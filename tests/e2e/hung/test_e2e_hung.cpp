@@ -169,6 +169,61 @@ private slots:
         QCOMPARE(m_program->state(), QProcess::Running);
     }
 
+    // The sales report while the server hangs: its window comes from the
+    // menu, "Сформировать" is taken and Escape puts the window away at once;
+    // the report asked for never reaches the server (it waited behind the
+    // showing's connect and was dropped with the window), and no box comes,
+    // the main window put away too before its connect gives up. Once the
+    // server answers, the next report goes through.
+    void theReportAnswersWhileTheServerHangs() {
+        startShownOnce();
+        const int reportsBefore = logged("from cheques c");
+        m_proxy->stall();
+        key("super+alt");
+        QString w;
+        QTRY_VERIFY_WITH_TIMEOUT(!(w = mainWindow()).isEmpty(), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(focusedWindow(), w, 5000);
+        const auto openSales = [&] {
+            // "Отчеты" › "Продажи": the menu bar's third entry, its first item.
+            click(clientOf(w).topLeft() + QPoint(16, 10), 1);
+            QTest::qWait(500);
+            x("xdotool", {"key", "Right", "Right", "Return"});
+            QString sales;
+            [&] { QTRY_VERIFY_WITH_TIMEOUT(!(sales = windows(m_program->processId(),
+                                                             "^Продажи$").value(0)).isEmpty(),
+                                           5000); }();
+            return sales;
+        };
+        QString sales = openSales();
+        QVERIFY(!sales.isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(focusedWindow(), sales, 5000);
+        click(clientOf(sales).topLeft() + QPoint(141, 468), 1); // Сформировать
+        QTest::qWait(500);
+        key("Escape");
+        QTRY_VERIFY_WITH_TIMEOUT(windows(m_program->processId(), "^Продажи$").isEmpty(), 3000);
+        QVERIFY(!mainWindow().isEmpty());
+        key("Escape");
+        QTRY_VERIFY_WITH_TIMEOUT(mainWindow().isEmpty(), 3000);
+        QVERIFY(boxes().isEmpty());
+        // Past the showing's connect time-out: nothing is said.
+        QTest::qWait(12000);
+        QVERIFY(boxes().isEmpty());
+
+        m_proxy->resume();
+        QTest::qWait(1000);
+        QCOMPARE(logged("from cheques c"), reportsBefore);
+        key("super+alt");
+        QTRY_VERIFY_WITH_TIMEOUT(!(w = mainWindow()).isEmpty(), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(focusedWindow(), w, 10000);
+        sales = openSales();
+        QVERIFY(!sales.isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(focusedWindow(), sales, 5000);
+        click(clientOf(sales).topLeft() + QPoint(141, 468), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(logged("from cheques c") > reportsBefore, 10000);
+        QVERIFY(boxes().isEmpty());
+        QCOMPARE(m_program->state(), QProcess::Running);
+    }
+
     // "Выход" while the showing's statement waits on the hung server: the
     // worker's stop cuts it short, and the program ends with 0 within the
     // exit's bounds (the worker gets 2 s), long before the server's
