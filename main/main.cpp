@@ -2,10 +2,12 @@
 // main window is not shown, it is called up by the hot key, the screen
 // corner or the notification-area menu.
 #include "app/QuitTarget.h"
+#include "database/Connection.h"
 #include "database/LocalTime.h"
 #include "platform/Platform.h"
 #include "platform/ProcessEnd.h"
 #include "program/Program.h"
+#include "program/StartAhead.h"
 #include "ui/Application.h"
 #include "ui/Translations.h"
 
@@ -16,8 +18,12 @@
 namespace {
 
 int run(int argc, char *argv[]) {
+    const tovirel::SessionBusAhead sessionBus;
     tovirel::db::readLocalTimeZoneOnce();
     tovirel::Application app(argc, argv);
+    // The central connection's driver and client library, loaded while the
+    // event loop's start waits for the session bus.
+    tovirel::db::preloadDriver(QStringLiteral("QMYSQL"));
     tovirel::Application::setApplicationName(QStringLiteral("Tovirel"));
     tovirel::installQtTranslations(app);
     // Every window only hides when closed; the program ends by "Выход".
@@ -43,6 +49,7 @@ int run(int argc, char *argv[]) {
     // answering, is left to end with the process), then the platform, then Qt.
     program.reset();
     platform.reset();
+    tovirel::db::waitForDriverPreload();
     return app.terminated() ? 0 : code;
 }
 

@@ -1,8 +1,9 @@
 // The real program as the pharmacist meets it, measured from outside on an
 // X display with openbox and a notification area (trayer), each figure
 // beside what a plain Qt program does on the same display in the same run:
-//   - start-up to the notification-area icon, against a Qt program that
-//     shows nothing but such an icon;
+//   - start-up to the notification-area icon, against a program on Qt
+//     Widgets alone that shows nothing but such an icon (bare_tray.cpp),
+//     many pairs of runs in turn;
 //   - wake-ups a second while idle in the notification area with the pointer
 //     still, against the same plain program;
 //   - resident memory shown with the catalog (the demo chain's products)
@@ -30,16 +31,12 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHeaderView>
-#include <QMenu>
-#include <QPainter>
-#include <QPixmap>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlQueryModel>
-#include <QSystemTrayIcon>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QThread>
@@ -83,24 +80,6 @@ void sleepMs(int ms) {
 }
 
 // ---- the plain Qt programs the real one is set beside ----------------------
-
-QIcon plainIcon() {
-    QPixmap p(22, 22);
-    p.fill(Qt::darkGreen);
-    return QIcon(p);
-}
-
-// A Qt program that shows a notification-area icon with a menu and waits.
-int bareTray(int argc, char **argv) {
-    QApplication app(argc, argv);
-    QApplication::setQuitOnLastWindowClosed(false);
-    QSystemTrayIcon icon(plainIcon());
-    QMenu menu;
-    menu.addAction(QStringLiteral("Выход"), &app, &QCoreApplication::quit);
-    icon.setContextMenu(&menu);
-    icon.show();
-    return QApplication::exec();
-}
 
 // What a Qt developer would write to hold the catalog: a QSqlQueryModel on
 // the statement, fetched to the end, in a table view.
@@ -211,9 +190,27 @@ public:
         return out;
     }
 
+    // The notification area's panel, whose children hold the docked icons:
+    // the widest window of the panel's process. Looking there alone asks the
+    // X server a handful of questions a look, where a walk over the whole
+    // tree would ask dozens while a program starts beside it.
+    void setTray(qint64 trayPid) {
+        int widest = 0;
+        for (const Window &w : windowsOf(trayPid))
+            if (w.rect.width() > widest) {
+                widest = w.rect.width();
+                m_panel = w.id;
+            }
+    }
+
     // A window of pid embedded in the notification area: small, at the top.
     bool trayIconOf(qint64 pid) {
-        for (const Window &w : windowsOf(pid))
+        QList<Window> found;
+        if (m_panel)
+            collect(m_panel, pid, found, 2);
+        else
+            found = windowsOf(pid);
+        for (const Window &w : found)
             if (w.rect.top() < 40 && w.rect.width() <= 64 && w.rect.height() <= 64)
                 return true;
         return false;
@@ -293,7 +290,7 @@ private:
     }
 
     xcb_connection_t *m_c = nullptr;
-    xcb_window_t m_root = 0;
+    xcb_window_t m_root = 0, m_panel = 0;
     xcb_atom_t m_pidAtom = 0, m_nameAtom = 0, m_utf8 = 0;
 };
 
@@ -311,15 +308,59 @@ void xdotool(const QStringList &args) {
     p.waitForFinished(15000);
 }
 
-bool waitFor(const std::function<bool()> &done, int limitMs) {
+bool waitFor(const std::function<bool()> &done, int limitMs, unsigned long pollUs = 2000) {
     QElapsedTimer t;
     t.start();
     while (t.elapsed() < limitMs) {
         if (done())
             return true;
-        sleepMs(2);
+        QThread::usleep(pollUs);
     }
     return done();
+}
+
+// A temporary folder and runtime folder of each run's own, the same for the
+// real program and the bare one: the single-instance lock of a killed run
+// never holds the next one up, and neither program finds what another run
+// left (a session bus address, a lock) that the other does not.
+class RunFolders {
+public:
+    RunFolders() {
+        if (!m_dir.isValid())
+            die(QStringLiteral("no temporary folder"));
+    }
+    QProcessEnvironment next() {
+        const QString tmp = m_dir.filePath(QStringLiteral("run%1").arg(++m_runs));
+        QDir().mkpath(tmp + QStringLiteral("/xdg"));
+        QFile::setPermissions(tmp + QStringLiteral("/xdg"),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QProcessEnvironment e = displayEnvironment();
+        e.insert(QStringLiteral("TMPDIR"), tmp);
+        e.insert(QStringLiteral("XDG_RUNTIME_DIR"), tmp + QStringLiteral("/xdg"));
+        return e;
+    }
+
+private:
+    QTemporaryDir m_dir;
+    int m_runs = 0;
+};
+
+RunFolders &runFolders() {
+    static RunFolders folders;
+    return folders;
+}
+
+// The bare Qt program with its notification-area icon.
+std::unique_ptr<QProcess> startBare() {
+    auto p = std::make_unique<QProcess>();
+    p->setProgram(QStringLiteral(TOVIREL_BARE_TRAY_PATH));
+    p->setProcessEnvironment(runFolders().next());
+    p->setStandardOutputFile(QProcess::nullDevice());
+    p->setStandardErrorFile(QProcess::nullDevice());
+    p->start();
+    if (!p->waitForStarted(10000))
+        die(QStringLiteral("the bare Qt program did not start"));
+    return p;
 }
 
 std::unique_ptr<QProcess> startHelper(const QString &program, const QStringList &args) {
@@ -365,19 +406,10 @@ public:
     }
 
     std::unique_ptr<QProcess> start() {
-        // A temporary folder of each run's own: the single-instance lock of
-        // a killed run never holds the next one up.
-        const QString tmp = m_dir.filePath(QStringLiteral("run%1").arg(++m_runs));
-        QDir().mkpath(tmp + QStringLiteral("/xdg"));
-        QFile::setPermissions(tmp + QStringLiteral("/xdg"),
-                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        QProcessEnvironment e = displayEnvironment();
-        e.insert(QStringLiteral("TMPDIR"), tmp);
-        e.insert(QStringLiteral("XDG_RUNTIME_DIR"), tmp + QStringLiteral("/xdg"));
         auto p = std::make_unique<QProcess>();
         p->setProgram(m_dir.filePath(QStringLiteral("Tovirel")));
         p->setWorkingDirectory(m_dir.path());
-        p->setProcessEnvironment(e);
+        p->setProcessEnvironment(runFolders().next());
         p->setStandardOutputFile(QProcess::nullDevice());
         p->setStandardErrorFile(QProcess::nullDevice());
         p->start();
@@ -388,7 +420,6 @@ public:
 
 private:
     QTemporaryDir m_dir;
-    int m_runs = 0;
 };
 
 std::unique_ptr<QProcess> startSelf(const char *mode) {
@@ -402,17 +433,58 @@ std::unique_ptr<QProcess> startSelf(const char *mode) {
     return p;
 }
 
-// Start to the icon in the notification area, in milliseconds.
+// Start to the icon in the notification area, in milliseconds, looked for
+// every half millisecond.
 double startToTray(Desktop &d, const std::function<std::unique_ptr<QProcess>()> &launch) {
     QElapsedTimer t;
     t.start();
     auto p = launch();
     const qint64 pid = p->processId();
-    if (!waitFor([&] { return d.trayIconOf(pid); }, 30000))
+    if (!waitFor([&] { return d.trayIconOf(pid); }, 30000, 500))
         die(QStringLiteral("no notification-area icon within 30 s"));
     const double ms = double(t.nsecsElapsed()) / 1e6;
     stop(p.get());
+    // The panel lets the icon of the killed run go before the next one.
+    sleepMs(100);
     return ms;
+}
+
+double quantile(std::vector<double> v, double q) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[std::size_t(q * double(v.size() - 1) + 0.5)];
+}
+
+// The real program and the bare one started in turn, many pairs, the order
+// within a pair swapped every other pair, so that a busy moment of the
+// machine (other builds and tests beside the benchmark) falls on both alike
+// and the medians of the two sides stand for the quiet machine.
+void startupPairs(Desktop &d, const std::function<std::unique_ptr<QProcess>()> &ours,
+                  const std::function<std::unique_ptr<QProcess>()> &bare) {
+    // The first runs fill the caches of both (libraries, fonts) and start
+    // the display's session bus, which every later run finds.
+    for (int i = 0; i < 2; ++i) {
+        startToTray(d, ours);
+        startToTray(d, bare);
+    }
+    const int pairs = b::repeats(41);
+    std::vector<double> oursMs, bareMs;
+    for (int i = 0; i < pairs; ++i) {
+        if (i % 2 == 0) {
+            oursMs.push_back(startToTray(d, ours));
+            bareMs.push_back(startToTray(d, bare));
+        } else {
+            bareMs.push_back(startToTray(d, bare));
+            oursMs.push_back(startToTray(d, ours));
+        }
+    }
+    std::fprintf(stderr,
+                 "start-up to the icon, %d pairs: ours %.1f-%.1f ms, bare %.1f-%.1f ms "
+                 "(quartiles)\n",
+                 pairs, quantile(oursMs, 0.25), quantile(oursMs, 0.75), quantile(bareMs, 0.25),
+                 quantile(bareMs, 0.75));
+    b::figure("startup_to_tray_ms", b::median(oursMs), "ms");
+    b::figure("startup_to_tray_bare_qt_ms", b::median(bareMs), "ms");
+    b::ratio("startup_to_tray_vs_bare_qt", b::median(oursMs), b::median(bareMs));
 }
 
 // Wake-ups a second of an idle program in the notification area.
@@ -573,8 +645,6 @@ void hotKeyShowing(Desktop &d, const Server &s) {
 } // namespace
 
 int main(int argc, char **argv) {
-    if (argc == 2 && qstrcmp(argv[1], "--bare-tray") == 0)
-        return bareTray(argc, argv);
     if (argc == 2 && qstrcmp(argv[1], "--model") == 0)
         return modelProgram(argc, argv);
 
@@ -611,28 +681,18 @@ int main(int argc, char **argv) {
         die(QStringLiteral("no notification area"));
     sleepMs(1000);
 
+    d.setTray(tray->processId());
+
     Tovirel program(s);
     auto ours = [&] { return program.start(); };
-    auto bare = [] { return startSelf("--bare-tray"); };
+    auto bare = [] { return startBare(); };
     // TOVIREL_BENCH_PARTS names the parts to run ("startup,memory"); all
     // when unset.
-    const QStringList parts = env("TOVIREL_BENCH_PARTS", "startup,idle,memory")
+    const QStringList parts = env("TOVIREL_BENCH_PARTS", "startup,idle,memory,hotkey")
                                   .split(QLatin1Char(','), Qt::SkipEmptyParts);
 
-    // Start-up, the two in turn.
-    const int n = b::repeats(7);
-    if (parts.contains(QStringLiteral("startup"))) {
-        startToTray(d, ours); // warm the caches of both
-        startToTray(d, bare);
-        std::vector<double> oursMs, bareMs;
-        for (int i = 0; i < n; ++i) {
-            oursMs.push_back(startToTray(d, ours));
-            bareMs.push_back(startToTray(d, bare));
-        }
-        b::figure("startup_to_tray_ms", b::median(oursMs), "ms");
-        b::figure("startup_to_tray_bare_qt_ms", b::median(bareMs), "ms");
-        b::ratio("startup_to_tray_vs_bare_qt", b::median(oursMs), b::median(bareMs));
-    }
+    if (parts.contains(QStringLiteral("startup")))
+        startupPairs(d, ours, bare);
 
     // Idle, the pointer still (put where nothing of ours is).
     if (parts.contains(QStringLiteral("idle"))) {
@@ -663,7 +723,8 @@ int main(int argc, char **argv) {
     }
 
     // The hot key while the server answers and while it hangs.
-    hotKeyShowing(d, s);
+    if (parts.contains(QStringLiteral("hotkey")))
+        hotKeyShowing(d, s);
 
     stop(tray.get());
     stop(wm.get());

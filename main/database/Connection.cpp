@@ -5,6 +5,9 @@
 #include <QAtomicInteger>
 #include <QSqlError>
 
+#include <mutex>
+#include <thread>
+
 namespace tovirel::db {
 namespace {
 
@@ -19,8 +22,36 @@ void prepareDrivers() {
     QSqlDatabase::drivers();
 }
 
+namespace {
+std::mutex g_preloadMutex;
+std::thread g_preload;
+} // namespace
+
+void preloadDriver(const QString &driver) {
+#ifdef Q_OS_WIN
+    Q_UNUSED(driver);
+#else
+    prepareDrivers();
+    const std::lock_guard lock(g_preloadMutex);
+    if (g_preload.joinable())
+        return;
+    g_preload = std::thread([driver] {
+        const QString name = nextConnectionName(QStringLiteral("preload"));
+        QSqlDatabase::addDatabase(driver, name);
+        QSqlDatabase::removeDatabase(name);
+    });
+#endif
+}
+
+void waitForDriverPreload() {
+    const std::lock_guard lock(g_preloadMutex);
+    if (g_preload.joinable())
+        g_preload.join();
+}
+
 Connection::Connection(const QString &driver, const QString &kind, QObject *parent)
     : QObject(parent), m_name(nextConnectionName(kind)) {
+    waitForDriverPreload();
     QSqlDatabase::addDatabase(driver, m_name);
 }
 

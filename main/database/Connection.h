@@ -22,6 +22,18 @@ class Query;
 // ended.
 void prepareDrivers();
 
+// Loads driver's plug-in and the client library under it, and runs the
+// library's set-up, on a thread of its own, while the program waits for
+// other things at start (the desktop's session bus): the first connection
+// then finds them ready. Every Connection waits for it to end before it
+// makes its handle, since a driver's set-up is not safe beside another's.
+// The loader itself is made here first, on the calling thread
+// (prepareDrivers). On Windows nothing is loaded ahead.
+void preloadDriver(const QString &driver);
+// Waits for preloadDriver's thread, if one was started; before the process
+// ends, whether or not a connection was made.
+void waitForDriverPreload();
+
 // What every connection shares, whatever its driver: the Qt handle under a
 // name of its own, the queries that run on it, opening on first use, the
 // transaction calls and the signals. The central server, the SQLite files

@@ -1,12 +1,14 @@
 #include "database/MysqlFetch.h"
 
 #ifdef TOVIREL_MYSQL_DIRECT
+#include <QLibrary>
 #include <QSqlDriver>
 #include <QVariant>
 
-#include <mysql.h>
+#include <mariadb/mysql.h>
 
 #include <memory>
+#include <type_traits>
 #endif
 
 namespace tovirel::db::mysqlfetch {
@@ -25,6 +27,48 @@ Outcome fetch(QSqlDatabase &, const QString &, QStringList *, Columns *, QSqlErr
 
 namespace {
 
+// The client library's calls, looked up in the library that Qt's driver
+// loads (the build checked that the driver runs on it): linked into the
+// program, the library and the OpenSSL under it would be loaded before
+// main() runs, ahead of the notification-area icon; the driver's preload
+// loads them beside start-up instead.
+struct ClientCalls {
+    decltype(&mysql_error) error = nullptr;
+    decltype(&mysql_errno) errnum = nullptr;
+    decltype(&mysql_stmt_init) stmtInit = nullptr;
+    decltype(&mysql_stmt_prepare) stmtPrepare = nullptr;
+    decltype(&mysql_stmt_result_metadata) stmtResultMetadata = nullptr;
+    decltype(&mysql_stmt_close) stmtClose = nullptr;
+    decltype(&mysql_num_fields) numFields = nullptr;
+    decltype(&mysql_fetch_fields) fetchFields = nullptr;
+    decltype(&mysql_real_query) realQuery = nullptr;
+    decltype(&mysql_use_result) useResult = nullptr;
+    decltype(&mysql_fetch_row) fetchRow = nullptr;
+    decltype(&mysql_fetch_lengths) fetchLengths = nullptr;
+    decltype(&mysql_free_result) freeResult = nullptr;
+    bool ok = false;
+};
+
+const ClientCalls &client() {
+    static const ClientCalls calls = [] {
+        ClientCalls c;
+        QLibrary lib(QStringLiteral(TOVIREL_MYSQL_CLIENT_SONAME));
+        const auto get = [&](auto &f, const char *name) {
+            f = reinterpret_cast<std::remove_reference_t<decltype(f)>>(lib.resolve(name));
+            return f != nullptr;
+        };
+        c.ok = get(c.error, "mysql_error") && get(c.errnum, "mysql_errno") &&
+               get(c.stmtInit, "mysql_stmt_init") && get(c.stmtPrepare, "mysql_stmt_prepare") &&
+               get(c.stmtResultMetadata, "mysql_stmt_result_metadata") &&
+               get(c.stmtClose, "mysql_stmt_close") && get(c.numFields, "mysql_num_fields") &&
+               get(c.fetchFields, "mysql_fetch_fields") && get(c.realQuery, "mysql_real_query") &&
+               get(c.useResult, "mysql_use_result") && get(c.fetchRow, "mysql_fetch_row") &&
+               get(c.fetchLengths, "mysql_fetch_lengths") && get(c.freeResult, "mysql_free_result");
+        return c;
+    }();
+    return calls;
+}
+
 // The binary character set marks bytes, which Qt reads as QByteArray.
 constexpr unsigned kBinaryCharset = 63;
 
@@ -40,8 +84,9 @@ bool isText(const MYSQL_FIELD &f) {
 }
 
 QSqlError errorOf(MYSQL *m) {
-    return QSqlError(QStringLiteral("Unable to execute query"), QString::fromUtf8(mysql_error(m)),
-                     QSqlError::StatementError, QString::number(mysql_errno(m)));
+    return QSqlError(QStringLiteral("Unable to execute query"),
+                     QString::fromUtf8(client().error(m)), QSqlError::StatementError,
+                     QString::number(client().errnum(m)));
 }
 
 MYSQL *handleOf(QSqlDatabase &db) {
@@ -57,23 +102,24 @@ MYSQL *handleOf(QSqlDatabase &db) {
 }
 
 struct StmtClose {
-    void operator()(MYSQL_STMT *s) const { mysql_stmt_close(s); }
+    void operator()(MYSQL_STMT *s) const { client().stmtClose(s); }
 };
 struct ResultFree {
-    void operator()(MYSQL_RES *r) const { mysql_free_result(r); }
+    void operator()(MYSQL_RES *r) const { client().freeResult(r); }
 };
 
 // Whether every column of the statement's result is text, from its
 // prepared form; false when it cannot be prepared or returns no rows.
 bool allText(MYSQL *m, const QByteArray &sql) {
-    std::unique_ptr<MYSQL_STMT, StmtClose> stmt(mysql_stmt_init(m));
-    if (!stmt || mysql_stmt_prepare(stmt.get(), sql.constData(), sql.size()) != 0)
+    const ClientCalls &c = client();
+    std::unique_ptr<MYSQL_STMT, StmtClose> stmt(c.stmtInit(m));
+    if (!stmt || c.stmtPrepare(stmt.get(), sql.constData(), sql.size()) != 0)
         return false;
-    std::unique_ptr<MYSQL_RES, ResultFree> meta(mysql_stmt_result_metadata(stmt.get()));
+    std::unique_ptr<MYSQL_RES, ResultFree> meta(c.stmtResultMetadata(stmt.get()));
     if (!meta)
         return false;
-    const unsigned n = mysql_num_fields(meta.get());
-    const MYSQL_FIELD *f = mysql_fetch_fields(meta.get());
+    const unsigned n = c.numFields(meta.get());
+    const MYSQL_FIELD *f = c.fetchFields(meta.get());
     for (unsigned i = 0; i < n; ++i)
         if (!isText(f[i]))
             return false;
@@ -83,33 +129,34 @@ bool allText(MYSQL *m, const QByteArray &sql) {
 } // namespace
 
 bool available() {
-    return true;
+    return client().ok;
 }
 
 Outcome fetch(QSqlDatabase &db, const QString &sql, QStringList *fields, Columns *cells,
               QSqlError *error) {
-    MYSQL *m = handleOf(db);
+    const ClientCalls &c = client();
+    MYSQL *m = c.ok ? handleOf(db) : nullptr;
     if (!m)
         return Outcome::NotText;
     const QByteArray text = sql.toUtf8();
     if (!allText(m, text))
         return Outcome::NotText;
-    if (mysql_real_query(m, text.constData(), text.size()) != 0) {
+    if (c.realQuery(m, text.constData(), text.size()) != 0) {
         *error = errorOf(m);
         return Outcome::Failed;
     }
-    std::unique_ptr<MYSQL_RES, ResultFree> res(mysql_use_result(m));
+    std::unique_ptr<MYSQL_RES, ResultFree> res(c.useResult(m));
     if (!res) {
         *error = errorOf(m);
         return Outcome::Failed;
     }
-    const unsigned n = mysql_num_fields(res.get());
-    const MYSQL_FIELD *f = mysql_fetch_fields(res.get());
+    const unsigned n = c.numFields(res.get());
+    const MYSQL_FIELD *f = c.fetchFields(res.get());
     for (unsigned i = 0; i < n; ++i) {
         // The prepare said text; should the result itself say otherwise,
         // its rows are read to the end and given up rather than misread.
         if (!isText(f[i])) {
-            while (mysql_fetch_row(res.get())) {
+            while (c.fetchRow(res.get())) {
             }
             *error = QSqlError(QStringLiteral("Unable to execute query"),
                                QStringLiteral("The result's columns changed type"),
@@ -119,17 +166,17 @@ Outcome fetch(QSqlDatabase &db, const QString &sql, QStringList *fields, Columns
         fields->append(QString::fromUtf8(f[i].name, qsizetype(f[i].name_length)));
     }
     cells->reset(int(n));
-    while (MYSQL_ROW row = mysql_fetch_row(res.get())) {
-        const unsigned long *lengths = mysql_fetch_lengths(res.get());
-        for (unsigned c = 0; c < n; ++c) {
-            if (row[c])
-                cells->appendUtf8(int(c), row[c], lengths[c]);
+    while (MYSQL_ROW row = c.fetchRow(res.get())) {
+        const unsigned long *lengths = c.fetchLengths(res.get());
+        for (unsigned col = 0; col < n; ++col) {
+            if (row[col])
+                cells->appendUtf8(int(col), row[col], lengths[col]);
             else
-                cells->appendNull(int(c));
+                cells->appendNull(int(col));
         }
         cells->endRow();
     }
-    if (mysql_errno(m) != 0) { // the link broke in the middle of the rows
+    if (c.errnum(m) != 0) { // the link broke in the middle of the rows
         *error = errorOf(m);
         return Outcome::Failed;
     }

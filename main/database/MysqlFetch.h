@@ -19,7 +19,7 @@ namespace tovirel::db {
 namespace mysqlfetch {
 
 // Whether this build reads directly (the library Qt's driver uses was found
-// and linked).
+// at build time, and its calls at run time).
 bool available();
 
 enum class Outcome {

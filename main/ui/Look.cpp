@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFontDatabase>
 #include <QIconEngine>
+#include <QImageReader>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QWidget>
@@ -58,7 +59,7 @@ namespace {
 // first asked for: the notification area wants one small size at start,
 // and QIcon::addFile would read all eight, the largest 256 x 256, at once.
 // What a size is drawn like (modes, states, scaling) is Qt's own: every
-// size is a QIcon of its own file.
+// size is a QIcon of its own image.
 class ProgramIconEngine : public QIconEngine {
 public:
     QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override {
@@ -94,9 +95,14 @@ private:
         }
         auto it = m_read.find(pick);
         if (it == m_read.end()) {
+            // Read as PNG by name: a reader left to find the format asks
+            // every image plug-in first, loading each (and the JPEG library)
+            // before it falls back to Qt's own PNG code.
+            QImageReader reader(QStringLiteral(":/tovirel/icons/tovirel-%1.png").arg(pick),
+                                QByteArrayLiteral("png"));
+            reader.setAutoDetectImageFormat(false);
             QIcon one;
-            one.addFile(QStringLiteral(":/tovirel/icons/tovirel-%1.png").arg(pick),
-                        QSize(pick, pick));
+            one.addPixmap(QPixmap::fromImage(reader.read()));
             it = m_read.emplace(pick, one).first;
         }
         return it->second;

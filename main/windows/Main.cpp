@@ -12,9 +12,11 @@
 #include "windows/MainTill.h"
 #include "windows/PrepInfoPanel.h"
 
+#include <QApplication>
 #include <QGroupBox>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPixmap>
 #include <QScopedValueRollback>
 #include <QSystemTrayIcon>
 #include <QVBoxLayout>
@@ -152,7 +154,25 @@ void TMainForm::createTrayIcon() {
     TrayIcon1->setObjectName(QStringLiteral("TrayIcon1"));
     TrayIcon1->setToolTip(QStringLiteral("Tovirel"));
     TrayIcon1->setContextMenu(PopupMenu1);
+    showTrayIcon();
+}
+
+// Where the icon is drawn in a window of Qt's own (X11's notification area
+// docks a window), that window would carry the application's icon for the
+// window manager, all eight sizes read and sent to the display before it
+// is docked, though nobody ever sees it there. It gets a blank icon of one
+// size instead, which it keeps when the application's icon comes back.
+void TMainForm::showTrayIcon() {
+    const QWidgetList before = QApplication::topLevelWidgets();
+    const QIcon programWide = QApplication::windowIcon();
+    QApplication::setWindowIcon(QIcon());
     TrayIcon1->show();
+    QPixmap blank(16, 16);
+    blank.fill(Qt::transparent);
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (!before.contains(w))
+            w->setWindowIcon(QIcon(blank));
+    QApplication::setWindowIcon(programWide);
 }
 
 void TMainForm::setVisible(bool visible) {

@@ -107,6 +107,7 @@ private:
     void createComponents();
     void createMenus();
     void createTrayIcon();
+    void showTrayIcon();
     void wirePanes();
 
     tovirel::Workstation &m_workstation;

@@ -4,16 +4,13 @@
 // next node of the list without an error box, and the program's session is
 // there.
 
-#include "E2e.h"
-
-#include "TestConfig.h"
+#include "E2eProgram.h"
 
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <csignal>
@@ -73,7 +70,7 @@ QStringList schemaStatements() {
 
 class TestE2eCluster : public QObject {
     Q_OBJECT
-    std::unique_ptr<QProcess> m_wm;
+    E2eDesktop m_desktop;
     QList<Node> nodes;
 
     QVariantList sql(int n, const QStringList &statements, bool *ok = nullptr) {
@@ -116,7 +113,7 @@ class TestE2eCluster : public QObject {
 
 private slots:
     void initTestCase() {
-        TOVIREL_REQUIRE_DISPLAY();
+        QVERIFY2(m_desktop.start(), m_desktop.why());
         nodes = clusterNodes();
         QVERIFY2(nodes.size() == 3, "no cluster: the cluster_start fixture starts it");
         QStringList setUp{"DROP DATABASE IF EXISTS " + kDatabase, "CREATE DATABASE " + kDatabase,
@@ -131,34 +128,27 @@ private slots:
         bool ok = false;
         sql(0, setUp, &ok);
         QVERIFY(ok);
-        m_wm = startOpenbox();
-        QVERIFY2(m_wm, "openbox did not start on the test display");
     }
-    void cleanupTestCase() { stopHelper(m_wm.get()); }
 
     void showingMovesToTheNextNodeWhenItsNodeIsKilled() {
-        QTemporaryDir dir;
-        QVERIFY(installProgram(dir.path()));
+        E2eProgram prog;
         QStringList list;
         for (int n : {1, 2, 0})
             list << nodes[n].host + ':' + QString::number(nodes[n].port);
-        tovirel::test::writeConfig(
-            QDir(dir.path()).filePath("Config.ini"),
-            tovirel::test::counterKeys(nodes[1].host, nodes[1].port, kDatabase, "root", QString(),
-                                       "12") +
-                tovirel::test::ConfigKeys{{"DataBase", "servers", list.join(',')},
-                                          {"Apteka", "kassa_num", "0"}});
-        auto p = startProgram(dir.path());
-        QVERIFY(p->waitForStarted(10000));
-        QTRY_VERIFY_WITH_TIMEOUT(lockOwner(dir.path()) == p->processId(), 15000);
+        prog.writeConfig(tovirel::test::counterKeys(nodes[1].host, nodes[1].port, kDatabase, "root",
+                                                    QString(), "12") +
+                         tovirel::test::ConfigKeys{{"DataBase", "servers", list.join(',')},
+                                                   {"Apteka", "kassa_num", "0"}});
+        QVERIFY2(prog.start(), prog.why());
+        QVERIFY2(prog.waitForLock(), prog.why());
         QTest::qWait(1000);
 
         // The first showing, from the nearest node.
         key("super+alt");
-        QTRY_VERIFY_WITH_TIMEOUT(!windows(p->processId(), "^Tovirel +v\\.1\\.50").isEmpty(), 20000);
+        QVERIFY2(!prog.waitForWindow(titles::kMain, 20000).isEmpty(), prog.why());
         QTRY_VERIFY_WITH_TIMEOUT(sessions(1) >= 1, 15000);
         key("Escape");
-        QTRY_VERIFY_WITH_TIMEOUT(windows(p->processId(), "^Tovirel +v\\.1\\.50").isEmpty(), 10000);
+        QVERIFY2(prog.waitForNoWindow(titles::kMain), prog.why());
 
         // The nearest node stops answering; the next showing waits for it,
         // and then it is killed.
@@ -169,13 +159,13 @@ private slots:
         QTest::qWait(1500);
         QVERIFY(galera("kill", 1));
 
-        QTRY_VERIFY_WITH_TIMEOUT(!windows(p->processId(), "^Tovirel +v\\.1\\.50").isEmpty(), 20000);
+        QVERIFY2(!prog.waitForWindow(titles::kMain, 20000).isEmpty(), prog.why());
         QTRY_VERIFY_WITH_TIMEOUT(sessions(2) >= 1, 20000);
         QTest::qWait(1500);
         // No box: the program's only other windows would be its boxes.
-        QCOMPARE(windows(p->processId(), "^Tovirel$"), QStringList());
-        QCOMPARE(p->state(), QProcess::Running);
-        killProgram(p.get());
+        QCOMPARE(prog.boxes(), QStringList());
+        QCOMPARE(prog.process().state(), QProcess::Running);
+        prog.kill();
 
         // The node back, caught up with the cluster.
         QVERIFY(galera("restart", 1));

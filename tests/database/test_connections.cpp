@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <thread>
+
 using namespace tovirel;
 using namespace tovirel::db;
 
@@ -62,6 +64,7 @@ private slots:
     void odbcReadsThroughTheDriverManager();
     void odbcConnectionOverridesTheOtherSettings();
     void odbcConnectFailure();
+    void connectionsWaitForTheDriversPreload();
 };
 
 void TestConnections::initTestCase() {
@@ -286,6 +289,31 @@ void TestConnections::odbcConnectFailure() {
     }
     QCOMPARE(errors.count(), 1);
     QVERIFY(!c.isOpen());
+}
+
+void TestConnections::connectionsWaitForTheDriversPreload() {
+    // Start-up loads a driver ahead on a thread of its own; connections made
+    // meanwhile, here and on another thread, wait for it and then read, and
+    // a second preload runs after the first has ended.
+    const auto rows = [this] {
+        SqliteConnection c;
+        c.setFile(m_till);
+        c.setReadOnly(true);
+        Query q(&c);
+        setLines(q, {QStringLiteral("select code from goods")});
+        q.open();
+        return q.recordCount();
+    };
+    for (int round = 0; round < 2; ++round) {
+        preloadDriver(QStringLiteral("QSQLITE"));
+        int there = -1;
+        std::thread other([&] { there = rows(); });
+        const int here = rows();
+        other.join();
+        QCOMPARE(here, 2);
+        QCOMPARE(there, 2);
+        waitForDriverPreload();
+    }
 }
 
 QTEST_GUILESS_MAIN(TestConnections)

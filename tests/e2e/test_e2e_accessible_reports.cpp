@@ -4,30 +4,16 @@
 // private MariaDB and the accounting stand-in. No cell writes a number with
 // "." as its decimal separator, and no column is titled with a raw field
 // name.
-#include "AccountingFile.h"
-#include "CentralFixture.h"
-#include "E2e.h"
+#include "E2eProgram.h"
 
-#include "TestConfig.h"
+#include "AccountingFile.h"
 
 #include <QDate>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 
 using namespace tovirel::e2e;
 
 namespace {
-
-QStringList visibleWindows(const QString &option, const QString &pattern) {
-    return runOnDisplay("xdotool", {"search", "--onlyvisible", option, pattern})
-        .split('\n', Qt::SkipEmptyParts);
-}
-
-void click(const QString &window, int x, int y) {
-    runOnDisplay("xdotool", {"mousemove", "--window", window, QString::number(x),
-                             QString::number(y), "click", "1"});
-    QTest::qWait(300);
-}
 
 // A D-Bus session with the accessibility bus on it, ended by its pids.
 struct AccessibilityBus {
@@ -73,8 +59,8 @@ struct AccessibilityBus {
 
 class TestE2eAccessibleReports : public QObject {
     Q_OBJECT
-    std::unique_ptr<QProcess> m_wm;
-    tovirel::test::CentralFixture f;
+    E2eDesktop m_desktop;
+    E2eCentral m_central;
     AccessibilityBus m_bus;
 
     // The tables named as a screen reader reads them.
@@ -123,35 +109,28 @@ class TestE2eAccessibleReports : public QObject {
 
 private slots:
     void initTestCase() {
-        TOVIREL_REQUIRE_DISPLAY();
-        QVERIFY2(f.create(QStringLiteral("e2e_accessible")), qPrintable(f.mysql.errorString()));
+        QVERIFY2(m_desktop.start(), m_desktop.why());
         const QString day = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
-        QVERIFY2(
-            f.mysql.runScript(
-                QStringLiteral(
-                    "insert into apteki values (12,'Самара, ул. Ленина 12','','');"
-                    "insert into products (code,name) values ('20','Парацетамол таб.');"
-                    "insert into stock (apt_number,code_part,code,price,balance,Manufacturer) "
-                    "values (12,'201','20',100.6,9,'Фармстандарт'),"
-                    "(12,'202','20',170.5,2,'Озон');"
-                    "insert into cheques values "
-                    "(1,'201',100.6,3,1,'12','20','%1 00:10:00',1),"
-                    "(2,'202',170.5,1,2,'12','20','%1 00:11:00',1);")
-                    .arg(day)),
-            qPrintable(f.mysql.errorString()));
+        QVERIFY2(m_central.create(
+                     QStringLiteral("e2e_accessible"),
+                     QStringLiteral(
+                         "insert into apteki values (12,'Самара, ул. Ленина 12','','');"
+                         "insert into products (code,name) values ('20','Парацетамол таб.');"
+                         "insert into stock (apt_number,code_part,code,price,balance,Manufacturer) "
+                         "values (12,'201','20',100.6,9,'Фармстандарт'),"
+                         "(12,'202','20',170.5,2,'Озон');"
+                         "insert into cheques values "
+                         "(1,'201',100.6,3,1,'12','20','%1 00:10:00',1),"
+                         "(2,'202',170.5,1,2,'12','20','%1 00:11:00',1);")
+                         .arg(day)),
+                 m_central.why());
         QVERIFY2(m_bus.start(), "no D-Bus session or accessibility bus");
-        m_wm = startOpenbox();
-        QVERIFY2(m_wm, "openbox did not start on the test display");
     }
-    void cleanupTestCase() {
-        stopHelper(m_wm.get());
-        m_bus.stop();
-    }
+    void cleanupTestCase() { m_bus.stop(); }
 
     void theSalesReportAndTheOffersReadAsThePharmacistSeesThem() {
-        QTemporaryDir dir;
-        QVERIFY(installProgram(dir.path()));
-        const QString accounting = QDir(dir.path()).filePath("accounting.sqlite");
+        E2eProgram prog;
+        const QString accounting = prog.filePath("accounting.sqlite");
         const QString today = QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
         QString error;
         QVERIFY2(tovirel::test::writeAccountingFile(
@@ -171,43 +150,34 @@ private slots:
                       "('D1','I1',5,1,1,1,150.3,0,0,1,10,0,10,'2027-01-31 00:00:00')"},
                      &error),
                  qPrintable(error));
-        tovirel::test::writeConfig(
-            QDir(dir.path()).filePath("Config.ini"),
-            tovirel::test::counterKeys(f.settings()) +
-                tovirel::test::ConfigKeys{
-                    {"DataBase", "loadTransactionInterval", "3600000"},
-                    {"Accounting", "connection", tovirel::test::accountingConnection(accounting)}});
-        QProcess program;
-        program.setProgram(QDir(dir.path()).filePath(QStringLiteral("Tovirel")));
-        program.setWorkingDirectory(dir.path());
-        program.setProcessEnvironment(m_bus.environment(programEnvironment(dir.path())));
-        program.setProcessChannelMode(QProcess::MergedChannels);
-        program.start();
-        QVERIFY(program.waitForStarted(10000));
-        QTRY_VERIFY_WITH_TIMEOUT(lockOwner(dir.path()) == program.processId(), 15000);
+        prog.writeConfig(
+            m_central.counterKeys("12") +
+            tovirel::test::ConfigKeys{
+                {"DataBase", "loadTransactionInterval", "3600000"},
+                {"Accounting", "connection", tovirel::test::accountingConnection(accounting)}});
+        prog.setEnvironment(m_bus.environment(prog.environment()));
+        QVERIFY2(prog.start(), prog.why());
+        QVERIFY2(prog.waitForLock(), prog.why());
         QTest::qWait(1000);
 
-        QStringList mains;
-        runOnDisplay("xdotool", {"key", "super+alt"});
-        QTRY_VERIFY_WITH_TIMEOUT(
-            !(mains = visibleWindows("--name", "^Tovirel +v\\.1\\.50")).isEmpty(), 20000);
+        key("super+alt");
+        const QString main = prog.waitForWindow(titles::kMain, 20000);
+        QVERIFY2(!main.isEmpty(), prog.why());
         QTest::qWait(1200); // the catalog's pause: the batches are loaded
 
         // F12 in the catalog: the offers.
-        runOnDisplay("xdotool", {"windowactivate", "--sync", mains.first()});
-        runOnDisplay("xdotool", {"key", "F12"});
-        QTRY_VERIFY_WITH_TIMEOUT(!visibleWindows("--name", "^Предложения$").isEmpty(), 15000);
+        activate(main);
+        key("F12");
+        QVERIFY2(!prog.waitForWindow(titles::kOffers, 15000).isEmpty(), prog.why());
         QTest::qWait(800);
 
         // "Отчеты" / "Продажи", then "Сформировать".
-        runOnDisplay("xdotool", {"windowactivate", "--sync", mains.first()});
-        click(mains.first(), 20, 10);
-        runOnDisplay("xdotool", {"key", "Right", "Right", "Return"});
-        QStringList sales;
-        QTRY_VERIFY_WITH_TIMEOUT(!(sales = visibleWindows("--name", "^Продажи$")).isEmpty(),
-                                 15000);
+        E2eProgram::openMenu(main, 2);
+        key("Return");
+        const QString sales = prog.waitForWindow(titles::kSales, 15000);
+        QVERIFY2(!sales.isEmpty(), prog.why());
         QTest::qWait(500);
-        click(sales.first(), 141, 468);
+        clickIn(sales, 141, 468);
         QTest::qWait(1000);
 
         const QStringList lines = readTables({QStringLiteral("Продажи"),
@@ -219,8 +189,7 @@ private slots:
         QVERIFY2(all.contains(QStringLiteral("100,6")), qPrintable(all));
         QVERIFY2(all.contains(QStringLiteral("301,8")), qPrintable(all));
         QVERIFY2(all.contains(QStringLiteral("Вероятный остаток")), qPrintable(all));
-        QCOMPARE(program.state(), QProcess::Running);
-        killProgram(&program);
+        QVERIFY(prog.isRunning());
     }
 };
 

@@ -1,10 +1,8 @@
 // The updater ends a running Tovirel by asking the window titled exactly
 // "Tovirel" to close; the program must end on that request even while a
 // message box of its own is open.
-#include "E2e.h"
+#include "E2eProgram.h"
 #include "QuitWindow.h"
-
-#include <QTemporaryDir>
 
 using namespace tovirel::e2e;
 
@@ -17,23 +15,18 @@ private slots:
     }
 
     void updaterCloseRequestEndsTheProgram() {
-        QTemporaryDir dir;
-        QVERIFY(dir.isValid());
-        QVERIFY(installProgram(dir.path()));
-        auto program = startProgram(dir.path());
-        QVERIFY(program->waitForStarted(10000));
+        E2eProgram prog;
+        QVERIFY2(prog.start(), prog.why());
         // Start-up finds no database on the loopback default and shows its
         // connection error box; the request must still get through.
-        QTRY_COMPARE_WITH_TIMEOUT(lockOwner(dir.path()), program->processId(), 15000);
+        QVERIFY2(prog.waitForLock(), prog.why());
         // One request, repeated only until it has been delivered: the program
         // may end at once, and a request sent after that finds no window.
         // (QTRY_VERIFY evaluates its expression again after it has held, so it
         // cannot wait on a call that changes what it looks at.)
         QVERIFY(QTest::qWaitFor(
             [] { return tovirel::QuitWindowByTitle(QStringLiteral("Tovirel")); }, 15000));
-        QVERIFY2(program->waitForFinished(15000), program->readAll().constData());
-        QCOMPARE(program->exitStatus(), QProcess::NormalExit);
-        QCOMPARE(program->exitCode(), 0);
+        QVERIFY2(prog.waitForExit(15000), prog.why());
         // Nothing titled so remains.
         QVERIFY(!tovirel::QuitWindowByTitle(QStringLiteral("Tovirel")));
     }

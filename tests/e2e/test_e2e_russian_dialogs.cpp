@@ -1,95 +1,51 @@
 // Qt's own dialogs in the real program speak Russian: the settings dialog's
 // folder picker, opened as a pharmacist would (hot key, menu, "..."), on the
 // test display with openbox, photographed into <build>/screenshots.
-#include "E2e.h"
-
-#include "settings/IniFile.h"
-
-#include <QTemporaryDir>
+#include "E2eProgram.h"
 
 using namespace tovirel::e2e;
 
-namespace {
-
-QString run(const QString &program, const QStringList &args) {
-    return runOnDisplay(program, args);
-}
-
-QStringList visibleWindows(const QString &option, const QString &pattern) {
-    return run("xdotool", {"search", "--onlyvisible", option, pattern})
-        .split('\n', Qt::SkipEmptyParts);
-}
-
-} // namespace
-
 class TestRussianDialogs : public QObject {
     Q_OBJECT
-    std::unique_ptr<QProcess> m_wm;
+
+    E2eDesktop m_desktop;
 
 private slots:
-    void initTestCase() {
-        TOVIREL_REQUIRE_DISPLAY();
-        m_wm = startOpenbox();
-        QVERIFY2(m_wm, "openbox did not start on the test display");
-    }
-    void cleanupTestCase() { stopHelper(m_wm.get()); }
+    void initTestCase() { QVERIFY2(m_desktop.start(), m_desktop.why()); }
 
     void folderPickerOfTheSettingsDialog() {
-        QTemporaryDir dir;
-        QVERIFY(installProgram(dir.path()));
-        tovirel::IniFile(QDir(dir.path()).filePath("Config.ini"))
-            .writeString("Conf", "mouseHook", "0");
-        auto p = startProgram(dir.path());
-        QVERIFY(p->waitForStarted(10000));
-        const QString pid = QString::number(p->processId());
+        E2eProgram prog;
+        prog.writeConfig({{"Conf", "mouseHook", "0"}});
+        QVERIFY2(prog.start(), prog.why());
         // Without a database every step that connects says so in a box:
         // close them as the pharmacist would.
-        auto dismissBoxes = [&] {
-            for (const QString &w : visibleWindows("--pid", pid)) {
-                const QString name = run("xdotool", {"getwindowname", w}).trimmed();
-                if (name == QLatin1String("Tovirel"))
-                    run("xdotool", {"windowactivate", "--sync", w, "key", "Return"});
-            }
-        };
-        QTRY_VERIFY_WITH_TIMEOUT(lockOwner(dir.path()) == p->processId(), 15000);
+        QVERIFY2(prog.waitForLock(), prog.why());
         QTest::qWait(1500);
-        dismissBoxes();
+        prog.dismissBoxes();
 
-        QStringList mains;
-        run("xdotool", {"key", "super+alt"});
-        QTRY_VERIFY_WITH_TIMEOUT(
-            (dismissBoxes(), !(mains = visibleWindows("--name", "^Tovirel +v\\.1\\.50")).isEmpty()),
-            20000);
+        QString main;
+        key("super+alt");
+        QTRY_VERIFY_WITH_TIMEOUT((prog.dismissBoxes(), !(main = prog.mainWindow()).isEmpty()),
+                                 20000);
         QTest::qWait(500);
-        // "Параметры" / "Настройки": the menu bar's first title (in the
-        // window's own coordinates: the frame is openbox's), then one to the right.
-        run("xdotool", {"windowactivate", "--sync", mains.first()});
-        run("xdotool", {"mousemove", "--window", mains.first(), "20", "10", "click", "1"});
-        QTest::qWait(300);
-        run("xdotool", {"key", "Right", "Down", "Return"});
-        QStringList settings;
+        // "Параметры" / "Настройки": one right of the menu bar's first title.
+        E2eProgram::openMenu(main, 1);
+        keys({"Down", "Return"});
+        QString settings;
         QTRY_VERIFY_WITH_TIMEOUT(
-            (dismissBoxes(), !(settings = visibleWindows("--name", "^Настройки$")).isEmpty()),
-            15000);
+            (prog.dismissBoxes(), !(settings = prog.window(titles::kSettings)).isEmpty()), 15000);
         QTest::qWait(300);
-        dismissBoxes();
+        prog.dismissBoxes();
         // From the first edit to the "..." beside "Путь к транз.".
-        run("xdotool", {"windowactivate", "--sync", settings.first()});
+        activate(settings);
         QTest::qWait(200);
         for (int i = 0; i < 6; ++i)
-            run("xdotool", {"key", "Tab"});
-        run("xdotool", {"key", "space"});
-        QTRY_VERIFY_WITH_TIMEOUT(!visibleWindows("--name", "^Выберите каталог$").isEmpty(), 15000);
+            key("Tab");
+        key("space");
+        QVERIFY2(!prog.waitForWindow("^Выберите каталог$", 15000).isEmpty(), prog.why());
         QTest::qWait(700); // let it list the folder and paint
-        QDir().mkpath(QStringLiteral(SCREENSHOT_DIR));
-        int code = -1;
-        runOnDisplay(
-            "import",
-            {"-window", "root", QDir(QStringLiteral(SCREENSHOT_DIR)).filePath("folder-picker.png")},
-            &code);
-        QCOMPARE(code, 0);
-        QCOMPARE(p->state(), QProcess::Running);
-        killProgram(p.get());
+        QVERIFY(screenshot("root", "folder-picker.png"));
+        QVERIFY(prog.isRunning());
     }
 };
 

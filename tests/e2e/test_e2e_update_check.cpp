@@ -2,14 +2,12 @@
 // a CA made at test time and trusted through [Update] caFile. A newer
 // version starts the program's updater (a stand-in that records its start)
 // and ends Tovirel, once a day; anything else lets it run on.
-#include "E2e.h"
+#include "E2eProgram.h"
 
 #include "TestHttpsServer.h"
 #include "TestPki.h"
-#include "settings/IniFile.h"
 
 #include <QTcpServer>
-#include <QTemporaryDir>
 
 using namespace tovirel::e2e;
 using tovirel::test::TestHttpsServer;
@@ -34,21 +32,19 @@ class TestUpdateCheck : public QObject {
     TestPki m_pki;
 
     // A program folder whose Config.ini names server (and the test CA).
-    void prepare(const QString &folder, const QString &server) {
-        QVERIFY(installProgram(folder));
-        QFile standIn(QDir(folder).filePath("update"));
+    void prepare(E2eProgram &prog, const QString &server) {
+        QFile standIn(prog.filePath("update"));
         QVERIFY(standIn.open(QIODevice::WriteOnly));
         standIn.write(kStandIn);
         standIn.close();
         QVERIFY(standIn.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-        tovirel::IniFile ini(QDir(folder).filePath("Config.ini"));
-        ini.writeString("Apteka", "number", "5");
-        ini.writeString("Update", "server", server);
-        ini.writeString("Update", "caFile", m_pki.caCert);
         // Any well-formed key: without one there is nothing the updater could
         // install, so nothing is handed over.
-        ini.writeString("Update", "publicKey",
-                        QString::fromLatin1(QByteArray(32, '\x33').toBase64()));
+        prog.writeConfig({{"Apteka", "number", "5"},
+                          {"Update", "server", server},
+                          {"Update", "caFile", m_pki.caCert},
+                          {"Update", "publicKey",
+                           QString::fromLatin1(QByteArray(32, '\x33').toBase64())}});
     }
 
 private slots:
@@ -65,33 +61,30 @@ private slots:
         QString error;
         QVERIFY2(server.start(m_pki.serverCert, m_pki.serverKey, 0, &error), qPrintable(error));
         server.setRoute(kVersionPath, {200, "1.51\r\n"});
-        QTemporaryDir dir;
-        prepare(dir.path(), server.baseUrl());
+        E2eProgram prog;
+        prepare(prog, server.baseUrl());
 
-        auto p = startProgram(dir.path());
-        QVERIFY(p->waitForStarted(10000));
+        QVERIFY2(prog.start(), prog.why());
         // The test's own event loop serves the request while it waits.
-        QTRY_VERIFY_WITH_TIMEOUT(p->state() == QProcess::NotRunning, 30000);
-        QCOMPARE(p->exitStatus(), QProcess::NormalExit);
+        QTRY_VERIFY_WITH_TIMEOUT(!prog.isRunning(), 30000);
+        QCOMPARE(prog.process().exitStatus(), QProcess::NormalExit);
         QCOMPARE(server.requests, QStringList({kVersionPath}));
-        const QString marker = QDir(dir.path()).filePath("update-started");
+        const QString marker = prog.filePath("update-started");
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(marker), 10000);
         QFile f(marker);
         QVERIFY(f.open(QIODevice::ReadOnly));
         const QStringList lines = QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
-        QCOMPARE(lines, QStringList({QDir(dir.path()).canonicalPath(), "args:0"}));
+        QCOMPARE(lines, QStringList({QDir(prog.dir()).canonicalPath(), "args:0"}));
 
         // Started again the same day (as the updater does when the update
         // fails): it runs on instead of handing over to that version again.
         QVERIFY(QFile::remove(marker));
-        auto again = startProgram(dir.path());
-        QVERIFY(again->waitForStarted(10000));
-        QTRY_COMPARE_WITH_TIMEOUT(lockOwner(dir.path()), again->processId(), 15000);
+        QVERIFY2(prog.start(), prog.why());
+        QVERIFY2(prog.waitForLock(), prog.why());
         QTRY_COMPARE_WITH_TIMEOUT(server.requests.size(), 2, 15000);
         QTest::qWait(1500);
-        QCOMPARE(again->state(), QProcess::Running);
+        QCOMPARE(prog.process().state(), QProcess::Running);
         QVERIFY(!QFile::exists(marker));
-        killProgram(again.get());
     }
 
     // Without a key the updater could only refuse the download: the program
@@ -101,18 +94,15 @@ private slots:
         QString error;
         QVERIFY2(server.start(m_pki.serverCert, m_pki.serverKey, 0, &error), qPrintable(error));
         server.setRoute(kVersionPath, {200, "1.51\r\n"});
-        QTemporaryDir dir;
-        prepare(dir.path(), server.baseUrl());
-        tovirel::IniFile(QDir(dir.path()).filePath("Config.ini"))
-            .writeString("Update", "publicKey", "");
-        auto p = startProgram(dir.path());
-        QVERIFY(p->waitForStarted(10000));
-        QTRY_COMPARE_WITH_TIMEOUT(lockOwner(dir.path()), p->processId(), 15000);
+        E2eProgram prog;
+        prepare(prog, server.baseUrl());
+        prog.writeConfig({{"Update", "publicKey", ""}});
+        QVERIFY2(prog.start(), prog.why());
+        QVERIFY2(prog.waitForLock(), prog.why());
         QTRY_COMPARE_WITH_TIMEOUT(server.requests.size(), 1, 15000);
         QTest::qWait(1500);
-        QCOMPARE(p->state(), QProcess::Running);
-        QVERIFY(!QFile::exists(QDir(dir.path()).filePath("update-started")));
-        killProgram(p.get());
+        QCOMPARE(prog.process().state(), QProcess::Running);
+        QVERIFY(!QFile::exists(prog.filePath("update-started")));
     }
 
     void otherAnswersLetItRunOn_data() {
@@ -148,11 +138,10 @@ private slots:
             server.setRoute(kVersionPath, {200, kind.toUtf8()});
         }
 
-        QTemporaryDir dir;
-        prepare(dir.path(), base);
-        auto p = startProgram(dir.path());
-        QVERIFY(p->waitForStarted(10000));
-        QTRY_COMPARE_WITH_TIMEOUT(lockOwner(dir.path()), p->processId(), 15000);
+        E2eProgram prog;
+        prepare(prog, base);
+        QVERIFY2(prog.start(), prog.why());
+        QVERIFY2(prog.waitForLock(), prog.why());
         if (kind == "closed") {
             QTest::qWait(2000);
         } else {
@@ -166,10 +155,10 @@ private slots:
             QVERIFY(server.requests.isEmpty());
             QVERIFY(server.failedHandshakes > 0);
         }
-        QCOMPARE(p->state(), QProcess::Running);
-        QVERIFY(!QFile::exists(QDir(dir.path()).filePath("update-started")));
-        killProgram(p.get());
-        QCOMPARE(p->readAll().contains("update"), false);
+        QCOMPARE(prog.process().state(), QProcess::Running);
+        QVERIFY(!QFile::exists(prog.filePath("update-started")));
+        prog.kill();
+        QCOMPARE(prog.output().contains("update"), false);
     }
 };
 

@@ -275,6 +275,12 @@ private slots:
         QCOMPARE(actionTexts(control<QMenu>(f, "PopupMenu1")->actions()),
                  QStringList({"Показать", "Выход"}));
         QVERIFY(control<QSystemTrayIcon>(f, "TrayIcon1")->isVisible());
+        // Showing the icon keeps the program's icon for every window: the
+        // application's, the main window's, and that of a window made later.
+        const QImage program = programIcon().pixmap(QSize(32, 32)).toImage();
+        QCOMPARE(QApplication::windowIcon().pixmap(QSize(32, 32)).toImage(), program);
+        QCOMPARE(f->windowIcon().pixmap(QSize(32, 32)).toImage(), program);
+        QCOMPARE(p->configForm->windowIcon().pixmap(QSize(32, 32)).toImage(), program);
     }
 
     void menuCommands() {

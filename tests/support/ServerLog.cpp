@@ -65,8 +65,14 @@ QString ServerLog::where(const QString &like, qint64 session, Kind kind,
     return w;
 }
 
+void ServerLog::keepOn() const {
+    if (m_started)
+        m_db.exec(QStringLiteral("SET GLOBAL general_log = 1"));
+}
+
 int ServerLog::count(const QString &like, qint64 session, Kind kind,
                      const QStringList &also) const {
+    keepOn();
     const QVariant n = m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM mysql.general_log WHERE ") +
                                    where(like, session, kind, also));
     return n.isValid() ? n.toInt() : -1;
@@ -74,6 +80,7 @@ int ServerLog::count(const QString &like, qint64 session, Kind kind,
 
 QDateTime ServerLog::last(const QString &like, qint64 session, Kind kind,
                           const QStringList &also) const {
+    keepOn();
     return m_db
         .scalar(QStringLiteral("SELECT MAX(event_time) FROM mysql.general_log WHERE ") +
                 where(like, session, kind, also))

@@ -10,8 +10,8 @@
 // The table keeps what earlier runs against the same server logged; only
 // what came since start() (or the last mark()) counts, and never the log's
 // own questions. The log is the server's, not this object's: another test
-// of the run may switch it off when it ends, which the next start() or
-// mark() switches on again.
+// of the run may switch it off when it ends, which the next start(), mark()
+// or question switches on again.
 #pragma once
 
 #include "TestMysql.h"
@@ -41,6 +41,8 @@ public:
     // window's and a worker's): with the account set, a session given to
     // count() and last() stands for that account's sessions from that one on.
     void setAccount(const QString &user) { m_account = user; }
+    // With the account set, the session that stands for all of its sessions.
+    static constexpr qint64 kAllSessions = 1;
 
     // Which statements a question is about.
     enum class Kind {
@@ -68,6 +70,8 @@ public:
     qint64 firstSession(const QString &user) const;
 
 private:
+    // The log on again, should another test have switched it off.
+    void keepOn() const;
     QString where(const QString &like, qint64 session, Kind kind, const QStringList &also) const;
 
     TestMysql &m_db;

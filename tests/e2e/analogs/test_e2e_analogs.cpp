@@ -4,29 +4,16 @@
 // is read from outside: the windows through xdotool and xwininfo, the
 // statements through the server's general log, the analogs pane from a
 // picture of the main window.
-#include "E2e.h"
-
-#include "ServerLog.h"
-#include "TestConfig.h"
-#include "TestMysql.h"
+#include "E2eProgram.h"
 
 #include <QDateTime>
 #include <QImage>
 #include <QRect>
-#include <QRegularExpression>
-#include <QTemporaryDir>
-
-#include <climits>
 
 using namespace tovirel::e2e;
 using tovirel::test::ConfigKeys;
-using tovirel::test::ServerLog;
-using tovirel::test::TestMysql;
 
 namespace {
-
-const QString kMainTitle = QStringLiteral("^Tovirel +v\\.1\\.50 ");
-const QString kMnnTitle = QStringLiteral("^МНН$");
 
 // Pharmacy 1 is the own one. The INN ibuprofen is carried by Ibuprofen
 // Akrikhin and Nurofen; the first comes first by name. Its analogs have a
@@ -62,97 +49,50 @@ insert into stock (apt_number,code_part,code,price,balance,dosage,expirationDate
  (2,'q7','70007',100,5,'',CURDATE() + INTERVAL 400 DAY,'',NULL);
 )";
 
-QString screenshotPath(const QString &name) {
-    QDir().mkpath(QStringLiteral(SCREENSHOT_DIR));
-    return QDir(QStringLiteral(SCREENSHOT_DIR)).filePath(name);
-}
-
-// A picture of one window's client area; false when it could not be taken.
-bool screenshot(const QString &window, const QString &name) {
-    int code = -1;
-    runOnDisplay("import", {"-window", window, screenshotPath(name)}, &code);
-    return code == 0;
-}
-
-// Pixels of exactly this colour in a picture.
-int pixelsOf(const QImage &image, QRgb colour) {
-    int n = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            if ((image.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF))
-                ++n;
-    return n;
-}
-
 } // namespace
 
 class TestE2eAnalogs : public QObject {
     Q_OBJECT
 
-    TestMysql m_db;
-    QString m_user, m_password;
-    ServerLog m_log{m_db};
-    std::unique_ptr<QProcess> m_wm;
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<QProcess> m_program;
+    E2eDesktop m_desktop;
+    E2eCentral m_central;
 
-    qint64 session() { return m_log.firstSession(m_user); }
     // When the server logged the last statement of the program's sessions
     // from id on that matches the LIKE pattern; invalid when none.
-    QDateTime loggedAt(qint64 id, const QString &pattern) { return m_log.last(pattern, id); }
-    QString window(const QString &pattern) {
-        return windows(m_program->processId(), pattern).value(0);
+    QDateTime loggedAt(qint64 id, const QString &pattern) {
+        return m_central.log.last(pattern, id);
     }
 
 private slots:
     void initTestCase() {
-        TOVIREL_REQUIRE_DISPLAY();
-        QVERIFY2(m_db.create(QStringLiteral("e2e_analogs")), qPrintable(m_db.errorString()));
-        QVERIFY2(m_db.runScript(QString::fromUtf8(kFixture)), qPrintable(m_db.errorString()));
-        QVERIFY2(m_db.createAppUser(&m_user, &m_password), qPrintable(m_db.errorString()));
+        QVERIFY2(m_desktop.start(), m_desktop.why());
+        QVERIFY2(m_central.create(QStringLiteral("e2e_analogs"), kFixture), m_central.why());
         // The program talks over two links of this account, the window's and
         // the worker's (the showing's catalog, the batches): a session asked
         // about stands for the account's sessions from it on.
-        m_log.setAccount(m_user);
-        QVERIFY2(m_log.start(), qPrintable(m_log.errorString()));
-        m_wm = startOpenbox();
-        QVERIFY2(m_wm, "openbox did not start on the test display");
-    }
-
-    void cleanupTestCase() {
-        killProgram(m_program.get());
-        stopHelper(m_wm.get());
+        m_central.log.setAccount(m_central.user);
     }
 
     void anInnMovesTheCatalogAndThePanesFollow() {
-        m_dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(installProgram(m_dir->path()));
-        tovirel::test::writeConfig(
-            QDir(m_dir->path()).filePath("Config.ini"),
-            tovirel::test::counterKeys(m_db.server().host, m_db.server().port, m_db.databaseName(),
-                                       m_user, m_password, "1") +
-                ConfigKeys{{"Apteka", "srok", "180"}});
-        m_program = startProgram(m_dir->path());
-        QVERIFY(m_program->waitForStarted(10000));
-        QTRY_VERIFY_WITH_TIMEOUT(session() > 0, 20000);
-        const qint64 id = session();
+        E2eProgram prog;
+        prog.writeConfig(m_central.counterKeys() + ConfigKeys{{"Apteka", "srok", "180"}});
+        QVERIFY2(prog.start(), prog.why());
+        QVERIFY2(m_central.waitForSession(), m_central.why());
+        const qint64 id = m_central.session();
 
-        key("super+alt");
-        QString main;
-        QTRY_VERIFY_WITH_TIMEOUT(!(main = window(kMainTitle)).isEmpty(), 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(focusedWindow(), main, 10000);
+        const QString main = prog.showByHotKey();
+        QVERIFY2(!main.isEmpty(), prog.why());
         // The catalog's first product settles and its panes load.
         QTRY_VERIFY_WITH_TIMEOUT(loggedAt(id, "%FROM analog a%'70001'%").isValid(), 10000);
 
         key("F11");
-        QString mnn;
-        QTRY_VERIFY_WITH_TIMEOUT(!(mnn = window(kMnnTitle)).isEmpty(), 10000);
+        const QString mnn = prog.waitForWindow(titles::kMnn);
+        QVERIFY2(!mnn.isEmpty(), prog.why());
         const QRect mainClient = clientOf(main), mnnClient = clientOf(mnn);
         QVERIFY2(mnnClient.x() > mainClient.right(), qPrintable(QString::number(mnnClient.x())));
-        QTRY_COMPARE_WITH_TIMEOUT(focusedWindow(), mnn, 10000);
-        x("xdotool", {"type", "--delay", "30", "ibup"});
+        QVERIFY2(prog.waitForFocus(mnn), prog.why());
+        type("ibup");
         key("Return");
-
         // The INN list, then a second later the products and the catalog's
         // move; 400 ms after it the nomenclature and the analogs of the
         // first product.

@@ -8,18 +8,14 @@
 // answering. Read from outside only: the windows through xdotool, xwininfo
 // and xprop, the statements through the server's general log, the rows
 // through screenshots.
-#include "E2e.h"
+#include "E2eProgram.h"
 
 #include "AccountingFile.h"
-#include "ServerLog.h"
-#include "TestConfig.h"
-#include "TestMysql.h"
 #include "settings/IniFile.h"
 
 #include <QColor>
 #include <QImage>
 #include <QTcpServer>
-#include <QTemporaryDir>
 
 #include <functional>
 
@@ -30,19 +26,8 @@
 
 using namespace tovirel::e2e;
 using tovirel::test::ConfigKeys;
-using tovirel::test::ServerLog;
-using tovirel::test::TestMysql;
 
 namespace {
-
-const QString kMainTitle = QStringLiteral("^Tovirel +v\\.1\\.50 ");
-const QString kInfoTitle = QStringLiteral("^Подробная информация$");
-const QString kMnnTitle = QStringLiteral("^МНН$");
-const QString kOffersTitle = QStringLiteral("^Предложения$");
-const QString kSalesTitle = QStringLiteral("^Продажи$");
-const QString kSettingsTitle = QStringLiteral("^Настройки$");
-// A message box carries the application's name alone.
-const QString kBoxTitle = QStringLiteral("^Tovirel$");
 
 // Sorted by name the catalog is Aspirin, Bint, Citramon, Dimedrol; Citramon
 // has a batch the till sells as p3 and an INN; today's cheques of pharmacy 1
@@ -69,53 +54,26 @@ int freePort() {
     return s.listen(QHostAddress::LocalHost, 0) ? s.serverPort() : 0;
 }
 
-QStringList visible(const QString &pattern) {
-    return x("xdotool", {"search", "--onlyvisible", "--name", pattern})
-        .split('\n', Qt::SkipEmptyParts);
-}
-
-// Window ids bottom to top, as the window manager stacks them.
-QList<qulonglong> stacking() {
-    const QString line = x("xprop", {"-root", "_NET_CLIENT_LIST_STACKING"});
-    QList<qulonglong> ids;
-    const qsizetype at = line.indexOf('#');
-    if (at < 0)
-        return ids;
-    for (const QString &id : line.mid(at + 1).split(',', Qt::SkipEmptyParts))
-        ids << id.trimmed().toULongLong(nullptr, 16);
-    return ids;
-}
-
-int pixelsOf(const QImage &image, const QColor &colour) {
-    int n = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            n += image.pixelColor(x, y) == colour;
-    return n;
-}
-
 } // namespace
 
 class TestE2eFlows : public QObject {
     Q_OBJECT
 
-    TestMysql m_db;
-    QString m_user, m_password;
-    ServerLog m_log{m_db};
-    std::unique_ptr<QProcess> m_wm, m_tray, m_forwarder, m_tillWindow;
+    E2eDesktop m_desktop;
+    E2eCentral m_central;
+    std::unique_ptr<QProcess> m_forwarder, m_tillWindow;
     int m_port = 0;
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<QProcess> m_program;
+    std::unique_ptr<E2eProgram> m_prog;
     std::unique_ptr<QProcess> m_till;
     bool m_stopped = false;
 
-    QString tillFile() const { return m_dir->filePath("TempTransactions.sqlite"); }
+    QString tillFile() const { return m_prog->filePath("TempTransactions.sqlite"); }
 
     QString ring(const QString &command) {
         if (!m_till) {
             m_till = std::make_unique<QProcess>();
             m_till->setProgram(QStringLiteral(TOVIREL_TILL_PATH));
-            m_till->setArguments({"--db", tillFile(), "--log-folder", m_dir->path(), "--script"});
+            m_till->setArguments({"--db", tillFile(), "--log-folder", m_prog->dir(), "--script"});
             m_till->start();
             if (!m_till->waitForStarted(10000))
                 return QStringLiteral("no till");
@@ -147,7 +105,9 @@ class TestE2eFlows : public QObject {
         m_forwarder->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_forwarder->start(
             "socat", {QStringLiteral("TCP-LISTEN:%1,bind=127.0.0.1,reuseaddr,fork").arg(m_port),
-                      QStringLiteral("TCP:%1:%2").arg(m_db.server().host).arg(m_db.server().port)});
+                      QStringLiteral("TCP:%1:%2")
+                          .arg(m_central.db.server().host)
+                          .arg(m_central.db.server().port)});
     }
     void serverStop(bool stop) {
         if (m_forwarder && m_forwarder->processId() > 0)
@@ -155,125 +115,89 @@ class TestE2eFlows : public QObject {
         m_stopped = stop;
     }
 
-    qint64 session() { return m_log.firstSession(m_user); }
-    int logged(const QString &like) { return m_log.count(like); }
+    int logged(const QString &like) { return m_central.log.count(like); }
     // The batches of product code were read (the catalog's cursor rests there).
     int batchesRead(const QString &code) {
         return logged("%left join stock s on p.code=s.code%'" + code + "'%");
     }
     QString window(const QString &pattern) {
-        return m_program ? windows(m_program->processId(), pattern).value(0) : QString();
+        return m_prog ? m_prog->window(pattern) : QString();
     }
-    QString active() { return x("xdotool", {"getactivewindow"}).trimmed(); }
-    void click(const QString &win, int px, int py) {
-        x("xdotool", {"mousemove", "--window", win, QString::number(px), QString::number(py),
-                      "click", "1"});
-        QTest::qWait(300);
-    }
-    QImage shoot(const QString &win, const QString &name) {
-        QDir().mkpath(QStringLiteral(SCREENSHOT_DIR));
-        const QString file = QDir(QStringLiteral(SCREENSHOT_DIR)).filePath(name);
-        int code = -1;
-        runOnDisplay("import", {"-window", win, file}, &code);
-        return code == 0 ? QImage(file) : QImage();
-    }
+    QString active() { return activeWindow(); }
 
     // The till program's stand-in takes the keyboard.
     void tillProgramActive() {
         if (!m_tillWindow || m_tillWindow->state() == QProcess::NotRunning) {
             m_tillWindow = startHelper("xmessage", {"-title", "till", "-geometry", "+1100+600",
                                                     "Касса"});
-            QTRY_VERIFY_WITH_TIMEOUT(!visible("^till$").isEmpty(), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(!visibleWindows("--name", "^till$").isEmpty(), 10000);
         }
-        x("xdotool", {"windowactivate", "--sync", visible("^till$").value(0)});
-        QTRY_COMPARE_WITH_TIMEOUT(active(), visible("^till$").value(0), 10000);
+        activate(visibleWindows("--name", "^till$").value(0));
+        QTRY_COMPARE_WITH_TIMEOUT(active(), visibleWindows("--name", "^till$").value(0), 10000);
     }
 
     // A copy of the program on the forwarder; waits until it has opened its
     // connection (the hot keys are grabbed just before).
     void start(const std::function<void(tovirel::IniFile &)> &more = {},
                const std::function<void()> &beforeStart = {}) {
-        m_dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(installProgram(m_dir->path()));
-        tovirel::test::writeConfig(
-            QDir(m_dir->path()).filePath("Config.ini"),
-            tovirel::test::counterKeys("127.0.0.1", m_port, m_db.databaseName(), m_user, m_password,
-                                       "1") +
-                ConfigKeys{{"DataBase", "tempTransaction", tillFile()},
-                           {"DataBase", "tempTransactionInterval", "300"},
-                           {"DataBase", "loadTransactionInterval", "3600000"}});
+        m_prog = std::make_unique<E2eProgram>();
+        tovirel::CentralSettings forwarded = m_central.settings();
+        forwarded.server = QStringLiteral("127.0.0.1");
+        forwarded.port = m_port;
+        m_prog->writeConfig(tovirel::test::counterKeys(forwarded, QStringLiteral("1")) +
+                            ConfigKeys{{"DataBase", "tempTransaction", tillFile()},
+                                       {"DataBase", "tempTransactionInterval", "300"},
+                                       {"DataBase", "loadTransactionInterval", "3600000"}});
         if (more) {
-            tovirel::IniFile ini(QDir(m_dir->path()).filePath("Config.ini"));
+            tovirel::IniFile ini(m_prog->configFile());
             more(ini);
         }
         if (beforeStart)
             beforeStart();
         // What earlier starts sent no longer counts.
-        QVERIFY2(m_log.mark(), qPrintable(m_log.errorString()));
-        m_program = startProgram(m_dir->path());
-        QVERIFY(m_program->waitForStarted(10000));
-        QTRY_VERIFY_WITH_TIMEOUT(session() > 0, 30000);
+        QVERIFY2(m_central.log.mark(), qPrintable(m_central.log.errorString()));
+        QVERIFY2(m_prog->start(), m_prog->why());
+        QVERIFY2(m_central.waitForSession(30000), m_central.why());
         QTest::qWait(1000); // the watcher's first poll: what the till held at start
     }
     // The hot key; waits for the catalog and its first product's batches.
     void callUp() {
         key("super+alt");
-        QTRY_VERIFY_WITH_TIMEOUT(!window(kMainTitle).isEmpty(), 10000);
+        QVERIFY2(!m_prog->waitForWindow(titles::kMain).isEmpty(), m_prog->why());
         QTRY_VERIFY_WITH_TIMEOUT(logged("%FROM `products` order by name%") > 0, 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(active(), window(kMainTitle), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(active(), window(titles::kMain), 10000);
     }
     void escapeMain() {
-        x("xdotool", {"windowactivate", "--sync", window(kMainTitle)});
+        activate(window(titles::kMain));
         key("Escape");
-        QTRY_VERIFY_WITH_TIMEOUT(window(kMainTitle).isEmpty(), 10000);
+        QVERIFY2(m_prog->waitForNoWindow(titles::kMain), m_prog->why());
     }
     // Nothing of ours asks the pharmacist anything.
     void noBox() {
         QTest::qWait(1500);
-        const QString box = window(kBoxTitle);
+        const QString box = window(titles::kBox);
         QVERIFY2(box.isEmpty(),
                  qPrintable("a message box is open: " +
-                            x("xprop", {"-id", box, "WM_NAME"}).trimmed()));
+                            windowProperty(box, "WM_NAME").trimmed()));
     }
 
 private slots:
     void initTestCase() {
-        TOVIREL_REQUIRE_DISPLAY();
-        QVERIFY2(m_db.create(QStringLiteral("e2e_flows")), qPrintable(m_db.errorString()));
-        QVERIFY2(m_db.runScript(QString::fromUtf8(kFixture)), qPrintable(m_db.errorString()));
-        QVERIFY2(m_db.createAppUser(&m_user, &m_password), qPrintable(m_db.errorString()));
-        QVERIFY2(m_log.start(), qPrintable(m_log.errorString()));
+        QVERIFY2(m_desktop.start(), m_desktop.why());
+        QVERIFY2(m_desktop.startTray(), m_desktop.why());
+        QVERIFY2(m_central.create(QStringLiteral("e2e_flows"), kFixture), m_central.why());
         startForwarder();
         QVERIFY2(m_forwarder->waitForStarted(10000), "socat did not start");
-        m_wm = startOpenbox();
-        QVERIFY2(m_wm, "openbox did not start on the test display");
-        for (int attempt = 0; attempt < 2; ++attempt) {
-            stopHelper(m_tray.get());
-            m_tray = startHelper("trayer", {"--edge", "top", "--align", "right", "--widthtype",
-                                            "pixel", "--width", "120", "--heighttype", "pixel",
-                                            "--height", "32", "--SetDockType", "true"});
-            QVERIFY2(m_tray->waitForStarted(10000), "trayer is missing");
-            if (QTest::qWaitFor(
-                    [] {
-                        return !x("xdotool", {"search", "--onlyvisible", "--class", "trayer"})
-                                    .trimmed()
-                                    .isEmpty();
-                    },
-                    attempt == 0 ? 5000 : 15000))
-                break;
-        }
     }
     void cleanup() {
         if (m_stopped)
             serverStop(false);
         stopTill();
-        killProgram(m_program.get());
-        m_program.reset();
+        m_prog.reset();
     }
     void cleanupTestCase() {
         stopHelper(m_tillWindow.get());
-        stopHelper(m_tray.get());
-        stopHelper(m_wm.get());
+        m_desktop.stop();
         if (m_forwarder) {
             serverStop(false);
             ::kill(-pid_t(m_forwarder->processId()), SIGTERM);
@@ -303,7 +227,7 @@ private slots:
         QCOMPARE(ring("line p3 40"), QStringLiteral("ok"));
         QTRY_VERIFY_WITH_TIMEOUT(logged("%code_part = 'p3'%") > 0, 10000);
         noBox();
-        QVERIFY(window(kInfoTitle).isEmpty());
+        QVERIFY(window(titles::kInfo).isEmpty());
         QCOMPARE(active(), till);
     }
 
@@ -324,7 +248,7 @@ private slots:
         callUp();
         tillProgramActive();
         QCOMPARE(ring("line p3 40"), QStringLiteral("ok"));
-        QTRY_VERIFY_WITH_TIMEOUT(!window(kInfoTitle).isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!window(titles::kInfo).isEmpty(), 10000);
         QVERIFY(batchesRead("70003") > 0);
         noBox();
     }
@@ -350,12 +274,12 @@ private slots:
     void enterOpensTheDetailsAsHighAsTheMainWindow() {
         start();
         callUp();
-        x("xdotool", {"type", "--delay", "30", "c"}); // Citramon, also held elsewhere
+        type("c"); // Citramon, also held elsewhere
         QTRY_VERIFY_WITH_TIMEOUT(batchesRead("70003") > 0, 10000);
         key("Return");
         QString info;
-        QTRY_VERIFY_WITH_TIMEOUT(!(info = window(kInfoTitle)).isEmpty(), 10000);
-        const QString main = window(kMainTitle);
+        QTRY_VERIFY_WITH_TIMEOUT(!(info = window(titles::kInfo)).isEmpty(), 10000);
+        const QString main = window(titles::kMain);
         QTRY_VERIFY_WITH_TIMEOUT(!frameOf(info).isEmpty(), 10000);
         QTest::qWait(1000);
         QCOMPARE(frameOf(info).height(), frameOf(main).height());
@@ -366,8 +290,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(logged("%when a.name LIKE %") > 0, 10000);
         QTest::qWait(500);
         const QRect client = clientOf(info);
-        x("xdotool", {"mousemove", QString::number(client.x() + 80),
-                      QString::number(client.y() + 22 + 4 * 40 + 20), "click", "1"});
+        click({client.x() + 80, client.y() + 22 + 4 * 40 + 20});
         QString another;
         QTRY_VERIFY_WITH_TIMEOUT(!(another = window("^Остатки других аптек")).isEmpty(), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(!frameOf(another).isEmpty(), 10000);
@@ -390,14 +313,14 @@ private slots:
         const QString till = active();
         callUp();
         key("Return");
-        QTRY_VERIFY_WITH_TIMEOUT(!window(kInfoTitle).isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!window(titles::kInfo).isEmpty(), 10000);
         QTest::qWait(2000); // the other pharmacies' look-up has run
         if (serverStopped)
             serverStop(true);
-        x("xdotool", {"windowactivate", "--sync", window(kMainTitle)});
+        activate(window(titles::kMain));
         key("Escape");
-        QTRY_VERIFY_WITH_TIMEOUT(window(kMainTitle).isEmpty(), 5000);
-        QTRY_VERIFY_WITH_TIMEOUT(window(kInfoTitle).isEmpty(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(window(titles::kMain).isEmpty(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(window(titles::kInfo).isEmpty(), 5000);
         QTRY_COMPARE_WITH_TIMEOUT(active(), till, 5000);
     }
 
@@ -407,19 +330,19 @@ private slots:
         start();
         callUp();
         key("F11");
-        QTRY_VERIFY_WITH_TIMEOUT(!window(kMnnTitle).isEmpty(), 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(active(), window(kMnnTitle), 10000);
-        x("xdotool", {"type", "--delay", "30", "ibup"});
+        QTRY_VERIFY_WITH_TIMEOUT(!window(titles::kMnn).isEmpty(), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(active(), window(titles::kMnn), 10000);
+        type("ibup");
         key("Return");
         QTRY_COMPARE_WITH_TIMEOUT(logged("%from mnn where name like '\\%ibup\\%'%"), 1, 10000);
         QTest::qWait(1500);
-        x("xdotool", {"windowactivate", "--sync", window(kMainTitle)});
+        activate(window(titles::kMain));
         key("F11");
-        QTRY_VERIFY_WITH_TIMEOUT(window(kMnnTitle).isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(window(titles::kMnn).isEmpty(), 10000);
         key("F11");
-        QTRY_VERIFY_WITH_TIMEOUT(!window(kMnnTitle).isEmpty(), 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(active(), window(kMnnTitle), 10000);
-        x("xdotool", {"type", "--delay", "30", "ibup"});
+        QTRY_VERIFY_WITH_TIMEOUT(!window(titles::kMnn).isEmpty(), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(active(), window(titles::kMnn), 10000);
+        type("ibup");
         key("Return");
         QTRY_COMPARE_WITH_TIMEOUT(logged("%from mnn where name like '\\%ibup\\%'%"), 2, 10000);
         QCOMPARE(logged("%ibupibup%"), 0);
@@ -438,18 +361,18 @@ private slots:
         });
         callUp();
         key("Return");
-        QTRY_VERIFY_WITH_TIMEOUT(!window(kInfoTitle).isEmpty(), 10000);
-        x("xdotool", {"windowactivate", "--sync", window(kMainTitle)});
+        QTRY_VERIFY_WITH_TIMEOUT(!window(titles::kInfo).isEmpty(), 10000);
+        activate(window(titles::kMain));
         QTest::qWait(500);
         key("F12");
         QString offers;
-        QTRY_VERIFY_WITH_TIMEOUT(!(offers = window(kOffersTitle)).isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!(offers = window(titles::kOffers)).isEmpty(), 10000);
         QTRY_COMPARE_WITH_TIMEOUT(active(), offers, 10000);
         QTest::qWait(1000);
         const QRect frame = frameOf(offers);
         QVERIFY(!frame.isEmpty());
         const QList<qulonglong> order = stacking();
-        for (const QString &title : {kMainTitle, kInfoTitle}) {
+        for (const QString &title : {titles::kMain, titles::kInfo}) {
             const QString other = window(title);
             QVERIFY(!other.isEmpty());
             if (!frameOf(other).intersects(frame))
@@ -472,15 +395,13 @@ private slots:
         QFETCH(bool, serverStopped);
         start();
         callUp();
-        const QString main = window(kMainTitle);
-        click(main, 20, 10); // "Файл"; two to the right, "Отчеты", opens on "Продажи"
-        key("Right");
-        key("Right");
+        const QString main = window(titles::kMain);
+        E2eProgram::openMenu(main, 2); // "Отчеты", open on "Продажи"
         key("Return");
         QString sales;
-        QTRY_VERIFY_WITH_TIMEOUT(!(sales = window(kSalesTitle)).isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!(sales = window(titles::kSales)).isEmpty(), 10000);
         QTRY_COMPARE_WITH_TIMEOUT(active(), sales, 10000);
-        click(sales, 141, 468); // Сформировать
+        clickIn(sales, 141, 468); // Сформировать
         QTRY_VERIFY_WITH_TIMEOUT(logged("%from cheques c%") > 0, 10000);
         QTest::qWait(700);
         const QColor yellow(0xFF, 0xFF, 0x00);
@@ -489,7 +410,7 @@ private slots:
             serverStop(true);
         escapeMain();
         QTest::qWait(700);
-        QVERIFY(!window(kSalesTitle).isEmpty());
+        QVERIFY(!window(titles::kSales).isEmpty());
         QVERIFY2(pixelsOf(shoot(sales, "flows-sales-after-escape.png"), yellow) > 200,
                  "the report lost its rows");
     }
@@ -498,14 +419,13 @@ private slots:
     void escapeClosesTheSettings() {
         start();
         callUp();
-        click(window(kMainTitle), 20, 10);
-        key("Right");
+        E2eProgram::openMenu(window(titles::kMain), 1);
         key("Return");
         QString settings;
-        QTRY_VERIFY_WITH_TIMEOUT(!(settings = window(kSettingsTitle)).isEmpty(), 10000);
-        x("xdotool", {"windowactivate", "--sync", settings});
+        QTRY_VERIFY_WITH_TIMEOUT(!(settings = window(titles::kSettings)).isEmpty(), 10000);
+        activate(settings);
         key("Escape");
-        QTRY_VERIFY_WITH_TIMEOUT(window(kSettingsTitle).isEmpty(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(window(titles::kSettings).isEmpty(), 5000);
     }
 };
 

@@ -4,11 +4,8 @@
 // scratch central database. What happens is read from outside only: the
 // windows through xdotool, xwininfo and xprop, the central connection
 // through the server's process list and its general log.
-#include "E2e.h"
+#include "E2eProgram.h"
 
-#include "ServerLog.h"
-#include "TestConfig.h"
-#include "TestMysql.h"
 #include "settings/IniFile.h"
 
 #include <QElapsedTimer>
@@ -19,11 +16,9 @@
 #include <QSqlQuery>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QTemporaryDir>
 
 #include <xcb/xcb.h>
 
-#include <climits>
 #include <cstdlib>
 #include <functional>
 
@@ -31,12 +26,8 @@ using namespace tovirel::e2e;
 using tovirel::test::ConfigKeys;
 using tovirel::test::ServerLog;
 using tovirel::test::sqlString;
-using tovirel::test::TestMysql;
 
 namespace {
-
-const QString kMainTitle = QStringLiteral("^Tovirel +v\\.1\\.50 ");
-const QString kMnnTitle = QStringLiteral("^МНН$");
 
 // Sorted by name the catalog is Aspirin, Bint, Citramon, then rows in the
 // lists' colours; typing "c" into it picks Citramon, whose batches are then
@@ -56,20 +47,6 @@ insert into stock (apt_number,code_part,code,price,balance,expirationDate) value
  (1,'p6','70006',15,1,CURDATE() + INTERVAL 10 DAY),
  (1,'p7','70007',0,4,CURDATE() + INTERVAL 400 DAY);
 )";
-
-// The program sees the pointer by the motion a device reports, not by a
-// warp (which xdotool mousemove is): warped next to the point, then moved
-// onto it by one pixel as a mouse would (too small a step for acceleration).
-void pointerTo(int px, int py) {
-    const int from = px > 0 ? px - 1 : px + 1;
-    x("xdotool", {"mousemove", QString::number(from), QString::number(py)});
-    x("xdotool", {"mousemove_relative", "--", QString::number(px - from), "0"});
-}
-
-QSize screenSize() {
-    const auto m = QRegularExpression("(\\d+) (\\d+)").match(x("xdotool", {"getdisplaygeometry"}));
-    return m.hasMatch() ? QSize(m.captured(1).toInt(), m.captured(2).toInt()) : QSize();
-}
 
 // Whether the keyboard's Num Lock is on, from the modifier state the server
 // reports with the pointer.
@@ -98,27 +75,24 @@ constexpr int kPointerSettleMs = 500;
 class TestE2eHotKeys : public QObject {
     Q_OBJECT
 
-    TestMysql m_db;
-    QString m_user, m_password;
-    ServerLog m_log{m_db};
-    std::unique_ptr<QProcess> m_wm;
+    E2eDesktop m_desktop;
+    E2eCentral m_central;
     QSize m_screen;
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<QProcess> m_program;
+    std::unique_ptr<E2eProgram> m_prog;
 
     // The program's sessions on the central server, by id.
-    QList<qint64> sessions() { return m_log.sessions(m_user); }
+    QList<qint64> sessions() { return m_central.sessions(); }
 
     // How many statements the server logged from the program's sessions
     // since session that contain text.
     int logged(qint64 session, const QString &text) {
-        return m_log.count(ServerLog::containing(text), session);
+        return m_central.log.count(ServerLog::containing(text), session);
     }
     // How many times the program's sessions since session ran a statement
     // containing text; a prepare
     // that only learns a result's columns runs nothing and does not count.
     int ran(qint64 session, const QString &text) {
-        return m_log.count(ServerLog::containing(text), session, ServerLog::Kind::Ran);
+        return m_central.log.count(ServerLog::containing(text), session, ServerLog::Kind::Ran);
     }
 
     // Starts a copy of the program and waits until it has opened its central
@@ -126,71 +100,42 @@ class TestE2eHotKeys : public QObject {
     // just before, has then run.
     void start(bool mouseHook = true, const QString &pharmacy = "1",
                const std::function<void(tovirel::IniFile &)> &more = {}) {
-        m_dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(m_dir->isValid());
-        QVERIFY(installProgram(m_dir->path()));
-        tovirel::test::writeConfig(
-            QDir(m_dir->path()).filePath("Config.ini"),
-            tovirel::test::centralKeys(m_db.server().host, m_db.server().port, m_db.databaseName(),
-                                       m_user, m_password) +
-                ConfigKeys{{"Apteka", "number", pharmacy},
-                           {"Apteka", "srok", "180"},
-                           {"Conf", "mouseHook", mouseHook ? "1" : "0"}});
+        m_prog = std::make_unique<E2eProgram>();
+        m_prog->writeConfig(tovirel::test::centralKeys(m_central.settings()) +
+                            ConfigKeys{{"Apteka", "number", pharmacy},
+                                       {"Apteka", "srok", "180"},
+                                       {"Conf", "mouseHook", mouseHook ? "1" : "0"}});
         if (more) {
-            tovirel::IniFile ini(QDir(m_dir->path()).filePath("Config.ini"));
+            tovirel::IniFile ini(m_prog->configFile());
             more(ini);
         }
-        m_program = startProgram(m_dir->path());
-        QVERIFY(m_program->waitForStarted(10000));
+        QVERIFY2(m_prog->start(), m_prog->why());
         QTRY_COMPARE_WITH_TIMEOUT(sessions().size(), 1, 20000);
-        QCOMPARE(m_program->state(), QProcess::Running);
+        QVERIFY(m_prog->isRunning());
         QVERIFY(mainWindow().isEmpty());
     }
 
-    QString mainWindow() { return windows(m_program->processId(), kMainTitle).value(0); }
-    QString mnnWindow() { return windows(m_program->processId(), kMnnTitle).value(0); }
-    // Message boxes bear the program's name alone.
-    QStringList boxes() { return windows(m_program->processId(), QStringLiteral("^Tovirel$")); }
-
+    QString mainWindow() { return m_prog->mainWindow(); }
+    QString mnnWindow() { return m_prog->window(titles::kMnn); }
+    QStringList boxes() { return m_prog->boxes(); }
     // Alt+Super until the window shows, focused: keyboard input reaches it.
-    QString showByHotKey() {
-        key("super+alt");
-        QString w;
-        if (!QTest::qWaitFor([&] { return !(w = mainWindow()).isEmpty(); }, 10000))
-            return {};
-        if (!QTest::qWaitFor([&] { return focusedWindow() == w; }, 10000))
-            return {};
-        return w;
-    }
+    QString showByHotKey() { return m_prog->showByHotKey(); }
 
 private slots:
     void initTestCase() {
-        TOVIREL_REQUIRE_DISPLAY();
-        QVERIFY2(m_db.create(QStringLiteral("e2e_hotkeys")), qPrintable(m_db.errorString()));
-        QVERIFY2(m_db.runScript(QString::fromUtf8(kFixture)), qPrintable(m_db.errorString()));
-        QVERIFY2(m_db.createAppUser(&m_user, &m_password), qPrintable(m_db.errorString()));
+        QVERIFY2(m_desktop.start(), m_desktop.why());
+        QVERIFY2(m_central.create(QStringLiteral("e2e_hotkeys"), kFixture), m_central.why());
         // The program talks over two links of this account, the window's and
         // the worker's (the showing's catalog, the batches): a session asked
         // about stands for the account's sessions from it on.
-        m_log.setAccount(m_user);
-        // The statements the program sends, kept in a table for the run.
-        QVERIFY2(m_log.start(), qPrintable(m_log.errorString()));
-
-        m_wm = startOpenbox();
-        QVERIFY2(m_wm, "openbox did not start on the test display");
+        m_central.log.setAccount(m_central.user);
         m_screen = screenSize();
         QVERIFY(m_screen.isValid());
     }
 
-    void cleanupTestCase() { stopHelper(m_wm.get()); }
-
     void init() { pointerTo(m_screen.width() / 2, m_screen.height() / 2); }
 
-    void cleanup() {
-        killProgram(m_program.get());
-        m_program.reset();
-        m_dir.reset();
-    }
+    void cleanup() { m_prog.reset(); }
 
     void theHotKeyShowsTheCatalogFocusedAndHidesIt_data() {
         QTest::addColumn<bool>("numLock");
@@ -211,17 +156,17 @@ private slots:
         start();
 
         const QString w = showByHotKey();
-        QVERIFY2(!w.isEmpty(), "Alt+Super did not show the main window, focused");
-        QVERIFY(x("xprop", {"-id", w, "_NET_WM_STATE"}).contains("_NET_WM_STATE_ABOVE"));
+        QVERIFY2(!w.isEmpty(), m_prog->why());
+        QVERIFY(windowProperty(w, "_NET_WM_STATE").contains("_NET_WM_STATE_ABOVE"));
         // A caption bar without buttons: the Motif hints on the mapped window
         // allow moving alone. openbox follows them only in part (it still
         // draws its buttons) but no longer offers maximising or resizing.
         const auto hints = QRegularExpression("= (0x[0-9a-f]+), (0x[0-9a-f]+), (0x[0-9a-f]+)")
-                               .match(x("xprop", {"-id", w, "_MOTIF_WM_HINTS"}));
+                               .match(windowProperty(w, "_MOTIF_WM_HINTS"));
         QVERIFY(hints.hasMatch());
         QVERIFY(hints.captured(1).toUInt(nullptr, 16) & 1);  // the functions are given
         QCOMPARE(hints.captured(2).toUInt(nullptr, 16), 4u); // move, nothing else
-        const QString actions = x("xprop", {"-id", w, "_NET_WM_ALLOWED_ACTIONS"});
+        const QString actions = windowProperty(w, "_NET_WM_ALLOWED_ACTIONS");
         QVERIFY2(actions.contains("_NET_WM_ACTION_MOVE"), qPrintable(actions));
         for (const char *action : {"_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_RESIZE"})
             QVERIFY2(!actions.contains(QLatin1String(action)), qPrintable(actions));
@@ -238,13 +183,13 @@ private slots:
 
         key("super+alt");
         QTRY_VERIFY(mainWindow().isEmpty());
-        QCOMPARE(m_program->state(), QProcess::Running);
+        QVERIFY(m_prog->isRunning());
 
         // Shown again at the remembered place. The hot key sets left, then
         // top, to 1 before showing, and each of these moves is announced
         // with the place before it: the second one records (1, 3).
         const QString again = showByHotKey();
-        QVERIFY(!again.isEmpty());
+        QVERIFY2(!again.isEmpty(), m_prog->why());
         QTRY_COMPARE(frameOf(again).topLeft(), QPoint(1, 3));
         key("super+alt");
         QTRY_VERIFY(mainWindow().isEmpty());
@@ -257,7 +202,7 @@ private slots:
         // up F11 has been seen.
         key("F11");
         const QString w = showByHotKey();
-        QVERIFY(!w.isEmpty());
+        QVERIFY2(!w.isEmpty(), m_prog->why());
         QVERIFY(mnnWindow().isEmpty());
 
         for (int round = 0; round < 2; ++round) {
@@ -304,18 +249,20 @@ private slots:
     void theWindowManagersCloseHidesAndAMinimisedWindowComesBack() {
         start();
         QString w = showByHotKey();
-        QVERIFY(!w.isEmpty());
+        QVERIFY2(!w.isEmpty(), m_prog->why());
         QTRY_COMPARE(frameOf(w).topLeft(), QPoint(3, 3));
         key("alt+F4");
         QTRY_VERIFY(mainWindow().isEmpty());
         QTRY_VERIFY(sessions().isEmpty());
         QTest::qWait(kPointerSettleMs);
-        QCOMPARE(m_program->state(), QProcess::Running);
+        QVERIFY(m_prog->isRunning());
 
         // The close request cleared the tracking as Escape does: the window
         // comes back where it was.
         w = showByHotKey();
-        QVERIFY2(!w.isEmpty(), "the hot key did not bring the window back after a close request");
+        QVERIFY2(!w.isEmpty(),
+                 qPrintable("the hot key did not bring the window back after a close request: " +
+                            m_prog->errorString()));
         QTRY_COMPARE(frameOf(w).topLeft(), QPoint(3, 3));
         // Both links open again, the window's (the panes that follow) and
         // the worker's (the catalog), one session each.
@@ -329,7 +276,7 @@ private slots:
         // And the next press puts it away as usual.
         key("super+alt");
         QTRY_VERIFY(mainWindow().isEmpty());
-        QCOMPARE(m_program->state(), QProcess::Running);
+        QVERIFY(m_prog->isRunning());
     }
 
     // The showing's own box ("no pharmacy") is up before the window counts
@@ -352,7 +299,7 @@ private slots:
         QTRY_VERIFY(!mainWindow().isEmpty());
         key("super+alt");
         QTRY_VERIFY(mainWindow().isEmpty());
-        QCOMPARE(m_program->state(), QProcess::Running);
+        QVERIFY(m_prog->isRunning());
     }
 
     // The pharmacist drags the window by its caption bar: after Escape the
@@ -360,14 +307,13 @@ private slots:
     void aWindowDraggedByTheUserComesBackThere() {
         start();
         const QString w = showByHotKey();
-        QVERIFY(!w.isEmpty());
+        QVERIFY2(!w.isEmpty(), m_prog->why());
         QTRY_COMPARE(frameOf(w).topLeft(), QPoint(3, 3));
         const QRect frame = frameOf(w);
-        const auto extents = QRegularExpression("= (\\d+), (\\d+), (\\d+), (\\d+)")
-                                 .match(x("xprop", {"-id", w, "_NET_FRAME_EXTENTS"}));
-        QVERIFY(extents.hasMatch());
+        const QMargins extents = frameExtentsOf(w);
+        QVERIFY(!extents.isNull());
         // Grab the caption bar left of the middle, away from the buttons.
-        const QPoint grab(frame.left() + 120, frame.top() + extents.captured(3).toInt() / 2);
+        const QPoint grab(frame.left() + 120, frame.top() + extents.top() / 2);
         const QPoint by(150, 120);
         pointerTo(grab.x(), grab.y());
         x("xdotool", {"mousedown", "1"});
@@ -382,7 +328,7 @@ private slots:
         key("Escape");
         QTRY_VERIFY(mainWindow().isEmpty());
         const QString again = showByHotKey();
-        QVERIFY(!again.isEmpty());
+        QVERIFY2(!again.isEmpty(), m_prog->why());
         QTRY_COMPARE(frameOf(again).topLeft(), dragged);
     }
 
@@ -406,20 +352,21 @@ private slots:
         });
         QTRY_VERIFY_WITH_TIMEOUT(!held.isEmpty(), 10000); // the question has been asked
         const QString w = showByHotKey();
-        QVERIFY2(!w.isEmpty(), "Alt+Super did not show the main window");
+        QVERIFY2(!w.isEmpty(), m_prog->why());
         QVERIFY2(!given_up, "the window came only once the update check had given up");
         key("Escape");
         QTRY_VERIFY(mainWindow().isEmpty());
         QVERIFY(!given_up);
-        QCOMPARE(m_program->state(), QProcess::Running);
+        QVERIFY(m_prog->isRunning());
     }
 
     // "Выход" while the loader's statement waits for a server that does not
     // answer (here: a table lock held elsewhere, which never times out): the
     // program ends at once and lets go of its single-instance lock.
     void exitEndsPromptlyWhileTheLoaderWaitsForTheServer() {
-        QSqlDatabase locker = m_db.connect(m_db.server().user, m_db.server().password);
-        QVERIFY2(locker.isValid(), qPrintable(m_db.errorString()));
+        QSqlDatabase locker =
+            m_central.db.connect(m_central.db.server().user, m_central.db.server().password);
+        QVERIFY2(locker.isValid(), qPrintable(m_central.db.errorString()));
         QSqlQuery lock(locker);
         QVERIFY2(lock.exec("LOCK TABLES ChequeList WRITE"), qPrintable(lock.lastError().text()));
         auto unlock = qScopeGuard([&] { QSqlQuery(locker).exec("UNLOCK TABLES"); });
@@ -442,33 +389,27 @@ private slots:
         });
         // The loader's session waits on the lock.
         QTRY_VERIFY_WITH_TIMEOUT(
-            m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST "
-                                       "WHERE USER = %1 AND STATE LIKE '%%lock%%'")
-                            .arg(sqlString(m_user)))
+            m_central.db
+                    .scalar(QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST "
+                                           "WHERE USER = %1 AND STATE LIKE '%%lock%%'")
+                                .arg(sqlString(m_central.user)))
                     .toInt() == 1,
             20000);
 
         const QString w = showByHotKey();
-        QVERIFY(!w.isEmpty());
+        QVERIFY2(!w.isEmpty(), m_prog->why());
         // "Файл", then its first item, "Выход".
-        const QString info = x("xwininfo", {"-id", w});
-        const auto at = [&](const char *label) {
-            return QRegularExpression(QString::fromLatin1(label) + ":\\s+(-?\\d+)")
-                .match(info)
-                .captured(1)
-                .toInt();
-        };
-        pointerTo(at("Absolute upper-left X") + 15, at("Absolute upper-left Y") + 10);
+        const QRect client = clientOf(w);
+        pointerTo(client.x() + 15, client.y() + 10);
         x("xdotool", {"click", "1"});
         QTest::qWait(300);
         key("Down");
         QElapsedTimer exit;
         key("Return");
         exit.start();
-        QVERIFY2(m_program->waitForFinished(5000), "the program did not end within 5 s of Выход");
+        QVERIFY2(m_prog->waitForExit(5000), m_prog->why());
         QVERIFY2(exit.elapsed() < 5000, qPrintable(QString::number(exit.elapsed())));
-        QCOMPARE(m_program->exitStatus(), QProcess::NormalExit);
-        QVERIFY(!QFile::exists(lockFileIn(m_dir->path())));
+        QVERIFY(!QFile::exists(m_prog->lockFile()));
     }
 
     // Pictures for a person to look at: a dark look with the coloured rows of
@@ -485,7 +426,7 @@ private slots:
         start(true, "1",
               [&](tovirel::IniFile &ini) { ini.writeInteger("Visual", "style", style); });
         const QString w = showByHotKey();
-        QVERIFY(!w.isEmpty());
+        QVERIFY2(!w.isEmpty(), m_prog->why());
         const qint64 session = sessions().value(0);
         // Dimedrol (a promotion), then one row down: Dimedrol's green shows
         // beside the selection, and Euphyllin's marketing batch, blue and bold.
@@ -494,12 +435,8 @@ private slots:
         key("Down");
         QTRY_VERIFY_WITH_TIMEOUT(logged(session, "'70005'") > 0, 10000);
         QTest::qWait(800);
-        QDir().mkpath(QStringLiteral(SCREENSHOT_DIR));
-        int code = -1;
-        runOnDisplay("import", {"-window", w, QDir(QStringLiteral(SCREENSHOT_DIR)).filePath(file)},
-                     &code);
-        QCOMPARE(code, 0);
-        QVERIFY(QFile::exists(QDir(QStringLiteral(SCREENSHOT_DIR)).filePath(file)));
+        QVERIFY(screenshot(w, file));
+        QVERIFY(QFile::exists(screenshotPath(file)));
     }
 
     void withoutTheMouseHookOnlyTheHotKeyShowsTheWindow() {
@@ -507,7 +444,7 @@ private slots:
         pointerTo(m_screen.width() - 10, 10);
         QTest::qWait(kPointerSettleMs);
         QVERIFY(mainWindow().isEmpty());
-        QVERIFY(!showByHotKey().isEmpty());
+        QVERIFY2(!showByHotKey().isEmpty(), m_prog->why());
     }
 
     // Escape closes the link; the next showing opens it again and asks the
@@ -516,7 +453,7 @@ private slots:
     void escapeHidesAndDisconnectsTheNextShowingReconnectsAndReloadsOnlyAChange() {
         start();
         const QString w = showByHotKey();
-        QVERIFY(!w.isEmpty());
+        QVERIFY2(!w.isEmpty(), m_prog->why());
         QTRY_COMPARE(frameOf(w).topLeft(), QPoint(3, 3));
         // One session per link, the window's and the worker's, no more.
         QList<qint64> before;
@@ -529,7 +466,7 @@ private slots:
         // Escape stopped the tracking of moves, so the hot key's own moves
         // are not remembered and the window comes back where it was.
         const QString again = showByHotKey();
-        QVERIFY(!again.isEmpty());
+        QVERIFY2(!again.isEmpty(), m_prog->why());
         QTRY_COMPARE(frameOf(again).topLeft(), QPoint(3, 3));
         QList<qint64> after;
         // New sessions for both links: none of the closed ones was left.
@@ -541,11 +478,11 @@ private slots:
         key("b");
         QTRY_VERIFY_WITH_TIMEOUT(logged(after.first(), "'70002'") > 0, 10000);
 
-        QVERIFY(m_db.exec("update products set name = concat(name, ' новое') where code = '70002'"));
+        QVERIFY(m_central.db.exec("update products set name = concat(name, ' новое') where code = '70002'"));
         key("Escape");
         QTRY_VERIFY(mainWindow().isEmpty());
         QTRY_VERIFY(sessions().isEmpty());
-        QVERIFY(!showByHotKey().isEmpty());
+        QVERIFY2(!showByHotKey().isEmpty(), m_prog->why());
         QList<qint64> third;
         QTRY_COMPARE((third = sessions()).size(), 2);
         QTRY_VERIFY(ran(third.first(), "FROM `products` order by name") == 1);

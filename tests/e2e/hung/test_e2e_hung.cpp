@@ -3,23 +3,14 @@
 // SIGSTOP answers nothing, while its connections stay up). The hot key,
 // Escape, typing and "Выход" must answer at once, since the statements wait
 // on the program's worker thread, not on the window's.
-#include "E2e.h"
+#include "E2eProgram.h"
 #include "StallingProxy.h"
 
-#include "TestMysql.h"
-#include "settings/IniFile.h"
-#include "settings/Scrambler.h"
-
-#include <QTemporaryDir>
-
 using namespace tovirel::e2e;
-using tovirel::test::sqlString;
+using tovirel::test::ServerLog;
 using tovirel::test::StallingProxy;
-using tovirel::test::TestMysql;
 
 namespace {
-
-const QString kMainTitle = QStringLiteral("^Tovirel +v\\.1\\.50 ");
 
 const char *kFixture = R"(
 insert into products (code,name,code_mnn) values
@@ -30,102 +21,56 @@ insert into stock (apt_number,code_part,code,price,balance,expirationDate) value
  (1,'p3','70003',40,7,CURDATE() + INTERVAL 400 DAY);
 )";
 
-void click(QPoint at, int button) {
-    x("xdotool", {"mousemove", QString::number(at.x()), QString::number(at.y()), "click",
-                  QString::number(button)});
-}
-
 } // namespace
 
 class TestE2eHung : public QObject {
     Q_OBJECT
 
-    TestMysql m_db;
-    QString m_user, m_password;
-    QVariant m_generalLog, m_logOutput;
-    std::unique_ptr<QProcess> m_wm;
+    E2eDesktop m_desktop;
+    E2eCentral m_central;
     std::unique_ptr<StallingProxy> m_proxy;
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<QProcess> m_program;
+    std::unique_ptr<E2eProgram> m_prog;
 
-    QString mainWindow() { return windows(m_program->processId(), kMainTitle).value(0); }
-    // Message boxes bear the program's name alone.
-    QStringList boxes() { return windows(m_program->processId(), QStringLiteral("^Tovirel$")); }
+    QString mainWindow() { return m_prog->mainWindow(); }
+    QStringList boxes() { return m_prog->boxes(); }
 
-    // Statements of the program's account that contain text.
+    // Statements of the program's account that ran and contain text.
     int logged(const QString &text) {
-        m_db.exec("SET GLOBAL general_log = 1");
-        return m_db
-            .scalar(QStringLiteral("SELECT COUNT(*) FROM mysql.general_log WHERE thread_id IN "
-                                   "(SELECT thread_id FROM mysql.general_log WHERE command_type "
-                                   "= 'Connect' AND CAST(argument AS CHAR) LIKE %1) AND "
-                                   "command_type IN ('Query', 'Execute') AND "
-                                   "CAST(argument AS CHAR) LIKE %2")
-                        .arg(sqlString(m_user + QStringLiteral("@%")),
-                             sqlString('%' + text + '%')))
-            .toInt();
+        return m_central.log.count(ServerLog::containing(text), ServerLog::kAllSessions,
+                                   ServerLog::Kind::Ran);
     }
 
     // A copy of the program through the proxy, shown once by the hot key
     // with its catalog loaded and put away by Escape: what a pharmacist's
     // workstation looks like before its server hangs.
     void startShownOnce() {
-        m_proxy = std::make_unique<StallingProxy>(m_db.server().host, m_db.server().port);
+        m_proxy = std::make_unique<StallingProxy>(m_central.db.server().host,
+                                                  m_central.db.server().port);
         QVERIFY(m_proxy->listen());
-        m_dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(m_dir->isValid());
-        QVERIFY(installProgram(m_dir->path()));
-        tovirel::IniFile ini(QDir(m_dir->path()).filePath("Config.ini"));
-        ini.writeString("DataBase", "dbo", "MySQL1");
-        ini.writeString("DataBase", "server", "127.0.0.1");
-        ini.writeString("DataBase", "port", QString::number(m_proxy->port()));
-        ini.writeString("DataBase", "db", m_db.databaseName());
-        ini.writeString("DataBase", "dbuser", m_user);
-        ini.writeString("DataBase", "dbpass",
-                        tovirel::ScramblePassword(m_password, tovirel::scramblerKey()));
-        ini.writeString("Apteka", "number", "1");
-        ini.writeString("Conf", "mouseHook", "0");
+        m_prog = std::make_unique<E2eProgram>();
+        tovirel::CentralSettings proxied = m_central.settings();
+        proxied.server = QStringLiteral("127.0.0.1");
+        proxied.port = m_proxy->port();
+        m_prog->writeConfig(tovirel::test::counterKeys(proxied, QStringLiteral("1")));
         const int catalogsBefore = logged("FROM `products` order by name");
-        m_program = startProgram(m_dir->path());
-        QVERIFY(m_program->waitForStarted(10000));
+        QVERIFY2(m_prog->start(), m_prog->why());
         // The settings dialog's creation has opened the window's link.
         QTRY_VERIFY_WITH_TIMEOUT(m_proxy->connections() >= 1, 20000);
-        key("super+alt");
-        QString w;
-        QTRY_VERIFY_WITH_TIMEOUT(!(w = mainWindow()).isEmpty(), 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(focusedWindow(), w, 10000);
+        QVERIFY2(!m_prog->showByHotKey().isEmpty(), m_prog->why());
         QTRY_VERIFY_WITH_TIMEOUT(logged("FROM `products` order by name") > catalogsBefore, 10000);
         key("Escape");
         QTRY_VERIFY(mainWindow().isEmpty());
     }
 
-    void stop() {
-        if (m_program && m_program->state() != QProcess::NotRunning)
-            killProgram(m_program.get());
-        m_program.reset();
-    }
-
 private slots:
     void initTestCase() {
-        TOVIREL_REQUIRE_DISPLAY();
-        QVERIFY2(m_db.create(QStringLiteral("e2e_hung")), qPrintable(m_db.errorString()));
-        QVERIFY2(m_db.runScript(QString::fromUtf8(kFixture)), qPrintable(m_db.errorString()));
-        QVERIFY2(m_db.createAppUser(&m_user, &m_password), qPrintable(m_db.errorString()));
-        m_generalLog = m_db.scalar("SELECT @@GLOBAL.general_log");
-        m_logOutput = m_db.scalar("SELECT @@GLOBAL.log_output");
-        QVERIFY(m_db.exec("SET GLOBAL log_output = 'TABLE'"));
-        QVERIFY(m_db.exec("SET GLOBAL general_log = 1"));
-        m_wm = startOpenbox();
-        QVERIFY2(m_wm, "openbox did not start on the test display");
+        QVERIFY2(m_desktop.start(), m_desktop.why());
+        QVERIFY2(m_central.create(QStringLiteral("e2e_hung"), kFixture), m_central.why());
+        // The program talks over several links of this account: every one
+        // of its sessions counts.
+        m_central.log.setAccount(m_central.user);
     }
-    void cleanup() { stop(); }
-    void cleanupTestCase() {
-        stop();
-        stopHelper(m_wm.get());
-        m_db.exec(QStringLiteral("SET GLOBAL general_log = %1").arg(m_generalLog.toInt()));
-        m_db.exec(QStringLiteral("SET GLOBAL log_output = %1")
-                      .arg(sqlString(m_logOutput.toString())));
-    }
+    void cleanup() { m_prog.reset(); }
 
     // The server hangs after a first showing. The hot key shows the window
     // with the rows it had, Escape puts it away, typed keys are taken, all
@@ -135,19 +80,18 @@ private slots:
     // through, and the keys typed then load the batches of what they find.
     void theWindowAnswersWhileTheServerHangs() {
         startShownOnce();
+        if (QTest::currentTestFailed())
+            return;
         m_proxy->stall();
         const int stampsBefore = logged("SELECT UPDATE_TIME, CREATE_TIME");
 
         for (int round = 0; round < 2; ++round) {
-            key("super+alt");
-            QString w;
-            QTRY_VERIFY_WITH_TIMEOUT(!(w = mainWindow()).isEmpty(), 5000);
-            QTRY_COMPARE_WITH_TIMEOUT(focusedWindow(), w, 5000);
+            QVERIFY2(!m_prog->showByHotKey(5000).isEmpty(), m_prog->why());
             // The catalog's kept rows take the keys; Escape after them is
             // handled after them.
             key("c");
             key("Escape");
-            QTRY_VERIFY_WITH_TIMEOUT(mainWindow().isEmpty(), 5000);
+            QVERIFY2(m_prog->waitForNoWindow(titles::kMain, 5000), m_prog->why());
             QVERIFY(boxes().isEmpty());
         }
         // Nothing got through the proxy meanwhile.
@@ -159,14 +103,11 @@ private slots:
         const int bintBefore = logged("'70002'");
         // The type-ahead forgets the "c"s typed while hung 2 s after them.
         QTest::qWait(2500);
-        key("super+alt");
-        QString w;
-        QTRY_VERIFY_WITH_TIMEOUT(!(w = mainWindow()).isEmpty(), 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(focusedWindow(), w, 10000);
+        QVERIFY2(!m_prog->showByHotKey().isEmpty(), m_prog->why());
         key("b");
         QTRY_VERIFY_WITH_TIMEOUT(logged("'70002'") > bintBefore, 10000);
         QVERIFY(boxes().isEmpty());
-        QCOMPARE(m_program->state(), QProcess::Running);
+        QVERIFY(m_prog->isRunning());
     }
 
     // The sales report while the server hangs: its window comes from the
@@ -177,33 +118,29 @@ private slots:
     // server answers, the next report goes through.
     void theReportAnswersWhileTheServerHangs() {
         startShownOnce();
+        if (QTest::currentTestFailed())
+            return;
         const int reportsBefore = logged("from cheques c");
         m_proxy->stall();
-        key("super+alt");
-        QString w;
-        QTRY_VERIFY_WITH_TIMEOUT(!(w = mainWindow()).isEmpty(), 5000);
-        QTRY_COMPARE_WITH_TIMEOUT(focusedWindow(), w, 5000);
+        QString w = m_prog->showByHotKey(5000);
+        QVERIFY2(!w.isEmpty(), m_prog->why());
         const auto openSales = [&] {
             // "Отчеты" › "Продажи": the menu bar's third entry, its first item.
-            click(clientOf(w).topLeft() + QPoint(16, 10), 1);
+            click(clientOf(w).topLeft() + QPoint(16, 10));
             QTest::qWait(500);
-            x("xdotool", {"key", "Right", "Right", "Return"});
-            QString sales;
-            [&] { QTRY_VERIFY_WITH_TIMEOUT(!(sales = windows(m_program->processId(),
-                                                             "^Продажи$").value(0)).isEmpty(),
-                                           5000); }();
-            return sales;
+            keys({"Right", "Right", "Return"});
+            return m_prog->waitForWindow(titles::kSales, 5000);
         };
         QString sales = openSales();
-        QVERIFY(!sales.isEmpty());
-        QTRY_COMPARE_WITH_TIMEOUT(focusedWindow(), sales, 5000);
-        click(clientOf(sales).topLeft() + QPoint(141, 468), 1); // Сформировать
+        QVERIFY2(!sales.isEmpty(), m_prog->why());
+        QVERIFY2(m_prog->waitForFocus(sales, 5000), m_prog->why());
+        click(clientOf(sales).topLeft() + QPoint(141, 468)); // Сформировать
         QTest::qWait(500);
         key("Escape");
-        QTRY_VERIFY_WITH_TIMEOUT(windows(m_program->processId(), "^Продажи$").isEmpty(), 3000);
+        QVERIFY2(m_prog->waitForNoWindow(titles::kSales, 3000), m_prog->why());
         QVERIFY(!mainWindow().isEmpty());
         key("Escape");
-        QTRY_VERIFY_WITH_TIMEOUT(mainWindow().isEmpty(), 3000);
+        QVERIFY2(m_prog->waitForNoWindow(titles::kMain, 3000), m_prog->why());
         QVERIFY(boxes().isEmpty());
         // Past the showing's connect time-out: nothing is said.
         QTest::qWait(12000);
@@ -212,16 +149,15 @@ private slots:
         m_proxy->resume();
         QTest::qWait(1000);
         QCOMPARE(logged("from cheques c"), reportsBefore);
-        key("super+alt");
-        QTRY_VERIFY_WITH_TIMEOUT(!(w = mainWindow()).isEmpty(), 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(focusedWindow(), w, 10000);
+        w = m_prog->showByHotKey();
+        QVERIFY2(!w.isEmpty(), m_prog->why());
         sales = openSales();
-        QVERIFY(!sales.isEmpty());
-        QTRY_COMPARE_WITH_TIMEOUT(focusedWindow(), sales, 5000);
-        click(clientOf(sales).topLeft() + QPoint(141, 468), 1);
+        QVERIFY2(!sales.isEmpty(), m_prog->why());
+        QVERIFY2(m_prog->waitForFocus(sales, 5000), m_prog->why());
+        click(clientOf(sales).topLeft() + QPoint(141, 468));
         QTRY_VERIFY_WITH_TIMEOUT(logged("from cheques c") > reportsBefore, 10000);
         QVERIFY(boxes().isEmpty());
-        QCOMPARE(m_program->state(), QProcess::Running);
+        QVERIFY(m_prog->isRunning());
     }
 
     // "Выход" while the showing's statement waits on the hung server: the
@@ -230,21 +166,13 @@ private slots:
     // time-outs would.
     void exitWhileAStatementWaitsOnTheHungServer() {
         startShownOnce();
+        if (QTest::currentTestFailed())
+            return;
         m_proxy->stall();
-        key("super+alt");
-        QString w;
-        QTRY_VERIFY_WITH_TIMEOUT(!(w = mainWindow()).isEmpty(), 5000);
-        QTRY_COMPARE_WITH_TIMEOUT(focusedWindow(), w, 5000);
-        // "Файл" is the menu bar's first entry, "Выход" its only item.
-        const QRect client = clientOf(w);
-        click(client.topLeft() + QPoint(16, 10), 1);
-        QTest::qWait(500);
-        x("xdotool", {"key", "Down", "Return"});
-        const bool ended = m_program->waitForFinished(8000);
-        const QByteArray output = m_program->readAll();
-        QVERIFY2(ended, output.constData());
-        QCOMPARE(m_program->exitStatus(), QProcess::NormalExit);
-        QCOMPARE(m_program->exitCode(), 0);
+        const QString w = m_prog->showByHotKey(5000);
+        QVERIFY2(!w.isEmpty(), m_prog->why());
+        m_prog->chooseExitInMenu(w);
+        QVERIFY2(m_prog->waitForExit(8000), m_prog->why());
         m_proxy->resume();
     }
 };

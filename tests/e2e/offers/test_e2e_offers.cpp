@@ -7,12 +7,9 @@
 // and xprop, the central statements through the server's general log, the
 // accounting statements and their values through the ODBC driver's trace,
 // the offers from a picture of the window.
-#include "E2e.h"
+#include "E2eProgram.h"
 
 #include "AccountingFile.h"
-#include "ServerLog.h"
-#include "TestConfig.h"
-#include "TestMysql.h"
 
 #include <QColor>
 #include <QDate>
@@ -21,21 +18,13 @@
 #include <QRect>
 #include <QRegularExpression>
 #include <QTcpServer>
-#include <QTemporaryDir>
 
 #include <cstdlib>
 
-#include <climits>
-
 using namespace tovirel::e2e;
 using tovirel::test::ConfigKeys;
-using tovirel::test::ServerLog;
-using tovirel::test::TestMysql;
 
 namespace {
-
-const QString kMainTitle = QStringLiteral("^Tovirel +v\\.1\\.50 ");
-const QString kOffersTitle = QStringLiteral("^Предложения$");
 
 // Pharmacy 1 is the own one; typing "nur" picks Nurofen, which it holds.
 const char *kFixture = R"(
@@ -82,17 +71,6 @@ QStringList accountingFixture(const QDate &today) {
     };
 }
 
-QString screenshotPath(const QString &name) {
-    QDir().mkpath(QStringLiteral(SCREENSHOT_DIR));
-    return QDir(QStringLiteral(SCREENSHOT_DIR)).filePath(name);
-}
-
-bool screenshot(const QString &window, const QString &name) {
-    int code = -1;
-    runOnDisplay("import", {"-window", window, screenshotPath(name)}, &code);
-    return code == 0;
-}
-
 // Teal as the look draws it: the hue of #008080, as dark as the panel needs.
 int tealPixelsOf(const QImage &image) {
     int n = 0;
@@ -101,15 +79,6 @@ int tealPixelsOf(const QImage &image) {
             const QColor c = image.pixelColor(x, y);
             n += c.red() < 0x20 && c.green() > 0x40 && std::abs(c.green() - c.blue()) < 6;
         }
-    return n;
-}
-
-int pixelsOf(const QImage &image, QRgb colour) {
-    int n = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            if ((image.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF))
-                ++n;
     return n;
 }
 
@@ -154,77 +123,54 @@ QList<Traced> statementsOf(const QString &traceFile) {
 class TestE2eOffers : public QObject {
     Q_OBJECT
 
-    TestMysql m_db;
-    QString m_user, m_password;
-    ServerLog m_log{m_db};
-    std::unique_ptr<QProcess> m_wm;
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<QProcess> m_program;
+    E2eDesktop m_desktop;
+    E2eCentral m_central;
 
-    qint64 session() { return m_log.firstSession(m_user); }
-    QDateTime loggedAt(qint64 id, const QString &pattern) { return m_log.last(pattern, id); }
-    QString window(const QString &pattern) {
-        return windows(m_program->processId(), pattern).value(0);
+    QDateTime loggedAt(qint64 id, const QString &pattern) {
+        return m_central.log.last(pattern, id);
     }
 
 private slots:
     void initTestCase() {
-        TOVIREL_REQUIRE_DISPLAY();
-        QVERIFY2(m_db.create(QStringLiteral("e2e_offers")), qPrintable(m_db.errorString()));
-        QVERIFY2(m_db.runScript(QString::fromUtf8(kFixture)), qPrintable(m_db.errorString()));
-        QVERIFY2(m_db.createAppUser(&m_user, &m_password), qPrintable(m_db.errorString()));
+        QVERIFY2(m_desktop.start(), m_desktop.why());
+        QVERIFY2(m_central.create(QStringLiteral("e2e_offers"), kFixture), m_central.why());
         // The program talks over two links of this account, the window's and
         // the worker's (the showing's catalog, the batches): a session asked
         // about stands for the account's sessions from it on.
-        m_log.setAccount(m_user);
-        QVERIFY2(m_log.start(), qPrintable(m_log.errorString()));
-        m_wm = startOpenbox();
-        QVERIFY2(m_wm, "openbox did not start on the test display");
-    }
-
-    void cleanupTestCase() {
-        killProgram(m_program.get());
-        stopHelper(m_wm.get());
+        m_central.log.setAccount(m_central.user);
     }
 
     void f12InTheCatalogShowsTheOffersAndEscapeClosesThem() {
-        m_dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(installProgram(m_dir->path()));
-        const QString accounting = QDir(m_dir->path()).filePath("accounting.sqlite");
-        const QString trace = QDir(m_dir->path()).filePath("accounting-trace.sql");
+        E2eProgram prog;
+        const QString accounting = prog.filePath("accounting.sqlite");
+        const QString trace = prog.filePath("accounting-trace.sql");
         const QDate today = QDate::currentDate();
         QString error;
         QVERIFY2(tovirel::test::writeAccountingFile(accounting, accountingFixture(today), &error),
                  qPrintable(error));
 
-        tovirel::test::writeConfig(
-            QDir(m_dir->path()).filePath("Config.ini"),
-            tovirel::test::counterKeys(m_db.server().host, m_db.server().port, m_db.databaseName(),
-                                       m_user, m_password, "1") +
-                ConfigKeys{{"Apteka", "srok", "180"},
-                           {"Accounting", "connection",
-                            tovirel::test::accountingConnection(accounting, trace)}});
-        m_program = startProgram(m_dir->path());
-        QVERIFY(m_program->waitForStarted(10000));
-        QTRY_VERIFY_WITH_TIMEOUT(session() > 0, 20000);
-        const qint64 id = session();
+        prog.writeConfig(m_central.counterKeys() +
+                         ConfigKeys{{"Apteka", "srok", "180"},
+                                    {"Accounting", "connection",
+                                     tovirel::test::accountingConnection(accounting, trace)}});
+        QVERIFY2(prog.start(), prog.why());
+        QVERIFY2(m_central.waitForSession(), m_central.why());
+        const qint64 id = m_central.session();
 
-        key("super+alt");
-        QString main;
-        QTRY_VERIFY_WITH_TIMEOUT(!(main = window(kMainTitle)).isEmpty(), 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(focusedWindow(), main, 10000);
+        const QString main = prog.showByHotKey();
+        QVERIFY2(!main.isEmpty(), prog.why());
         QTRY_VERIFY_WITH_TIMEOUT(loggedAt(id, "%left join mnn m%'70001'%").isValid(), 10000);
-        x("xdotool", {"type", "--delay", "30", "nur"});
+        type("nur");
         // The catalog moves to Nurofen and its batches load.
         QTRY_VERIFY_WITH_TIMEOUT(loggedAt(id, "%left join mnn m%'70002'%").isValid(), 10000);
         // Nothing has asked the accounting side yet.
-        QVERIFY(window(kOffersTitle).isEmpty());
+        QVERIFY(prog.window(titles::kOffers).isEmpty());
         QVERIFY(statementsOf(trace).isEmpty());
 
         key("F12");
-        QString offers;
-        QTRY_VERIFY_WITH_TIMEOUT(!(offers = window(kOffersTitle)).isEmpty(), 10000);
-        QCOMPARE(windows(m_program->processId(), kOffersTitle).size(), 1);
+        const QString offers = prog.waitForWindow(titles::kOffers);
+        QVERIFY2(!offers.isEmpty(), prog.why());
+        QCOMPARE(prog.windows(titles::kOffers).size(), 1);
         QTRY_COMPARE_WITH_TIMEOUT(clientOf(offers).size(), QSize(934, 529), 10000);
         // Beside the main window: none of ours covers it.
         QTRY_COMPARE_WITH_TIMEOUT(frameOf(offers).left(), frameOf(main).right() + 1, 10000);
@@ -262,8 +208,7 @@ private slots:
         QTest::qWait(300); // the table painted
         // As the pharmacist sees it: the offers whole beside the main window.
         QVERIFY(screenshot("root", "offers-screen.png"));
-        QVERIFY(screenshot(offers, "offers-window.png"));
-        const QImage picture(screenshotPath("offers-window.png"));
+        const QImage picture = shoot(offers, "offers-window.png");
         QCOMPARE(picture.size(), QSize(934, 529));
         // The product's name in teal over the table, no "ЖВ" in red: Nurofen
         // is no vital drug.
@@ -274,11 +219,11 @@ private slots:
         // Escape closes the offers, and with them the accounting connection;
         // the main window stays.
         key("Escape");
-        QTRY_VERIFY_WITH_TIMEOUT(window(kOffersTitle).isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(prog.window(titles::kOffers).isEmpty(), 10000);
         QTRY_COMPARE_WITH_TIMEOUT(statementsOf(trace).value(statementsOf(trace).size() - 1).sql,
                                   QStringLiteral("close"), 10000);
-        QVERIFY(!window(kMainTitle).isEmpty());
-        QCOMPARE(m_program->state(), QProcess::Running);
+        QVERIFY(!prog.mainWindow().isEmpty());
+        QVERIFY(prog.isRunning());
     }
     // An accounting server that accepts and says nothing (a loopback
     // listener of the test, read through the TDS driver, whose login waits
@@ -286,48 +231,40 @@ private slots:
     // once, with no box; shown again, it stays up with no box until the
     // driver gives up, and then says the statement failed.
     void f12AnswersEscapeWhileTheAccountingServerIsSilent() {
-        killProgram(m_program.get());
         QTcpServer silent;
         QVERIFY(silent.listen(QHostAddress::LocalHost));
-        m_dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(installProgram(m_dir->path()));
-        tovirel::test::writeConfig(
-            QDir(m_dir->path()).filePath("Config.ini"),
-            tovirel::test::counterKeys(m_db.server().host, m_db.server().port, m_db.databaseName(),
-                                       m_user, m_password, "1") +
-                ConfigKeys{{"Accounting", "connection",
-                            QStringLiteral("DRIVER={FreeTDS};SERVER=127.0.0.1;PORT=%1;"
-                                           "DATABASE=Apteki;UID=tovirel;PWD=x;TDS_Version=7.4")
-                                .arg(silent.serverPort())}});
-        m_program = startProgram(m_dir->path());
-        QVERIFY(m_program->waitForStarted(10000));
-        QTRY_VERIFY_WITH_TIMEOUT(session() > 0, 20000);
-        const qint64 id = session();
-        key("super+alt");
-        QString main;
-        QTRY_VERIFY_WITH_TIMEOUT(!(main = window(kMainTitle)).isEmpty(), 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(focusedWindow(), main, 10000);
+        E2eProgram prog;
+        prog.writeConfig(
+            m_central.counterKeys() +
+            ConfigKeys{{"Accounting", "connection",
+                        QStringLiteral("DRIVER={FreeTDS};SERVER=127.0.0.1;PORT=%1;"
+                                       "DATABASE=Apteki;UID=tovirel;PWD=x;TDS_Version=7.4")
+                            .arg(silent.serverPort())}});
+        QVERIFY2(prog.start(), prog.why());
+        QVERIFY2(m_central.waitForSession(), m_central.why());
+        const qint64 id = m_central.session();
+        QVERIFY2(!prog.showByHotKey().isEmpty(), prog.why());
         QTRY_VERIFY_WITH_TIMEOUT(loggedAt(id, "%left join mnn m%'70001'%").isValid(), 10000);
-        auto boxes = [&] { return windows(m_program->processId(), QStringLiteral("^Tovirel$")); };
 
         key("F12");
-        QString offers;
-        QTRY_VERIFY_WITH_TIMEOUT(!(offers = window(kOffersTitle)).isEmpty(), 5000);
-        QTRY_COMPARE_WITH_TIMEOUT(focusedWindow(), offers, 5000);
+        QString offers = prog.waitForWindow(titles::kOffers, 5000);
+        QVERIFY2(!offers.isEmpty(), prog.why());
+        QVERIFY2(prog.waitForFocus(offers, 5000), prog.why());
         // The driver is inside its login meanwhile.
         QTRY_VERIFY_WITH_TIMEOUT(silent.hasPendingConnections(), 5000);
         key("Escape");
-        QTRY_VERIFY_WITH_TIMEOUT(window(kOffersTitle).isEmpty(), 3000);
-        QVERIFY(boxes().isEmpty());
-        QVERIFY(!window(kMainTitle).isEmpty());
+        QVERIFY2(prog.waitForNoWindow(titles::kOffers, 3000), prog.why());
+        QVERIFY(prog.boxes().isEmpty());
+        QVERIFY(!prog.mainWindow().isEmpty());
 
         key("F12");
-        QTRY_VERIFY_WITH_TIMEOUT(!(offers = window(kOffersTitle)).isEmpty(), 5000);
+        offers = prog.waitForWindow(titles::kOffers, 5000);
+        QVERIFY2(!offers.isEmpty(), prog.why());
         QTest::qWait(1000);
-        QVERIFY(boxes().isEmpty());
-        QVERIFY(!window(kOffersTitle).isEmpty());
-        QTRY_VERIFY_WITH_TIMEOUT(!boxes().isEmpty(), 90000);
-        QCOMPARE(m_program->state(), QProcess::Running);
+        QVERIFY(prog.boxes().isEmpty());
+        QVERIFY(!prog.window(titles::kOffers).isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!prog.boxes().isEmpty(), 90000);
+        QVERIFY(prog.isRunning());
     }
 };
 
