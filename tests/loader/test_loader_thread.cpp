@@ -11,6 +11,7 @@
 #include "settings/Keys.h"
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QStandardPaths>
 #include <QTest>
 
@@ -343,10 +344,10 @@ private slots:
     }
 
     // A stop while the server holds the cycle's statement (a lock, a
-    // server that stopped answering; here a trigger's sleep) cuts the
-    // cycle short: stop() returns with the statement still held there, the
-    // cycle reports a failure, its transaction goes with the link, and the
-    // next loader uploads the cheque once.
+    // server that stopped answering; here a trigger's sleep of a minute)
+    // cuts the cycle short: stop() returns without waiting for the
+    // statement, the cycle reports a failure, its transaction goes with the
+    // link, and the next loader uploads the cheque once.
     void stopCutsACycleHeldByTheServerShort() {
         writeConfig(QStringLiteral("3"));
         QVERIFY2(m->exec(QStringLiteral(
@@ -362,17 +363,22 @@ private slots:
             t.MyResume();
             QTRY_COMPARE_WITH_TIMEOUT(heldStatements().value_or(QList<qint64>()).size(), 1,
                                       kCycleWaitMs);
+            QElapsedTimer clock;
+            clock.start();
             t.stop();
+            // Half the sleep: a stop that waited for the statement takes all of it.
+            QVERIFY2(clock.elapsed() < 30000, qPrintable(QString::number(clock.elapsed())));
             QVERIFY(t.isFinished());
-            const QList<qint64> held = heldStatements().value_or(QList<qint64>());
-            QCOMPARE(held.size(), 1);
             QTRY_COMPARE_WITH_TIMEOUT(heard.cycles, QList<bool>{false}, kCycleWaitMs);
             QCOMPARE(count("ChequeList"), 0);
             QCOMPARE(count("cheques"), 0);
-            // The server's side of the cut link, ended rather than slept out.
-            QVERIFY(m->exec(QStringLiteral("kill %1").arg(held.first())));
-            QTRY_VERIFY_WITH_TIMEOUT(heldStatements() == QList<qint64>(), kCycleWaitMs);
         }
+        // The server's side of the cut link: the server ends it by itself
+        // once it sees the link gone (between slices of the sleep); here it
+        // is ended at once, rolled back, before the trigger can be dropped.
+        for (const qint64 id : heldStatements().value_or(QList<qint64>()))
+            m->exec(QStringLiteral("kill %1").arg(id)); // it may have ended meanwhile
+        QTRY_VERIFY_WITH_TIMEOUT(heldStatements() == QList<qint64>(), kCycleWaitMs);
         QCOMPARE(count("ChequeList"), 0);
         QCOMPARE(count("cheques"), 0);
 
