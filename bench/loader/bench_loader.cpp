@@ -1,7 +1,14 @@
 // A busy day at the till: 60,000 log lines (6,000 cheques) through one whole
-// load cycle (parse, scratch table, upload), side by side with the mariadb
-// client loading the same rows into the same tables with LOAD DATA LOCAL
-// INFILE in one transaction.
+// load cycle (parse, look-ups, upload), side by side with the mariadb client
+// loading the same rows into the same tables with LOAD DATA LOCAL INFILE in
+// one transaction.
+//
+// The two take turns, each side first in every other round, and each run
+// starts from the same state of the tables: the rows of the run before
+// deleted, and the server done with what the deletion left it to do (the
+// purge of the deleted rows, the flush of the pages they dirtied), which
+// would otherwise fall on the next run, whichever side it is. Medians of
+// each side are printed beside their ratio.
 //
 // Needs the server that scripts/bench starts (TOVIREL_TEST_MYSQL_*) and the
 // demo chain in TOVIREL_BENCH_DATABASE; the rows it writes are removed again.
@@ -24,6 +31,9 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QThread>
+
+#include <functional>
 
 #include <cstdio>
 
@@ -100,7 +110,47 @@ int main(int argc, char **argv) {
         exec(admin, QStringLiteral("delete from ChequeList where apt = '%1' and kassa_num = %2")
                         .arg(apt, kTill));
     };
+    // The server at rest: no deleted rows left to purge, and the pages the
+    // last run dirtied written out (asked for while waiting; the runs
+    // themselves have the server's own flushing), for a moment in a row,
+    // or at most a few seconds.
+    QString dirtyPct, dirtyLwm;
+    {
+        QSqlQuery q(admin);
+        if (q.exec(QStringLiteral("select @@global.innodb_max_dirty_pages_pct, "
+                                  "@@global.innodb_max_dirty_pages_pct_lwm")) &&
+            q.next()) {
+            dirtyPct = q.value(0).toString();
+            dirtyLwm = q.value(1).toString();
+        }
+    }
+    const auto settle = [&] {
+        QSqlQuery q(admin);
+        const bool flushing = !dirtyPct.isEmpty() &&
+                              q.exec(QStringLiteral("set global innodb_max_dirty_pages_pct_lwm = "
+                                                    "0.001, global innodb_max_dirty_pages_pct = 0"));
+        QElapsedTimer t;
+        t.start();
+        int quiet = 0;
+        while (t.elapsed() < 8000 && quiet < 3) {
+            qint64 history = 0, dirty = 0;
+            if (q.exec(QStringLiteral("show global status where variable_name in "
+                                      "('Innodb_history_list_length', "
+                                      "'Innodb_buffer_pool_pages_dirty')")))
+                while (q.next())
+                    (q.value(0).toString().contains(QLatin1String("history")) ? history
+                                                                               : dirty) =
+                        q.value(1).toLongLong();
+            quiet = history == 0 && dirty < 64 ? quiet + 1 : 0;
+            QThread::msleep(20);
+        }
+        if (flushing)
+            q.exec(QStringLiteral("set global innodb_max_dirty_pages_pct = %1, "
+                                  "global innodb_max_dirty_pages_pct_lwm = %2")
+                       .arg(dirtyPct, dirtyLwm));
+    };
     clean();
+    settle();
 
     QTemporaryDir dir;
     QDir(dir.path()).mkdir(QStringLiteral("logs"));
@@ -202,19 +252,33 @@ int main(int argc, char **argv) {
             die(QStringLiteral("mariadb: ") + QString::fromLocal8Bit(p.readAllStandardError()));
     };
 
-    const int n = tovirel::bench::repeats(7);
+    const int n = tovirel::bench::repeats(9);
     std::vector<double> a, b;
-    for (int i = 0; i < n; ++i) {
+    const auto timed = [&](const std::function<void()> &run, std::vector<double> &into) {
+        clean();
+        settle();
         QElapsedTimer t;
         t.start();
-        ours();
-        a.push_back(double(t.nsecsElapsed()) / 1e6);
-        clean();
-        t.restart();
-        baseline();
-        b.push_back(double(t.nsecsElapsed()) / 1e6);
-        clean();
+        run();
+        into.push_back(double(t.nsecsElapsed()) / 1e6);
+    };
+    for (int i = 0; i < n; ++i) {
+        if (i % 2 == 0) {
+            timed(ours, a);
+            timed(baseline, b);
+        } else {
+            timed(baseline, b);
+            timed(ours, a);
+        }
     }
+    clean();
+    std::printf("loader_day runs (ms):");
+    for (const double v : a)
+        std::printf(" %.0f", v);
+    std::printf("\nload_data_day runs (ms):");
+    for (const double v : b)
+        std::printf(" %.0f", v);
+    std::printf("\n");
     const double oursMs = tovirel::bench::median(a);
     const double baseMs = tovirel::bench::median(b);
     tovirel::bench::figure("loader_day_lines", kCheques * kLinesPerCheque, "lines");

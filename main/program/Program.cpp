@@ -34,6 +34,32 @@ Program::~Program() {
     workstation.reset();
 }
 
+TSalesForm &Program::sales() {
+    if (!salesForm)
+        salesForm = std::make_unique<TSalesForm>(*workstation);
+    return *salesForm;
+}
+TAverageChequeForm &Program::averageCheque() {
+    if (!averageChequeForm)
+        averageChequeForm = std::make_unique<TAverageChequeForm>(*workstation);
+    return *averageChequeForm;
+}
+TPriceForm &Program::price() {
+    if (!priceForm)
+        priceForm = std::make_unique<TPriceForm>(*workstation);
+    return *priceForm;
+}
+TMnnForm &Program::mnn() {
+    if (!mnnForm)
+        mnnForm = std::make_unique<TMnnForm>(*workstation);
+    return *mnnForm;
+}
+TQuickHelpForm &Program::quickHelp() {
+    if (!quickHelpForm)
+        quickHelpForm = std::make_unique<TQuickHelpForm>(*workstation);
+    return *quickHelpForm;
+}
+
 std::unique_ptr<Program> createProgram(Platform &platform, const QString &appDir) {
     // Numbers and dates in the windows follow the workstation's format.
     QLocale::setDefault(logic::workstationLocale(QLocale::system()));
@@ -51,17 +77,27 @@ std::unique_ptr<Program> createProgram(Platform &platform, const QString &appDir
     p->anotherApt = std::make_unique<TAnotherApt>(ws);
     p->infoForm = std::make_unique<TInfoForm>(ws, *p->anotherApt);
     p->infoSplash = std::make_unique<TInfoSplash>(ws);
-    p->salesForm = std::make_unique<TSalesForm>(ws);
-    p->averageChequeForm = std::make_unique<TAverageChequeForm>(ws);
-    p->priceForm = std::make_unique<TPriceForm>(ws);
-    p->mnnForm = std::make_unique<TMnnForm>(ws);
-    p->quickHelpForm = std::make_unique<TQuickHelpForm>(ws);
 
     TMainForm *main = p->mainForm.get();
+    Program *program = p.get();
     QObject::connect(main, &TMainForm::settingsAsked, p->configForm.get(), &QWidget::show);
-    QObject::connect(main, &TMainForm::salesAsked, p->salesForm.get(), &QWidget::show);
-    QObject::connect(main, &TMainForm::averageChequeAsked, p->averageChequeForm.get(),
-                     &QDialog::exec);
+    QObject::connect(main, &TMainForm::salesAsked, main, [program] { program->sales().show(); });
+    QObject::connect(main, &TMainForm::averageChequeAsked, main,
+                     [program] { program->averageCheque().exec(); });
+    // A window built by the signal that first asks for it takes that
+    // request itself; it hears the later ones on its own.
+    QObject::connect(&ws, &Workstation::offersAsked, main, [program](const QString &product) {
+        if (!program->priceForm)
+            program->price().ShowPriceForm(product);
+    });
+    QObject::connect(&ws, &Workstation::innHotKeyPressed, main, [program] {
+        if (!program->mnnForm)
+            program->mnn().InnHotKey();
+    });
+    QObject::connect(&ws, &Workstation::quickHelpAsked, main, [program] {
+        if (!program->quickHelpForm)
+            program->quickHelp().Toggle();
+    });
     return p;
 }
 

@@ -23,6 +23,12 @@ class Platform;
 // main window's menus open the settings and the reports. They are
 // destroyed in the reverse order, the main window last, after the
 // workstation has stopped its threads.
+//
+// The windows a working day may never open (the two reports, the offers,
+// the INN search, the quick help) are built when first asked for, by the
+// key, menu or signal that opens them, or by the accessors below: each costs
+// the program memory for the whole day once built (their widgets, and the
+// code that builds them), and the counter's first showing must not carry it.
 struct Program {
     std::unique_ptr<Workstation> workstation;
     std::unique_ptr<TMainForm> mainForm;
@@ -35,6 +41,13 @@ struct Program {
     std::unique_ptr<TPriceForm> priceForm;
     std::unique_ptr<TMnnForm> mnnForm;
     std::unique_ptr<TQuickHelpForm> quickHelpForm;
+
+    // The window, built now if it was not yet.
+    TSalesForm &sales();
+    TAverageChequeForm &averageCheque();
+    TPriceForm &price();
+    TMnnForm &mnn();
+    TQuickHelpForm &quickHelp();
 
     ~Program();
 };

@@ -93,7 +93,7 @@ private slots:
         writeConfig();
         QVERIFY(prog.start());
         form = prog.mainForm();
-        mnn = prog.program().mnnForm.get();
+        mnn = &prog.program().mnn();
         QVERIFY(form && mnn);
     }
     void init() {

@@ -193,14 +193,15 @@ private slots:
 
     // F1 in the main window brings the help; F1 or Escape in it puts it away.
     void quickHelpOnF1() {
-        TQuickHelpForm *help = prog.program().quickHelpForm.get();
-        QVERIFY(help);
-        QVERIFY(!help->isVisible());
+        // Built by the first F1, not before.
+        QVERIFY(!prog.program().quickHelpForm);
         form->catalog->Timer1Timer();
         form->activateWindow();
         control<grid::DBGrid>(form, "MainGrid")->setFocus();
         const QString before = form->catalog->FDQuery1->text(kName);
         QTest::keyClick(control<grid::DBGrid>(form, "MainGrid"), Qt::Key_F1);
+        TQuickHelpForm *help = prog.program().quickHelpForm.get();
+        QVERIFY(help);
         QVERIFY(help->isVisible());
         QCOMPARE(help->windowTitle(), QStringLiteral("Подсказка"));
         // The key went to the help, not into the type-ahead.
@@ -245,7 +246,9 @@ private slots:
         QCOMPARE(c->sellFirstRow(), -1);
         control<grid::DBGrid>(form, "MainGrid")->setFocus();
         QTest::keyClick(control<grid::DBGrid>(form, "MainGrid"), Qt::Key_F1);
-        QVERIFY(!prog.program().quickHelpForm->isVisible());
+        // No help: not even built.
+        const TQuickHelpForm *help = prog.program().quickHelpForm.get();
+        QVERIFY(!help || !help->isVisible());
     }
 };
 

@@ -195,7 +195,7 @@ private slots:
         QCOMPARE(control<QLineEdit>(form, "AptNumberEdit")->text(),
                  filled ? QStringLiteral("12") : QStringLiteral("0"));
         // The program goes on: the other windows are there.
-        QVERIFY(prog->program().mnnForm);
+        QVERIFY(prog->program().infoForm && prog->program().anotherApt);
     }
 
     // The server down at start and at the display: the edits show the

@@ -312,8 +312,10 @@ void TestDemoChain::lookUpsUseIndexes_data() {
         << st::bind(st::uploadedChequesOfTill(),
                     {{QStringLiteral("kassa_num"), QStringLiteral("1")},
                      {QStringLiteral("apt"), QStringLiteral("1")},
-                     {QStringLiteral("t1"), last + QStringLiteral(" 10:00:00")},
-                     {QStringLiteral("t2"), last + QStringLiteral(" 10:00:05")}})
+                     {QStringLiteral("a1"), last + QStringLiteral(" 10:00:00")},
+                     {QStringLiteral("b1"), last + QStringLiteral(" 10:00:05")},
+                     {QStringLiteral("a2"), last + QStringLiteral(" 18:00:00")},
+                     {QStringLiteral("b2"), last + QStringLiteral(" 18:30:00")}})
         << "ChequeList=chequelist_apt_time"; // either key reads only those times
 }
 

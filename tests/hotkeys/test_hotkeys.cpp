@@ -35,7 +35,8 @@ private slots:
         prog.emplace();
         QVERIFY(prog->start());
         main = prog->mainForm();
-        QVERIFY(main && prog->program().mnnForm);
+        // The INN window is built by the first F11.
+        QVERIFY(main && !prog->program().mnnForm);
         QCOMPARE(prog->platform().hotKeys.size(), 2);
         prog->platform().startPointerWatch();
     }
@@ -148,8 +149,9 @@ private slots:
     }
 
     void f11OpensTheInnWindowBesideTheMainWindowOnlyWhileItIsShown() {
-        TMnnForm *mnn = prog->program().mnnForm.get();
         QVERIFY(prog->platform().pressHotKey(main->workstation().innHotKey()));
+        TMnnForm *mnn = prog->program().mnnForm.get();
+        QVERIFY(mnn);
         QVERIFY(!mnn->isVisible());
         main->show();
         QVERIFY(prog->platform().pressHotKey(main->workstation().innHotKey()));

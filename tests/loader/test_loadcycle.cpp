@@ -239,6 +239,51 @@ private slots:
         QCOMPARE(cheques().size(), 3);
     }
 
+    void uploadedChequesAreFoundWhereverTheirTimesLie() {
+        // Closing times far apart (a quiet night, a clock set back by years,
+        // hundreds of glitches of one till) are asked about all the same: of
+        // each pair of the log's cheques the first is uploaded already and
+        // the second goes now. A ChequeList row at a time the log does not
+        // name hides nothing, even with a number of the log's.
+        QString uploaded =
+            QStringLiteral("insert into ChequeList values (7,'2024-05-15 12:00:00',1,'12',3);");
+        QStringList lines;
+        QStringList expected;
+        qint64 trun = 1;
+        const auto cheque = [&](const QDateTime &closed, qint64 num, bool sent) {
+            lines << productLine(trun, closed.addSecs(-1), num, "B1", "1", "1")
+                  << closingLine(trun + 1, closed, num, "1");
+            trun += 2;
+            const QString time = closed.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+            if (sent)
+                uploaded += QStringLiteral("insert into ChequeList values (%1,'%2',1,'12',3);")
+                                .arg(num)
+                                .arg(time);
+            expected << QStringLiteral("%1|%2|1.00|12|3").arg(num).arg(time);
+        };
+        cheque(today("03:00:00"), 6, true);
+        cheque(today("03:00:07"), 16, false);
+        cheque(today("12:00:30"), 7, false);
+        cheque(at(QDate(2001, 1, 1), "10:00:00"), 8, true);
+        cheque(at(QDate(2001, 1, 1), "10:00:09"), 18, false);
+        for (int i = 0; i < 440; ++i)
+            cheque(today("02:00:00").addSecs(-3 * 3600 * (i / 2 + 1) + i % 2), 100 + i,
+                   i % 2 == 0);
+        expected << QStringLiteral("7|2024-05-15 12:00:00|1.00|12|3");
+        QVERIFY(given(uploaded));
+        QVERIFY(f->writeLog(kToday, lines));
+        const CycleOutcome out = f->run(today("13:00:00"));
+        QCOMPARE(out.status, CycleOutcome::Uploaded);
+        QCOMPARE(out.cheques, 3 + 220);
+        QCOMPARE(out.positions, 3 + 220);
+        QStringList rows = chequeList();
+        rows.sort();
+        expected.sort();
+        QCOMPARE(rows, expected);
+        // Positions only of the cheques sent now.
+        QCOMPARE(cheques().size(), 3 + 220);
+    }
+
     void withoutEarlierChequesOnlyTodaysLogIsRead() {
         // Yesterday's log stays unread: this till never uploaded anything.
         QVERIFY(

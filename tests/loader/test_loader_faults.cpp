@@ -100,14 +100,14 @@ QStringList schemaStatements() {
     return out;
 }
 
-// One cheque every ten seconds from midnight, each with `positions` lines:
-// all of them closed before the cycles run (from 12:00), since a cheque
-// stamped later than the present is held back.
+// One cheque every three seconds from midnight, each with `positions`
+// lines: all of them closed before the cycles run (from 12:00), since a
+// cheque stamped later than the present is held back.
 QStringList busyLog(int cheques, int positions, int markedCheque, const QString &markedCode) {
     QStringList lines;
     qint64 trun = 1;
     for (int c = 1; c <= cheques; ++c) {
-        const QDateTime t = QDateTime(kToday, QTime(0, 0)).addSecs(c * 10);
+        const QDateTime t = QDateTime(kToday, QTime(0, 0)).addSecs(c * 3);
         for (int p = 0; p < positions; ++p)
             lines << productLine(trun++, t, c,
                                  c == markedCheque && p == 0 ? markedCode
@@ -175,15 +175,25 @@ private slots:
     void cleanupTestCase() { server.stop(); }
     void init() { QVERIFY(admin({"delete from ChequeList", "delete from cheques"})); }
 
+    // Where the failing row lies: in the first batch of positions sent, or
+    // in a later one, after batches that went in while the rest were built.
+    void serverKilledInTheMiddleOfACycle_data() {
+        QTest::addColumn<int>("chequeCount");
+        QTest::addColumn<int>("marked");
+        QTest::newRow("first batch") << 1200 << 1100;
+        QTest::newRow("third batch") << 6000 << 5500;
+    }
     void serverKilledInTheMiddleOfACycle() {
-        constexpr int kCheques = 1200;
-        // The cheques insert of the cycle stalls at a marked row, after the
-        // cheques of ChequeList went to the server in the same transaction.
+        QFETCH(int, chequeCount);
+        QFETCH(int, marked);
+        // The cheques insert of the cycle stalls at a marked row, other
+        // positions of the cycle having gone to the server in the same
+        // transaction.
         QVERIFY(admin({"create trigger stall before insert on cheques for each row "
                        "if NEW.Code = 'SLOW' then do sleep(60); end if"}));
         CycleFixture f;
         QVERIFY(f.init("127.0.0.1", server.port, kDatabase, "root", "", "12", "3"));
-        QVERIFY(f.writeLog(kToday, busyLog(kCheques, 2, 1100, QStringLiteral("SLOW"))));
+        QVERIFY(f.writeLog(kToday, busyLog(chequeCount, 2, marked, QStringLiteral("SLOW"))));
 
         std::atomic<bool> killed = false;
         std::thread killer([&] {
@@ -218,27 +228,35 @@ private slots:
         f.central().setServer(QStringLiteral("127.0.0.1"), server.port);
         out = f.run(QDateTime(kToday, QTime(12, 20)));
         QCOMPARE(out.status, CycleOutcome::Uploaded);
-        QCOMPARE(out.cheques, kCheques);
-        verifyEveryChequeOnce(kCheques, 2);
+        QCOMPARE(out.cheques, chequeCount);
+        verifyEveryChequeOnce(chequeCount, 2);
         out = f.run(QDateTime(kToday, QTime(12, 30)));
         QCOMPARE(out.status, CycleOutcome::Uploaded);
         QCOMPARE(out.cheques, 0);
-        verifyEveryChequeOnce(kCheques, 2);
+        verifyEveryChequeOnce(chequeCount, 2);
     }
 
+    void statementFailsAfterSomeChequesWereSent_data() {
+        QTest::addColumn<int>("chequeCount");
+        QTest::addColumn<int>("marked");
+        QTest::newRow("first batch") << 2500 << 1700;
+        QTest::newRow("third batch") << 12000 << 11000;
+    }
     void statementFailsAfterSomeChequesWereSent() {
-        constexpr int kCheques = 2500;
-        // Fails in the second multi-row statement of the cheques insert: the
-        // cheques of ChequeList and a thousand positions are already in.
-        // While refuse_all has a row every position is refused, otherwise
-        // only cheque 1700's.
-        QVERIFY(admin({"create table refuse_all (x int)", "insert into refuse_all values (1)",
+        QFETCH(int, chequeCount);
+        QFETCH(int, marked);
+        // Fails inside the cheques insert, after other positions of the
+        // cycle are in (in the third batch: two whole batches). While
+        // refuse_all has a row every position is refused, otherwise only the
+        // marked cheque's.
+        QVERIFY(admin({"drop table if exists refuse_all", "create table refuse_all (x int)",
+                       "insert into refuse_all values (1)",
                        "create trigger refuse before insert on cheques for each row "
                        "if NEW.Code = 'BAD' or exists (select 1 from refuse_all) then signal "
                        "sqlstate '45000' set message_text = 'refused'; end if"}));
         CycleFixture f;
         QVERIFY(f.init("127.0.0.1", server.port, kDatabase, "root", "", "12", "3"));
-        QVERIFY(f.writeLog(kToday, busyLog(kCheques, 1, 1700, QStringLiteral("BAD"))));
+        QVERIFY(f.writeLog(kToday, busyLog(chequeCount, 1, marked, QStringLiteral("BAD"))));
         CycleOutcome out = f.run(QDateTime(kToday, QTime(12, 0)));
         QCOMPARE(out.status, CycleOutcome::Failed);
         QVERIFY2(out.errorText.startsWith(QStringLiteral("Ошибка выполнения запроса\n\r")),
@@ -256,14 +274,15 @@ private slots:
         QVERIFY(admin({"delete from refuse_all"}));
         out = f.run(QDateTime(kToday, QTime(12, 15)));
         QCOMPARE(out.status, CycleOutcome::Uploaded);
-        QCOMPARE(out.cheques, kCheques - 1);
+        QCOMPARE(out.cheques, chequeCount - 1);
         QCOMPARE(out.reports.size(), 1);
-        QVERIFY2(out.reports[0].contains(QStringLiteral("чек № 1700 ")) &&
+        QVERIFY2(out.reports[0].contains(QStringLiteral("чек № %1 ").arg(marked)) &&
                      out.reports[0].endsWith(QStringLiteral("сервер не принял: refused")),
                  qPrintable(out.reports[0]));
-        QCOMPARE(scalar("select count(*) from ChequeList"), kCheques - 1);
-        QCOMPARE(scalar("select count(*) from cheques"), kCheques - 1);
-        QCOMPARE(scalar("select count(*) from ChequeList where num = 1700"), 0);
+        QCOMPARE(scalar("select count(*) from ChequeList"), chequeCount - 1);
+        QCOMPARE(scalar("select count(*) from cheques"), chequeCount - 1);
+        QCOMPARE(
+            scalar("select count(*) from ChequeList where num = " + QByteArray::number(marked)), 0);
         out = f.run(QDateTime(kToday, QTime(12, 16)));
         QCOMPARE(out.status, CycleOutcome::Uploaded);
         QCOMPARE(out.cheques, 0);
@@ -273,7 +292,7 @@ private slots:
         out = f.run(QDateTime(kToday, QTime(12, 20)));
         QCOMPARE(out.status, CycleOutcome::Uploaded);
         QCOMPARE(out.cheques, 1);
-        verifyEveryChequeOnce(kCheques, 1);
+        verifyEveryChequeOnce(chequeCount, 1);
     }
 
 private:

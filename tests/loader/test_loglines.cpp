@@ -435,6 +435,82 @@ private slots:
         QCOMPARE(c.skippedLines, 1);
     }
 
+    void aBusyDaysLogReadsAsItsLinesDo_data() {
+        QTest::addColumn<bool>("finished");
+        QTest::addColumn<bool>("cp1251");
+        QTest::newRow("today's, half a line at the end") << false << false;
+        QTest::newRow("a finished day's, in the code page") << true << true;
+    }
+    void aBusyDaysLogReadsAsItsLinesDo() {
+        // Some megabytes of a day, bad lines among them (some right at the
+        // start, some at the end): read whole, the log gives every line's
+        // row or bad line with its own line number, in the file's order, as
+        // reading its lines a block at a time does.
+        QFETCH(bool, finished);
+        QFETCH(bool, cp1251);
+        const QByteArray name = cp1251 ? QByteArray("'\xc0\xec\xef'") : QByteArray("'B\xd0\x90'");
+        QList<QByteArray> lines;
+        for (int i = 1; i <= 60000; ++i) {
+            const QByteArray n = QByteArray::number(i);
+            if (i % 997 == 1 || i > 59990)
+                lines << n + ";07.05.2024;09:05:03;11;1;" + n + ";0;C1;x;zz;1;0"; // no price
+            else if (i % 10 == 0)
+                lines << n + ";07.05.2024;09:05:04;55;1;" + QByteArray::number(i / 10) +
+                             ";0;;x;0;0;10.5";
+            else
+                lines << n + ";07.05.2024;09:05:03;11;1;" + QByteArray::number(i / 10 + 1) +
+                             ";0;" + name + ";x;12.50;2;0";
+        }
+        QByteArray bytes = lines.join("\r\n") + "\r\n";
+        bytes += "60001;07.05.2024;09:06:00;55;1;6001;0;;x;0;0;12.3"; // no line end yet
+        QVERIFY(bytes.size() > 2 * 1024 * 1024);
+        const LogContent whole = parseLogFile(bytes, !finished);
+
+        LogContent blocks;
+        int offset = 0;
+        for (qsizetype from = 0; from < lines.size(); from += 1000) {
+            const QList<QByteArray> block = lines.mid(from, 1000);
+            const LogContent c = parseLogFile(block.join("\r\n") + "\r\n");
+            for (LogRow r : c.rows) {
+                r.line += offset;
+                blocks.rows.push_back(r);
+            }
+            for (BadLine b : c.badLines) {
+                b.line += offset;
+                blocks.badLines.push_back(b);
+            }
+            offset += int(block.size());
+        }
+        if (finished)
+            blocks.rows.push_back(*parseLogLine(QString::fromLatin1(bytes.mid(
+                bytes.lastIndexOf('\n') + 1))));
+        if (finished)
+            blocks.rows.back().line = offset + 1;
+
+        QCOMPARE(whole.heldBackTail, !finished);
+        QCOMPARE(whole.rows.size(), blocks.rows.size());
+        QCOMPARE(whole.skippedLines, int(blocks.badLines.size()));
+        QCOMPARE(whole.badLines.size(), blocks.badLines.size());
+        QVERIFY(whole.badLines.size() > 60);
+        for (std::size_t i = 0; i < whole.rows.size(); ++i) {
+            const LogRow &a = whole.rows[i];
+            const LogRow &b = blocks.rows[i];
+            QVERIFY2(a.line == b.line && a.trunNum == b.trunNum && a.chequeNum == b.chequeNum &&
+                         a.code == b.code && a.dateTime == b.dateTime && a.price == b.price &&
+                         a.positionCount == b.positionCount && a.chequeSum == b.chequeSum,
+                     qPrintable(QStringLiteral("row %1: line %2, expected line %3")
+                                    .arg(i)
+                                    .arg(a.line)
+                                    .arg(b.line)));
+        }
+        for (std::size_t i = 0; i < whole.badLines.size(); ++i) {
+            QCOMPARE(whole.badLines[i].line, blocks.badLines[i].line);
+            QCOMPARE(whole.badLines[i].chequeNum, blocks.badLines[i].chequeNum);
+            QCOMPARE(whole.badLines[i].reason, blocks.badLines[i].reason);
+        }
+        QCOMPARE(whole.rows.back().line, finished ? 60001 : 59990);
+    }
+
     void fileEncodings() {
         const QString line = QStringLiteral("1;07.05.2024;09:05:03;11;1;318;0;'Ампула';x;10;1;0\n");
         QByteArray cp1251 = QByteArray("1;07.05.2024;09:05:03;11;1;318;0;'") +

@@ -110,14 +110,14 @@ class TestFitTexts : public QObject {
 
     QWidget *panel() const { return control<QGroupBox>(prog.mainForm(), "PrepInfoBox"); }
     QList<QWidget *> boxes() const {
-        QWidget *sales = prog.program().salesForm.get();
-        QWidget *average = prog.program().averageChequeForm.get();
+        QWidget *sales = &prog.program().sales();
+        QWidget *average = &prog.program().averageCheque();
         return {panel(), control<QGroupBox>(sales, "GroupBox1"), control<QGroupBox>(sales, "GroupBox3"),
                 control<QGroupBox>(average, "GroupBox1"), control<QGroupBox>(average, "GroupBox2")};
     }
     QList<QWidget *> windows() const {
-        return {prog.mainForm(), prog.program().salesForm.get(),
-                prog.program().averageChequeForm.get()};
+        return {prog.mainForm(), &prog.program().sales(),
+                &prog.program().averageCheque()};
     }
     void remember(QWidget *container) {
         for (QWidget *w : shown(container)) {
@@ -150,7 +150,6 @@ private slots:
         QVERIFY(prog.isValid());
         prog.writeConfig(test::counterKeys(f.settings()));
         QVERIFY(prog.start());
-        QVERIFY(prog.program().salesForm && prog.program().averageChequeForm);
         QCOMPARE(windowFont().family(), QStringLiteral("Tahoma"));
         for (QWidget *box : boxes())
             remember(box);

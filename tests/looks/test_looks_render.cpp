@@ -518,7 +518,7 @@ private slots:
         QVERIFY(prog.start());
         form = prog.mainForm();
         QVERIFY(form);
-        prog.program().priceForm->pricing.setClock([] { return kNow; });
+        prog.program().price().pricing.setClock([] { return kNow; });
         form->show();
         // The catalog comes from the worker, after the window.
         QTRY_VERIFY(!form->catalog->FDQuery1->isEmpty());
@@ -632,7 +632,7 @@ private slots:
         another->hide();
 
         // The sales report with its red row and totals, the average cheque.
-        TSalesForm *sales = prog.program().salesForm.get();
+        TSalesForm *sales = &prog.program().sales();
         sales->show();
         sales->Button1Click();
         // The report comes from the central worker, after the click.
@@ -642,7 +642,7 @@ private slots:
         checkTexts(sales, QStringLiteral("sales"));
         save(sales, QStringLiteral("sales"));
         sales->hide();
-        TAverageChequeForm *average = prog.program().averageChequeForm.get();
+        TAverageChequeForm *average = &prog.program().averageCheque();
         average->show();
         average->Button1Click();
         QTRY_VERIFY(!average->loading());
@@ -653,7 +653,7 @@ private slots:
         average->hide();
 
         // The offers: the teal name, the red "ЖВ".
-        TPriceForm *price = prog.program().priceForm.get();
+        TPriceForm *price = &prog.program().price();
         price->code = QStringLiteral("20");
         price->show();
         // The offers come from the accounting worker, after the window.
@@ -672,7 +672,7 @@ private slots:
         price->close();
 
         // The INN search, the settings, the wish-list notice.
-        TMnnForm *mnn = prog.program().mnnForm.get();
+        TMnnForm *mnn = &prog.program().mnn();
         mnn->show();
         control<QLineEdit>(mnn, "MNNEdit")->setText(QStringLiteral("парацет"));
         mnn->Search();

@@ -200,7 +200,7 @@ private slots:
         writeConfig();
         QVERIFY(prog.start());
         form = prog.mainForm();
-        price = prog.program().priceForm.get();
+        price = &prog.program().price();
         QVERIFY(form && price);
         price->pricing.setClock([] { return kNow; });
         form->show();

@@ -259,8 +259,8 @@ private slots:
         QVERIFY(QDir(prog.dir()).mkdir(QStringLiteral("logs")));
         writeConfig();
         QVERIFY(prog.start());
-        sales = prog.program().salesForm.get();
-        avg = prog.program().averageChequeForm.get();
+        sales = &prog.program().sales();
+        avg = &prog.program().averageCheque();
         QVERIFY(sales && avg && prog.program().mainForm->workstation().loader());
         m_today = QDate::currentDate();
         // The log lines below are stamped from 00:00:01 on, one a second,

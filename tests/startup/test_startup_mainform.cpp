@@ -108,9 +108,11 @@ private slots:
         QVERIFY(f->workstation().loaderTimer()->isActive());
         QCOMPARE(f->workstation().loaderTimer()->interval(), 600000);
 
-        // All nine windows exist, none is shown, nothing was said.
-        QVERIFY(p->configForm && p->infoForm && p->infoSplash && p->anotherApt && p->salesForm &&
-                p->averageChequeForm && p->priceForm && p->mnnForm);
+        // The windows of every showing exist; those a day may never open are
+        // built when first asked for. None is shown, nothing was said.
+        QVERIFY(p->configForm && p->infoForm && p->infoSplash && p->anotherApt);
+        QVERIFY(!p->salesForm && !p->averageChequeForm && !p->priceForm && !p->mnnForm &&
+                !p->quickHelpForm);
         QCOMPARE(p->workstation->mainWindow(), f);
         QVERIFY(visibleTopLevels().isEmpty());
         // The main window's creation says nothing (the settings dialog's, which
@@ -118,9 +120,10 @@ private slots:
         for (const auto &box : prog->boxes.boxes)
             QVERIFY2(box.text.startsWith("Ошибка подключения к серверу"), qPrintable(box.text));
         QCOMPARE(p->configForm->windowTitle(), "Настройки");
-        QCOMPARE(p->mnnForm->windowTitle(), "МНН");
+        QCOMPARE(p->mnn().windowTitle(), "МНН");
         // Wider than the basic 593 by the chart beside the table.
-        QCOMPARE(p->averageChequeForm->size(), QSize(953, 369));
+        QCOMPARE(p->averageCheque().size(), QSize(953, 369));
+        QVERIFY(visibleTopLevels().isEmpty());
     }
 
     void existingConfigIsRead() {
@@ -192,7 +195,7 @@ private slots:
         f->workstation().wakeLoader();
         // The other windows followed; the program keeps running.
         QVERIFY(!Application::instance()->terminated());
-        QVERIFY(p->configForm && p->mnnForm);
+        QVERIFY(p->configForm && p->infoForm);
         f->show();
         QVERIFY(f->isVisible());
     }
@@ -281,6 +284,31 @@ private slots:
         QCOMPARE(QApplication::windowIcon().pixmap(QSize(32, 32)).toImage(), program);
         QCOMPARE(f->windowIcon().pixmap(QSize(32, 32)).toImage(), program);
         QCOMPARE(p->configForm->windowIcon().pixmap(QSize(32, 32)).toImage(), program);
+    }
+
+    void windowsBuiltOnTheirFirstRequestTakeIt() {
+        // The INN search, the quick help and the offers are built by the key
+        // or signal that first asks for them, which they then answer as
+        // they answer every later one: once (a second F11 or F1 puts the
+        // window away again).
+        auto p = start();
+        TMainForm *f = p->mainForm.get();
+        f->show();
+        QVERIFY(!p->mnnForm && !p->quickHelpForm && !p->priceForm);
+        QVERIFY(prog->platform().pressHotKey(f->workstation().innHotKey()));
+        QVERIFY(p->mnnForm);
+        QVERIFY(p->mnnForm->isVisible());
+        QVERIFY(prog->platform().pressHotKey(f->workstation().innHotKey()));
+        QVERIFY(!p->mnnForm->isVisible());
+        p->workstation->askForQuickHelp();
+        QVERIFY(p->quickHelpForm);
+        QVERIFY(p->quickHelpForm->isVisible());
+        p->workstation->askForQuickHelp();
+        QVERIFY(!p->quickHelpForm->isVisible());
+        p->workstation->askForOffers(QStringLiteral("000123"));
+        QVERIFY(p->priceForm);
+        QVERIFY(p->priceForm->isVisible());
+        QCOMPARE(p->priceForm->code, QStringLiteral("000123"));
     }
 
     void menuCommands() {

@@ -39,14 +39,29 @@ const QString kTimeFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss");
 // cheques' fault (a right taken away, a table gone).
 constexpr std::size_t kMostRefused = 20;
 
-// Closing times per identity look-up.
-constexpr int kTimesPerLookUp = 500;
+// Positions per batch sent while the next are built.
+constexpr std::size_t kRowsPerSend = 5000;
+
+// Spans of closing times per identity look-up, and the widest pause within
+// one span.
+constexpr std::size_t kSpansPerLookUp = 200;
+constexpr qint64 kSpanGapS = 2 * 3600;
 
 // "yyyy-mm-dd hh:nn:ss" as the user reads a time: "dd.mm.yyyy hh:nn:ss".
 QString shownTime(const QString &s) {
     if (s.size() != 19)
         return s;
     return s.mid(8, 2) + QLatin1Char('.') + s.mid(5, 2) + QLatin1Char('.') + s.left(4) + s.mid(10);
+}
+
+// "yyyy-mm-dd hh:nn:ss" as seconds on the wall clock (no time zone: only
+// distances matter); -1 when it is not such a time.
+qint64 wallSeconds(const QString &text) {
+    const Stamp s = Stamp::fromText(text);
+    const QDate day(s.year, s.month, s.day);
+    if (!day.isValid())
+        return -1;
+    return day.toJulianDay() * 86400 + s.hour * 3600 + s.minute * 60 + s.second;
 }
 
 QString identity(qint64 num, const QString &time) {
@@ -136,7 +151,9 @@ LogContent readLog(const QDir &dir, const QString &name, bool finished) {
     if (!file.open(QIODevice::ReadOnly))
         throw LocalFailure{QStringLiteral("Журнал кассы не читается\n\r") + file.fileName() +
                            QStringLiteral(": ") + file.errorString()};
-    return parseLogFile(file.readAll(), !finished);
+    const QByteArray bytes = file.readAll();
+    LogContent c = parseLogFile(bytes, !finished);
+    return c;
 }
 
 bool isPlainName(const QString &s) {
@@ -421,69 +438,90 @@ CycleOutcome LoadCycle::runOnce(const QDateTime &now, const std::function<bool()
                 return *it;
             return *known.insert(text, chain.refusal(chequesTable, column, QVariant(text)));
         };
+        const QString aptRefusal = textRefusal(5, m_config.apt);
+        const QString tillRefusal = textRefusal(8, m_config.kassaNum);
         std::vector<const StagedCheque *> going;
         going.reserve(staged.size());
-        for (const StagedCheque &s : staged) {
-            const LogCheque &c = *s.candidate->cheque;
-            // A value the chain's own column refuses would fail the cycle:
-            // the cheque waits, with a report, and the others go on.
-            QString refusal;
-            const QVariantList head{QVariant(c.num), QVariant(), QVariant(c.sum),
-                                    QVariant(m_config.apt), QVariant(m_config.kassaNum)};
-            for (int i = 0; i < int(head.size()) && refusal.isEmpty(); ++i)
-                if (!head[i].isNull())
-                    refusal = chain.refusal(chequeListTable, i, head[i]);
-            const QString num = QString::number(c.num);
-            // The columns of cheques, as addCheque fills them: 0 the line's
-            // transaction, 1 its till code, 2 its price, 3 the product's
-            // total, 4 the cheque's number, 5 the pharmacy, 6 the catalogue
-            // code, 7 the closing time (a time always fits), 8 the till.
-            const auto rowRefusal = [&](const Staged &p, const QString &product) {
-                QString r = chain.refusal(chequesTable, 0, QVariant(p.line->trunNum));
-                if (r.isEmpty())
-                    r = textRefusal(1, p.line->code);
-                if (r.isEmpty())
-                    r = chain.refusal(chequesTable, 2, QVariant(p.line->price));
-                if (r.isEmpty())
-                    r = chain.refusal(chequesTable, 3, QVariant(qint64(p.total)));
-                if (r.isEmpty())
-                    r = textRefusal(4, num);
-                if (r.isEmpty())
-                    r = textRefusal(5, m_config.apt);
-                if (r.isEmpty())
-                    r = textRefusal(6, product);
-                if (r.isEmpty())
-                    r = textRefusal(8, m_config.kassaNum);
-                return r;
-            };
-            for (const Staged &p : s.products) {
-                if (!refusal.isEmpty())
-                    break;
-                for (const QString &product : *p.products) {
-                    refusal = rowRefusal(p, product);
-                    if (!refusal.isEmpty())
-                        break;
-                }
-            }
-            if (!refusal.isEmpty()) {
-                ++out.heldBack;
-                note(out, refusedReport(s.candidate->file, c, refusal));
-                continue;
-            }
-            going.push_back(&s);
-        }
-        RowBatch closed(kChequeListKinds);
-        closed.reserve(going.size());
-        RowBatch rows(kChequesKinds);
-        for (const StagedCheque *s : going)
-            addCheque(*s, closed, rows);
-
+        // The positions go up a batch at a time while the next cheques are
+        // judged and put in rows (the server inserting, the client building),
+        // then the cheques themselves: one transaction either way.
         m_central.transaction();
         inTransaction = true;
+        const QString insertCheques = sql::joined(sql::insertCheques());
+        RowBatch closed(kChequeListKinds);
+        closed.reserve(staged.size());
+        std::size_t sent = 0; // positions
+        std::optional<DbError> failure;
         try {
-            insertRows(m_central, sql::joined(sql::insertChequeList()), closed, m_path);
-            insertRows(m_central, sql::joined(sql::insertCheques()), rows, m_path);
+            RowSender sender(m_central, m_path);
+            RowBatch rows(kChequesKinds);
+            const auto sendRows = [&] {
+                sent += rows.rows();
+                sender.send(insertCheques, std::move(rows));
+                rows = RowBatch(kChequesKinds);
+            };
+            for (const StagedCheque &s : staged) {
+                const LogCheque &c = *s.candidate->cheque;
+                // A value the chain's own column refuses would fail the cycle:
+                // the cheque waits, with a report, and the others go on.
+                QString refusal;
+                const QVariantList head{QVariant(c.num), QVariant(), QVariant(c.sum),
+                                        QVariant(m_config.apt), QVariant(m_config.kassaNum)};
+                for (int i = 0; i < int(head.size()) && refusal.isEmpty(); ++i)
+                    if (!head[i].isNull())
+                        refusal = chain.refusal(chequeListTable, i, head[i]);
+                // The columns of cheques, as addCheque fills them: 0 the line's
+                // transaction, 1 its till code, 2 its price, 3 the product's
+                // total, 4 the cheque's number, 5 the pharmacy, 6 the catalogue
+                // code, 7 the closing time (a time always fits), 8 the till. The
+                // cheque's own and the workstation's columns are the same on
+                // each of its rows.
+                const QString &chequeRefusal = textRefusal(4, QString::number(c.num));
+                const auto rowRefusal = [&](const Staged &p, const QString &product) {
+                    QString r = chain.refusal(chequesTable, 0, QVariant(p.line->trunNum));
+                    if (r.isEmpty())
+                        r = textRefusal(1, p.line->code);
+                    if (r.isEmpty())
+                        r = chain.refusal(chequesTable, 2, QVariant(p.line->price));
+                    if (r.isEmpty())
+                        r = chain.refusal(chequesTable, 3, QVariant(qint64(p.total)));
+                    if (r.isEmpty())
+                        r = chequeRefusal;
+                    if (r.isEmpty())
+                        r = aptRefusal;
+                    if (r.isEmpty())
+                        r = textRefusal(6, product);
+                    if (r.isEmpty())
+                        r = tillRefusal;
+                    return r;
+                };
+                for (const Staged &p : s.products) {
+                    if (!refusal.isEmpty())
+                        break;
+                    for (const QString &product : *p.products) {
+                        refusal = rowRefusal(p, product);
+                        if (!refusal.isEmpty())
+                            break;
+                    }
+                }
+                if (!refusal.isEmpty()) {
+                    ++out.heldBack;
+                    note(out, refusedReport(s.candidate->file, c, refusal));
+                    continue;
+                }
+                going.push_back(&s);
+                addCheque(s, closed, rows);
+                if (rows.rows() >= kRowsPerSend)
+                    sendRows();
+            }
+            sendRows();
+            sender.send(sql::joined(sql::insertChequeList()), closed);
+            sender.finish();
         } catch (const DbError &e) {
+            failure = e;
+        }
+        if (failure) {
+            const DbError &e = *failure;
             // A refusal the column types do not tell (a constraint, a
             // trigger, a character set): the refused cheques are found by
             // halves, each half under a savepoint. When every cheque is
@@ -491,7 +529,7 @@ CycleOutcome LoadCycle::runOnce(const QDateTime &now, const std::function<bool()
             // cycle fails as any other; unless each of them was refused
             // before while others went through.
             if (!m_central.isOpen())
-                throw;
+                throw e;
             m_central.rollback();
             inTransaction = false;
             m_central.transaction();
@@ -551,7 +589,7 @@ CycleOutcome LoadCycle::runOnce(const QDateTime &now, const std::function<bool()
         m_central.commit();
         out.status = CycleOutcome::Uploaded;
         out.cheques = int(closed.rows());
-        out.positions = int(rows.rows());
+        out.positions = int(sent);
         return out;
     } catch (const DbError &e) {
         out.errorText = e.userText();
@@ -575,17 +613,42 @@ CycleOutcome LoadCycle::runOnce(const QDateTime &now, const std::function<bool()
 
 QSet<QString> LoadCycle::uploaded(const QStringList &times) {
     QSet<QString> done;
+    if (times.isEmpty())
+        return done;
+    // The times in order, cut into spans wherever two of them lie further
+    // apart than a till is ever idle within a working day: a day's cheques
+    // are then one span and one index range, asked in one round trip. A
+    // clock that glitched makes a span of its own.
+    QStringList sorted = times;
+    sorted.sort();
+    std::vector<std::pair<QString, QString>> spans;
+    qint64 spanEnd = -1;
+    for (const QString &t : std::as_const(sorted)) {
+        const qint64 at = wallSeconds(t);
+        if (spans.empty() || at < 0 || spanEnd < 0 || at - spanEnd > kSpanGapS) {
+            spans.emplace_back(t, t);
+        } else {
+            spans.back().second = t;
+        }
+        spanEnd = at;
+    }
+    QSet<QString> asked(times.cbegin(), times.cend());
     db::Query q(&m_central);
-    for (qsizetype start = 0; start < times.size(); start += kTimesPerLookUp) {
-        const int n = int(std::min<qsizetype>(kTimesPerLookUp, times.size() - start));
+    for (std::size_t start = 0; start < spans.size(); start += kSpansPerLookUp) {
+        const int n = int(std::min(kSpansPerLookUp, spans.size() - start));
         setLines(q, sql::uploadedCheques(n));
         q.setParam(QStringLiteral("apt"), m_config.apt);
         q.setParam(QStringLiteral("kassa_num"), m_config.kassaNum);
-        for (int i = 0; i < n; ++i)
-            q.setParam(QStringLiteral("t%1").arg(i + 1), times[start + i]);
+        for (int i = 0; i < n; ++i) {
+            q.setParam(QStringLiteral("a%1").arg(i + 1), spans[start + std::size_t(i)].first);
+            q.setParam(QStringLiteral("b%1").arg(i + 1), spans[start + std::size_t(i)].second);
+        }
         q.open();
-        for (int r = 0; r < q.recordCount(); ++r)
-            done.insert(identity(q.value(r, 0).toLongLong(), q.value(r, 1).toString()));
+        for (int r = 0; r < q.recordCount(); ++r) {
+            const QString closed = q.value(r, 1).toString();
+            if (asked.contains(closed))
+                done.insert(identity(q.value(r, 0).toLongLong(), closed));
+        }
         q.close();
     }
     return done;

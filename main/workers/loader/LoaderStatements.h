@@ -32,14 +32,18 @@ inline QStringList lastCheque() {
 }
 // Which of the log's closed cheques this till has uploaded already: a
 // cheque is its number and closing time, read back as the text it was
-// written from. times: the number of :t1 … :tN.
-inline QStringList uploadedCheques(int times) {
+// written from. The closing times are asked for as spans (a day's cheques
+// lie close together): ranges, the number of :a1 … :aN, each the span from
+// :aK to :bK. A span may hold a cheque the log does not name; the caller
+// keeps only those it asked about.
+inline QStringList uploadedCheques(int ranges) {
     QString in;
-    for (int i = 1; i <= times; ++i)
-        in += (i > 1 ? QStringLiteral(",:t") : QStringLiteral(":t")) + QString::number(i);
+    for (int i = 1; i <= ranges; ++i)
+        in += (i > 1 ? QStringLiteral(" or ") : QString()) + QStringLiteral("DateTimeCheque between :a") +
+              QString::number(i) + QStringLiteral(" and :b") + QString::number(i);
     return {
         QStringLiteral("select num,cast(DateTimeCheque as char) as closed from ChequeList "),
-        QStringLiteral("where apt = :apt and kassa_num = :kassa_num and DateTimeCheque in (") + in +
+        QStringLiteral("where apt = :apt and kassa_num = :kassa_num and (") + in +
             QStringLiteral(")"),
     };
 }

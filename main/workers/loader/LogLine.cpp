@@ -4,11 +4,15 @@
 
 #include <QDate>
 #include <QStringDecoder>
+#include <QThread>
 #include <QTime>
 
 #include <cfenv>
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <thread>
+#include <vector>
 
 namespace tovirel::loader {
 
@@ -549,6 +553,69 @@ bool blankBytes(QByteArrayView bytes) {
     return true;
 }
 
+// The lines of rest (a log without its byte-order mark, one byte or a
+// UTF-8 sequence a character) into content; lineNo counts them. A last line
+// without its line end is left alone with holdBackTail.
+void takeLines(QByteArrayView rest, bool utf8, bool holdBackTail, LogContent &content,
+               int &lineNo) {
+    // A UTF-8 character is at most four bytes.
+    const qsizetype maxBytes = qsizetype(kMaxLineChars) * (utf8 ? 4 : 1);
+    while (!rest.isEmpty()) {
+        qsizetype eol = rest.indexOf('\n');
+        if (eol < 0) {
+            if (holdBackTail) {
+                // Still being written: its fields may be cut short (a sum of
+                // "12.3" for "12.35"), so it waits for its line end.
+                content.heldBackTail = !blankBytes(rest);
+                break;
+            }
+            eol = rest.size(); // a finished day: the till will not come back to it
+        }
+        QByteArrayView line = rest.first(eol);
+        rest = rest.sliced(std::min(eol + 1, rest.size()));
+        ++lineNo;
+        if (line.endsWith('\r'))
+            line.chop(1);
+        const bool overlong = line.size() > maxBytes;
+        if (overlong)
+            line = line.first(kOverlongHead);
+        const QByteArray raw = QByteArray::fromRawData(line.data(), line.size());
+        const QString text = utf8 ? QString::fromUtf8(raw) : fromAnsi(raw);
+        if (overlong) {
+            if (auto bad = damagedLine(text, lineNo,
+                                       QStringLiteral("длиннее %1 символов").arg(kMaxLineChars)))
+                content.badLines.push_back(std::move(*bad));
+            continue;
+        }
+        takeLine(text, lineNo, content);
+    }
+}
+
+// Below this a log is read in one piece; above it, in up to kMostParts
+// pieces of at least this size, each cut after a line end.
+constexpr qsizetype kPartBytes = 256 * 1024;
+constexpr unsigned kMostParts = 8;
+
+std::vector<QByteArrayView> splitAtLines(QByteArrayView bytes) {
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const qsizetype wanted =
+        std::min<qsizetype>({qsizetype(kMostParts), qsizetype(cores), bytes.size() / kPartBytes});
+    std::vector<QByteArrayView> parts;
+    qsizetype from = 0;
+    for (qsizetype k = 1; k < wanted; ++k) {
+        const qsizetype goal = bytes.size() * k / wanted;
+        if (goal <= from)
+            continue;
+        const qsizetype eol = bytes.indexOf('\n', goal);
+        if (eol < 0)
+            break;
+        parts.push_back(bytes.sliced(from, eol + 1 - from));
+        from = eol + 1;
+    }
+    parts.push_back(bytes.sliced(from));
+    return parts;
+}
+
 } // namespace
 
 LogContent parseLogFile(const QByteArray &bytes, bool holdBackTail) {
@@ -586,36 +653,48 @@ LogContent parseLogFile(const QByteArray &bytes, bool holdBackTail) {
     } else {
         utf8 = looksLikeUtf8(bytes);
     }
-    // A UTF-8 character is at most four bytes.
-    const qsizetype maxBytes = qsizetype(kMaxLineChars) * (utf8 ? 4 : 1);
-    while (!rest.isEmpty()) {
-        qsizetype eol = rest.indexOf('\n');
-        if (eol < 0) {
-            if (holdBackTail) {
-                // Still being written: its fields may be cut short (a sum of
-                // "12.3" for "12.35"), so it waits for its line end.
-                content.heldBackTail = !blankBytes(rest);
-                break;
-            }
-            eol = rest.size(); // a finished day: the till will not come back to it
+    const std::vector<QByteArrayView> parts = splitAtLines(rest);
+    if (parts.size() == 1) {
+        takeLines(rest, utf8, holdBackTail, content, lineNo);
+        content.skippedLines = int(content.badLines.size());
+        return content;
+    }
+    // A busy day's log is some megabytes: its parts are read side by side
+    // (each line stands alone), and put together in the file's order.
+    std::vector<LogContent> read(parts.size());
+    std::vector<int> lines(parts.size(), 0);
+    {
+        // At the reading thread's own priority (the loader's, below the
+        // windows').
+        std::vector<std::unique_ptr<QThread>> threads;
+        threads.reserve(parts.size() - 1);
+        for (std::size_t k = 1; k < parts.size(); ++k) {
+            threads.emplace_back(QThread::create([&, k] {
+                takeLines(parts[k], utf8, holdBackTail && k + 1 == parts.size(), read[k], lines[k]);
+            }));
+            threads.back()->start();
         }
-        QByteArrayView line = rest.first(eol);
-        rest = rest.sliced(std::min(eol + 1, rest.size()));
-        ++lineNo;
-        if (line.endsWith('\r'))
-            line.chop(1);
-        const bool overlong = line.size() > maxBytes;
-        if (overlong)
-            line = line.first(kOverlongHead);
-        const QByteArray raw = QByteArray::fromRawData(line.data(), line.size());
-        const QString text = utf8 ? QString::fromUtf8(raw) : fromAnsi(raw);
-        if (overlong) {
-            if (auto bad = damagedLine(text, lineNo,
-                                       QStringLiteral("длиннее %1 символов").arg(kMaxLineChars)))
-                content.badLines.push_back(std::move(*bad));
-            continue;
+        takeLines(parts[0], utf8, false, read[0], lines[0]);
+        for (const std::unique_ptr<QThread> &t : threads)
+            t->wait();
+    }
+    std::size_t rows = 0;
+    for (const LogContent &c : read)
+        rows += c.rows.size();
+    content.rows.clear();
+    content.rows.reserve(rows);
+    for (std::size_t k = 0; k < read.size(); ++k) {
+        LogContent &c = read[k];
+        for (LogRow &r : c.rows) {
+            r.line += lineNo;
+            content.rows.push_back(std::move(r));
         }
-        takeLine(text, lineNo, content);
+        for (BadLine &b : c.badLines) {
+            b.line += lineNo;
+            content.badLines.push_back(std::move(b));
+        }
+        content.heldBackTail = c.heldBackTail;
+        lineNo += lines[k];
     }
     content.skippedLines = int(content.badLines.size());
     return content;

@@ -10,10 +10,15 @@
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlError>
+#include <QThread>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <type_traits>
 
 #if __has_include(<mariadb/mysql.h>)
@@ -234,12 +239,18 @@ constexpr std::size_t kArrayRows = 5000;
 // Rows per multi-row statement (9 columns: 2,250 placeholders).
 constexpr std::size_t kMultiRows = 250;
 
+// A statement's failure as the client library tells it, before the
+// connection has heard of it: the connection is told on its own thread.
+struct ClientFailure {
+    unsigned code = 0;
+    QString text;
+};
+
 class Statement {
 public:
-    Statement(const ClientApi &api, MYSQL *mysql, db::CentralConnection &central)
-        : m_api(api), m_central(central), m_stmt(api.stmtInit(mysql)) {
+    Statement(const ClientApi &api, MYSQL *mysql) : m_api(api), m_stmt(api.stmtInit(mysql)) {
         if (!m_stmt)
-            throw db::DbError(db::DbError::Execute, QStringLiteral("Out of memory"));
+            throw ClientFailure{0, QStringLiteral("Out of memory")};
     }
     ~Statement() { close(); }
     Statement(const Statement &) = delete;
@@ -253,9 +264,7 @@ public:
         const unsigned code = m_api.stmtErrno(m_stmt);
         // Before the connection may close the link the statement lives on.
         close();
-        m_central.noteStatementError(
-            QSqlError(QString(), text, QSqlError::StatementError, QString::number(code)));
-        throw db::DbError(db::DbError::Execute, text, int(code));
+        throw ClientFailure{code, text};
     }
     void prepare(const QByteArray &text) {
         check(m_api.stmtPrepare(m_stmt, text.constData(), (unsigned long)text.size()) != 0);
@@ -268,7 +277,6 @@ private:
         m_stmt = nullptr;
     }
     const ClientApi &m_api;
-    db::CentralConnection &m_central;
     MYSQL_STMT *m_stmt;
 };
 
@@ -355,9 +363,8 @@ struct Buffers {
     }
 };
 
-void insertArrays(const ClientApi &api, MYSQL *mysql, db::CentralConnection &central,
-                  const Parsed &p, const RowBatch &rows) {
-    Statement stmt(api, mysql, central);
+void insertArrays(const ClientApi &api, MYSQL *mysql, const Parsed &p, const RowBatch &rows) {
+    Statement stmt(api, mysql);
     stmt.prepare(p.head + p.tuple + p.tail);
     const int columns = rows.columns();
     std::vector<MYSQL_BIND> binds(static_cast<std::size_t>(columns));
@@ -395,8 +402,7 @@ void insertArrays(const ClientApi &api, MYSQL *mysql, db::CentralConnection &cen
     }
 }
 
-void insertMultiRow(const ClientApi &api, MYSQL *mysql, db::CentralConnection &central,
-                    const Parsed &p, const RowBatch &rows) {
+void insertMultiRow(const ClientApi &api, MYSQL *mysql, const Parsed &p, const RowBatch &rows) {
     const int columns = rows.columns();
     const auto text = [&](std::size_t n) {
         QByteArray t = p.head;
@@ -407,7 +413,7 @@ void insertMultiRow(const ClientApi &api, MYSQL *mysql, db::CentralConnection &c
         }
         return t + p.tail;
     };
-    Statement full(api, mysql, central);
+    Statement full(api, mysql);
     bool fullPrepared = false;
     for (std::size_t from = 0; from < rows.rows(); from += kMultiRows) {
         const std::size_t n = std::min(kMultiRows, rows.rows() - from);
@@ -418,7 +424,7 @@ void insertMultiRow(const ClientApi &api, MYSQL *mysql, db::CentralConnection &c
                 full.prepare(text(n));
             fullPrepared = true;
         } else {
-            partial = std::make_unique<Statement>(api, mysql, central);
+            partial = std::make_unique<Statement>(api, mysql);
             partial->prepare(text(n));
             stmt = partial.get();
         }
@@ -439,6 +445,21 @@ void insertMultiRow(const ClientApi &api, MYSQL *mysql, db::CentralConnection &c
         stmt->check(api.stmtBindParam(stmt->get(), binds.data()) != 0);
         stmt->check(api.stmtExecute(stmt->get()) != 0);
     }
+}
+
+// The connection hears of a failure, which then goes up as a statement's.
+[[noreturn]] void fail(db::CentralConnection &central, const ClientFailure &f) {
+    central.noteStatementError(
+        QSqlError(QString(), f.text, QSqlError::StatementError, QString::number(f.code)));
+    throw db::DbError(db::DbError::Execute, f.text, int(f.code));
+}
+
+void insertClient(const ClientApi &api, MYSQL *mysql, InsertPath path, const Parsed &p,
+                  const RowBatch &rows) {
+    if (path == InsertPath::Arrays)
+        insertArrays(api, mysql, p, rows);
+    else
+        insertMultiRow(api, mysql, p, rows);
 }
 
 #endif
@@ -474,12 +495,145 @@ void insertRows(db::CentralConnection &central, const QString &statement, const 
 #if TOVIREL_HAVE_CLIENT_HEADERS
     const ClientApi &api = clientApi();
     MYSQL *mysql = handleOf(central.database());
-    const Parsed p = parse(statement);
-    if (path == InsertPath::Arrays)
-        insertArrays(api, mysql, central, p, rows);
-    else
-        insertMultiRow(api, mysql, central, p, rows);
+    try {
+        insertClient(api, mysql, path, parse(statement), rows);
+    } catch (const ClientFailure &f) {
+        fail(central, f);
+    }
     central.noteStatementDone();
+#endif
+}
+
+struct RowSender::State {
+    db::CentralConnection &central;
+    InsertPath path = InsertPath::Auto;
+    // Through the client library: a thread of its own on the link's handle.
+    bool threaded = false;
+#if TOVIREL_HAVE_CLIENT_HEADERS
+    MYSQL *mysql = nullptr;
+    std::optional<ClientFailure> failure;
+    std::deque<std::pair<Parsed, RowBatch>> queue;
+#endif
+    // Through Qt's driver, on the caller's thread: the first failure, kept
+    // for finish().
+    std::optional<db::DbError> error;
+    // At the caller's priority (the loader's, below the windows').
+    std::unique_ptr<QThread> thread;
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool closing = false;
+    bool finished = false;
+
+    explicit State(db::CentralConnection &c) : central(c) {}
+
+#if TOVIREL_HAVE_CLIENT_HEADERS
+    void run() {
+        const ClientApi &api = clientApi();
+        std::unique_lock lock(mutex);
+        for (;;) {
+            wake.wait(lock, [&] { return closing || !queue.empty(); });
+            if (queue.empty())
+                return;
+            std::pair<Parsed, RowBatch> next = std::move(queue.front());
+            queue.pop_front();
+            lock.unlock();
+            std::optional<ClientFailure> failed;
+            try {
+                insertClient(api, mysql, path, next.first, next.second);
+            } catch (const ClientFailure &f) {
+                failed = f;
+            }
+            lock.lock();
+            if (failed) {
+                // What was queued behind it is not sent.
+                failure = failed;
+                queue.clear();
+                return;
+            }
+        }
+    }
+#endif
+
+    void stop() {
+        {
+            std::lock_guard lock(mutex);
+            closing = true;
+        }
+        wake.notify_one();
+        if (thread)
+            thread->wait();
+    }
+};
+
+RowSender::RowSender(db::CentralConnection &central, InsertPath path)
+    : d(std::make_unique<State>(central)) {
+    const InsertPath available = availablePath(central);
+    d->path = path == InsertPath::Auto || int(path) < int(available) ? available : path;
+#if TOVIREL_HAVE_CLIENT_HEADERS
+    if (d->path != InsertPath::Qt) {
+        d->mysql = handleOf(central.database());
+        d->threaded = d->mysql != nullptr;
+    }
+#endif
+}
+
+RowSender::~RowSender() {
+    d->stop();
+}
+
+void RowSender::send(const QString &statement, RowBatch rows) {
+    if (rows.rows() == 0 || d->finished)
+        return;
+    if (!d->threaded) {
+        if (d->error)
+            return;
+        try {
+            insertRows(d->central, statement, rows, d->path);
+        } catch (const db::DbError &e) {
+            d->error = e;
+        }
+        return;
+    }
+#if TOVIREL_HAVE_CLIENT_HEADERS
+    {
+        std::lock_guard lock(d->mutex);
+        if (d->failure)
+            return;
+        d->queue.emplace_back(parse(statement), std::move(rows));
+    }
+    if (!d->thread) {
+        d->thread.reset(QThread::create([state = d.get()] { state->run(); }));
+        d->thread->start();
+    }
+    d->wake.notify_one();
+#endif
+}
+
+bool RowSender::failed() const {
+    if (!d->threaded)
+        return d->error.has_value();
+#if TOVIREL_HAVE_CLIENT_HEADERS
+    std::lock_guard lock(d->mutex);
+    return d->failure.has_value();
+#else
+    return false;
+#endif
+}
+
+void RowSender::finish() {
+    if (d->finished)
+        return;
+    d->finished = true;
+    d->stop();
+    if (!d->threaded) {
+        if (d->error)
+            throw *d->error;
+        return;
+    }
+#if TOVIREL_HAVE_CLIENT_HEADERS
+    if (d->failure)
+        fail(d->central, *d->failure);
+    d->central.noteStatementDone();
 #endif
 }
 

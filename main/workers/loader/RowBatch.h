@@ -5,6 +5,7 @@
 #include <QVariant>
 
 #include <cstddef>
+#include <memory>
 #include <vector>
 
 namespace tovirel::db {
@@ -77,5 +78,29 @@ InsertPath availablePath(db::CentralConnection &central);
 // cannot take falls back to the next one below it.
 void insertRows(db::CentralConnection &central, const QString &statement, const RowBatch &rows,
                 InsertPath path = InsertPath::Auto);
+
+// Sends batches as insertRows would, one after another in the order given,
+// while the caller builds the next: through the client library on a thread
+// of its own on the link's handle (the caller leaves the connection alone
+// until finish()), through Qt's driver at once. A failure stops the sending
+// of what follows; finish() waits for what is under way and throws it, as
+// insertRows throws, once the connection has noted it. Destroyed without
+// finish(), it waits and throws nothing.
+class RowSender {
+public:
+    explicit RowSender(db::CentralConnection &central, InsertPath path = InsertPath::Auto);
+    ~RowSender();
+    RowSender(const RowSender &) = delete;
+    RowSender &operator=(const RowSender &) = delete;
+
+    void send(const QString &statement, RowBatch rows);
+    // A batch sent so far failed (the rest will not be sent).
+    bool failed() const;
+    void finish();
+
+private:
+    struct State;
+    std::unique_ptr<State> d;
+};
 
 } // namespace tovirel::loader
