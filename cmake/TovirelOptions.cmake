@@ -27,3 +27,19 @@ set(TOVIREL_SCRAMBLER_A "0x3C6F" CACHE STRING "16-bit addend of the stored-passw
 
 configure_file(${CMAKE_CURRENT_LIST_DIR}/BuildConfig.h.in
                ${CMAKE_BINARY_DIR}/generated/settings/BuildConfig.h @ONLY)
+
+# A build for hunting faults in threads and memory (the presets asan and
+# tsan; TOVIREL_PRESET=tsan scripts/test runs the tests in it). Qt and the
+# client libraries are not instrumented: a thread report whose lock or wait
+# lies inside QWaitCondition is the sanitizer not seeing Qt's own unlock.
+set(TOVIREL_SANITIZE "" CACHE STRING "address (with undefined behaviour) or thread; empty: none")
+if(TOVIREL_SANITIZE STREQUAL "address")
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined
+                      -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+elseif(TOVIREL_SANITIZE STREQUAL "thread")
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+elseif(NOT TOVIREL_SANITIZE STREQUAL "")
+  message(FATAL_ERROR "TOVIREL_SANITIZE is address, thread or empty, not ${TOVIREL_SANITIZE}")
+endif()

@@ -134,8 +134,10 @@ bool quitOn(xcb_connection_t *c, const QString &title, Accept &&accept) {
 // on xcb, and otherwise on a connection of its own to $DISPLAY (the main
 // program may still be an X client); false without a display.
 template <class F> bool onDisplay(F &&f) {
-    if (auto *x11 =
-            qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr) {
+    // qGuiApp casts blindly, and a program without a display (a test's own
+    // process among them) runs a plain QCoreApplication.
+    auto *gui = qobject_cast<QGuiApplication *>(QCoreApplication::instance());
+    if (auto *x11 = gui ? gui->nativeInterface<QNativeInterface::QX11Application>() : nullptr) {
         if (xcb_connection_t *c = x11->connection())
             return f(c);
     }

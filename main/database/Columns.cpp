@@ -188,7 +188,10 @@ bool Columns::knownBytes(Column &c, const char *data, std::size_t size) {
     for (std::size_t s = hashBytes(data, size) & mask; c.rawProbe[s] >= 0; s = (s + 1) & mask) {
         const std::size_t i = std::size_t(c.rawProbe[s]);
         const std::uint32_t begin = i ? c.rawEnds[i - 1] : 0;
-        if (c.rawEnds[i] - begin == size && std::memcmp(c.raw.data() + begin, data, size) == 0) {
+        // An empty value may lie at the start of bytes never allocated,
+        // where memcmp may not be handed the null pointer even for no bytes.
+        if (c.rawEnds[i] - begin == size &&
+            (size == 0 || std::memcmp(c.raw.data() + begin, data, size) == 0)) {
             c.codes.push_back(c.rawCodes[i]);
             return true;
         }

@@ -49,7 +49,8 @@ public:
             return;
         }
         v->resize(std::size_t(n));
-        std::memcpy(v->data(), m_p, std::size_t(n) * sizeof(T));
+        if (n) // an empty vector's data() may be null, which memcpy may not take
+            std::memcpy(v->data(), m_p, std::size_t(n) * sizeof(T));
         m_p += n * sizeof(T);
     }
     QByteArray bytes() {

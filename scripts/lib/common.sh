@@ -2,7 +2,10 @@
 # shellcheck shell=bash
 
 TOVIREL_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
-TOVIREL_BUILD=${TOVIREL_BUILD:-$TOVIREL_ROOT/build/dev}
+# The configure preset the scripts build (dev; asan or tsan for a hunt in a
+# sanitizer build of its own) and the folder it builds into.
+TOVIREL_PRESET=${TOVIREL_PRESET:-dev}
+TOVIREL_BUILD=${TOVIREL_BUILD:-$TOVIREL_ROOT/build/$TOVIREL_PRESET}
 
 say() { printf '%s\n' "$*" >&2; }
 die() { say "error: $*"; exit 1; }
@@ -60,8 +63,9 @@ ensure_packages() {
 # Configures and builds the development tree (Ninja rebuilds only what is
 # stale; configuring again picks up new test and benchmark folders).
 build_dev() {
-  (cd "$TOVIREL_ROOT" && cmake --preset dev >"$TOVIREL_ROOT/build/configure.log" 2>&1) ||
-    { cat "$TOVIREL_ROOT/build/configure.log" >&2; die "cmake configure failed"; }
+  local log=$TOVIREL_ROOT/build/configure-$TOVIREL_PRESET.log
+  (cd "$TOVIREL_ROOT" && cmake --preset "$TOVIREL_PRESET" >"$log" 2>&1) ||
+    { cat "$log" >&2; die "cmake configure failed"; }
   cmake --build "$TOVIREL_BUILD" "$@" || die "build failed"
 }
 

@@ -1,7 +1,7 @@
 // The loader thread as its owner drives it: settings from Config.ini, the
-// wake-up, the stop, a failure shown once while it repeats, a loading period
-// below a second and a scratch database that cannot be opened beside the
-// program.
+// wake-up, the stop (also in the middle of a cycle held by the server), a
+// failure shown once while it repeats, a loading period below a second and a
+// scratch database that cannot be opened beside the program.
 
 #include "LoaderFixture.h"
 #include "TestMysql.h"
@@ -10,8 +10,12 @@
 #include "TestConfig.h"
 #include "settings/Keys.h"
 
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QStandardPaths>
 #include <QTest>
+
+#include <optional>
 
 using namespace tovirel::test;
 using namespace tovirel::test::loader;
@@ -23,6 +27,32 @@ QString today(const char *time) {
                      QTime::fromString(QString::fromLatin1(time), QStringLiteral("hh:mm:ss")))
         .toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
 }
+
+// How long a test waits for one cycle: a server that many tests share may
+// answer slowly.
+constexpr int kCycleWaitMs = 30000;
+
+// What the loader said, heard as its owner hears it: queued onto the test's
+// thread. The receiver goes first, and with it whatever is still queued for
+// it: a cycle that was stopped, or waited for in vain, may report after the
+// test has moved on, and that report must not reach a test that returned.
+class Heard {
+public:
+    explicit Heard(TThreadLoadTransactions &t) {
+        QObject::connect(&t, &TThreadLoadTransactions::errorMessage, &m_receiver,
+                         [this](const QString &text) { texts << text; });
+        QObject::connect(&t, &TThreadLoadTransactions::cycleFinished, &m_receiver,
+                         [this](bool ok) { cycles << ok; });
+    }
+    Heard(const Heard &) = delete;
+    Heard &operator=(const Heard &) = delete;
+
+    QStringList texts;
+    QList<bool> cycles;
+
+private:
+    QObject m_receiver;
+};
 
 } // namespace
 
@@ -58,15 +88,44 @@ class TestLoaderThread : public QObject {
         return m->scalar(QStringLiteral("select count(*) from ") + QLatin1String(table)).toInt();
     }
 
-    // The owner's timer: a tick only counts while the loader waits. The
-    // outcome of the cycle it set off; false when none ran.
-    static bool tick(TThreadLoadTransactions &t, const QList<bool> &cycles) {
-        const qsizetype before = cycles.size();
-        for (int i = 0; i < 200 && cycles.size() == before; ++i) {
-            t.MyResume();
-            QTest::qWait(25);
+    // The owner's timer: a tick only counts while the loader waits. Whether
+    // the one cycle it set off went through; none when none ran. A cycle
+    // posts its report before it waits again, so once the loader waits the
+    // report of a cycle that has just ended is delivered before any further
+    // wake-up: the tick never starts a second cycle behind the test's back.
+    static std::optional<bool> cycle(TThreadLoadTransactions &t, const Heard &heard) {
+        const qsizetype before = heard.cycles.size();
+        const QDeadlineTimer deadline(kCycleWaitMs);
+        while (heard.cycles.size() == before && !deadline.hasExpired()) {
+            if (t.isWaiting()) {
+                QCoreApplication::sendPostedEvents();
+                if (heard.cycles.size() == before)
+                    t.MyResume();
+            }
+            QTest::qWait(10);
         }
-        return cycles.size() > before && cycles.last();
+        if (heard.cycles.size() == before)
+            return std::nullopt;
+        return heard.cycles.last();
+    }
+    // True when a cycle ran and went through.
+    static bool tick(TThreadLoadTransactions &t, const Heard &heard) {
+        return cycle(t, heard).value_or(false);
+    }
+
+    // The sessions whose statement the server holds in a trigger's sleep;
+    // none when the server could not be asked.
+    std::optional<QList<qint64>> heldStatements() {
+        QList<QSqlRecord> rows;
+        if (!m->select(QStringLiteral("select id from information_schema.processlist "
+                                      "where db = '%1' and state = 'User sleep'")
+                           .arg(m->databaseName()),
+                       &rows))
+            return std::nullopt;
+        QList<qint64> ids;
+        for (const QSqlRecord &r : rows)
+            ids << r.value(0).toLongLong();
+        return ids;
     }
 
 private slots:
@@ -133,24 +192,14 @@ private slots:
                         "3;" + today("00:00:02") + ";55;1;1;0;;;0;0;15"});
 
         TThreadLoadTransactions t(QStringLiteral("12"), configFile());
-        QStringList shown;
-        QList<bool> cycles;
-        connect(&t, &TThreadLoadTransactions::errorMessage, this,
-                [&](const QString &text) { shown << text; });
-        connect(&t, &TThreadLoadTransactions::cycleFinished, this, [&](bool ok) { cycles << ok; });
+        Heard heard(t);
+        const QStringList &shown = heard.texts;
         const QString workingFolder = QDir::currentPath();
         t.start(QThread::LowPriority);
-        // The owner's timer: a tick only counts while the loader waits.
-        const auto tick = [&] {
-            const qsizetype before = cycles.size();
-            for (int i = 0; i < 200 && cycles.size() == before; ++i) {
-                t.MyResume();
-                QTest::qWait(25);
-            }
-            return cycles.size() > before ? cycles.last() : false;
-        };
+        const auto tick = [&] { return cycle(t, heard); };
+        const std::optional<bool> failed(false), done(true);
 
-        QVERIFY(!tick());
+        QCOMPARE(tick(), failed);
         QCOMPARE(shown.size(), 1);
         QVERIFY2(shown[0].startsWith(QStringLiteral("Ошибка выполнения запроса\n\r")),
                  qPrintable(shown[0]));
@@ -158,12 +207,12 @@ private slots:
         QCOMPARE(count("ChequeList"), 0);
         QCOMPARE(count("cheques"), 0);
 
-        QVERIFY(!tick()); // the same failure again: not shown again
+        QCOMPARE(tick(), failed); // the same failure again: not shown again
         QCOMPARE(shown.size(), 1);
         QVERIFY(t.isRunning());
 
         QVERIFY(m->exec(QStringLiteral("drop trigger refuse")));
-        QVERIFY(tick());
+        QCOMPARE(tick(), done);
         QCOMPARE(count("ChequeList"), 1);
         QCOMPARE(count("cheques"), 2);
         QCOMPARE(shown.size(), 1);
@@ -175,7 +224,7 @@ private slots:
                            "'refused by the test'; end if")));
         writeTodaysLog({"4;" + today("00:01:01") + ";11;1;2;0;'BAD';x;5;1;0",
                         "5;" + today("00:01:02") + ";55;1;2;0;;;0;0;5"});
-        QVERIFY(!tick());
+        QCOMPARE(tick(), failed);
         QCOMPARE(shown.size(), 2);
         QCOMPARE(count("ChequeList"), 1);
 
@@ -197,14 +246,11 @@ private slots:
                         "5;" + today("00:00:05") + ";11;1;3;0;'B1';x;10;1;0",
                         "6;" + today("00:00:06") + ";55;1;3;0;;;0;0;10"});
         TThreadLoadTransactions t(QStringLiteral("12"), configFile());
-        QStringList texts;
-        QList<bool> cycles;
-        connect(&t, &TThreadLoadTransactions::errorMessage, this,
-                [&](const QString &text) { texts << text; });
-        connect(&t, &TThreadLoadTransactions::cycleFinished, this, [&](bool ok) { cycles << ok; });
+        Heard heard(t);
+        const QStringList &texts = heard.texts;
         t.start(QThread::LowPriority);
-        QVERIFY(tick(t, cycles));
-        QVERIFY(tick(t, cycles));
+        QVERIFY(tick(t, heard));
+        QVERIFY(tick(t, heard));
         t.stop();
         const QString file = tovirel::loader::logFileName(QDate::currentDate());
         const QString day = QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"));
@@ -243,15 +289,11 @@ private slots:
         TThreadLoadTransactions t(QStringLiteral("12"), configFile());
         // The owner's timer takes this.
         QCOMPARE(t.interval, interval);
-        QStringList texts;
-        QList<bool> cycles;
-        connect(&t, &TThreadLoadTransactions::errorMessage, this,
-                [&](const QString &text) { texts << text; });
-        connect(&t, &TThreadLoadTransactions::cycleFinished, this, [&](bool ok) { cycles << ok; });
+        Heard heard(t);
         t.start(QThread::LowPriority);
-        QVERIFY(tick(t, cycles));
-        QVERIFY(tick(t, cycles));
-        QCOMPARE(texts, shown);
+        QVERIFY(tick(t, heard));
+        QVERIFY(tick(t, heard));
+        QCOMPARE(heard.texts, shown);
         QCOMPARE(count("ChequeList"), 1);
         t.stop();
     }
@@ -280,19 +322,16 @@ private slots:
             QVERIFY(QDir(dir->path()).mkdir(QStringLiteral("temp.sqlite")));
         }
         QStringList texts;
-        QList<bool> cycles;
         {
             TThreadLoadTransactions t(QStringLiteral("12"), configFile());
-            connect(&t, &TThreadLoadTransactions::errorMessage, this,
-                    [&](const QString &text) { texts << text; });
-            connect(&t, &TThreadLoadTransactions::cycleFinished, this,
-                    [&](bool ok) { cycles << ok; });
+            Heard heard(t);
             t.start(QThread::LowPriority);
-            const bool first = tick(t, cycles);
-            const bool second = tick(t, cycles);
+            const bool first = tick(t, heard);
+            const bool second = tick(t, heard);
             t.stop();
             QVERIFY(first);
             QVERIFY(second);
+            texts = heard.texts;
         }
         QCOMPARE(count("ChequeList"), 1);
         QCOMPARE(count("cheques"), 1);
@@ -302,6 +341,55 @@ private slots:
             QVERIFY(file.open(QIODevice::ReadOnly));
             QCOMPARE(file.readAll(), damage);
         }
+    }
+
+    // A stop while the server holds the cycle's statement (a lock, a
+    // server that stopped answering; here a trigger's sleep of a minute)
+    // cuts the cycle short: stop() returns without waiting for the
+    // statement, the cycle reports a failure, its transaction goes with the
+    // link, and the next loader uploads the cheque once.
+    void stopCutsACycleHeldByTheServerShort() {
+        writeConfig(QStringLiteral("3"));
+        QVERIFY2(m->exec(QStringLiteral(
+                     "create trigger slow before insert on cheques for each row do sleep(60)")),
+                 qPrintable(m->errorString()));
+        writeTodaysLog({"1;" + today("00:00:01") + ";11;1;1;0;'B1';x;10;1;0",
+                        "2;" + today("00:00:02") + ";55;1;1;0;;;0;0;10"});
+        {
+            TThreadLoadTransactions t(QStringLiteral("12"), configFile());
+            Heard heard(t);
+            t.start(QThread::LowPriority);
+            QTRY_VERIFY_WITH_TIMEOUT(t.isWaiting(), kCycleWaitMs);
+            t.MyResume();
+            QTRY_COMPARE_WITH_TIMEOUT(heldStatements().value_or(QList<qint64>()).size(), 1,
+                                      kCycleWaitMs);
+            QElapsedTimer clock;
+            clock.start();
+            t.stop();
+            // Half the sleep: a stop that waited for the statement takes all of it.
+            QVERIFY2(clock.elapsed() < 30000, qPrintable(QString::number(clock.elapsed())));
+            QVERIFY(t.isFinished());
+            QTRY_COMPARE_WITH_TIMEOUT(heard.cycles, QList<bool>{false}, kCycleWaitMs);
+            QCOMPARE(count("ChequeList"), 0);
+            QCOMPARE(count("cheques"), 0);
+        }
+        // The server's side of the cut link: the server ends it by itself
+        // once it sees the link gone (between slices of the sleep); here it
+        // is ended at once, rolled back, before the trigger can be dropped.
+        for (const qint64 id : heldStatements().value_or(QList<qint64>()))
+            m->exec(QStringLiteral("kill %1").arg(id)); // it may have ended meanwhile
+        QTRY_VERIFY_WITH_TIMEOUT(heldStatements() == QList<qint64>(), kCycleWaitMs);
+        QCOMPARE(count("ChequeList"), 0);
+        QCOMPARE(count("cheques"), 0);
+
+        QVERIFY(m->exec(QStringLiteral("drop trigger slow")));
+        TThreadLoadTransactions next(QStringLiteral("12"), configFile());
+        Heard heard(next);
+        next.start(QThread::LowPriority);
+        QVERIFY(tick(next, heard));
+        next.stop();
+        QCOMPARE(count("ChequeList"), 1);
+        QCOMPARE(count("cheques"), 1);
     }
 
     void stopEndsAWaitingLoaderPromptly() {

@@ -6,6 +6,7 @@
 // midnights, another pharmacy). Message boxes are captured.
 #include "CentralFixture.h"
 #include "Controls.h"
+#include "QueuedSpy.h"
 #include "LoaderFixture.h"
 #include "TestProgram.h"
 #include "logic/Contrast.h"
@@ -33,8 +34,8 @@
 #include <QHeaderView>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
@@ -336,8 +337,8 @@ private slots:
             log.write(CycleFixture::toCp1251(l) + "\r\n");
         log.close();
 
-        QSignalSpy cycles(prog.program().mainForm->workstation().loader(),
-                          &TThreadLoadTransactions::cycleFinished);
+        tovirel::test::QueuedSpy cycles(prog.program().mainForm->workstation().loader(),
+                                        &TThreadLoadTransactions::cycleFinished);
         // A click while the loader is not yet waiting is not remembered.
         QTRY_VERIFY_WITH_TIMEOUT(
             (QTest::mouseClick(control<QPushButton>(sales, "Button3"), Qt::LeftButton),

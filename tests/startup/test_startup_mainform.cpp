@@ -1,6 +1,7 @@
 // The program's start-up, showing, menus and shutdown, offscreen with the
 // fake platform; the message boxes are captured instead of shown.
 #include "Controls.h"
+#include "QueuedSpy.h"
 #include "TestProgram.h"
 #include "database/CentralConnection.h"
 #include "program/Program.h"
@@ -18,7 +19,6 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
-#include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSystemTrayIcon>
 #include <QTableView>
@@ -369,7 +369,8 @@ private slots:
         TMainForm *f = p->mainForm.get();
         QVERIFY(f->workstation().loader()->isRunning());
         prog->boxes.boxes.clear(); // what the other windows' creation said
-        QSignalSpy cycles(f->workstation().loader(), &TThreadLoadTransactions::cycleFinished);
+        tovirel::test::QueuedSpy cycles(f->workstation().loader(),
+                                        &TThreadLoadTransactions::cycleFinished);
         // It waits for its first wake-up; a wake-up before it waits is not kept.
         QTRY_VERIFY_WITH_TIMEOUT((f->workstation().wakeLoader(), cycles.count() > 0), 20000);
 

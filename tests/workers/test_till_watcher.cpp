@@ -78,6 +78,7 @@ class TestTillWatcher : public QObject {
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<TThreadQuery> m_watcher;
+    std::unique_ptr<QObject> m_polls; // receives m_watcher's poll counts
     QStringList m_reports;
     int m_good = 0, m_failed = 0;
 
@@ -91,7 +92,11 @@ class TestTillWatcher : public QObject {
         m_watcher = std::make_unique<TThreadQuery>(config);
         QCOMPARE(m_watcher->interval, kPollMs);
         m_watcher->setHandOff(this, [this](const QString &code) { m_reports << code; });
-        connect(m_watcher.get(), &TThreadQuery::cycleFinished, this,
+        // Through a receiver of this watcher's own: the poll counts it still
+        // has on their way when it goes are dropped with the receiver, not
+        // counted as the next test's polls.
+        m_polls = std::make_unique<QObject>();
+        connect(m_watcher.get(), &TThreadQuery::cycleFinished, m_polls.get(),
                 [this](bool ok) { ++(ok ? m_good : m_failed); });
         m_watcher->start(QThread::LowPriority);
     }
@@ -109,7 +114,10 @@ private slots:
         m_reports.clear();
         m_good = m_failed = 0;
     }
-    void cleanup() { m_watcher.reset(); }
+    void cleanup() {
+        m_watcher.reset();
+        m_polls.reset();
+    }
 
     void settingsAndTheirDefaults() {
         const QString config = m_dir->filePath(QStringLiteral("Config.ini"));

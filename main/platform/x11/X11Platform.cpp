@@ -98,8 +98,10 @@ QString xErrorText(const xcb_generic_error_t *e) {
 } // namespace
 
 X11Platform::X11Platform(QObject *parent) : Platform(parent) {
-    if (auto *x11 =
-            qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr) {
+    // qGuiApp casts blindly, and a program without a display (a test's own
+    // process among them) runs a plain QCoreApplication.
+    auto *gui = qobject_cast<QGuiApplication *>(QCoreApplication::instance());
+    if (auto *x11 = gui ? gui->nativeInterface<QNativeInterface::QX11Application>() : nullptr) {
         m_connection = x11->connection();
         if (m_connection) {
             const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data;
