@@ -159,7 +159,10 @@ TCatalogPanes::TCatalogPanes(Workstation &workstation, QWidget *form, QGroupBox 
     connect(FiltrTuneEdit, &QLineEdit::textChanged, this, &TCatalogPanes::FiltrTuneEditChange);
 
     connect(FDQuery1, &db::Query::currentChanged, this, &TCatalogPanes::MainDataSourceDataChange);
-    connect(FDQuery1, &db::Query::currentChanged, this, [this] { m_rowsOutlivedLink = false; });
+    connect(FDQuery1, &db::Query::currentChanged, this, [this] {
+        m_rowsOutlivedLink = false;
+        ++m_moves;
+    });
     const auto outlived = [this] { m_rowsOutlivedLink = true; };
     connect(workstation.central(), &db::Connection::error, this, outlived);
     connect(workstation.central(), &db::Connection::lost, this, outlived);
@@ -248,6 +251,7 @@ bool stampStillCurrent(db::Connection *connection, db::TableStamp &stamp,
 struct CatalogAnswer {
     bool reached = false; // the link opened
     bool current = false; // the rows held are still those of the server
+    quint64 movesAtAsk = 0; // the catalog's moves when it was asked for
     db::TableStamp stamp;
     db::Rows rows;
 };
@@ -277,6 +281,7 @@ void TCatalogPanes::ReloadCatalog() {
 void TCatalogPanes::askForCatalog(bool haveRows) {
     auto answer = std::make_shared<CatalogAnswer>();
     answer->stamp = m_stamp;
+    answer->movesAtAsk = m_moves;
     const QStringList lines = windows::sql::catalog();
     // The worker's link follows the window's settings as they are now.
     const db::CentralConnection::Setup setup = m_workstation.central()->setup();
@@ -347,15 +352,22 @@ void TCatalogPanes::catalogArrived(Answer &answer, const std::optional<db::DbErr
             showDbError(m_form, *error, db::DbError::Execute);
         return;
     }
+    // Where the pharmacist moved (by key, click or type-ahead) while the
+    // answer was on its way stays: the answer must not take the row back.
+    const bool movedMeanwhile = m_moves != answer.movesAtAsk;
     if (answer.current) {
         m_stamp = answer.stamp;
         if (m_rowsOutlivedLink) {
             // The panes that follow the catalog closed with the link: they
-            // follow its first row again, as after a load.
-            FDQuery1->setCurrentRow(0);
+            // follow again, the first row as after a load, or the row moved
+            // to meanwhile (while away, a move asked nothing).
+            if (!movedMeanwhile)
+                FDQuery1->setCurrentRow(0);
             MainDataSourceDataChange();
         }
     } else {
+        const QString movedTo =
+            movedMeanwhile ? FDQuery1->text(QStringLiteral("code")) : QString();
         const QStringList lines = windows::sql::catalog();
         if (FDQuery1->sqlLines() != lines) {
             FDQuery1->clearSql();
@@ -365,6 +377,11 @@ void TCatalogPanes::catalogArrived(Answer &answer, const std::optional<db::DbErr
         m_stamp = {};
         FDQuery1->adoptRows(std::move(answer.rows.fields), std::move(answer.rows.cells));
         m_stamp = answer.stamp;
+        if (!movedTo.isEmpty()) {
+            const int row = FDQuery1->find(QStringLiteral("code"), movedTo);
+            if (row > 0)
+                FDQuery1->setCurrentRow(row);
+        }
         m_loadedAt = QDateTime::currentDateTime();
         saveCatalog();
         FormatTable();

@@ -182,4 +182,7 @@ private:
     // the catalog since: the next showing starts at the first row, as a
     // fresh load would.
     bool m_rowsOutlivedLink = false;
+    // Moves of the catalog's row, counted so that an answer can tell whether
+    // the pharmacist moved while it was on its way.
+    quint64 m_moves = 0;
 };

@@ -483,6 +483,57 @@ private slots:
     // not wanted, and when it comes it binds nothing and shows no box. Put
     // away by the hot key instead, the window keeps its panes: the answer
     // binds, without a box, and the rows are there at the next showing.
+    // Rows the pharmacist moved to while the catalog's answer was on its way
+    // stay, also when the showing before found the server away; the panes
+    // then follow that product.
+    void movesWhileTheCatalogWaitsStay() {
+        db::Query *catalog = form->catalog->FDQuery1;
+        grid::DBGrid *g = control<grid::DBGrid>(form, "MainGrid");
+        catalog->setCurrentRow(0);
+        settle();
+        const auto pressHotKey = [this] {
+            return prog.platform().pressHotKey(form->workstation().mainHotKey());
+        };
+        QTest::keyClick(g, Qt::Key_Escape);
+        QVERIFY(!form->isVisible());
+        // A showing whose connect Escape cut short leaves the catalog away.
+        proxy->stall();
+        QVERIFY(pressHotKey());
+        QVERIFY(form->catalog->loading());
+        QTest::keyClick(g, Qt::Key_Escape);
+        // A connect still in its handshake is not cut: it ends at its own
+        // time-out.
+        QTRY_VERIFY_WITH_TIMEOUT(!form->catalog->loading(), 20000);
+        QVERIFY(form->catalog->serverAway());
+
+        for (const bool awayBefore : {true, false}) {
+            QVERIFY(pressHotKey());
+            QVERIFY(form->isVisible());
+            QVERIFY(form->catalog->loading());
+            QSignalSpy settled(form->catalog, &TCatalogPanes::catalogSettled);
+            QTest::keyClick(g, Qt::Key_Down);
+            QTest::keyClick(g, Qt::Key_Down);
+            const int movedTo = awayBefore ? 2 : 4;
+            QCOMPARE(catalog->currentRow(), movedTo);
+            const QString product = catalog->text(QStringLiteral("code"));
+            proxy->resume();
+            QTRY_VERIFY_WITH_TIMEOUT(!form->catalog->loading(), 10000);
+            QVERIFY(!form->catalog->serverAway());
+            QCOMPARE(catalog->currentRow(), movedTo);
+            QCOMPARE(catalog->text(QStringLiteral("code")), product);
+            QTRY_VERIFY_WITH_TIMEOUT(!settled.isEmpty(), 5000);
+            settle();
+            QCOMPARE(settled.last().at(0).toString(), product);
+            QCOMPARE(catalog->currentRow(), movedTo);
+            QVERIFY(m_boxes.boxes.isEmpty());
+            // Put away by Escape with the server answering, then hung again.
+            QTest::keyClick(g, Qt::Key_Escape);
+            QVERIFY(!form->isVisible());
+            proxy->stall();
+        }
+        proxy->resume();
+    }
+
     void anAnswerAfterTheWindowWasPutAway() {
         chooseProduct(QStringLiteral("100"));
         QSignalSpy loads(analogs(), &db::Query::opened);
