@@ -98,6 +98,14 @@ void Query::setParamAt(int index, const QVariant &value) {
     m_values.insert(m_parsed.nameKeys[index], normalised(value));
 }
 
+void Query::setStatement(const Statement &statement) {
+    clearSql();
+    for (const QString &line : statement.lines)
+        addSql(line);
+    for (const auto &[name, value] : statement.params)
+        setParamValue(name, value);
+}
+
 void Query::clearParams() {
     m_values.clear();
 }

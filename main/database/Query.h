@@ -29,6 +29,15 @@ public:
         : std::runtime_error(QStringLiteral("Field '%1' not found").arg(name).toStdString()) {}
 };
 
+// A statement's text and bound values as plain data, to carry to a worker's
+// thread: the worker reads the rows on its own link, and the window's query
+// takes the same text and values with them, so that it says what its rows
+// are of.
+struct Statement {
+    QStringList lines;
+    QList<QPair<QString, QVariant>> params; // bound as setParamValue binds
+};
+
 // A statement and, once opened, all of its rows, held in memory.
 //
 //   Query q(&connection);
@@ -70,6 +79,8 @@ public:
     void setParamValue(const QString &name, const QVariant &value);
     void setParamAt(int index, const QVariant &value);
     void clearParams();
+    // Takes a statement's text and values in place of what it had (closed).
+    void setStatement(const Statement &statement);
 
     // Runs a statement that returns rows and fetches all of them; the first
     // row becomes current. Throws DbError (Connect when the connection could

@@ -1,6 +1,7 @@
 #include "database/StatementRunner.h"
 
 #include "database/Connection.h"
+#include "database/Query.h"
 
 #include <QMetaObject>
 #include <QMutex>
@@ -239,6 +240,13 @@ bool StatementRunner::stopWithin(int ms) {
     // runs.
     m_worker = nullptr;
     return false;
+}
+
+void readRows(Connection &link, const Statement &statement, Rows *rows) {
+    Query q(&link);
+    q.setStatement(statement);
+    q.open();
+    q.takeRows(&rows->fields, &rows->cells);
 }
 
 } // namespace tovirel::db

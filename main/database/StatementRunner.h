@@ -24,6 +24,11 @@ struct Rows {
     Columns cells;
 };
 
+struct Statement;
+
+// Runs a statement on a worker's link and takes its rows into *rows.
+void readRows(Connection &link, const Statement &statement, Rows *rows);
+
 // Runs the statements of one link on a thread of its own, so that the
 // user-interface thread never waits for a server. The thread makes its own
 // connection (a Qt SQL connection belongs to the thread that made it) with

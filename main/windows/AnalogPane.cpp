@@ -147,7 +147,11 @@ void TAnalogPane::GetAnalog(const QString &code, int AnalogType) {
         return;
     m_settled = true;
     m_asked = asked;
-    const QStringList lines = windows::sql::analogs();
+    const db::Statement statement{windows::sql::analogs(),
+                                  {{QStringLiteral("code"), asked.code},
+                                   {QStringLiteral("apt"), asked.apt},
+                                   {QStringLiteral("srok"), asked.srok},
+                                   {QStringLiteral("AnalogType"), asked.kind}}};
     struct Answer {
         bool reached = false; // the link opened
         db::Rows rows;
@@ -156,20 +160,12 @@ void TAnalogPane::GetAnalog(const QString &code, int AnalogType) {
     QPointer<TAnalogPane> self(this);
     m_workstation.centralRunner()->read(
         kAnalogsPane,
-        [answer, lines, asked](db::Connection &link) {
+        [answer, statement](db::Connection &link) {
             link.open();
             answer->reached = true;
-            db::Query q(&link);
-            for (const QString &line : lines)
-                q.addSql(line);
-            q.setParam(QStringLiteral("code"), asked.code);
-            q.setParam(QStringLiteral("apt"), asked.apt);
-            q.setParamValue(QStringLiteral("srok"), asked.srok);
-            q.setParamValue(QStringLiteral("AnalogType"), asked.kind);
-            q.open();
-            q.takeRows(&answer->rows.fields, &answer->rows.cells);
+            db::readRows(link, statement, &answer->rows);
         },
-        [self, answer, lines, asked](const std::optional<db::DbError> &error) {
+        [self, answer, statement, asked](const std::optional<db::DbError> &error) {
             if (!self)
                 return;
             TAnalogPane &pane = *self;
@@ -200,13 +196,7 @@ void TAnalogPane::GetAnalog(const QString &code, int AnalogType) {
                 return;
             }
             db::Query *q = pane.AnalogFDQuery;
-            q->clearSql();
-            for (const QString &line : lines)
-                q->addSql(line);
-            q->setParam(QStringLiteral("code"), asked.code);
-            q->setParam(QStringLiteral("apt"), asked.apt);
-            q->setParamValue(QStringLiteral("srok"), asked.srok);
-            q->setParamValue(QStringLiteral("AnalogType"), asked.kind);
+            q->setStatement(statement);
             {
                 // The grid follows the new rows; that is no selection of the user's.
                 const QScopedValueRollback binding(pane.m_binding, true);

@@ -484,24 +484,17 @@ void TCatalogPanes::GetNomenklatura(std::function<void()> then) {
     // Without the server the batches stay empty, without a box per move.
     if (m_away)
         return;
-    const QStringList lines = windows::sql::nomenklatura();
-    const QString apt = m_workstation.session().AptNumber();
-    const QString code = FDQuery1->text(QStringLiteral("code"));
+    const db::Statement statement{
+        windows::sql::nomenklatura(),
+        {{QStringLiteral("apt_number"), m_workstation.session().AptNumber()},
+         {QStringLiteral("code"), FDQuery1->text(QStringLiteral("code"))}}};
     auto rows = std::make_shared<db::Rows>();
     // A later move supersedes this one: only the batches of the product
     // the catalog is on come back.
     m_workstation.centralRunner()->read(
         kBatchesPane,
-        [rows, lines, apt, code](db::Connection &link) {
-            db::Query q(&link);
-            for (const QString &line : lines)
-                q.addSql(line);
-            q.setParam(QStringLiteral("apt_number"), apt);
-            q.setParam(QStringLiteral("code"), code);
-            q.open();
-            q.takeRows(&rows->fields, &rows->cells);
-        },
-        [this, rows, lines, apt, code, then = std::move(then)](
+        [rows, statement](db::Connection &link) { db::readRows(link, statement, rows.get()); },
+        [this, rows, statement, then = std::move(then)](
             const std::optional<db::DbError> &error) {
             if (error) {
                 // The batches of the product before are not this one's.
@@ -516,11 +509,7 @@ void TCatalogPanes::GetNomenklatura(std::function<void()> then) {
                 }
                 return;
             }
-            FDQueryNomenklatura->clearSql();
-            for (const QString &line : lines)
-                FDQueryNomenklatura->addSql(line);
-            FDQueryNomenklatura->setParam(QStringLiteral("apt_number"), apt);
-            FDQueryNomenklatura->setParam(QStringLiteral("code"), code);
+            FDQueryNomenklatura->setStatement(statement);
             FDQueryNomenklatura->adoptRows(std::move(rows->fields), std::move(rows->cells));
             if (!FDQueryNomenklatura->isEmpty())
                 FormatTableNomenklatura();

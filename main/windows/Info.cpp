@@ -164,9 +164,11 @@ void TInfoForm::Timer1Timer() {
 void TInfoForm::FindinAnotherApt(const QString &code) {
     if (code.isEmpty())
         return;
-    const QStringList lines = windows::sql::otherPharmacies();
-    const QString apt = m_workstation.session().AptNumber();
-    const QString aptName = logic::namePattern(m_workstation.ownName());
+    const db::Statement statement{
+        windows::sql::otherPharmacies(),
+        {{QStringLiteral("code"), code},
+         {QStringLiteral("apt"), m_workstation.session().AptNumber()},
+         {QStringLiteral("apt_name"), logic::namePattern(m_workstation.ownName())}}};
     // The product shown when the look-up was asked: once another is shown,
     // the answer is not its own.
     const QString shown = m_workstation.currentProduct();
@@ -174,29 +176,15 @@ void TInfoForm::FindinAnotherApt(const QString &code) {
     QPointer<TInfoForm> self(this);
     m_workstation.centralRunner()->read(
         kOthersPane,
-        [rows, lines, code, apt, aptName](db::Connection &link) {
-            db::Query q(&link);
-            for (const QString &line : lines)
-                q.addSql(line);
-            q.setParam(QStringLiteral("code"), code);
-            q.setParam(QStringLiteral("apt"), apt);
-            q.setParam(QStringLiteral("apt_name"), aptName);
-            q.open();
-            q.takeRows(&rows->fields, &rows->cells);
-        },
-        [self, rows, lines, code, apt, aptName, shown](const std::optional<db::DbError> &error) {
+        [rows, statement](db::Connection &link) { db::readRows(link, statement, rows.get()); },
+        [self, rows, statement, shown](const std::optional<db::DbError> &error) {
             if (!self || self->m_workstation.currentProduct() != shown)
                 return;
             try {
                 if (error)
                     throw *error;
                 db::Query *q = self->m_another.AnotherAptQuery;
-                q->clearSql();
-                for (const QString &line : lines)
-                    q->addSql(line);
-                q->setParam(QStringLiteral("code"), code);
-                q->setParam(QStringLiteral("apt"), apt);
-                q->setParam(QStringLiteral("apt_name"), aptName);
+                q->setStatement(statement);
                 q->adoptRows(std::move(rows->fields), std::move(rows->cells));
 
                 db::MemRecord *record = self->CDS;

@@ -94,8 +94,10 @@ bool TMainTill::addingRejection() const {
 }
 
 void TMainTill::OpenTillProduct(const QString &tillCode) {
-    const QStringList lines = windows::sql::tillCode();
-    const QString apt = m_workstation.session().AptNumber();
+    const db::Statement statement{
+        windows::sql::tillCode(),
+        {{QStringLiteral("code_part"), tillCode},
+         {QStringLiteral("apt_number"), m_workstation.session().AptNumber()}}};
     const db::CentralConnection::Setup setup = m_workstation.central()->setup();
     auto rows = std::make_shared<db::Rows>();
     // On the worker: a server that hangs holds neither the window nor the
@@ -104,27 +106,17 @@ void TMainTill::OpenTillProduct(const QString &tillCode) {
     // that opens when the server answers.
     m_workstation.centralRunner()->read(
         kTillPane,
-        [rows, lines, setup, tillCode, apt](db::Connection &link) {
+        [rows, statement, setup](db::Connection &link) {
             if (auto *central = qobject_cast<db::CentralConnection *>(&link))
                 central->follow(setup);
-            db::Query q(&link);
-            for (const QString &line : lines)
-                q.addSql(line);
-            q.setParam(QStringLiteral("code_part"), tillCode);
-            q.setParam(QStringLiteral("apt_number"), apt);
-            q.open();
-            q.takeRows(&rows->fields, &rows->cells);
+            db::readRows(link, statement, rows.get());
         },
-        [this, rows, lines, tillCode, apt](const std::optional<db::DbError> &error) {
+        [this, rows, statement](const std::optional<db::DbError> &error) {
             if (error) {
                 showDbError(m_form, *error, db::DbError::Execute);
                 return;
             }
-            FDQuery3->clearSql();
-            for (const QString &line : lines)
-                FDQuery3->addSql(line);
-            FDQuery3->setParam(QStringLiteral("code_part"), tillCode);
-            FDQuery3->setParam(QStringLiteral("apt_number"), apt);
+            FDQuery3->setStatement(statement);
             FDQuery3->adoptRows(std::move(rows->fields), std::move(rows->cells));
             try {
                 openFound();

@@ -50,12 +50,11 @@ ReportLoad::ReportLoad(Workstation &workstation, QString pane, db::Query *query,
 
 void ReportLoad::run(const QStringList &lines, const Params &params, std::function<void()> bound,
                      std::function<void(const db::DbError &)> failed) {
-    // The statement replaced: the query closes and the grid empties now.
-    m_query->clearSql();
-    for (const QString &line : lines)
-        m_query->addSql(line);
+    db::Statement statement{lines, {}};
     for (const auto &[name, value] : params)
-        m_query->setParam(name, value);
+        statement.params.append({name, value});
+    // The statement replaced: the query closes and the grid empties now.
+    m_query->setStatement(statement);
 
     auto rows = std::make_shared<db::Rows>();
     // The worker's link follows the window's settings as they are now.
@@ -63,16 +62,10 @@ void ReportLoad::run(const QStringList &lines, const Params &params, std::functi
     QPointer<ReportLoad> self(this);
     m_workstation.centralRunner()->read(
         m_pane,
-        [rows, lines, params, setup](db::Connection &link) {
+        [rows, statement, setup](db::Connection &link) {
             if (auto *central = qobject_cast<db::CentralConnection *>(&link))
                 central->follow(setup);
-            db::Query q(&link);
-            for (const QString &line : lines)
-                q.addSql(line);
-            for (const auto &[name, value] : params)
-                q.setParam(name, value);
-            q.open();
-            q.takeRows(&rows->fields, &rows->cells);
+            db::readRows(link, statement, rows.get());
         },
         [self, rows, bound = std::move(bound),
          failed = std::move(failed)](const std::optional<db::DbError> &error) {

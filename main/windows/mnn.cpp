@@ -35,16 +35,8 @@ const QString kInnPane = QStringLiteral("inn search");
 const QString kInnProductsPane = QStringLiteral("inn products");
 
 // A list's statement as the worker runs it: the rows it read come back.
-StatementRunner::Job rowsOf(const QStringList &lines, const QString &param, const QString &value,
-                            std::shared_ptr<db::Rows> rows) {
-    return [lines, param, value, rows](db::Connection &link) {
-        db::Query q(&link);
-        for (const QString &line : lines)
-            q.addSql(line);
-        q.setParam(param, value);
-        q.open();
-        q.takeRows(&rows->fields, &rows->cells);
-    };
+StatementRunner::Job rowsOf(const db::Statement &statement, std::shared_ptr<db::Rows> rows) {
+    return [statement, rows](db::Connection &link) { db::readRows(link, statement, rows.get()); };
 }
 
 // What fails here goes to the general error report.
@@ -205,12 +197,13 @@ void TMnnForm::Search() {
     SearchPause->stop();
     StatementRunner *runner = m_workstation.centralRunner();
     runner->cancel(kInnProductsPane);
-    const QStringList lines = windows::sql::innSearch();
-    const QString name = QLatin1Char('%') + text + QLatin1Char('%');
+    const db::Statement statement{windows::sql::innSearch(),
+                                  {{QStringLiteral("name"),
+                                    QString(QLatin1Char('%') + text + QLatin1Char('%'))}}};
     auto rows = std::make_shared<db::Rows>();
     QPointer<TMnnForm> self(this);
-    runner->read(kInnPane, rowsOf(lines, QStringLiteral("name"), name, rows),
-                 [self, lines, name, rows](const std::optional<db::DbError> &error) {
+    runner->read(kInnPane, rowsOf(statement, rows),
+                 [self, statement, rows](const std::optional<db::DbError> &error) {
                      if (!self)
                          return;
                      self->showLoading();
@@ -220,10 +213,7 @@ void TMnnForm::Search() {
                              q->close();
                              throw *error;
                          }
-                         q->clearSql();
-                         for (const QString &line : lines)
-                             q->addSql(line);
-                         q->setParam(QStringLiteral("name"), name);
+                         q->setStatement(statement);
                          {
                              const QScopedValueRollback loading(self->m_loading, true);
                              q->adoptRows(std::move(rows->fields), std::move(rows->cells));
@@ -258,13 +248,14 @@ void TMnnForm::Timer1Timer() {
 }
 
 void TMnnForm::LoadProducts(std::function<void()> then) {
-    const QStringList lines = windows::sql::innProducts();
-    const QString inn = MNNFDQuery->text(QStringLiteral("code"));
+    const db::Statement statement{
+        windows::sql::innProducts(),
+        {{QStringLiteral("code_mnn"), MNNFDQuery->text(QStringLiteral("code"))}}};
     auto rows = std::make_shared<db::Rows>();
     QPointer<TMnnForm> self(this);
     m_workstation.centralRunner()->read(
-        kInnProductsPane, rowsOf(lines, QStringLiteral("code_mnn"), inn, rows),
-        [self, lines, inn, rows, then = std::move(then)](const std::optional<db::DbError> &error) {
+        kInnProductsPane, rowsOf(statement, rows),
+        [self, statement, rows, then = std::move(then)](const std::optional<db::DbError> &error) {
             if (!self)
                 return;
             self->showLoading();
@@ -274,10 +265,7 @@ void TMnnForm::LoadProducts(std::function<void()> then) {
                     q->close();
                     throw *error;
                 }
-                q->clearSql();
-                for (const QString &line : lines)
-                    q->addSql(line);
-                q->setParam(QStringLiteral("code_mnn"), inn);
+                q->setStatement(statement);
                 {
                     const QScopedValueRollback loading(self->m_loading, true);
                     q->adoptRows(std::move(rows->fields), std::move(rows->cells));
