@@ -98,13 +98,7 @@ class TestAnalogs : public QObject {
                                                                  {"DataBase", "timeout", "30"}});
     }
     // Until the worker has done everything asked of it before now.
-    void workerCaughtUp() {
-        bool done = false;
-        form->workstation().centralRunner()->read(
-            QStringLiteral("probe"), [](db::Connection &) {},
-            [&done](const std::optional<db::DbError> &) { done = true; });
-        QTRY_VERIFY_WITH_TIMEOUT(done, 10000);
-    }
+    void workerCaughtUp() { QVERIFY(prog.centralWorkerCaughtUp()); }
     QLabel *loadingLabel() { return control<QLabel>(form, "AnalogLoadingLabel"); }
     db::Query *analogs() { return pane->AnalogFDQuery; }
     // Clicks a product's row in the catalog and waits until both pauses have

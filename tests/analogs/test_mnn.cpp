@@ -77,13 +77,7 @@ class TestMnn : public QObject {
         prog.writeConfig(test::counterKeys(through) + ConfigKeys{{"DataBase", "timeout", "30"}});
     }
     // Until the worker has done everything asked of it before now.
-    void workerCaughtUp() {
-        bool done = false;
-        form->workstation().centralRunner()->read(
-            QStringLiteral("probe"), [](db::Connection &) {},
-            [&done](const std::optional<db::DbError> &) { done = true; });
-        QTRY_VERIFY_WITH_TIMEOUT(done, 10000);
-    }
+    void workerCaughtUp() { QVERIFY(prog.centralWorkerCaughtUp()); }
     db::Query *catalog() { return form->catalog->FDQuery1; }
     QString catalogCode() { return catalog()->text(QStringLiteral("code")); }
     void catalogTo(const QString &code) {

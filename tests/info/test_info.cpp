@@ -122,13 +122,7 @@ class TestInfo : public QObject {
                                                                  {"DataBase", "timeout", "30"}});
     }
     // Until the worker has done everything asked of it before now.
-    void workerCaughtUp() {
-        bool done = false;
-        form->workstation().centralRunner()->read(
-            QStringLiteral("probe"), [](db::Connection &) {},
-            [&done](const std::optional<db::DbError> &) { done = true; });
-        QTRY_VERIFY_WITH_TIMEOUT(done, 10000);
-    }
+    void workerCaughtUp() { QVERIFY(prog.centralWorkerCaughtUp()); }
     // Until the nomenclature's pause has run out and the panes it refreshes
     // (the analogs, the shown details) have their answers.
     void panesFollowed() {

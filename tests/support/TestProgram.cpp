@@ -1,6 +1,10 @@
 #include "TestProgram.h"
 
+#include "app/Workstation.h"
+#include "database/StatementRunner.h"
 #include "ui/Application.h"
+
+#include <QTest>
 
 namespace tovirel::test {
 
@@ -39,6 +43,15 @@ void TestProgram::stop() {
 void TestProgram::resetPlatform() {
     m_program.reset();
     m_platform = std::make_unique<FakePlatform>();
+}
+
+bool TestProgram::centralWorkerCaughtUp(int timeoutMs) const {
+    // A job of its own queued behind the others: its answer comes after theirs.
+    auto done = std::make_shared<bool>(false);
+    workstation().centralRunner()->read(
+        QStringLiteral("probe"), [](db::Connection &) {},
+        [done](const std::optional<db::DbError> &) { *done = true; });
+    return QTest::qWaitFor([&] { return *done; }, timeoutMs);
 }
 
 } // namespace tovirel::test

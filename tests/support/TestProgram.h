@@ -50,6 +50,9 @@ public:
     FakePlatform &platform() const { return *m_platform; }
     // A new platform in place of the old (the program must have ended).
     void resetPlatform();
+    // Waits until the central link's worker has done everything asked of it
+    // before now; false after the time-out.
+    bool centralWorkerCaughtUp(int timeoutMs = 10000) const;
 
     CapturingMessageBoxes boxes;
 
