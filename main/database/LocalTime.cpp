@@ -1,15 +1,18 @@
 #include "database/LocalTime.h"
 
-#include <cstdlib>
+#include <QByteArray>
+#include <QtGlobal>
+
 #include <ctime>
-#include <string>
 
 namespace tovirel::db {
 
 void readLocalTimeZoneOnce(const char *zoneFile) {
 #if defined(__GLIBC__)
-    if (std::getenv("TZ") == nullptr) {
-        ::setenv("TZ", (std::string(":") + zoneFile).c_str(), 0);
+    // Through Qt's environment calls, which hold the lock Qt's own readers
+    // of the environment take (the test runner's watchdog thread is one).
+    if (!qEnvironmentVariableIsSet("TZ")) {
+        qputenv("TZ", QByteArray(":") + zoneFile);
         ::tzset();
     }
 #else

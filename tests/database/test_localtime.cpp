@@ -6,7 +6,7 @@
 #include <QFile>
 #include <QTest>
 
-#include <cstdlib>
+#include <ctime>
 
 namespace {
 // A zone without summer time, five hours east of UTC, so that a conversion
@@ -24,7 +24,9 @@ private slots:
     }
 
     void anUnsetTzNamesTheFileAndLocalTimesFollowIt() {
-        ::unsetenv("TZ");
+        // Qt's calls, not the C library's: the test runner's watchdog reads
+        // the environment on its own thread under Qt's lock.
+        qunsetenv("TZ");
         ::tzset();
         tovirel::db::readLocalTimeZoneOnce(kZone);
         QCOMPARE(qgetenv("TZ"), QByteArray(":") + kZone);
@@ -36,7 +38,7 @@ private slots:
     }
 
     void aTzThatIsSetIsLeftAlone() {
-        ::setenv("TZ", "UTC", 1);
+        qputenv("TZ", "UTC");
         ::tzset();
         tovirel::db::readLocalTimeZoneOnce(kZone);
         QCOMPARE(qgetenv("TZ"), QByteArray("UTC"));
