@@ -129,7 +129,7 @@ void Columns::reset(int columns) {
     m_rows = 0;
 }
 
-void Columns::markRow(Column &c, bool null) {
+[[gnu::always_inline]] inline void Columns::markRow(Column &c, bool null) {
     if ((c.rows & 63) == 0)
         c.nulls.push_back(0);
     if (null)
@@ -171,27 +171,80 @@ void Columns::rehash(Column &c, std::size_t size) {
 }
 
 namespace {
-// A value's bytes hashed word by word with a 64-bit multiply: the
-// dictionary's columns ask once a row, and their values are short.
-std::size_t hashBytes(const char *data, std::size_t size) {
-    std::uint64_t h = 0x9E3779B97F4A7C15ull ^ size;
-    std::size_t i = 0;
-    for (; i + 8 <= size; i += 8) {
-        std::uint64_t w;
-        std::memcpy(&w, data + i, 8);
-        h = (h ^ w) * 0xBF58476D1CE4E5B9ull;
-        h ^= h >> 31;
-    }
-    if (i < size) {
-        std::uint64_t w = 0;
-        std::memcpy(&w, data + i, size - i);
-        h = (h ^ w) * 0x94D049BB133111EBull;
-        h ^= h >> 31;
-    }
-    h ^= h >> 32;
-    h *= 0xD6E8FEB86659FD93ull;
-    return std::size_t(h ^ (h >> 32));
+
+std::uint64_t load8(const char *p) {
+    std::uint64_t w;
+    std::memcpy(&w, p, 8);
+    return w;
 }
+std::uint64_t load4(const char *p) {
+    std::uint32_t w;
+    std::memcpy(&w, p, 4);
+    return w;
+}
+
+// Both halves of the 128-bit product folded: every bit of each factor
+// reaches the result.
+std::uint64_t mix(std::uint64_t a, std::uint64_t b) {
+#ifdef __SIZEOF_INT128__
+    __extension__ typedef unsigned __int128 Wide;
+    const Wide r = static_cast<Wide>(a) * b;
+    return std::uint64_t(r) ^ std::uint64_t(r >> 64);
+#else
+    const std::uint64_t r = (a ^ (a >> 29)) * (b | 1);
+    return r ^ (r >> 32) ^ b;
+#endif
+}
+
+constexpr std::uint64_t kSeed0 = 0xA0761D6478BD642Full;
+constexpr std::uint64_t kSeed1 = 0xE7037ED1A0B428DBull;
+constexpr std::uint64_t kSeed2 = 0x8EBC6AF09C88C6E3ull;
+
+// A value's bytes hashed sixteen at a time with a wide multiply: the
+// dictionary's columns ask once a row, and their values are short. Every
+// byte counts; a short value is read as two words that may overlap.
+std::size_t hashBytes(const char *data, std::size_t size) {
+    std::uint64_t a, b;
+    std::uint64_t seed = kSeed0 ^ size;
+    if (size <= 16) {
+        if (size >= 8) {
+            a = load8(data);
+            b = load8(data + size - 8);
+        } else if (size >= 4) {
+            a = load4(data);
+            b = load4(data + size - 4);
+        } else if (size > 0) {
+            const auto *u = reinterpret_cast<const unsigned char *>(data);
+            a = (std::uint64_t(u[0]) << 16) | (std::uint64_t(u[size >> 1]) << 8) | u[size - 1];
+            b = 0;
+        } else {
+            a = b = 0;
+        }
+    } else {
+        std::size_t i = 0;
+        for (; i + 16 < size; i += 16)
+            seed = mix(load8(data + i) ^ kSeed1, load8(data + i + 8) ^ seed);
+        a = load8(data + size - 16);
+        b = load8(data + size - 8);
+    }
+    return std::size_t(mix(kSeed1 ^ size, mix(a ^ kSeed1, b ^ seed) ^ kSeed2));
+}
+
+// Whether two runs of size bytes agree; short ones without a call.
+bool sameBytes(const char *x, const char *y, std::size_t size) {
+    if (size >= 8 && size <= 16)
+        return load8(x) == load8(y) && load8(x + size - 8) == load8(y + size - 8);
+    if (size >= 4 && size < 8)
+        return load4(x) == load4(y) && load4(x + size - 4) == load4(y + size - 4);
+    if (size < 4) {
+        for (std::size_t i = 0; i < size; ++i)
+            if (x[i] != y[i])
+                return false;
+        return true;
+    }
+    return std::memcmp(x, y, size) == 0;
+}
+
 } // namespace
 
 void Columns::rehashBytes(Column &c, std::size_t size) {
@@ -216,8 +269,7 @@ bool Columns::knownBytes(Column &c, const char *data, std::size_t size) {
         const std::uint32_t begin = i ? c.rawEnds[i - 1] : 0;
         // An empty value may lie at the start of bytes never allocated,
         // where memcmp may not be handed the null pointer even for no bytes.
-        if (c.rawEnds[i] - begin == size &&
-            (size == 0 || std::memcmp(c.raw.data() + begin, data, size) == 0)) {
+        if (c.rawEnds[i] - begin == size && (size == 0 || sameBytes(c.raw.data() + begin, data, size))) {
             c.codes.push_back(c.rawCodes[i]);
             return true;
         }
@@ -431,28 +483,36 @@ void Columns::appendText(int column, QStringView text) {
 }
 
 // Into a byte a unit at o (room for one a byte), by the column's table.
+// A character the table has no byte for yet (never one below 0x80): its
+// byte, or 0 when the table is full.
+[[gnu::noinline]] unsigned char Columns::newByte(Column &c, char16_t u) {
+    if (c.page.size() >= 128)
+        return 0;
+    const auto b = static_cast<unsigned char>(0x80 + c.page.size());
+    c.page.push_back(u);
+    c.byteOf[u] = b;
+    return b;
+}
+
+// Into a byte a unit at o (room for one a byte), by the column's table. The
+// table's address is held apart, so that the bytes written are not taken
+// to change it.
 struct Columns::NarrowSink {
     Column &c;
     unsigned char *o;
+    const unsigned char *table;
     void ascii(const unsigned char *s, int n) {
         std::memcpy(o, s, 8);
         o += n;
     }
     void ascii1(unsigned char b) { *o++ = b; }
     bool unit(char16_t u) {
-        const unsigned char b = c.byteOf[u];
-        if (b == 0) [[unlikely]]
-            return newUnit(u);
-        *o++ = b;
-        return true;
-    }
-    // A character the table has no byte for yet (never one below 0x80).
-    [[gnu::noinline]] bool newUnit(char16_t u) {
-        if (c.page.size() >= 128)
-            return false;
-        const auto b = static_cast<unsigned char>(0x80 + c.page.size());
-        c.page.push_back(u);
-        c.byteOf[u] = b;
+        unsigned char b = table[u];
+        if (b == 0) [[unlikely]] {
+            b = newByte(c, u);
+            if (b == 0)
+                return false;
+        }
         *o++ = b;
         return true;
     }
@@ -464,7 +524,7 @@ void Columns::appendUtf8(int column, const char *data, std::size_t size) {
     // Straight into the column: no copy of the text on the way.
     if (c.kind == Column::Kind::Narrow && !c.byteOf.empty()) {
         const std::size_t at = c.narrow.size();
-        NarrowSink sink{c, c.narrow.extend(size)};
+        NarrowSink sink{c, c.narrow.extend(size), c.byteOf.data()};
         if (decodeWellFormedUtf8(bytes, size, sink)) {
             c.narrow.truncate(std::size_t(sink.o - c.narrow.data()));
             c.ends.push_back(std::uint32_t(c.narrow.size()));

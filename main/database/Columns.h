@@ -107,6 +107,7 @@ private:
     static QStringView narrowEntry(const Column &c, std::size_t row, QString &scratch,
                                    qsizetype limit = -1);
     struct NarrowSink;
+    static unsigned char newByte(Column &c, char16_t u);
     void pushDict(Column &c, QStringView text);
     static void rehash(Column &c, std::size_t size);
     static void widenCodes(Column &c);
