@@ -19,15 +19,22 @@
 
 namespace tovirel::test {
 
-// The first column whose title reads title. The run stops, saying why, when
-// none does: a test that reads no column shows nothing.
-inline int columnOf(const QAbstractItemView *view, const QString &title) {
+// The first column whose title reads title; -1 when none does.
+inline int findColumn(const QAbstractItemView *view, const QString &title) {
     const QAbstractItemModel *m = view->model();
     for (int c = 0; c < m->columnCount(); ++c)
         if (m->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString() == title)
             return c;
-    qFatal("%s has no column titled %s", qPrintable(view->objectName()), qPrintable(title));
     return -1;
+}
+
+// The same, for a column that must be there. The run stops, saying why, when
+// none is: a test that reads no column shows nothing.
+inline int columnOf(const QAbstractItemView *view, const QString &title) {
+    const int c = findColumn(view, title);
+    if (c < 0)
+        qFatal("%s has no column titled %s", qPrintable(view->objectName()), qPrintable(title));
+    return c;
 }
 
 inline int rowCount(const QAbstractItemView *view) { return view->model()->rowCount(); }
