@@ -51,8 +51,14 @@ public:
     // The product the window was opened for; the showing fills it on the
     // left to six characters, in place.
     QString code;
+    // The same, for whoever reads it.
+    const QString &productCode() const { return code; }
     // The pricing state and rules; the loads below fill it.
     tovirel::logic::Pricing pricing;
+    // The pricing state as the loads left it, for whoever reads it.
+    const tovirel::logic::Pricing &pricingRules() const { return pricing; }
+    // The clock the expiry discount reads today from.
+    void setClock(tovirel::logic::Pricing::ClockFn clock) { pricing.setClock(std::move(clock)); }
 
     // Components on the accounting connection.
     tovirel::db::OdbcConnection *FDConnection1 = nullptr;
