@@ -70,6 +70,23 @@ inline int rowOf(const QAbstractItemView *view, const QString &title, const QStr
     return -1;
 }
 
+// In a list of one record, a row per field with its label on the left: the
+// row labelled label. The run stops, saying why, when none is.
+inline int labelledRow(const QAbstractItemView *view, const QString &label) {
+    const QAbstractItemModel *m = view->model();
+    for (int r = 0; r < m->rowCount(); ++r)
+        if (m->headerData(r, Qt::Vertical, Qt::DisplayRole).toString() == label)
+            return r;
+    qFatal("%s has no row labelled %s", qPrintable(view->objectName()), qPrintable(label));
+    return -1;
+}
+
+// What the row labelled label shows beside its label.
+inline QString labelledText(const QAbstractItemView *view, const QString &label) {
+    const QAbstractItemModel *m = view->model();
+    return m->data(m->index(labelledRow(view, label), 0), Qt::DisplayRole).toString();
+}
+
 // Puts the view on row, its whole row selected, as the arrow keys do: in the
 // column it stands in, or the first shown one.
 inline void setCurrentRow(QTableView *view, int row) {
