@@ -238,6 +238,10 @@ bool TMainForm::serverAway() const {
     return catalog->serverAway();
 }
 
+QDateTime TMainForm::catalogReadAt() const {
+    return catalog->catalogStamp().now;
+}
+
 int TMainForm::sellFirstRow() const {
     return catalog->sellFirstRow();
 }

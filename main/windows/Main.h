@@ -5,6 +5,7 @@
 #include "windows/MainHotKeys.h"
 #include "windows/Window.h"
 
+#include <QDateTime>
 #include <QMainWindow>
 #include <QPoint>
 #include <QString>
@@ -93,6 +94,8 @@ public:
     // The central server could not be reached; the catalog shows the rows
     // kept from the last load.
     bool serverAway() const;
+    // The server's time the catalog's rows held were read under.
+    QDateTime catalogReadAt() const;
     // The batch to sell first among the nomenclature's rows, -1 for none.
     int sellFirstRow() const;
     // Where the window is shown next; x is -1 before its first showing.
