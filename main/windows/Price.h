@@ -53,6 +53,8 @@ public:
     QString code;
     // The same, for whoever reads it.
     const QString &productCode() const { return code; }
+    // On its own: the product the next showing is for.
+    void setProductCode(const QString &product) { code = product; }
     // The pricing state and rules; the loads below fill it.
     tovirel::logic::Pricing pricing;
     // The pricing state as the loads left it, for whoever reads it.
