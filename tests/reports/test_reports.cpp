@@ -8,6 +8,7 @@
 #include "Controls.h"
 #include "GridRows.h"
 #include "QueuedSpy.h"
+#include "ReadOnlyFolder.h"
 #include "LoaderFixture.h"
 #include "TestProgram.h"
 #include "logic/Contrast.h"
@@ -32,6 +33,7 @@
 #include <QScopeGuard>
 #include <QProcess>
 #include <QDateEdit>
+#include <QDir>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QPushButton>
@@ -447,14 +449,25 @@ private slots:
                 QVERIFY2(text.contains(field.simplified()), qPrintable(field));
 
         // A file that cannot be written is told, and nothing claims success.
-        QVERIFY(!sales->Export->saveTo(prog.filePath(QStringLiteral("нет/такой.csv"))));
-        QCOMPARE(m_boxes.boxes.size(), 1);
-        QCOMPARE(m_boxes.boxes.first().icon, MessageBoxes::Icon::Error);
-        QVERIFY(m_boxes.boxes.first().text.startsWith(QStringLiteral("Не удалось записать файл")));
-        m_boxes.boxes.clear();
-        QVERIFY(!sales->Export->saveTo(prog.filePath(QStringLiteral("нет/такой.pdf"))));
-        QCOMPARE(m_boxes.boxes.size(), 1);
-        m_boxes.boxes.clear();
+        const QString locked = prog.filePath(QStringLiteral("закрыто"));
+        QVERIFY(QDir().mkpath(locked));
+        for (const QString &filter :
+             {QStringLiteral("Таблица CSV (*.csv)"), QStringLiteral("Документ PDF (*.pdf)")}) {
+            const QString name = locked + QStringLiteral("/такой") +
+                                 (filter.contains(QStringLiteral("csv")) ? ".csv" : ".pdf");
+            {
+                const test::ReadOnlyFolder readOnly(locked);
+                QVERIFY(!readOnly.writable());
+                answerFileDialog(name, filter);
+                QTest::mouseClick(control<QPushButton>(sales, "SaveButton"), Qt::LeftButton);
+            }
+            QVERIFY(!QFile::exists(name));
+            QCOMPARE(m_boxes.boxes.size(), 1);
+            QCOMPARE(m_boxes.boxes.first().icon, MessageBoxes::Icon::Error);
+            QVERIFY2(m_boxes.boxes.first().text.startsWith(QStringLiteral("Не удалось записать файл")),
+                     qPrintable(m_boxes.boxes.first().text));
+            m_boxes.boxes.clear();
+        }
 
         // No report built (the box's click drops the last one): said, no file.
         setCleared(true);
