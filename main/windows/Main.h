@@ -38,18 +38,10 @@ public:
 
     tovirel::Workstation &workstation() const { return m_workstation; }
 
-    // Components.
-    tovirel::grid::DBGrid *MainGrid = nullptr;
     // The catalog and nomenclature panes.
     TCatalogPanes *catalog = nullptr;
-    // The position information panel and the detailed information's filling.
-    TPrepInfoPanel *prepInfo = nullptr;
-    // The analogs of the catalog's product.
-    TAnalogPane *analogs = nullptr;
     // The hot keys, the screen corner, Escape and the companion windows.
     TMainHotKeys *hotKeys = nullptr;
-    // The wish list and the till's products.
-    TMainTill *till = nullptr;
 
     void FormShow();
 
@@ -116,6 +108,14 @@ signals:
     void averageChequeAsked();
 
 private:
+    // Components.
+    tovirel::grid::DBGrid *MainGrid = nullptr;
+    // The position information panel and the detailed information's filling.
+    TPrepInfoPanel *prepInfo = nullptr;
+    // The analogs of the catalog's product.
+    TAnalogPane *analogs = nullptr;
+    // The wish list and the till's products.
+    TMainTill *till = nullptr;
     // Controls.
     QGroupBox *CatalogBox = nullptr;
     QGroupBox *NomenklaturaBox = nullptr;
