@@ -616,7 +616,13 @@ void TCatalogPanes::MainGridKeyDown(int key) {
 void TCatalogPanes::MainGridKeyPress(QChar key) {
     const char16_t c = key.unicode();
     if (c == 43) {
-        if (!FDQuery1->isEmpty() && !FDQueryNomenklatura->isEmpty() &&
+        // Only the product's own batches say it is missing: right after a
+        // move, and for as long as the server keeps its batches, the pane
+        // still holds the product's before.
+        const QString product =
+            FDQuery1->isEmpty() ? QString() : FDQuery1->text(QStringLiteral("code"));
+        if (!product.isEmpty() && !FDQueryNomenklatura->isEmpty() &&
+            FDQueryNomenklatura->text(QStringLiteral("code")) == product &&
             FDQueryNomenklatura->text(QStringLiteral("price")).isEmpty())
             emit rejectionAsked(m_workstation.session().AptNumber(),
                                 FDQuery1->text(QStringLiteral("code")));
