@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
@@ -148,6 +149,11 @@ struct DayLog {
 
 LogContent readLog(const QDir &dir, const QString &name, bool finished) {
     QFile file(dir.filePath(name));
+    // Only a file is a log: opening a pipe waits for a writer without end,
+    // and a device may never end.
+    if (!QFileInfo(file).isFile())
+        throw LocalFailure{QStringLiteral("Журнал кассы не читается\n\r") + file.fileName() +
+                           QStringLiteral(": это не файл")};
     if (!file.open(QIODevice::ReadOnly))
         throw LocalFailure{QStringLiteral("Журнал кассы не читается\n\r") + file.fileName() +
                            QStringLiteral(": ") + file.errorString()};
