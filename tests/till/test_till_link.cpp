@@ -7,6 +7,7 @@
 #include "Controls.h"
 #include "TestProgram.h"
 #include "database/MemRecord.h"
+#include "grid/DBGrid.h"
 #include "grid/VertGrid.h"
 #include "program/Program.h"
 #include "ui/MessageBoxes.h"
@@ -326,7 +327,12 @@ private slots:
     void aTillReportWithTheCatalogClosedOnlyKeepsTheCode() {
         TInfoForm *info = prog.program().infoForm.get();
         info->hide();
-        form->workstation().central()->close();
+        if (!form->isVisible()) {
+            form->show();
+            QTRY_VERIFY(!form->catalog->loading());
+        }
+        QTest::keyClick(control<grid::DBGrid>(form, "MainGrid"), Qt::Key_Escape);
+        QVERIFY(!form->isVisible());
         QVERIFY(!form->workstation().central()->isOpen());
         tillReport("121");
         QCOMPARE(form->tillProduct(), QStringLiteral("12"));
