@@ -304,8 +304,7 @@ void TConfigForm::PharmaciesCame(const std::optional<tovirel::db::DbError> &erro
         // A failed connect tells its own text; a failed statement is told
         // as a failed connect too.
         if (creation)
-            showDbError(this, *error,
-                        reached ? std::optional(db::DbError::Connect) : std::nullopt);
+            showDbError(this, *error, reached ? std::optional(db::DbError::Connect) : std::nullopt);
         if (display)
             reportError(std::make_exception_ptr(*error));
         return;

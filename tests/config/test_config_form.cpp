@@ -87,11 +87,12 @@ class TestConfigForm : public QObject {
     // the server cannot say.
     int sessions() {
         bool ok = false;
-        const int n = f.mysql
-                          .scalar(QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST "
-                                                 "WHERE USER = %1")
-                                      .arg(test::sqlString(f.user)))
-                          .toInt(&ok);
+        const int n =
+            f.mysql
+                .scalar(QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST "
+                                       "WHERE USER = %1")
+                            .arg(test::sqlString(f.user)))
+                .toInt(&ok);
         return ok ? n : -1;
     }
     grid::LookupCombo *pharmacy() const {
@@ -588,8 +589,7 @@ private slots:
         control<QLineEdit>(form, "IntervalTransEdit")->setText(QStringLiteral("4000"));
         control<QLineEdit>(form, "IntLogTran")->setText(QStringLiteral("700000"));
         control<QLineEdit>(form, "kassa_num")->setText(QStringLiteral("3"));
-        auto *bad = form->findChild<QLineEdit *>(field);
-        QVERIFY(bad);
+        auto *bad = control<QLineEdit>(form, qPrintable(field));
         bad->setText(QStringLiteral("12a"));
         const int srokBefore = main->workstation().session().srok();
         // Keys the file did not have before the save.
@@ -670,8 +670,7 @@ private slots:
         QVERIFY2(prog->boxes.boxes.isEmpty(), qPrintable(boxes()));
         const QString before = readAll(ini());
         control<QLineEdit>(form, "AptNumberEdit")->setText(QStringLiteral("13"));
-        auto *edit = form->findChild<QLineEdit *>(field);
-        QVERIFY(edit);
+        auto *edit = control<QLineEdit>(form, qPrintable(field));
         edit->setText(text);
         control<QPushButton>(form, "Button1")->click();
         if (refusal.isEmpty()) {
