@@ -817,6 +817,7 @@ private slots:
         QVERIFY(!list()->isOpen());
         caughtUp();
         proxy->stall();
+        const int connections = proxy->connections();
         form->show();
         QVERIFY(form->isVisible());
         QCOMPARE(pharmacy()->count(), 3);
@@ -828,7 +829,10 @@ private slots:
         }
         QVERIFY2(prog->boxes.boxes.isEmpty(), qPrintable(boxes()));
 
-        // The server goes away: the connect that waited on it fails.
+        // The server goes away once the list's connect waits on it (one cut
+        // in its handshake could be left waiting for its own time-out), and
+        // the connect fails.
+        QTRY_VERIFY(proxy->connections() > connections);
         proxy.reset();
         caughtUp();
         if (closed) {
