@@ -28,6 +28,7 @@
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include <optional>
 
@@ -373,7 +374,7 @@ private slots:
     void anEmptyPasswordSavesNothingYetAppliesNumberAndThreshold() {
         start();
         form->show();
-        main->catalog->FDQuery1->close();
+        control<grid::DBGrid>(main, "MainGrid")->dataset()->close();
         const QString before = readAll(ini());
         control<QLineEdit>(form, "PassEdit")->clear();
         control<QLineEdit>(form, "AptNumberEdit")->setText(QStringLiteral("13"));
@@ -391,8 +392,8 @@ private slots:
         QCOMPARE(srokChanged.size(), 1);
         QCOMPARE(srokChanged.first().first().toInt(), 90);
         // The product list is loaded again, by the worker.
-        QTRY_VERIFY(!main->catalog->loading());
-        QVERIFY(main->catalog->FDQuery1->isOpen());
+        QTRY_VERIFY(!main->catalogLoading());
+        QVERIFY(control<grid::DBGrid>(main, "MainGrid")->dataset()->isOpen());
         QCOMPARE(main->windowTitle(), QStringLiteral("Tovirel   v.1.50 Аптека 12, Ленина"));
         QVERIFY(!form->isVisible());
     }
@@ -419,12 +420,12 @@ private slots:
         });
         start();
         main->show();
-        QTRY_VERIFY(!main->catalog->loading());
+        QTRY_VERIFY(!main->catalogLoading());
         QCOMPARE(control<grid::DBGrid>(main, "MainGrid")->model()->rowCount(), 2);
         // The panes that follow the catalog's first row (on the window's
         // own link) have followed it before the table is held.
         QTest::qWait(600);
-        main->catalog->Timer2->stop();
+        control<QTimer>(main, "Timer2")->stop();
         QVERIFY(f.mysql.exec(QStringLiteral("LOCK TABLES products WRITE")));
         QVERIFY(f.mysql.exec(QStringLiteral("insert into products (code,name) values ('3','Цитрамон')")));
 
@@ -435,17 +436,17 @@ private slots:
         control<QPushButton>(form, "Button1")->click();
         QVERIFY(!form->isVisible());
         QCOMPARE(stored("Apteka", "kassa_num"), QStringLiteral("5"));
-        QVERIFY(main->catalog->loading());
+        QVERIFY(main->catalogLoading());
         QCOMPARE(control<grid::DBGrid>(main, "MainGrid")->model()->rowCount(), 2);
         QTest::qWait(300);
-        QVERIFY(main->catalog->loading());
+        QVERIFY(main->catalogLoading());
         if (escape) {
             QTest::keyClick(control<grid::DBGrid>(main, "MainGrid"), Qt::Key_Escape);
             QVERIFY(!main->isVisible());
         }
         QVERIFY2(prog->boxes.boxes.isEmpty(), qPrintable(boxes()));
         QVERIFY(f.mysql.exec(QStringLiteral("UNLOCK TABLES")));
-        QTRY_VERIFY_WITH_TIMEOUT(!main->catalog->loading(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!main->catalogLoading(), 15000);
         QCOMPARE(control<grid::DBGrid>(main, "MainGrid")->model()->rowCount(), 3);
         QCOMPARE(main->isVisible(), !escape);
         QVERIFY2(prog->boxes.boxes.isEmpty(), qPrintable(boxes()));
