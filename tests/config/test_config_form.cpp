@@ -374,7 +374,7 @@ private slots:
     void anEmptyPasswordSavesNothingYetAppliesNumberAndThreshold() {
         start();
         form->show();
-        control<grid::DBGrid>(main, "MainGrid")->dataset()->close();
+        main->catalog->FDQuery1->close();
         const QString before = readAll(ini());
         control<QLineEdit>(form, "PassEdit")->clear();
         control<QLineEdit>(form, "AptNumberEdit")->setText(QStringLiteral("13"));
@@ -393,7 +393,7 @@ private slots:
         QCOMPARE(srokChanged.first().first().toInt(), 90);
         // The product list is loaded again, by the worker.
         QTRY_VERIFY(!main->catalogLoading());
-        QVERIFY(control<grid::DBGrid>(main, "MainGrid")->dataset()->isOpen());
+        QVERIFY(main->catalog->FDQuery1->isOpen());
         QCOMPARE(main->windowTitle(), QStringLiteral("Tovirel   v.1.50 Аптека 12, Ленина"));
         QVERIFY(!form->isVisible());
     }
