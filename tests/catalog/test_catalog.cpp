@@ -399,7 +399,7 @@ private slots:
     // the first row and refills the panes after the pause.
     void closingTheConnectionKeepsTheCatalogAlone() {
         openProduct(QStringLiteral("12"));
-        form->workstation().central()->close();
+        QTest::keyClick(control<grid::DBGrid>(form, "MainGrid"), Qt::Key_Escape);
         QCOMPARE(rowCount(catalog()), 15);
         QCOMPARE(control<grid::DBGrid>(form, "MainGrid")->model()->rowCount(), 15);
         QVERIFY(!batches()->dataset()->isOpen());

@@ -389,7 +389,12 @@ private slots:
     void aTillReportWithTheCatalogClosedOnlyKeepsTheCode() {
         TInfoForm *info = prog.program().infoForm.get();
         info->hide();
-        form->workstation().central()->close();
+        if (!form->isVisible()) {
+            form->show();
+            QTRY_VERIFY(!form->catalogLoading());
+        }
+        QTest::keyClick(control<grid::DBGrid>(form, "MainGrid"), Qt::Key_Escape);
+        QVERIFY(!form->isVisible());
         QVERIFY(!form->workstation().central()->isOpen());
         tillReport("121");
         QCOMPARE(form->tillProduct(), QStringLiteral("12"));
