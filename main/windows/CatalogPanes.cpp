@@ -411,21 +411,6 @@ void TCatalogPanes::catalogArrived(Answer &answer, const std::optional<db::DbErr
     emit catalogBound();
 }
 
-bool TCatalogPanes::reachServer() {
-    try {
-        m_workstation.central()->open();
-    } catch (const db::DbError &e) {
-        // The box once per outage, not at every showing or move.
-        if (!m_away)
-            showDbError(m_form, e);
-        setAway(true);
-        return false;
-    }
-    if (m_away)
-        setAway(false);
-    return true;
-}
-
 void TCatalogPanes::setAway(bool away) {
     m_away = away;
     if (away && !FDQuery1->isEmpty()) {
@@ -435,10 +420,6 @@ void TCatalogPanes::setAway(bool away) {
     } else {
         AwayLabel->hide();
     }
-}
-
-bool TCatalogPanes::catalogCurrent() {
-    return stampStillCurrent(m_workstation.central(), m_stamp);
 }
 
 namespace {

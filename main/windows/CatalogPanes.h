@@ -52,10 +52,6 @@ public:
     // Asks the worker for the catalog's rows whatever the server's stamp
     // says (the settings were saved); the rows held stay until they come.
     void ReloadCatalog();
-    // The rows held still are those of the server's products table: asks
-    // the server for the table's change stamp. False also when the stamp
-    // cannot be read.
-    bool catalogCurrent();
     // The central server could not be reached, and the catalog shows the
     // rows kept from the last load; the panes that need the server stay
     // empty until it answers again.
@@ -165,9 +161,6 @@ private:
     int m_sellFirstRow = -1;
     // The filter's text has been read in the Russian layout since it began.
     bool m_latinLayout = false;
-    // Connects; on failure enters the away state, showing the error box
-    // only when it was not in it yet. True when the link is open.
-    bool reachServer();
     void saveCatalog();
     void setAway(bool away);
     void showLoading();

@@ -744,7 +744,10 @@ private slots:
     }
 
     void keysDoNothingWithAnEmptyCatalog() {
+        // As Escape leaves it: no link to the server.
         form->workstation().central()->close();
+        form->workstation().centralRunner()->closeLink();
+        QTRY_COMPARE(f.sessions(), 0);
         catalog()->dataset()->close();
         Timer1Quiet();
         const QList<int> keys = {Qt::Key_F12, Qt::Key_Plus, Qt::Key_Return, Qt::Key_Backspace,
@@ -762,7 +765,7 @@ private slots:
         QTest::qWait(500); // a pending pause finds nothing to load
         QVERIFY(!batches()->dataset()->isOpen());
         QVERIFY(!form->batchesLoading());
-        QVERIFY(!form->workstation().central()->isOpen());
+        QCOMPARE(f.sessions(), 0); // nothing asked the server
         QVERIFY(m_boxes.boxes.isEmpty());
     }
 

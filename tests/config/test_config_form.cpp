@@ -84,18 +84,7 @@ class TestConfigForm : public QObject {
             caughtUp();
     }
     void caughtUp() { QVERIFY(prog->centralWorkerCaughtUp()); }
-    // The program's sessions on the central server (its account's); -1 when
-    // the server cannot say.
-    int sessions() {
-        bool ok = false;
-        const int n =
-            f.mysql
-                .scalar(QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST "
-                                       "WHERE USER = %1")
-                            .arg(test::sqlString(f.user)))
-                .toInt(&ok);
-        return ok ? n : -1;
-    }
+    int sessions() { return f.sessions(); }
     grid::LookupCombo *pharmacy() const {
         return control<grid::LookupCombo>(form, "DBLookupComboboxEh1");
     }

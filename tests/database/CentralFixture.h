@@ -28,6 +28,17 @@ struct CentralFixture {
         return s;
     }
     void configure(db::CentralConnection &c) const { c.setSettings(settings()); }
+    // The account's sessions on the server (the program's links); -1 when
+    // the server cannot say.
+    int sessions() {
+        bool ok = false;
+        const int n = mysql
+                          .scalar(QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST "
+                                                 "WHERE USER = %1")
+                                      .arg(sqlString(user)))
+                          .toInt(&ok);
+        return ok ? n : -1;
+    }
     // Ends a session from outside, as a server restart or a timeout would.
     bool kill(qint64 sessionId) {
         return mysql.exec(QStringLiteral("KILL CONNECTION %1").arg(sessionId));

@@ -198,13 +198,12 @@ private slots:
         QCOMPARE(prog->platform().beeps, 0);
     }
 
-    void escapeInAnyControlHidesAndClosesTheConnection() {
+    void escapeInAnyControlHides() {
         main->show();
         QVERIFY(main->movesTracked());
         QTest::keyClick(control<grid::DBGrid>(main, "MainGrid"), Qt::Key_Escape);
         QVERIFY(!main->isVisible());
         QVERIFY(!main->movesTracked());
-        QVERIFY(!main->workstation().central()->isOpen());
         // Other keys are the controls' own.
         main->show();
         QTest::keyClick(control<grid::DBGrid>(main, "MainGrid"), Qt::Key_A);

@@ -602,7 +602,6 @@ private slots:
         sales->show();
         QTest::keyClick(control<grid::DBGrid>(main, "MainGrid"), Qt::Key_Escape);
         QVERIFY(!main->isVisible());
-        QVERIFY(!main->workstation().central()->isOpen());
         QVERIFY(sales->isVisible());
         QCOMPARE(test::rowCount(salesGrid()), rows);
         QVERIFY(control<grid::DBGrid>(sales, "SalesGrid")->footerShown());

@@ -4,6 +4,7 @@
 #include "QueuedSpy.h"
 #include "TestProgram.h"
 #include "database/CentralConnection.h"
+#include "database/StatementRunner.h"
 #include "program/Program.h"
 #include "settings/IniFile.h"
 #include "settings/Keys.h"
@@ -97,13 +98,12 @@ private slots:
 
         QVERIFY(prog->platform().pointerWatchRunning()); // Conf/mouseHook defaults to on
 
-        // Set up with the unscrambled default password, not opened.
+        // Set up with the unscrambled default password.
         const QSqlDatabase db = f->workstation().central()->database();
         QCOMPARE(db.hostName(), keys::defaultServerA());
         QCOMPARE(db.databaseName(), "tovirel");
         QCOMPARE(db.userName(), "analog");
         QCOMPARE(db.password(), keys::defaultPassword());
-        QVERIFY(!f->workstation().central()->isOpen());
 
         // Created and started; with no till configured its body has nothing to do.
         QVERIFY(f->workstation().loader());
@@ -400,7 +400,6 @@ private slots:
         QVERIFY(!f->close());
         QVERIFY(!f->isVisible());
         QVERIFY(!f->movesTracked());
-        QVERIFY(!f->workstation().central()->isOpen());
         QVERIFY(prog->platform().pointerWatchRunning());
         QVERIFY(loader && f->workstation().loader() == loader); // not stopped, not freed
         QVERIFY(!Application::instance()->terminated());
@@ -436,7 +435,7 @@ private slots:
             QVERIFY(prog->platform().pointerWatchRunning());
             QCOMPARE(ws.session().AptNumber(), "8");
             QCOMPARE(ws.central()->database().databaseName(), "tovirel");
-            QVERIFY(!ws.central()->isOpen());
+            QVERIFY(!ws.centralRunner()->workerStarted()); // nothing asked of the server
             QVERIFY(ws.loader());
             QCOMPARE(ws.loader()->aptNumber(), "8");
             QVERIFY(ws.loaderTimer()->isActive());

@@ -395,7 +395,7 @@ private slots:
         }
         QTest::keyClick(control<grid::DBGrid>(form, "MainGrid"), Qt::Key_Escape);
         QVERIFY(!form->isVisible());
-        QVERIFY(!form->workstation().central()->isOpen());
+        QTRY_COMPARE(f.sessions(), 0); // Escape ended the link
         tillReport("121");
         QCOMPARE(form->tillProduct(), QStringLiteral("12"));
         QVERIFY(!info->isVisible());
