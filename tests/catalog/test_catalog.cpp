@@ -422,9 +422,8 @@ private slots:
     // when the server answers.
     void thePanesOfTheProductBeforeGoWhileTheServerHoldsTheNewBatches() {
         const auto settle = [&](const QString &code) {
-            form->catalog->FDQuery1->setCurrentRow(
-                form->catalog->FDQuery1->find(QStringLiteral("code"), code));
-            QTRY_VERIFY(!form->catalog->Timer2->isActive() && !form->catalog->batchesLoading());
+            test::setCurrentRow(catalog(), test::rowOf(catalog(), QStringLiteral("code"), code));
+            QTRY_VERIFY(!control<QTimer>(form, "Timer2")->isActive() && !form->batchesLoading());
         };
         auto *batches = control<grid::DBGrid>(form, "DBGridEh1");
         auto *analogs = control<grid::DBGrid>(form, "AnalogGrid");
@@ -440,9 +439,9 @@ private slots:
 
         QVERIFY(f.mysql.exec("LOCK TABLES stock WRITE"));
         auto unlock = qScopeGuard([&] { f.mysql.exec("UNLOCK TABLES"); });
-        form->catalog->FDQuery1->setCurrentRow(
-            form->catalog->FDQuery1->find(QStringLiteral("code"), QStringLiteral("10")));
-        QTRY_VERIFY(form->catalog->batchesLoading());
+        test::setCurrentRow(catalog(),
+                            test::rowOf(catalog(), QStringLiteral("code"), QStringLiteral("10")));
+        QTRY_VERIFY(form->batchesLoading());
         QTRY_VERIFY(loading->isVisible());
         QCOMPARE(batches->model()->rowCount(), 0);
         QCOMPARE(analogs->model()->rowCount(), 0);
@@ -450,11 +449,10 @@ private slots:
 
         unlock.dismiss();
         QVERIFY(f.mysql.exec("UNLOCK TABLES"));
-        QTRY_VERIFY(!form->catalog->batchesLoading());
+        QTRY_VERIFY(!form->batchesLoading());
         QVERIFY(!loading->isVisible());
         QCOMPARE(batches->model()->rowCount(), 1);
-        QCOMPARE(form->catalog->FDQueryNomenklatura->text(QStringLiteral("code")),
-                 QStringLiteral("10"));
+        QCOMPARE(test::currentText(batches, QStringLiteral("code")), QStringLiteral("10"));
         QTRY_VERIFY(price->text().startsWith(QStringLiteral("50")));
         QVERIFY(m_boxes.boxes.isEmpty());
     }

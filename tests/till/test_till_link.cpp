@@ -195,7 +195,7 @@ private slots:
     void plusBeforeTheBatchesOfTheProductMovedToCame() {
         QFETCH(bool, serverHolds);
         openProduct("11");
-        QVERIFY(form->catalog->FDQueryNomenklatura->text("price").isEmpty());
+        QVERIFY(test::currentText(batches(), QStringLiteral("price")).isEmpty());
         const int withStock = entries("10"), without = entries("11");
         if (serverHolds)
             QVERIFY(f.mysql.exec("LOCK TABLES stock WRITE"));
@@ -205,12 +205,12 @@ private slots:
         });
         auto *grid = control<grid::DBGrid>(form, "MainGrid");
         grid->setFocus();
-        form->catalog->FDQuery1->setCurrentRow(
-            form->catalog->FDQuery1->find(QStringLiteral("code"), QStringLiteral("10")));
+        test::setCurrentRow(catalog(),
+                            test::rowOf(catalog(), QStringLiteral("code"), QStringLiteral("10")));
         if (serverHolds) {
-            QTRY_VERIFY(form->catalog->batchesLoading());
+            QTRY_VERIFY(form->batchesLoading());
         } else {
-            QVERIFY(form->catalog->Timer2->isActive());
+            QVERIFY(control<QTimer>(form, "Timer2")->isActive());
         }
         QCOMPARE(currentCode(), QStringLiteral("10"));
         plus(grid);
@@ -218,13 +218,13 @@ private slots:
         unlock.dismiss();
         if (serverHolds)
             QVERIFY(f.mysql.exec("UNLOCK TABLES"));
-        QTRY_VERIFY(!form->catalog->batchesLoading() && !form->catalog->Timer2->isActive());
+        QTRY_VERIFY(!form->batchesLoading() && !control<QTimer>(form, "Timer2")->isActive());
         QCOMPARE(entries("10"), withStock);
         QCOMPARE(entries("11"), without);
         QVERIFY(!splash->isVisible());
         QVERIFY(m_boxes.boxes.isEmpty());
         // Once its batches are there, "+" reads them: a price, no entry.
-        QTRY_COMPARE(form->catalog->FDQueryNomenklatura->text("code"), QStringLiteral("10"));
+        QTRY_COMPARE(test::currentText(batches(), QStringLiteral("code")), QStringLiteral("10"));
         plus(grid);
         QCOMPARE(entries("10"), withStock);
     }
