@@ -10,6 +10,7 @@
 #include "workers/loader/RowBatch.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -237,6 +238,12 @@ CycleOutcome LoadCycle::runOnce(const QDateTime &now, const std::function<bool()
         return out; // nothing to read: the central database is left alone
 
     bool inTransaction = false;
+    QElapsedTimer clock;
+    clock.start();
+    const auto lap = [&clock](double &phase) {
+        phase = double(clock.nsecsElapsed()) / 1e6;
+        clock.restart();
+    };
     try {
         // A link the server dropped since the last cycle is found and opened
         // again here, and only here: a new session in the middle of the cycle
@@ -265,6 +272,7 @@ CycleOutcome LoadCycle::runOnce(const QDateTime &now, const std::function<bool()
         if (!Myquery.isEmpty() && !Myquery.value(0, 0).isNull())
             firstDay = std::clamp(Myquery.value(0, 0).toDate(), oldest, today);
         Myquery.close();
+        lap(out.phases.open);
 
         // The closed cheques of every day's log from there on. Only today's
         // log is still being written.
@@ -331,6 +339,7 @@ CycleOutcome LoadCycle::runOnce(const QDateTime &now, const std::function<bool()
             }
         };
         gather({});
+        lap(out.phases.read);
 
         // New: no ChequeList row of this till has its number and time.
         QSet<QString> done = uploaded(times);
@@ -387,12 +396,15 @@ CycleOutcome LoadCycle::runOnce(const QDateTime &now, const std::function<bool()
             note(out, h.text);
         }
 
+        lap(out.phases.lookUp);
         std::vector<StagedCheque> staged;
         stage(fresh, out, staged, stopRequested);
+        lap(out.phases.stage);
 
         // Each distinct code of the cycle goes up once to be looked up; the
         // positions themselves go up once, straight into cheques.
         const QHash<QString, QStringList> products = resolve(staged);
+        lap(out.phases.resolve);
         const QStringList none{QStringLiteral("")};
         // A batch the pharmacy does not hold is uploaded with an empty
         // catalogue code; one it holds under several stock rows, once per
@@ -586,7 +598,9 @@ CycleOutcome LoadCycle::runOnce(const QDateTime &now, const std::function<bool()
             out.positions = positions;
             return out;
         }
+        lap(out.phases.send);
         m_central.commit();
+        lap(out.phases.commit);
         out.status = CycleOutcome::Uploaded;
         out.cheques = int(closed.rows());
         out.positions = int(sent);

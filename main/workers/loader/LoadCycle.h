@@ -37,6 +37,18 @@ struct LoaderConfig {
     QString programFolder;
 };
 
+// Where the last attempt of a cycle spent its time, phase by phase (ms on
+// the wall clock), for whoever profiles the loader.
+struct CyclePhases {
+    double open = 0;    // the link checked, the last cheque asked for
+    double read = 0;    // the logs read and their cheques gathered
+    double lookUp = 0;  // which of them are uploaded already
+    double stage = 0;   // the new cheques' products summed
+    double resolve = 0; // the till codes' catalogue codes
+    double send = 0;    // the rows judged, built and inserted
+    double commit = 0;
+};
+
 struct CycleOutcome {
     enum Status {
         NoLog,    // no log file to read: the central database was not contacted
@@ -54,6 +66,7 @@ struct CycleOutcome {
     // this object has reported: one text per problem, naming the log file,
     // the line and the reason.
     QStringList reports;
+    CyclePhases phases;
 };
 
 // One upload of the till's logs into the central database, all or nothing:
