@@ -14,11 +14,13 @@
 #include <QFile>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QThread>
 #include <QVariant>
 
 #include <algorithm>
 #include <deque>
 #include <limits>
+#include <memory>
 #include <vector>
 
 namespace tovirel::loader {
@@ -40,8 +42,12 @@ const QString kTimeFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss");
 // cheques' fault (a right taken away, a table gone).
 constexpr std::size_t kMostRefused = 20;
 
-// Positions per batch sent while the next are built.
+// Positions per batch sent while the next are built: no more than one
+// execution of the client library takes (a batch beyond it goes up as two),
+// and the first one small, so that the server starts inserting while the
+// client builds the rest.
 constexpr std::size_t kRowsPerSend = 5000;
+constexpr std::size_t kFirstRowsSent = 1000;
 
 // Spans of closing times per identity look-up, and the widest pause within
 // one span.
@@ -397,13 +403,30 @@ CycleOutcome LoadCycle::runOnce(const QDateTime &now, const std::function<bool()
         }
 
         lap(out.phases.lookUp);
+        // Each distinct code of the new cheques goes up once to be looked up
+        // while their products are summed beside it (the server resolving,
+        // the client summing); the positions themselves go up once, straight
+        // into cheques. What summing reports is added to the outcome once it
+        // is done, so that the two never touch the same thing.
         std::vector<StagedCheque> staged;
-        stage(fresh, out, staged, stopRequested);
-        lap(out.phases.stage);
-
-        // Each distinct code of the cycle goes up once to be looked up; the
-        // positions themselves go up once, straight into cheques.
-        const QHash<QString, QStringList> products = resolve(staged);
+        CycleOutcome staging;
+        QElapsedTimer stageClock;
+        std::unique_ptr<QThread> stager(QThread::create([&] {
+            stageClock.start();
+            stage(fresh, staging, staged, stopRequested);
+            out.phases.stage = double(stageClock.nsecsElapsed()) / 1e6;
+        }));
+        stager->start();
+        QHash<QString, QStringList> products;
+        try {
+            products = resolve(fresh);
+        } catch (...) {
+            stager->wait();
+            throw;
+        }
+        stager->wait();
+        out.heldBack += staging.heldBack;
+        out.reports += staging.reports;
         lap(out.phases.resolve);
         const QStringList none{QStringLiteral("")};
         // A batch the pharmacy does not hold is uploaded with an empty
@@ -467,10 +490,12 @@ CycleOutcome LoadCycle::runOnce(const QDateTime &now, const std::function<bool()
         try {
             RowSender sender(m_central, m_path);
             RowBatch rows(kChequesKinds);
+            std::size_t sendAt = kFirstRowsSent;
             const auto sendRows = [&] {
                 sent += rows.rows();
                 sender.send(insertCheques, std::move(rows));
                 rows = RowBatch(kChequesKinds);
+                sendAt = kRowsPerSend;
             };
             for (const StagedCheque &s : staged) {
                 const LogCheque &c = *s.candidate->cheque;
@@ -522,9 +547,14 @@ CycleOutcome LoadCycle::runOnce(const QDateTime &now, const std::function<bool()
                     continue;
                 }
                 going.push_back(&s);
-                addCheque(s, closed, rows);
-                if (rows.rows() >= kRowsPerSend)
+                // A cheque's rows go up in one batch, the batch before it
+                // sent when they would take it past its size.
+                std::size_t theirs = 0;
+                for (const Staged &p : s.products)
+                    theirs += std::size_t(p.products->size());
+                if (rows.rows() > 0 && rows.rows() + theirs > sendAt)
                     sendRows();
+                addCheque(s, closed, rows);
             }
             sendRows();
             sender.send(sql::joined(sql::insertChequeList()), closed);
@@ -728,7 +758,7 @@ void LoadCycle::stage(const std::vector<Candidate> &fresh, CycleOutcome &out,
     }
 }
 
-QHash<QString, QStringList> LoadCycle::resolve(const std::vector<StagedCheque> &cheques) {
+QHash<QString, QStringList> LoadCycle::resolve(const std::vector<Candidate> &cheques) {
     QHash<QString, QStringList> products;
     if (cheques.empty())
         return products;
@@ -747,19 +777,24 @@ QHash<QString, QStringList> LoadCycle::resolve(const std::vector<StagedCheque> &
         if (isPlainName(chain.stockCodeCollation))
             collation = chain.stockCodeCollation;
     }
-    RowBatch codes({RowBatch::Kind::Text});
     QSet<QString> seen;
-    for (const StagedCheque &c : cheques) {
-        for (const Staged &p : c.products) {
-            if (!seen.contains(p.line->code)) {
-                seen.insert(p.line->code);
-                if (!(bmpOnly && beyondBmp(p.line->code)))
-                    codes.addText(p.line->code);
-            }
-        }
-    }
-    if (codes.rows() == 0)
+    for (const Candidate &c : cheques)
+        for (const LogRow *r : c.cheque->positions)
+            seen.insert(r->code);
+    // In order, so that the join walks stock's index from one page to the
+    // next rather than all over it.
+    QStringList sorted;
+    sorted.reserve(seen.size());
+    for (const QString &code : std::as_const(seen))
+        if (!(bmpOnly && beyondBmp(code)))
+            sorted << code;
+    if (sorted.isEmpty())
         return products;
+    sorted.sort();
+    RowBatch codes({RowBatch::Kind::Text});
+    codes.reserve(std::size_t(sorted.size()));
+    for (const QString &code : std::as_const(sorted))
+        codes.addText(code);
     db::Query q(&m_central);
     setLines(q, sql::createTmpCodes(charset, collation));
     q.execSql();
