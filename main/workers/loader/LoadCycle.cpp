@@ -153,14 +153,16 @@ struct DayLog {
     LogContent log;
 };
 
-LogContent readLog(const QDir &dir, const QString &name, bool finished) {
+QByteArray readBytes(const QDir &dir, const QString &name) {
     QFile file(dir.filePath(name));
     if (!file.open(QIODevice::ReadOnly))
         throw LocalFailure{QStringLiteral("Журнал кассы не читается\n\r") + file.fileName() +
                            QStringLiteral(": ") + file.errorString()};
-    const QByteArray bytes = file.readAll();
-    LogContent c = parseLogFile(bytes, !finished);
-    return c;
+    return file.readAll();
+}
+
+LogContent readLog(const QDir &dir, const QString &name, bool finished) {
+    return parseLogFile(readBytes(dir, name), !finished);
 }
 
 bool isPlainName(const QString &s) {
@@ -183,6 +185,7 @@ struct LoadCycle::Candidate {
     const LogCheque *cheque = nullptr;
     QString file;
     QDate day;
+    bool codesGuessed = false; // every code of its lines is among those guessed
 };
 
 LoadCycle::LoadCycle(LoaderConfig config, db::SqliteConnection &scratch,
@@ -270,26 +273,29 @@ CycleOutcome LoadCycle::runOnce(const QDateTime &now, const std::function<bool()
         // Reading starts at the day of the last cheque uploaded, if there is
         // one; the logs are not kept longer than the clean-up allows.
         QDate firstDay = today;
+        QString lastTime;
         setLines(Myquery, sql::lastCheque());
         Myquery.setParam(QStringLiteral("kassa_num"), m_config.kassaNum);
         Myquery.setParam(QStringLiteral("apt"), m_config.apt);
         Myquery.setParam(QStringLiteral("latest"), latestText);
         Myquery.open();
-        if (!Myquery.isEmpty() && !Myquery.value(0, 0).isNull())
-            firstDay = std::clamp(Myquery.value(0, 0).toDate(), oldest, today);
+        if (!Myquery.isEmpty() && !Myquery.value(0, 0).isNull()) {
+            const QDateTime last = Myquery.value(0, 0).toDateTime();
+            firstDay = std::clamp(last.date(), oldest, today);
+            lastTime = last.toString(kTimeFormat);
+        }
         Myquery.close();
         lap(out.phases.open);
 
         // The closed cheques of every day's log from there on. Only today's
         // log is still being written.
-        std::deque<DayLog> logs;
+        std::vector<std::pair<QDate, QByteArray>> bytes;
         for (QDate day = firstDay; day <= today; day = day.addDays(1)) {
             const QString name = logFileName(day);
-            if (!dir.exists(name))
-                continue;
-            logs.push_back({day, name, readLog(dir, name, day < today)});
-            out.skippedLines += logs.back().log.skippedLines;
+            if (dir.exists(name))
+                bytes.emplace_back(day, readBytes(dir, name));
         }
+        std::deque<DayLog> logs;
         std::deque<DayCheques> days;
         std::vector<Candidate> candidates;
         // What cannot be uploaded, reported in the order of the logs; a
@@ -344,7 +350,37 @@ CycleOutcome LoadCycle::runOnce(const QDateTime &now, const std::function<bool()
                 }
             }
         };
-        gather({});
+        // While the logs are read in full and their cheques gathered, the
+        // codes of their product lines written since the last cheque uploaded
+        // are guessed from their plain lines and looked up (the server
+        // resolving, the client reading): on a busy day most of what the new
+        // cheques sell. What the guess missed is looked up once the new
+        // cheques are known, and what it took in beyond them is not used.
+        QSet<QString> guessed;
+        for (const auto &[day, text] : bytes)
+            guessProductCodes(text, lastTime, guessed);
+        std::unique_ptr<QThread> reader(QThread::create([&] {
+            for (auto &[day, text] : bytes) {
+                logs.push_back({day, logFileName(day), parseLogFile(text, !(day < today))});
+                text.clear();
+            }
+            gather({});
+            for (Candidate &c : candidates)
+                c.codesGuessed =
+                    std::all_of(c.cheque->positions.begin(), c.cheque->positions.end(),
+                                [&](const LogRow *r) { return guessed.contains(r->code); });
+        }));
+        reader->start();
+        QHash<QString, QStringList> products;
+        try {
+            products = resolve(guessed);
+        } catch (...) {
+            reader->wait();
+            throw;
+        }
+        reader->wait();
+        for (const DayLog &d : logs)
+            out.skippedLines += d.log.skippedLines;
         lap(out.phases.read);
 
         // New: no ChequeList row of this till has its number and time.
@@ -403,30 +439,18 @@ CycleOutcome LoadCycle::runOnce(const QDateTime &now, const std::function<bool()
         }
 
         lap(out.phases.lookUp);
-        // Each distinct code of the new cheques goes up once to be looked up
-        // while their products are summed beside it (the server resolving,
-        // the client summing); the positions themselves go up once, straight
-        // into cheques. What summing reports is added to the outcome once it
-        // is done, so that the two never touch the same thing.
+        // The new cheques' products summed, and the codes of their lines that
+        // the guess missed looked up.
         std::vector<StagedCheque> staged;
-        CycleOutcome staging;
-        QElapsedTimer stageClock;
-        std::unique_ptr<QThread> stager(QThread::create([&] {
-            stageClock.start();
-            stage(fresh, staging, staged, stopRequested);
-            out.phases.stage = double(stageClock.nsecsElapsed()) / 1e6;
-        }));
-        stager->start();
-        QHash<QString, QStringList> products;
-        try {
-            products = resolve(fresh);
-        } catch (...) {
-            stager->wait();
-            throw;
-        }
-        stager->wait();
-        out.heldBack += staging.heldBack;
-        out.reports += staging.reports;
+        stage(fresh, out, staged, stopRequested);
+        lap(out.phases.stage);
+        QSet<QString> missed;
+        for (const Candidate &c : fresh)
+            if (!c.codesGuessed)
+                for (const LogRow *r : c.cheque->positions)
+                    if (!guessed.contains(r->code))
+                        missed.insert(r->code);
+        products.insert(resolve(missed));
         lap(out.phases.resolve);
         const QStringList none{QStringLiteral("")};
         // A batch the pharmacy does not hold is uploaded with an empty
@@ -758,9 +782,9 @@ void LoadCycle::stage(const std::vector<Candidate> &fresh, CycleOutcome &out,
     }
 }
 
-QHash<QString, QStringList> LoadCycle::resolve(const std::vector<Candidate> &cheques) {
+QHash<QString, QStringList> LoadCycle::resolve(const QSet<QString> &codes) {
     QHash<QString, QStringList> products;
-    if (cheques.empty())
+    if (codes.isEmpty())
         return products;
     // The look-up's column compares as stock's own: its collation where it
     // has this character set; in utf8mb3 the codes beyond it cannot be in
@@ -777,28 +801,24 @@ QHash<QString, QStringList> LoadCycle::resolve(const std::vector<Candidate> &che
         if (isPlainName(chain.stockCodeCollation))
             collation = chain.stockCodeCollation;
     }
-    QSet<QString> seen;
-    for (const Candidate &c : cheques)
-        for (const LogRow *r : c.cheque->positions)
-            seen.insert(r->code);
     // In order, so that the join walks stock's index from one page to the
     // next rather than all over it.
     QStringList sorted;
-    sorted.reserve(seen.size());
-    for (const QString &code : std::as_const(seen))
+    sorted.reserve(codes.size());
+    for (const QString &code : codes)
         if (!(bmpOnly && beyondBmp(code)))
             sorted << code;
     if (sorted.isEmpty())
         return products;
     sorted.sort();
-    RowBatch codes({RowBatch::Kind::Text});
-    codes.reserve(std::size_t(sorted.size()));
+    RowBatch rows({RowBatch::Kind::Text});
+    rows.reserve(std::size_t(sorted.size()));
     for (const QString &code : std::as_const(sorted))
-        codes.addText(code);
+        rows.addText(code);
     db::Query q(&m_central);
     setLines(q, sql::createTmpCodes(charset, collation));
     q.execSql();
-    insertRows(m_central, sql::joined(sql::insertTmpCodes()), codes, m_path);
+    insertRows(m_central, sql::joined(sql::insertTmpCodes()), rows, m_path);
     setLines(q, sql::resolvedCodes());
     q.setParam(QStringLiteral("apt"), m_config.apt);
     q.open();
