@@ -61,20 +61,25 @@ void shutDown(Socket socket) {
 
 bool LinkAbort::publish(const QSqlDatabase &db) {
     const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+    // The driver names the type by its struct (st_mysql*) or by its typedef.
+    const QByteArrayView type(handle.metaType().name());
+    void *const mysql = type == "st_mysql*" || type == "MYSQL*"
+                            ? *static_cast<void *const *>(handle.constData())
+                            : nullptr;
+    // Asked here, on the thread that owns the link: abort() then touches the
+    // socket alone, never the client library's state another thread is using.
+    const GetSocket getSocket = mysql ? socketLookUp() : nullptr;
+    const Socket socket = getSocket ? getSocket(mysql) : kNoSocket;
     QMutexLocker lock(&m_mutex);
     if (m_aborted)
         return false;
-    // The driver names the type by its struct (st_mysql*) or by its typedef.
-    const QByteArrayView type(handle.metaType().name());
-    m_handle = type == "st_mysql*" || type == "MYSQL*"
-                   ? *static_cast<void *const *>(handle.constData())
-                   : nullptr;
+    m_socket = static_cast<qintptr>(socket);
     return true;
 }
 
 void LinkAbort::withdraw() {
     QMutexLocker lock(&m_mutex);
-    m_handle = nullptr;
+    m_socket = static_cast<qintptr>(kNoSocket);
 }
 
 bool LinkAbort::aborted() const {
@@ -83,16 +88,11 @@ bool LinkAbort::aborted() const {
 }
 
 void LinkAbort::abort() {
-    // Outside the lock: the first look-up loads a library.
-    const GetSocket getSocket = socketLookUp();
     QMutexLocker lock(&m_mutex);
     m_aborted = true;
-    if (!m_handle || !getSocket)
-        return;
     // The waiting read returns at once, and the statement fails as on a lost link.
-    const Socket socket = getSocket(m_handle);
-    if (socket != kNoSocket)
-        shutDown(socket);
+    if (m_socket != static_cast<qintptr>(kNoSocket))
+        shutDown(static_cast<Socket>(m_socket));
 }
 
 } // namespace tovirel::db

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMutex>
+#include <QtGlobal>
 
 class QSqlDatabase;
 
@@ -27,7 +28,8 @@ public:
 
 private:
     mutable QMutex m_mutex;
-    void *m_handle = nullptr; // the client library's handle of the open link
+    // The open link's socket (an int or a SOCKET, both fit), -1 for none.
+    qintptr m_socket = -1;
     bool m_aborted = false;
 };
 

@@ -412,15 +412,11 @@ private slots:
     // change made there, also one in the very second the rows were read,
     // is loaded by the next showing.
     void showingsReloadOnlyWhatChanged() {
-        const QVariant generalLog = f.mysql.scalar(QStringLiteral("SELECT @@GLOBAL.general_log"));
-        const QVariant logOutput = f.mysql.scalar(QStringLiteral("SELECT @@GLOBAL.log_output"));
+        // Left on when the test ends: the server is the run's own, and a
+        // test putting the setting back would switch the log off under
+        // another test of the run that is reading it.
         QVERIFY(f.mysql.exec(QStringLiteral("SET GLOBAL log_output = 'TABLE'")));
         QVERIFY(f.mysql.exec(QStringLiteral("SET GLOBAL general_log = 1")));
-        const auto restore = qScopeGuard([&] {
-            f.mysql.exec(QStringLiteral("SET GLOBAL general_log = %1").arg(generalLog.toInt()));
-            f.mysql.exec(QStringLiteral("SET GLOBAL log_output = %1")
-                             .arg(test::sqlString(logOutput.toString())));
-        });
         db::CentralConnection *central = form->workstation().central();
         const auto ran = [&](qint64 session, const QString &text) {
             return f.mysql
@@ -438,8 +434,6 @@ private slots:
         };
         // Escape, then the hot key; or the hot key twice (the link stays).
         const auto showAgain = [&](bool escape) {
-            // Other tests of the run switch the log back when they end.
-            f.mysql.exec(QStringLiteral("SET GLOBAL general_log = 1"));
             if (escape)
                 central->close();
             if (escape)

@@ -4,26 +4,8 @@
 
 namespace tovirel::test {
 
-ServerLog::~ServerLog() {
-    if (!m_started)
-        return;
-    if (m_generalLog.isValid())
-        m_db.exec(QStringLiteral("SET GLOBAL general_log = %1").arg(m_generalLog.toInt()));
-    if (m_logOutput.isValid())
-        m_db.exec(
-            QStringLiteral("SET GLOBAL log_output = %1").arg(sqlString(m_logOutput.toString())));
-}
-
 bool ServerLog::start() {
-    if (!m_started) {
-        m_generalLog = m_db.scalar(QStringLiteral("SELECT @@GLOBAL.general_log"));
-        m_logOutput = m_db.scalar(QStringLiteral("SELECT @@GLOBAL.log_output"));
-        if (!m_generalLog.isValid() || !m_logOutput.isValid()) {
-            m_error = QStringLiteral("the log's settings cannot be read: ") + m_db.errorString();
-            return false;
-        }
-        m_started = true;
-    }
+    m_started = true;
     if (!m_db.exec(QStringLiteral("SET GLOBAL log_output = 'TABLE'")) ||
         !m_db.exec(QStringLiteral("SET GLOBAL general_log = 1"))) {
         m_error = m_db.errorString();

@@ -1,6 +1,8 @@
 // The private server's general log, kept in its table (mysql.general_log)
 // while the object lives: the statements a program under test sent, read
-// back by the test. The server's own settings are given back at the end.
+// back by the test. The log is left on at the end: the server is the run's
+// own, and putting the setting back would switch it off under another test
+// of the run that is reading it.
 //
 //   ServerLog log(m_db);
 //   QVERIFY2(log.start(), qPrintable(log.errorString()));
@@ -9,9 +11,8 @@
 //
 // The table keeps what earlier runs against the same server logged; only
 // what came since start() (or the last mark()) counts, and never the log's
-// own questions. The log is the server's, not this object's: another test
-// of the run may switch it off when it ends, which the next start(), mark()
-// or question switches on again.
+// own questions. The log is the server's, not this object's: whoever
+// switches it off, the next start(), mark() or question switches it on again.
 #pragma once
 
 #include "TestMysql.h"
@@ -26,7 +27,6 @@ namespace tovirel::test {
 class ServerLog {
 public:
     explicit ServerLog(TestMysql &db) : m_db(db) {}
-    ~ServerLog();
     ServerLog(const ServerLog &) = delete;
     ServerLog &operator=(const ServerLog &) = delete;
 
@@ -75,7 +75,6 @@ private:
     QString where(const QString &like, qint64 session, Kind kind, const QStringList &also) const;
 
     TestMysql &m_db;
-    QVariant m_generalLog, m_logOutput; // the server's own settings
     QString m_since;
     QString m_account;
     QString m_error;
