@@ -3,7 +3,9 @@
 // database has a chain's own name for the till column of cheques.
 
 #include "LoaderFixture.h"
+#include "ServerLog.h"
 #include "TestMysql.h"
+#include "database/Query.h"
 
 #include <QTest>
 
@@ -808,6 +810,34 @@ private slots:
                                 "9|B'Q|3.00|1|5|12|P2|2024-05-15 09:40:05|3",
                                 "10|B1|10.00|1|5|12|P1|2024-05-15 09:40:05|3",
                             }));
+    }
+
+    void codesBeyondTheServersLimitOnTablesInMemoryAreLookedUpOnDisk() {
+        QVERIFY(given(QStringLiteral("insert into stock (apt_number, code_part, code) select 12, "
+                                     "concat('K', seq), 'P1' from seq_1_to_3000;")));
+        QStringList lines;
+        for (int c = 1; c <= 1500; ++c)
+            lines << productLine(c * 10, today("08:00:00").addSecs(c * 10), c,
+                                 QStringLiteral("K%1").arg(2 * c - 1), "10", "1")
+                  << productLine(c * 10 + 1, today("08:00:00").addSecs(c * 10), c,
+                                 QStringLiteral("K%1").arg(2 * c), "10", "1")
+                  << closingLine(c * 10 + 2, today("08:00:01").addSecs(c * 10), c, "20");
+        QVERIFY(f->writeLog(kToday, lines));
+        // The smallest limit the server takes: some hundred codes.
+        tovirel::db::Query limit(&f->central());
+        limit.addSql(QStringLiteral("set session max_heap_table_size = 16384"));
+        limit.execSql();
+        ServerLog serverLog(*m);
+        QVERIFY2(serverLog.start(), qPrintable(serverLog.errorString()));
+        const CycleOutcome out = f->run(today("14:00:00"));
+        QCOMPARE(out.status, CycleOutcome::Uploaded);
+        QCOMPARE(out.cheques, 1500);
+        QCOMPARE(m->scalar("select count(distinct Code) from cheques where Code_nomenklatura = "
+                           "'P1'")
+                     .toInt(),
+                 3000);
+        QVERIFY(serverLog.count(QStringLiteral("%tmp_codes%ENGINE=MEMORY%")) > 0);
+        QVERIFY(serverLog.count(QStringLiteral("%tmp_codes%ENGINE=InnoDB%")) > 0);
     }
 
     void aLookUpThatFailsWhileTheLogIsReadLeavesNothing() {

@@ -816,9 +816,22 @@ QHash<QString, QStringList> LoadCycle::resolve(const QSet<QString> &codes) {
     for (const QString &code : std::as_const(sorted))
         rows.addText(code);
     db::Query q(&m_central);
-    setLines(q, sql::createTmpCodes(charset, collation));
-    q.execSql();
-    insertRows(m_central, sql::joined(sql::insertTmpCodes()), rows, m_path);
+    const auto sendCodes = [&](const QString &engine) {
+        setLines(q, sql::createTmpCodes(charset, collation, engine));
+        q.execSql();
+        insertRows(m_central, sql::joined(sql::insertTmpCodes()), rows, m_path);
+    };
+    try {
+        sendCodes(QStringLiteral("MEMORY"));
+    } catch (const DbError &) {
+        // A table full (the server's limit on tables in memory), or an
+        // engine the server does not offer: on disk, as any table.
+        if (!m_central.isOpen())
+            throw;
+        setLines(q, sql::dropTmpCodesIfAny());
+        q.execSql();
+        sendCodes(QStringLiteral("InnoDB"));
+    }
     setLines(q, sql::resolvedCodes());
     q.setParam(QStringLiteral("apt"), m_config.apt);
     q.open();
