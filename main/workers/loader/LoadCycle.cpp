@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QSemaphore>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QThread>
@@ -350,21 +351,21 @@ CycleOutcome LoadCycle::runOnce(const QDateTime &now, const std::function<bool()
                 }
             }
         };
-        // While the logs are read in full and their cheques gathered, the
-        // codes of their product lines written since the last cheque uploaded
-        // are guessed from their plain lines and looked up (the server
-        // resolving, the client reading): on a busy day most of what the new
-        // cheques sell. What the guess missed is looked up once the new
-        // cheques are known, and what it took in beyond them is not used.
+        // While the logs are read in full and their cheques gathered on a
+        // thread of their own, the codes of their product lines written since
+        // the last cheque uploaded are guessed from their plain lines and
+        // looked up (the server resolving, the client reading): on a busy day
+        // most of what the new cheques sell. What the guess missed is looked
+        // up once the new cheques are known, and what it took in beyond them
+        // is not used. The reading waits for the guess only to note which
+        // cheques it covers.
         QSet<QString> guessed;
-        for (const auto &[day, text] : bytes)
-            guessProductCodes(text, lastTime, guessed);
+        QSemaphore guessDone;
         std::unique_ptr<QThread> reader(QThread::create([&] {
-            for (auto &[day, text] : bytes) {
+            for (auto &[day, text] : bytes)
                 logs.push_back({day, logFileName(day), parseLogFile(text, !(day < today))});
-                text.clear();
-            }
             gather({});
+            guessDone.acquire();
             for (Candidate &c : candidates)
                 c.codesGuessed =
                     std::all_of(c.cheque->positions.begin(), c.cheque->positions.end(),
@@ -372,13 +373,21 @@ CycleOutcome LoadCycle::runOnce(const QDateTime &now, const std::function<bool()
         }));
         reader->start();
         QHash<QString, QStringList> products;
+        bool guessReleased = false;
         try {
+            for (const auto &[day, text] : bytes)
+                guessProductCodes(text, lastTime, guessed);
+            guessDone.release();
+            guessReleased = true;
             products = resolve(guessed);
         } catch (...) {
+            if (!guessReleased)
+                guessDone.release();
             reader->wait();
             throw;
         }
         reader->wait();
+        bytes.clear();
         for (const DayLog &d : logs)
             out.skippedLines += d.log.skippedLines;
         lap(out.phases.read);
