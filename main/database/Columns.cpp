@@ -30,50 +30,54 @@ bool isWhole(int type) {
 // else (a malformed or truncated sequence, a surrogate or noncharacter, a
 // BOM) answers false and is left to QStringDecoder, so that every text
 // reads exactly as Qt reads it; so does a unit the sink refuses. The sink
-// takes eight ASCII bytes at once (ascii8) or one unit (unit).
-template <typename Sink> bool decodeWellFormedUtf8(const unsigned char *s, std::size_t size, Sink &out) {
+// takes a run of ASCII bytes (ascii: n of the eight bytes at s, n >= 1;
+// all eight may be read and written, since at least eight units of room
+// are left whenever eight bytes are) or one unit beyond ASCII (unit).
+template <typename Sink>
+[[gnu::always_inline]] inline bool decodeWellFormedUtf8(const unsigned char *s, std::size_t size, Sink &out) {
     if (size >= 3 && s[0] == 0xEF && s[1] == 0xBB && s[2] == 0xBF)
         return false;
-    std::size_t i = 0;
-    while (i < size) {
-        while (i + 8 <= size) { // runs of ASCII, eight bytes at a time
-            std::uint64_t w;
-            std::memcpy(&w, s + i, 8);
-            if (w & 0x8080808080808080ull)
-                break;
-            out.ascii8(s + i);
-            i += 8;
-        }
-        if (i >= size)
-            break;
-        const unsigned b = s[i];
+    const unsigned char *p = s;
+    const unsigned char *const end = s + size;
+    while (p < end) {
+        const unsigned b = *p;
         if (b < 0x80) {
-            if (!out.unit(char16_t(b)))
+            if (end - p >= 8) {
+                // The ASCII bytes up to the first that is not, at most eight.
+                std::uint64_t w;
+                std::memcpy(&w, p, 8);
+                const std::uint64_t high = w & 0x8080808080808080ull;
+                const int n = high ? std::countr_zero(high) >> 3 : 8;
+                out.ascii(p, n);
+                p += n;
+            } else {
+                out.ascii1(static_cast<unsigned char>(b));
+                ++p;
+            }
+            continue;
+        }
+        if (b >= 0xC2 && b <= 0xDF) {
+            if (end - p < 2 || (p[1] & 0xC0) != 0x80 ||
+                !out.unit(char16_t(((b & 0x1F) << 6) | (p[1] & 0x3F))))
                 return false;
-            ++i;
-        } else if (b >= 0xC2 && b <= 0xDF) {
-            if (i + 1 >= size || (s[i + 1] & 0xC0) != 0x80 ||
-                !out.unit(char16_t(((b & 0x1F) << 6) | (s[i + 1] & 0x3F))))
-                return false;
-            i += 2;
+            p += 2;
         } else if (b >= 0xE0 && b <= 0xEF) {
-            if (i + 2 >= size || (s[i + 1] & 0xC0) != 0x80 || (s[i + 2] & 0xC0) != 0x80)
+            if (end - p < 3 || (p[1] & 0xC0) != 0x80 || (p[2] & 0xC0) != 0x80)
                 return false;
-            const unsigned cp = ((b & 0x0F) << 12) | ((s[i + 1] & 0x3Fu) << 6) | (s[i + 2] & 0x3Fu);
+            const unsigned cp = ((b & 0x0F) << 12) | ((p[1] & 0x3Fu) << 6) | (p[2] & 0x3Fu);
             if (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF) || (cp >= 0xFDD0 && cp <= 0xFDEF) ||
                 cp >= 0xFFFE || !out.unit(char16_t(cp)))
                 return false;
-            i += 3;
+            p += 3;
         } else if (b >= 0xF0 && b <= 0xF4) {
-            if (i + 3 >= size || (s[i + 1] & 0xC0) != 0x80 || (s[i + 2] & 0xC0) != 0x80 ||
-                (s[i + 3] & 0xC0) != 0x80)
+            if (end - p < 4 || (p[1] & 0xC0) != 0x80 || (p[2] & 0xC0) != 0x80 || (p[3] & 0xC0) != 0x80)
                 return false;
-            const unsigned cp = ((b & 0x07) << 18) | ((s[i + 1] & 0x3Fu) << 12) |
-                                ((s[i + 2] & 0x3Fu) << 6) | (s[i + 3] & 0x3Fu);
+            const unsigned cp = ((b & 0x07) << 18) | ((p[1] & 0x3Fu) << 12) |
+                                ((p[2] & 0x3Fu) << 6) | (p[3] & 0x3Fu);
             if (cp < 0x10000 || cp > 0x10FFFF || (cp & 0xFFFE) == 0xFFFE ||
                 !out.unit(char16_t(0xD7C0 + (cp >> 10))) || !out.unit(char16_t(0xDC00 | (cp & 0x3FF))))
                 return false;
-            i += 4;
+            p += 4;
         } else {
             return false;
         }
@@ -84,11 +88,12 @@ template <typename Sink> bool decodeWellFormedUtf8(const unsigned char *s, std::
 // Into UTF-16 units at o, which has room for one unit a byte.
 struct WideSink {
     char16_t *o;
-    void ascii8(const unsigned char *s) {
+    void ascii(const unsigned char *s, int n) {
         for (int k = 0; k < 8; ++k)
             o[k] = s[k];
-        o += 8;
+        o += n;
     }
+    void ascii1(unsigned char b) { *o++ = b; }
     bool unit(char16_t u) {
         *o++ = u;
         return true;
@@ -98,6 +103,9 @@ struct WideSink {
 // Gives a vector's memory back (assigning {} would keep its capacity).
 template <typename T> void release(std::vector<T> &v) {
     std::vector<T>().swap(v);
+}
+template <typename T> void release(PodBuffer<T> &v) {
+    v.release();
 }
 
 const QString &emptyText() {
@@ -121,7 +129,7 @@ void Columns::reset(int columns) {
     m_rows = 0;
 }
 
-void Columns::markRow(Column &c, bool null) {
+[[gnu::always_inline]] inline void Columns::markRow(Column &c, bool null) {
     if ((c.rows & 63) == 0)
         c.nulls.push_back(0);
     if (null)
@@ -163,9 +171,80 @@ void Columns::rehash(Column &c, std::size_t size) {
 }
 
 namespace {
-std::size_t hashBytes(const char *data, std::size_t size) {
-    return qHash(QByteArrayView(data, qsizetype(size)));
+
+std::uint64_t load8(const char *p) {
+    std::uint64_t w;
+    std::memcpy(&w, p, 8);
+    return w;
 }
+std::uint64_t load4(const char *p) {
+    std::uint32_t w;
+    std::memcpy(&w, p, 4);
+    return w;
+}
+
+// Both halves of the 128-bit product folded: every bit of each factor
+// reaches the result.
+std::uint64_t mix(std::uint64_t a, std::uint64_t b) {
+#ifdef __SIZEOF_INT128__
+    __extension__ typedef unsigned __int128 Wide;
+    const Wide r = static_cast<Wide>(a) * b;
+    return std::uint64_t(r) ^ std::uint64_t(r >> 64);
+#else
+    const std::uint64_t r = (a ^ (a >> 29)) * (b | 1);
+    return r ^ (r >> 32) ^ b;
+#endif
+}
+
+constexpr std::uint64_t kSeed0 = 0xA0761D6478BD642Full;
+constexpr std::uint64_t kSeed1 = 0xE7037ED1A0B428DBull;
+constexpr std::uint64_t kSeed2 = 0x8EBC6AF09C88C6E3ull;
+
+// A value's bytes hashed sixteen at a time with a wide multiply: the
+// dictionary's columns ask once a row, and their values are short. Every
+// byte counts; a short value is read as two words that may overlap.
+std::size_t hashBytes(const char *data, std::size_t size) {
+    std::uint64_t a, b;
+    std::uint64_t seed = kSeed0 ^ size;
+    if (size <= 16) {
+        if (size >= 8) {
+            a = load8(data);
+            b = load8(data + size - 8);
+        } else if (size >= 4) {
+            a = load4(data);
+            b = load4(data + size - 4);
+        } else if (size > 0) {
+            const auto *u = reinterpret_cast<const unsigned char *>(data);
+            a = (std::uint64_t(u[0]) << 16) | (std::uint64_t(u[size >> 1]) << 8) | u[size - 1];
+            b = 0;
+        } else {
+            a = b = 0;
+        }
+    } else {
+        std::size_t i = 0;
+        for (; i + 16 < size; i += 16)
+            seed = mix(load8(data + i) ^ kSeed1, load8(data + i + 8) ^ seed);
+        a = load8(data + size - 16);
+        b = load8(data + size - 8);
+    }
+    return std::size_t(mix(kSeed1 ^ size, mix(a ^ kSeed1, b ^ seed) ^ kSeed2));
+}
+
+// Whether two runs of size bytes agree; short ones without a call.
+bool sameBytes(const char *x, const char *y, std::size_t size) {
+    if (size >= 8 && size <= 16)
+        return load8(x) == load8(y) && load8(x + size - 8) == load8(y + size - 8);
+    if (size >= 4 && size < 8)
+        return load4(x) == load4(y) && load4(x + size - 4) == load4(y + size - 4);
+    if (size < 4) {
+        for (std::size_t i = 0; i < size; ++i)
+            if (x[i] != y[i])
+                return false;
+        return true;
+    }
+    return std::memcmp(x, y, size) == 0;
+}
+
 } // namespace
 
 void Columns::rehashBytes(Column &c, std::size_t size) {
@@ -190,8 +269,7 @@ bool Columns::knownBytes(Column &c, const char *data, std::size_t size) {
         const std::uint32_t begin = i ? c.rawEnds[i - 1] : 0;
         // An empty value may lie at the start of bytes never allocated,
         // where memcmp may not be handed the null pointer even for no bytes.
-        if (c.rawEnds[i] - begin == size &&
-            (size == 0 || std::memcmp(c.raw.data() + begin, data, size) == 0)) {
+        if (c.rawEnds[i] - begin == size && (size == 0 || sameBytes(c.raw.data() + begin, data, size))) {
             c.codes.push_back(c.rawCodes[i]);
             return true;
         }
@@ -227,8 +305,7 @@ bool Columns::pushNarrow(Column &c, QStringView text) {
             c.byteOf[c.page[i]] = static_cast<unsigned char>(0x80 + i);
     }
     const std::size_t at = c.narrow.size();
-    c.narrow.resize(at + std::size_t(text.size()));
-    unsigned char *o = c.narrow.data() + at;
+    unsigned char *o = c.narrow.extend(std::size_t(text.size()));
     for (const QChar ch : text) {
         const char16_t u = ch.unicode();
         if (u < 0x80) {
@@ -238,7 +315,7 @@ bool Columns::pushNarrow(Column &c, QStringView text) {
         unsigned char b = c.byteOf[u];
         if (b == 0) {
             if (c.page.size() >= 128) {
-                c.narrow.resize(at);
+                c.narrow.truncate(at);
                 return false;
             }
             b = static_cast<unsigned char>(0x80 + c.page.size());
@@ -253,10 +330,11 @@ bool Columns::pushNarrow(Column &c, QStringView text) {
 
 // Past the table's 128 characters: the column goes over to UTF-16.
 void Columns::toWide(Column &c) {
-    std::vector<char16_t> chars;
+    PodBuffer<char16_t> chars;
     chars.reserve(c.narrow.size() + c.narrow.size() / 2);
+    char16_t *o = chars.extend(c.narrow.size());
     for (const unsigned char b : c.narrow)
-        chars.push_back(b < 0x80 ? char16_t(b) : c.page[b - 0x80u]);
+        *o++ = b < 0x80 ? char16_t(b) : c.page[b - 0x80u];
     c.chars = std::move(chars);
     release(c.narrow);
     release(c.page);
@@ -279,7 +357,7 @@ QStringView Columns::narrowEntry(const Column &c, std::size_t row, QString &scra
 }
 
 void Columns::toPlainText(Column &c) {
-    std::vector<std::uint16_t> codes = std::move(c.codes);
+    PodBuffer<std::uint16_t> codes = std::move(c.codes);
     Column d;
     d.kind = Column::Kind::Dict; // the entries, read below
     d.chars = std::move(c.chars);
@@ -303,7 +381,7 @@ void Columns::toPlainText(Column &c) {
             toWide(c);
         if (c.kind == Column::Kind::Text) {
             const QStringView v = d.entry(codes[i]);
-            c.chars.insert(c.chars.end(), v.utf16(), v.utf16() + v.size());
+            c.chars.append(v.utf16(), std::size_t(v.size()));
             c.ends.push_back(std::uint32_t(c.chars.size()));
         }
     }
@@ -328,7 +406,7 @@ void Columns::pushText(Column &c, QStringView text) {
             return;
         toWide(c);
     }
-    c.chars.insert(c.chars.end(), text.utf16(), text.utf16() + text.size());
+    c.chars.append(text.utf16(), std::size_t(text.size()));
     c.ends.push_back(std::uint32_t(c.chars.size()));
 }
 
@@ -363,7 +441,7 @@ void Columns::pushDict(Column &c, QStringView text) {
         pushText(c, text);
         return;
     }
-    c.chars.insert(c.chars.end(), text.utf16(), text.utf16() + text.size());
+    c.chars.append(text.utf16(), std::size_t(text.size()));
     c.ends.push_back(std::uint32_t(c.chars.size()));
     c.probe[s] = std::int32_t(entries);
     c.codes.push_back(std::uint16_t(entries));
@@ -405,25 +483,35 @@ void Columns::appendText(int column, QStringView text) {
 }
 
 // Into a byte a unit at o (room for one a byte), by the column's table.
+// A character the table has no byte for yet (never one below 0x80): its
+// byte, or 0 when the table is full.
+[[gnu::noinline]] unsigned char Columns::newByte(Column &c, char16_t u) {
+    if (c.page.size() >= 128)
+        return 0;
+    const auto b = static_cast<unsigned char>(0x80 + c.page.size());
+    c.page.push_back(u);
+    c.byteOf[u] = b;
+    return b;
+}
+
+// Into a byte a unit at o (room for one a byte), by the column's table. The
+// table's address is held apart, so that the bytes written are not taken
+// to change it.
 struct Columns::NarrowSink {
     Column &c;
     unsigned char *o;
-    void ascii8(const unsigned char *s) {
+    const unsigned char *table;
+    void ascii(const unsigned char *s, int n) {
         std::memcpy(o, s, 8);
-        o += 8;
+        o += n;
     }
+    void ascii1(unsigned char b) { *o++ = b; }
     bool unit(char16_t u) {
-        if (u < 0x80) {
-            *o++ = static_cast<unsigned char>(u);
-            return true;
-        }
-        unsigned char b = c.byteOf[u];
-        if (b == 0) {
-            if (c.page.size() >= 128)
+        unsigned char b = table[u];
+        if (b == 0) [[unlikely]] {
+            b = newByte(c, u);
+            if (b == 0)
                 return false;
-            b = static_cast<unsigned char>(0x80 + c.page.size());
-            c.page.push_back(u);
-            c.byteOf[u] = b;
         }
         *o++ = b;
         return true;
@@ -436,26 +524,24 @@ void Columns::appendUtf8(int column, const char *data, std::size_t size) {
     // Straight into the column: no copy of the text on the way.
     if (c.kind == Column::Kind::Narrow && !c.byteOf.empty()) {
         const std::size_t at = c.narrow.size();
-        c.narrow.resize(at + size);
-        NarrowSink sink{c, c.narrow.data() + at};
+        NarrowSink sink{c, c.narrow.extend(size), c.byteOf.data()};
         if (decodeWellFormedUtf8(bytes, size, sink)) {
-            c.narrow.resize(std::size_t(sink.o - c.narrow.data()));
+            c.narrow.truncate(std::size_t(sink.o - c.narrow.data()));
             c.ends.push_back(std::uint32_t(c.narrow.size()));
             markRow(c, false);
             return;
         }
-        c.narrow.resize(at); // the units the table took are harmless
+        c.narrow.truncate(at); // the units the table took are harmless
     } else if (c.kind == Column::Kind::Text) {
         const std::size_t at = c.chars.size();
-        c.chars.resize(at + size);
-        WideSink sink{c.chars.data() + at};
+        WideSink sink{c.chars.extend(size)};
         if (decodeWellFormedUtf8(bytes, size, sink)) {
-            c.chars.resize(std::size_t(sink.o - c.chars.data()));
+            c.chars.truncate(std::size_t(sink.o - c.chars.data()));
             c.ends.push_back(std::uint32_t(c.chars.size()));
             markRow(c, false);
             return;
         }
-        c.chars.resize(at);
+        c.chars.truncate(at);
     }
     if (c.kind == Column::Kind::Dict && knownBytes(c, data, size)) {
         markRow(c, false);

@@ -4,6 +4,8 @@
 #include <QStringView>
 #include <QVariant>
 
+#include "database/PodBuffer.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -60,24 +62,24 @@ private:
         Kind kind = Kind::Nulls;
         int metaType = 0; // of Int and Real
         int rows = 0;
-        std::vector<std::uint64_t> nulls;
+        PodBuffer<std::uint64_t> nulls;
         // Text: per row; Dict: per distinct value.
-        std::vector<char16_t> chars;
-        std::vector<std::uint32_t> ends;
-        std::vector<std::uint16_t> codes; // Dict: per row
+        PodBuffer<char16_t> chars;
+        PodBuffer<std::uint32_t> ends;
+        PodBuffer<std::uint16_t> codes; // Dict: per row
         // Dict once squeezed with at most 256 values: a byte a row instead.
-        std::vector<std::uint8_t> smallCodes;
+        PodBuffer<std::uint8_t> smallCodes;
         bool small = false;
         std::size_t code(std::size_t row) const { return small ? smallCodes[row] : codes[row]; }
         // Narrow: a byte per UTF-16 unit, below 0x80 the unit itself, from
         // 0x80 on page[byte - 0x80]; while rows come, the byte of each unit
         // (0: none yet).
-        std::vector<unsigned char> narrow;
+        PodBuffer<unsigned char> narrow;
         std::vector<char16_t> page;
         std::vector<unsigned char> byteOf;
         std::vector<std::int32_t> probe;  // Dict: hash table of value indexes, -1 free
-        std::vector<std::int64_t> ints;
-        std::vector<double> reals;
+        PodBuffer<std::int64_t> ints;
+        PodBuffer<double> reals;
         std::vector<QVariant> variants;
         // Dict, while rows come from the client library: the bytes each
         // value came as, so that a value seen before costs no decoding.
@@ -105,6 +107,7 @@ private:
     static QStringView narrowEntry(const Column &c, std::size_t row, QString &scratch,
                                    qsizetype limit = -1);
     struct NarrowSink;
+    static unsigned char newByte(Column &c, char16_t u);
     void pushDict(Column &c, QStringView text);
     static void rehash(Column &c, std::size_t size);
     static void widenCodes(Column &c);

@@ -21,9 +21,12 @@ public:
         static_assert(std::is_trivially_copyable_v<T>);
         out.append(reinterpret_cast<const char *>(&v), sizeof v);
     }
-    template <class T> void put(const std::vector<T> &v) {
+    template <class T> void put(const std::vector<T> &v) { putArray(v); }
+    template <class T> void put(const PodBuffer<T> &v) { putArray(v); }
+    template <class C> void putArray(const C &v) {
         put<quint64>(v.size());
-        out.append(reinterpret_cast<const char *>(v.data()), qsizetype(v.size() * sizeof(T)));
+        out.append(reinterpret_cast<const char *>(v.data()),
+                   qsizetype(v.size() * sizeof(typename C::value_type)));
     }
     void put(const QByteArray &b) {
         put<quint64>(quint64(b.size()));
@@ -42,7 +45,10 @@ public:
         std::memcpy(&v, m_p - sizeof v, sizeof v);
         return v;
     }
-    template <class T> void get(std::vector<T> *v) {
+    template <class T> void get(std::vector<T> *v) { getArray(v); }
+    template <class T> void get(PodBuffer<T> *v) { getArray(v); }
+    template <class C> void getArray(C *v) {
+        using T = typename C::value_type;
         const quint64 n = get<quint64>();
         if (!ok || n > quint64(m_end - m_p) / sizeof(T)) {
             ok = false;

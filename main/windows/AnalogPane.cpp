@@ -57,6 +57,7 @@ TAnalogPane::TAnalogPane(Workstation &workstation, QWidget *form, TCatalogPanes 
     RadioGroup1->setAccessibleName(QStringLiteral("Вид аналогов"));
     RadioGroup1->setFixedHeight(kKindsHeight);
     RadioGroup1Items = new QButtonGroup(RadioGroup1);
+    RadioGroup1Items->setObjectName(QStringLiteral("RadioGroup1Items"));
     auto *kinds = new QHBoxLayout(RadioGroup1);
     kinds->setContentsMargins(6, 2, 6, 2);
     const QStringList captions = {QStringLiteral("Аналоги по МНН"),

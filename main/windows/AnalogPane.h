@@ -40,7 +40,6 @@ public:
     TAnalogPane(tovirel::Workstation &workstation, QWidget *form, TCatalogPanes &catalog,
                 TPrepInfoPanel &prepInfo, QGroupBox *AnalogBox);
 
-    QButtonGroup *RadioGroup1Items = nullptr;
     tovirel::db::Query *AnalogFDQuery = nullptr;
 
     // The index of the selected kind, 0 to 2; the kind sent is one more.
@@ -71,6 +70,7 @@ public:
     QString analogCode() const;
 
 private:
+    QButtonGroup *RadioGroup1Items = nullptr;
     // Controls.
     QGroupBox *RadioGroup1 = nullptr;
     tovirel::grid::DBGrid *AnalogGrid = nullptr;

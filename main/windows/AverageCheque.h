@@ -31,9 +31,6 @@ public:
     explicit TAverageChequeForm(tovirel::Workstation &workstation, QWidget *parent = nullptr);
     ~TAverageChequeForm() override;
 
-    tovirel::db::Query *FDQuery1 = nullptr;
-    tovirel::windows::ReportActions *Export = nullptr;
-
     void FormCreate();
     void FormShow();
     // Sends the report's statement to the central worker; the grid and the
@@ -53,6 +50,8 @@ public:
     void setVisible(bool visible) override;
 
 private:
+    tovirel::db::Query *FDQuery1 = nullptr;
+    tovirel::windows::ReportActions *Export = nullptr;
     // Controls.
     // Печать and Сохранить; absent when [Conf] reportExport=0.
     QPushButton *PrintButton = nullptr;

@@ -147,10 +147,13 @@ TCatalogPanes::TCatalogPanes(Workstation &workstation, QWidget *form, QGroupBox 
     FiltrKindLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
 
     Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(1000);
     Timer2 = new QTimer(this);
+    Timer2->setObjectName(QStringLiteral("Timer2"));
     Timer2->setInterval(400);
     Timer3 = new QTimer(this);
+    Timer3->setObjectName(QStringLiteral("Timer3"));
     Timer3->setInterval(500);
 
     connect(Timer1, &QTimer::timeout, this, &TCatalogPanes::Timer1Timer);

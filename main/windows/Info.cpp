@@ -53,6 +53,7 @@ TInfoForm::TInfoForm(Workstation &workstation, TAnotherApt &another, QWidget *pa
     boxLayout->addWidget(DBVertGridEh1);
 
     Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(1500);
     connect(Timer1, &QTimer::timeout, this, &TInfoForm::Timer1Timer);
     connect(DBVertGridEh1, &grid::VertGrid::cellClick, this, &TInfoForm::DBVertGridEh1CellClick);

@@ -35,11 +35,6 @@ public:
     TInfoForm(tovirel::Workstation &workstation, TAnotherApt &another, QWidget *parent = nullptr);
     ~TInfoForm() override;
 
-    // The one record the grid shows; its fields are the rows, in order.
-    tovirel::db::MemRecord *CDS = nullptr;
-    // The delay of the other pharmacies' look-up.
-    QTimer *Timer1 = nullptr;
-
     void FormCreate();
     // A product opened: its rows (none: the rows stay), placed and shown;
     // quietly, without taking the keyboard.
@@ -62,6 +57,10 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The one record the grid shows; its fields are the rows, in order.
+    tovirel::db::MemRecord *CDS = nullptr;
+    // The delay of the other pharmacies' look-up.
+    QTimer *Timer1 = nullptr;
     // Controls.
     QGroupBox *GroupBox1 = nullptr;
     tovirel::grid::VertGrid *DBVertGridEh1 = nullptr;

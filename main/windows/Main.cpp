@@ -210,6 +210,50 @@ void TMainForm::FormShow() {
     catalog->MainGrid->setFocus();
 }
 
+bool TMainForm::catalogLoading() const {
+    return catalog->loading();
+}
+
+bool TMainForm::batchesLoading() const {
+    return catalog->batchesLoading();
+}
+
+bool TMainForm::analogsLoading() const {
+    return analogs->loading();
+}
+
+bool TMainForm::openingProduct() const {
+    return prepInfo->opening();
+}
+
+bool TMainForm::addingRejection() const {
+    return till->addingRejection();
+}
+
+bool TMainForm::lookingUpTillCode() const {
+    return till->lookingUpTillCode();
+}
+
+bool TMainForm::serverAway() const {
+    return catalog->serverAway();
+}
+
+QDateTime TMainForm::catalogReadAt() const {
+    return catalog->catalogStamp().now;
+}
+
+int TMainForm::sellFirstRow() const {
+    return catalog->sellFirstRow();
+}
+
+const TFormPosition &TMainForm::position() const {
+    return hotKeys->position();
+}
+
+bool TMainForm::movesTracked() const {
+    return hotKeys->moveWindow();
+}
+
 void TMainForm::N3Click() {
     emit settingsAsked();
 }

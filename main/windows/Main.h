@@ -5,6 +5,7 @@
 #include "windows/MainHotKeys.h"
 #include "windows/Window.h"
 
+#include <QDateTime>
 #include <QMainWindow>
 #include <QPoint>
 #include <QString>
@@ -37,18 +38,10 @@ public:
 
     tovirel::Workstation &workstation() const { return m_workstation; }
 
-    // Components.
-    tovirel::grid::DBGrid *MainGrid = nullptr;
     // The catalog and nomenclature panes.
     TCatalogPanes *catalog = nullptr;
-    // The position information panel and the detailed information's filling.
-    TPrepInfoPanel *prepInfo = nullptr;
-    // The analogs of the catalog's product.
-    TAnalogPane *analogs = nullptr;
     // The hot keys, the screen corner, Escape and the companion windows.
     TMainHotKeys *hotKeys = nullptr;
-    // The wish list and the till's products.
-    TMainTill *till = nullptr;
 
     void FormShow();
 
@@ -76,6 +69,32 @@ public:
     // stock had none.
     const QString &tillProduct() const;
 
+    // What the panes still wait for from the central worker, and where the
+    // window stands, for whoever must wait until the window has settled.
+    // The showing's catalog has not come yet.
+    bool catalogLoading() const;
+    // The batches of the catalog's product have not come yet.
+    bool batchesLoading() const;
+    // The analogs asked for have not come yet.
+    bool analogsLoading() const;
+    // A product's opening waits for the worker's link.
+    bool openingProduct() const;
+    // A wish-list entry has not been answered yet.
+    bool addingRejection() const;
+    // A till's code has not been looked up yet.
+    bool lookingUpTillCode() const;
+    // The central server could not be reached; the catalog shows the rows
+    // kept from the last load.
+    bool serverAway() const;
+    // The server's time the catalog's rows held were read under.
+    QDateTime catalogReadAt() const;
+    // The batch to sell first among the nomenclature's rows, -1 for none.
+    int sellFirstRow() const;
+    // Where the window is shown next; x is -1 before its first showing.
+    const TFormPosition &position() const;
+    // Whether the window's moves are tracked: from a showing until Escape.
+    bool movesTracked() const;
+
     // Showing runs FormShow first, as the window is about to appear.
     void setVisible(bool visible) override;
     // True while FormShow runs (its message box may be open): the window is
@@ -89,6 +108,14 @@ signals:
     void averageChequeAsked();
 
 private:
+    // Components.
+    tovirel::grid::DBGrid *MainGrid = nullptr;
+    // The position information panel and the detailed information's filling.
+    TPrepInfoPanel *prepInfo = nullptr;
+    // The analogs of the catalog's product.
+    TAnalogPane *analogs = nullptr;
+    // The wish list and the till's products.
+    TMainTill *till = nullptr;
     // Controls.
     QGroupBox *CatalogBox = nullptr;
     QGroupBox *NomenklaturaBox = nullptr;

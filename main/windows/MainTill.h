@@ -25,8 +25,6 @@ public:
     TMainTill(tovirel::Workstation &workstation, QWidget *form, TCatalogPanes &catalog,
               TPrepInfoPanel &prepInfo, TAnalogPane &analogs);
 
-    tovirel::db::Query *FDQuery3 = nullptr; // the product of a till's code
-
     // A wish-list entry for product, confirmed by the notice. It goes to
     // the central worker, over a link of its own opened for the entry with
     // the central connection's settings: a server that hangs fails the
@@ -45,6 +43,7 @@ public:
     const QString &tillProduct() const { return code; }
 
 private:
+    tovirel::db::Query *FDQuery3 = nullptr; // the product of a till's code
     // FDQuery3 holds the look-up's rows: its product, if any, opens.
     void openFound();
 

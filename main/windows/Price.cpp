@@ -156,9 +156,11 @@ TPriceForm::TPriceForm(Session &session, QWidget *parent)
     setAccessibleName(QStringLiteral("Предложения"));
 
     FDConnection1 = new db::OdbcConnection(this);
+    FDConnection1->setObjectName(QStringLiteral("FDConnection1"));
     if (!session.configFileName().isEmpty())
         FDConnection1->setSettings(AccountingSettings::read(IniFile(session.configFileName())));
     FDQuery1 = new db::Query(FDConnection1, this);
+    FDQuery1->setObjectName(QStringLiteral("FDQuery1"));
     FDQuery2 = new db::Query(FDConnection1, this);
     FDQuery3 = new db::Query(FDConnection1, this);
 

@@ -44,21 +44,20 @@ class TPriceForm : public QWidget {
 public:
     // The session and Config.ini's [Accounting] are the workstation's.
     explicit TPriceForm(tovirel::Workstation &workstation, QWidget *parent = nullptr);
-    // On its own: shown for `code` by whoever sets it.
+    // On its own: shown for the product set by setProductCode.
     explicit TPriceForm(tovirel::Session &session, QWidget *parent = nullptr);
     ~TPriceForm() override;
 
     // The product the window was opened for; the showing fills it on the
     // left to six characters, in place.
-    QString code;
-    // The pricing state and rules; the loads below fill it.
-    tovirel::logic::Pricing pricing;
+    const QString &productCode() const { return code; }
+    // On its own: the product the next showing is for.
+    void setProductCode(const QString &product) { code = product; }
+    // The pricing state as the loads below left it.
+    const tovirel::logic::Pricing &pricingRules() const { return pricing; }
+    // The clock the expiry discount reads today from.
+    void setClock(tovirel::logic::Pricing::ClockFn clock) { pricing.setClock(std::move(clock)); }
 
-    // Components on the accounting connection.
-    tovirel::db::OdbcConnection *FDConnection1 = nullptr;
-    tovirel::db::Query *FDQuery1 = nullptr; // the offers
-    tovirel::db::Query *FDQuery2 = nullptr; // the product's markup group
-    tovirel::db::Query *FDQuery3 = nullptr; // every other pricing statement
     // The offers table the grid shows; replaced at every showing that reads
     // the offers.
     tovirel::db::Query *offersTable() const { return m_table; }
@@ -70,7 +69,6 @@ public:
     void GetDiscounts(const QString &AptCode);
     float GetCostPerscent();
     float PriceForMargin(const QString &code, float Price);
-    // The retail price of FDQuery1's row.
     // The retail price of an offers row; none where the row's price or the
     // markup it would be charged with is missing, not a number or negative.
     std::optional<float> GetRetailPrice(int row, bool vital, bool deficit);
@@ -96,6 +94,15 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    QString code;
+    // The pricing state and rules; the loads fill it.
+    tovirel::logic::Pricing pricing;
+    // Components on the accounting connection.
+    tovirel::db::OdbcConnection *FDConnection1 = nullptr;
+    tovirel::db::Query *FDQuery1 = nullptr; // the offers
+    tovirel::db::Query *FDQuery2 = nullptr; // the product's markup group
+    tovirel::db::Query *FDQuery3 = nullptr; // every other pricing statement
+
     // Controls.
     tovirel::grid::DBGrid *DBGridEh2 = nullptr;
     QGroupBox *GroupBox1 = nullptr;

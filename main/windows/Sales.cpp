@@ -92,6 +92,7 @@ TSalesForm::TSalesForm(tovirel::Workstation &workstation, QWidget *parent)
     RadioGroup1->setObjectName(QStringLiteral("RadioGroup1"));
     RadioGroup1->setGeometry(416, 7, 121, 52);
     RadioGroup1Items = new QButtonGroup(this);
+    RadioGroup1Items->setObjectName(QStringLiteral("RadioGroup1Items"));
     auto *byBatch = new QRadioButton(QStringLiteral("По партии"), RadioGroup1);
     byBatch->setGeometry(8, 16, 110, 17);
     auto *byProduct = new QRadioButton(QStringLiteral("По номенклатуре"), RadioGroup1);

@@ -34,10 +34,6 @@ public:
     explicit TSalesForm(tovirel::Workstation &workstation, QWidget *parent = nullptr);
     ~TSalesForm() override;
 
-    QButtonGroup *RadioGroup1Items = nullptr; // 0 По партии, 1 По номенклатуре
-    tovirel::db::Query *FDQuery1 = nullptr;
-    tovirel::windows::ReportActions *Export = nullptr;
-
     void FormCreate();
     void FormShow();
     void CheckBox1Click();
@@ -61,6 +57,9 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    QButtonGroup *RadioGroup1Items = nullptr; // 0 По партии, 1 По номенклатуре
+    tovirel::db::Query *FDQuery1 = nullptr;
+    tovirel::windows::ReportActions *Export = nullptr;
     // Controls.
     // Печать and Сохранить; absent when [Conf] reportExport=0.
     QPushButton *PrintButton = nullptr;

@@ -110,8 +110,10 @@ TMnnForm::TMnnForm(Workstation &workstation, QWidget *parent)
     ProductsDBGridEh->setDataset(ProductsFDQuery);
 
     Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(500);
     SearchPause = new QTimer(this);
+    SearchPause->setObjectName(QStringLiteral("SearchPause"));
     SearchPause->setInterval(kPauseMs);
     SearchPause->setSingleShot(true);
     // A coarse timer may fire a little early; the second is a second.

@@ -42,15 +42,6 @@ public:
     explicit TMnnForm(tovirel::Workstation &workstation, QWidget *parent = nullptr);
     ~TMnnForm() override;
 
-    tovirel::db::Query *MNNFDQuery = nullptr;
-    tovirel::db::Query *ProductsFDQuery = nullptr;
-    // A click in the INN list settles for this long before its products load.
-    QTimer *Timer1 = nullptr;
-    // The second between a search and its products: a timer, so that the
-    // program keeps answering (the hot keys too); a new search restarts it
-    // and only the last one's products are loaded.
-    QTimer *SearchPause = nullptr;
-
     void FormShow();
     // F11: shown against the main window's right edge, or hidden again.
     void InnHotKey();
@@ -80,6 +71,14 @@ protected:
     void hideEvent(QHideEvent *event) override;
 
 private:
+    tovirel::db::Query *MNNFDQuery = nullptr;
+    tovirel::db::Query *ProductsFDQuery = nullptr;
+    // A click in the INN list settles for this long before its products load.
+    QTimer *Timer1 = nullptr;
+    // The second between a search and its products: a timer, so that the
+    // program keeps answering (the hot keys too); a new search restarts it
+    // and only the last one's products are loaded.
+    QTimer *SearchPause = nullptr;
     // Controls.
     QGroupBox *GroupBox1 = nullptr; // Поиск по МНН
     QLabel *Label1 = nullptr;

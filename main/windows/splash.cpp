@@ -41,6 +41,7 @@ TInfoSplash::TInfoSplash(tovirel::Workstation &workstation, QWidget *parent)
     Label3 = label("Label3", QStringLiteral("Добавлена в список желаемых"), 58);
 
     Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(kShownMs);
     connect(Timer1, &QTimer::timeout, this, &TInfoSplash::Timer1Timer);
     connect(&m_workstation, &tovirel::Workstation::wishListEntryAdded, this,

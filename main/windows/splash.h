@@ -22,8 +22,6 @@ public:
     explicit TInfoSplash(tovirel::Workstation &workstation, QWidget *parent = nullptr);
     ~TInfoSplash() override;
 
-    QTimer *Timer1 = nullptr;
-
     void FormShow();
     void Timer1Timer();
     // The notice for the product of this name, centred on the work area.
@@ -34,6 +32,7 @@ public:
     void setVisible(bool visible) override;
 
 private:
+    QTimer *Timer1 = nullptr;
     // Controls.
     QLabel *Label1 = nullptr; // "Отсутствующая позиция:"
     QLabel *Label2 = nullptr; // the product's name

@@ -5,20 +5,21 @@
 // proxy of the test's that can stop forwarding, as a hung server does.
 #include "CentralFixture.h"
 #include "Controls.h"
+#include "GridRows.h"
 #include "StallingProxy.h"
 #include "TestProgram.h"
+#include "app/Workstation.h"
 #include "database/MemRecord.h"
 #include "database/StatementRunner.h"
+#include "grid/DBGrid.h"
+#include "grid/VertGrid.h"
 #include "platform/fake/FakePlatform.h"
 #include "program/Program.h"
 #include "settings/Session.h"
 #include "ui/Application.h"
 #include "ui/MessageBoxes.h"
-#include "windows/AnalogPane.h"
-#include "windows/CatalogPanes.h"
 #include "windows/Info.h"
 #include "windows/Main.h"
-#include "windows/PrepInfoPanel.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -86,7 +87,6 @@ class TestAnalogs : public QObject {
     TestProgram prog;
     CapturingMessageBoxes &m_boxes = prog.boxes;
     TMainForm *form = nullptr;
-    TAnalogPane *pane = nullptr;
 
     void writeConfig() {
         CentralSettings through = f.settings();
@@ -99,44 +99,53 @@ class TestAnalogs : public QObject {
     }
     // Until the worker has done everything asked of it before now.
     void workerCaughtUp() { QVERIFY(prog.centralWorkerCaughtUp()); }
+    QString infoRow(const QString &label) {
+        return test::labelledText(
+            control<grid::VertGrid>(prog.program().infoForm.get(), "DBVertGridEh1"), label);
+    }
     QLabel *loadingLabel() { return control<QLabel>(form, "AnalogLoadingLabel"); }
-    db::Query *analogs() { return pane->AnalogFDQuery; }
+    grid::DBGrid *analogGrid() { return control<grid::DBGrid>(form, "AnalogGrid"); }
+    grid::DBGrid *catalogGrid() { return control<grid::DBGrid>(form, "MainGrid"); }
+    // The list's statement and its runs.
+    db::Query *analogs() { return analogGrid()->dataset(); }
+    // The kinds above the list.
+    QButtonGroup *kinds() { return control<QButtonGroup>(form, "RadioGroup1Items"); }
+    // The kind chosen, as a click on it would.
+    void chooseKind(int index) { kinds()->button(index)->setChecked(true); }
     // Clicks a product's row in the catalog and waits until both pauses have
     // run out.
     void chooseProduct(const QString &code) {
-        db::Query *catalog = form->catalog->FDQuery1;
-        const int row = catalog->find(QStringLiteral("code"), code);
+        grid::DBGrid *g = catalogGrid();
+        const int row = test::rowOf(g, QStringLiteral("code"), code);
         QVERIFY2(row >= 0, qPrintable(code));
-        grid::DBGrid *g = control<grid::DBGrid>(form, "MainGrid");
         g->scrollTo(g->model()->index(row, 1));
         QTest::mouseClick(g->viewport(), Qt::LeftButton, {},
                           g->visualRect(g->model()->index(row, 1)).center());
-        QCOMPARE(catalog->text(QStringLiteral("code")), code);
+        QCOMPARE(test::currentText(g, QStringLiteral("code")), code);
         settle();
     }
     // Until the pauses have run out and what they asked for has come.
     void settle() {
-        QTRY_VERIFY_WITH_TIMEOUT(!form->catalog->Timer2->isActive() &&
-                                     !form->catalog->Timer3->isActive() &&
-                                     !form->catalog->batchesLoading() && !pane->loading(),
+        QTRY_VERIFY_WITH_TIMEOUT(!control<QTimer>(form, "Timer2")->isActive() &&
+                                     !control<QTimer>(form, "Timer3")->isActive() &&
+                                     !form->batchesLoading() && !form->analogsLoading(),
                                  3000);
     }
     // The analogs as product code and batch price, in the order shown (each
     // batch of the fixture has a price of its own).
     QStringList rows() {
+        const grid::DBGrid *g = analogGrid();
         QStringList out;
-        for (int r = 0; r < analogs()->recordCount(); ++r)
-            out << analogs()->value(r, 2).toString() + '/' + analogs()->value(r, 4).toString();
+        for (int r = 0; r < test::rowCount(g); ++r)
+            out << test::cellText(g, r, QStringLiteral("code")) + '/' +
+                       test::cellText(g, r, QStringLiteral("Цена"));
         return out;
     }
     int rowOfBatch(const QString &price) {
-        for (int r = 0; r < analogs()->recordCount(); ++r)
-            if (!analogs()->value(r, 4).isNull() && analogs()->value(r, 4).toString() == price)
-                return r;
-        return -1;
+        return test::rowOf(analogGrid(), QStringLiteral("Цена"), price);
     }
     int rowOfProduct(const QString &code) {
-        return analogs()->find(QStringLiteral("code"), code);
+        return test::rowOf(analogGrid(), QStringLiteral("code"), code);
     }
     QImage cellImage(int row, int column) {
         grid::DBGrid *g = control<grid::DBGrid>(form, "AnalogGrid");
@@ -164,18 +173,17 @@ private slots:
         writeConfig();
         QVERIFY(prog.start());
         form = prog.mainForm();
-        QVERIFY(form && form->analogs);
-        pane = form->analogs;
+        QVERIFY(form);
 
         // Never shown since start, with the server hung: the catalog is
         // empty, and neither a product nor a kind asks the server anything.
         proxy->stall();
         QVERIFY(!form->isVisible());
         form->GetAnalog(QStringLiteral("100"), 1);
-        pane->setItemIndex(1);
-        QVERIFY(!pane->loading());
+        chooseKind(1);
+        QVERIFY(!form->analogsLoading());
         QVERIFY(!analogs()->isOpen());
-        pane->setItemIndex(0);
+        chooseKind(0);
         proxy->resume();
         QVERIFY(m_boxes.boxes.isEmpty());
     }
@@ -183,11 +191,12 @@ private slots:
         m_boxes.boxes.clear();
         if (!form->isVisible())
             form->show();
-        QVERIFY(form->catalog->OpenCatalog());
-        // The catalog comes from the worker, after the call.
-        QTRY_VERIFY(!form->catalog->loading());
-        QVERIFY(!form->catalog->FDQuery1->isEmpty());
-        pane->setItemIndex(0);
+        // Every showing opens the catalog; it comes from the worker, after the call.
+        form->FormShow();
+        QVERIFY(m_boxes.boxes.isEmpty());
+        QTRY_VERIFY(!form->catalogLoading());
+        QVERIFY(test::rowCount(catalogGrid()) > 0);
+        chooseKind(0);
         settle();
     }
     void cleanup() {
@@ -202,19 +211,19 @@ private slots:
     }
 
     void kindSelectorAndEmptyGridAtStart() {
-        QCOMPARE(pane->RadioGroup1Items->buttons().size(), 3);
-        QCOMPARE(pane->RadioGroup1Items->button(0)->text(), QStringLiteral("Аналоги по МНН"));
-        QCOMPARE(pane->RadioGroup1Items->button(1)->text(), QStringLiteral("Тов.для выбора"));
-        QCOMPARE(pane->RadioGroup1Items->button(2)->text(), QStringLiteral("Сопутствующие"));
-        QVERIFY(pane->RadioGroup1Items->button(0)->isChecked());
+        QCOMPARE(kinds()->buttons().size(), 3);
+        QCOMPARE(kinds()->button(0)->text(), QStringLiteral("Аналоги по МНН"));
+        QCOMPARE(kinds()->button(1)->text(), QStringLiteral("Тов.для выбора"));
+        QCOMPARE(kinds()->button(2)->text(), QStringLiteral("Сопутствующие"));
+        QVERIFY(kinds()->button(0)->isChecked());
         QCOMPARE(form->SelectedAnalogKind(), 1);
         QCOMPARE(control<QGroupBox>(form, "RadioGroup1")->height(), 34);
         // Side by side across the pane: three columns.
-        const int y = pane->RadioGroup1Items->button(0)->y();
+        const int y = kinds()->button(0)->y();
         for (int i = 1; i < 3; ++i) {
-            QCOMPARE(pane->RadioGroup1Items->button(i)->y(), y);
-            QVERIFY(pane->RadioGroup1Items->button(i)->x() >
-                    pane->RadioGroup1Items->button(i - 1)->x());
+            QCOMPARE(kinds()->button(i)->y(), y);
+            QVERIFY(kinds()->button(i)->x() >
+                    kinds()->button(i - 1)->x());
         }
         QCOMPARE(control<QGroupBox>(form, "AnalogBox")->title(), QStringLiteral("Аналоги"));
     }
@@ -310,21 +319,21 @@ private slots:
     void kindsAndAProductWithoutAnalogs() {
         chooseProduct(QStringLiteral("100"));
         QSignalSpy loads(analogs(), &db::Query::opened);
-        QTest::mouseClick(pane->RadioGroup1Items->button(1), Qt::LeftButton);
-        QTRY_VERIFY(!pane->loading());
+        QTest::mouseClick(kinds()->button(1), Qt::LeftButton);
+        QTRY_VERIFY(!form->analogsLoading());
         QCOMPARE(loads.size(), 1);
         QCOMPARE(rows(), QStringList({"105/33"}));
         QCOMPARE(form->SelectedAnalogKind(), 2);
-        QTest::mouseClick(pane->RadioGroup1Items->button(2), Qt::LeftButton);
-        QTRY_VERIFY(!pane->loading());
+        QTest::mouseClick(kinds()->button(2), Qt::LeftButton);
+        QTRY_VERIFY(!form->analogsLoading());
         QVERIFY(analogs()->isOpen());
-        QVERIFY(analogs()->isEmpty());
+        QCOMPARE(test::rowCount(analogGrid()), 0);
         // The kind stays for the next product.
         chooseProduct(QStringLiteral("101"));
         QCOMPARE(form->SelectedAnalogKind(), 3);
-        QVERIFY(analogs()->isEmpty());
-        pane->setItemIndex(0);
-        QTRY_VERIFY(!pane->loading());
+        QCOMPARE(test::rowCount(analogGrid()), 0);
+        chooseKind(0);
+        QTRY_VERIFY(!form->analogsLoading());
         QCOMPARE(rows(), QStringList({"100/10"}));
         QVERIFY(m_boxes.boxes.isEmpty());
     }
@@ -337,7 +346,7 @@ private slots:
         chooseProduct(QStringLiteral("100"));
         QTest::qWait(700); // Timer3 of the nomenclature's load has had its turn
         QCOMPARE(loads.size(), 1);
-        QCOMPARE(analogs()->recordCount(), 6);
+        QCOMPARE(test::rowCount(analogGrid()), 6);
         // A new click on the same row is a new settled row.
         chooseProduct(QStringLiteral("100"));
         QTest::qWait(700);
@@ -351,7 +360,7 @@ private slots:
         const int a = rowOfBatch("40");
         QTest::mouseClick(g->viewport(), Qt::LeftButton, {},
                           g->visualRect(g->model()->index(a, 3)).center());
-        QCOMPARE(analogs()->currentRow(), a);
+        QCOMPARE(test::currentRow(analogGrid()), a);
         QCOMPARE(control<QLabel>(form, "BalanceLabel")->text(), QStringLiteral("3 шт."));
         QCOMPARE(control<QLabel>(form, "PriceLabel")->text(), QStringLiteral("40 руб."));
         QCOMPARE(control<QLabel>(form, "Label4")->text(), QStringLiteral("Фармстандарт"));
@@ -360,35 +369,35 @@ private slots:
         QVERIFY(!info->isVisible()); // a click alone does not open it
 
         // Enter opens it for the analog and drops a pending catalog refresh.
-        form->catalog->Timer2->start();
+        control<QTimer>(form, "Timer2")->start();
         g->setFocus();
         QTest::keyClick(g, Qt::Key_Return);
-        QVERIFY(!form->catalog->Timer2->isActive());
+        QVERIFY(!control<QTimer>(form, "Timer2")->isActive());
         // It opens once the worker's link has said it is there.
         QTRY_VERIFY(info->isVisible());
         QCOMPARE(form->workstation().currentProduct(), QStringLiteral("101"));
-        QCOMPARE(info->CDS->value(QStringLiteral("Цена:")), QStringLiteral("40 руб."));
-        QCOMPARE(info->CDS->value(QStringLiteral("Дозировка:")), QStringLiteral("500 мг"));
+        QCOMPARE(infoRow(QStringLiteral("Цена:")), QStringLiteral("40 руб."));
+        QCOMPARE(infoRow(QStringLiteral("Дозировка:")), QStringLiteral("500 мг"));
 
         // While it is open, moving in the analogs refills it.
         const int c = rowOfBatch("60");
         QTest::mouseClick(g->viewport(), Qt::LeftButton, {},
                           g->visualRect(g->model()->index(c, 3)).center());
         QTRY_COMPARE(form->workstation().currentProduct(), QStringLiteral("102"));
-        QCOMPARE(info->CDS->value(QStringLiteral("Цена:")), QStringLiteral("60 руб."));
+        QCOMPARE(infoRow(QStringLiteral("Цена:")), QStringLiteral("60 руб."));
         QCOMPARE(control<QLabel>(form, "PriceLabel")->text(), QStringLiteral("60 руб."));
     }
 
     void switchingTheKindWithAnEmptyCatalogDoesNothing() {
         chooseProduct(QStringLiteral("100"));
         form->workstation().central()->close(); // as Escape does: the lists are closed
-        form->catalog->FDQuery1->close();        // ... and here the catalog too
-        QVERIFY(form->catalog->FDQuery1->isEmpty());
+        catalogGrid()->dataset()->close();      // ... and here the catalog too
+        QCOMPARE(test::rowCount(catalogGrid()), 0);
         QSignalSpy loads(analogs(), &db::Query::opened);
-        pane->setItemIndex(1);
-        pane->setItemIndex(2);
+        chooseKind(1);
+        chooseKind(2);
         QCOMPARE(loads.size(), 0);
-        QVERIFY(analogs()->isEmpty());
+        QCOMPARE(test::rowCount(analogGrid()), 0);
         QVERIFY(m_boxes.boxes.isEmpty());
     }
 
@@ -397,28 +406,28 @@ private slots:
         form->workstation().session().setAptNumber(QStringLiteral("0"));
         form->GetAnalog(QStringLiteral("101"), 1);
         form->workstation().session().setAptNumber(QStringLiteral("12"));
-        QCOMPARE(analogs()->recordCount(), 6);
+        QCOMPARE(test::rowCount(analogGrid()), 6);
         QVERIFY(m_boxes.boxes.isEmpty());
     }
 
     void aFailingStatementLeavesTheGridEmpty() {
         chooseProduct(QStringLiteral("100"));
-        QCOMPARE(analogs()->recordCount(), 6);
+        QCOMPARE(test::rowCount(analogGrid()), 6);
         QVERIFY(f.mysql.exec(QStringLiteral("rename table analog to analog_away")));
-        pane->setItemIndex(1);
-        QTRY_VERIFY(!pane->loading());
+        chooseKind(1);
+        QTRY_VERIFY(!form->analogsLoading());
         QVERIFY(f.mysql.exec(QStringLiteral("rename table analog_away to analog")));
         QCOMPARE(m_boxes.boxes.size(), 1);
         QCOMPARE(m_boxes.boxes[0].icon, MessageBoxes::Icon::Error);
         QVERIFY2(m_boxes.boxes[0].text.startsWith(QStringLiteral("Ошибка выполнения запроса\n\r")) &&
                      m_boxes.boxes[0].text.contains(QStringLiteral("analog")),
                  qPrintable(m_boxes.boxes[0].text));
-        QVERIFY(analogs()->isEmpty());
+        QCOMPARE(test::rowCount(analogGrid()), 0);
         QCOMPARE(control<grid::DBGrid>(form, "AnalogGrid")->model()->rowCount(), 0);
         // The same kind again after the failure is loaded, not taken as done.
-        pane->setItemIndex(0);
-        pane->setItemIndex(1);
-        QTRY_VERIFY(!pane->loading());
+        chooseKind(0);
+        chooseKind(1);
+        QTRY_VERIFY(!form->analogsLoading());
         QCOMPARE(rows(), QStringList({"105/33"}));
     }
 
@@ -428,21 +437,21 @@ private slots:
     // when the server answers again.
     void aHungServerLeavesThePaneAnswering() {
         chooseProduct(QStringLiteral("100"));
-        QCOMPARE(analogs()->recordCount(), 6);
+        QCOMPARE(test::rowCount(analogGrid()), 6);
         QSignalSpy loads(analogs(), &db::Query::opened);
         proxy->stall();
-        pane->setItemIndex(1);
-        QVERIFY(pane->loading());
-        QCOMPARE(analogs()->recordCount(), 6);
+        chooseKind(1);
+        QVERIFY(form->analogsLoading());
+        QCOMPARE(test::rowCount(analogGrid()), 6);
         QTRY_VERIFY(loadingLabel()->isVisible());
-        QVERIFY(analogs()->isEmpty());
+        QCOMPARE(test::rowCount(analogGrid()), 0);
         // The kind before again: the question waits behind the first.
-        pane->setItemIndex(0);
-        QVERIFY(pane->loading());
+        chooseKind(0);
+        QVERIFY(form->analogsLoading());
         QTest::qWait(200);
         QVERIFY(m_boxes.boxes.isEmpty());
         proxy->resume();
-        QTRY_VERIFY_WITH_TIMEOUT(!pane->loading(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!form->analogsLoading(), 10000);
         workerCaughtUp();
         QCOMPARE(loads.size(), 1);
         QCOMPARE(rows(), QStringList({"102/60", "101/40", "101/90", "104/20", "102/0", "103/"}));
@@ -456,19 +465,19 @@ private slots:
         chooseProduct(QStringLiteral("100"));
         QSignalSpy loads(analogs(), &db::Query::opened);
         proxy->stall();
-        pane->setItemIndex(1);
-        QVERIFY(pane->loading());
-        form->catalog->FDQuery1->setCurrentRow(
-            form->catalog->FDQuery1->find(QStringLiteral("code"), QStringLiteral("101")));
+        chooseKind(1);
+        QVERIFY(form->analogsLoading());
+        test::setCurrentRow(catalogGrid(),
+                            test::rowOf(catalogGrid(), QStringLiteral("code"), QStringLiteral("101")));
         QTest::qWait(600); // the catalog's pause has asked for the batches
         proxy->resume();
         settle();
         workerCaughtUp();
         QCOMPARE(loads.size(), 1);
-        QCOMPARE(analogs()->recordCount(), 0); // 101 has nothing offered for choice
+        QCOMPARE(test::rowCount(analogGrid()), 0); // 101 has nothing offered for choice
         QCOMPARE(analogs()->sqlLines().size(), 8);
-        pane->setItemIndex(0);
-        QTRY_VERIFY(!pane->loading());
+        chooseKind(0);
+        QTRY_VERIFY(!form->analogsLoading());
         QCOMPARE(rows(), QStringList({"100/10"}));
         QVERIFY(m_boxes.boxes.isEmpty());
     }
@@ -481,9 +490,8 @@ private slots:
     // stay, also when the showing before found the server away; the panes
     // then follow that product.
     void movesWhileTheCatalogWaitsStay() {
-        db::Query *catalog = form->catalog->FDQuery1;
-        grid::DBGrid *g = control<grid::DBGrid>(form, "MainGrid");
-        catalog->setCurrentRow(0);
+        grid::DBGrid *g = catalogGrid();
+        test::setCurrentRow(g, 0);
         settle();
         const auto pressHotKey = [this] {
             return prog.platform().pressHotKey(form->workstation().mainHotKey());
@@ -493,32 +501,32 @@ private slots:
         // A showing whose connect Escape cut short leaves the catalog away.
         proxy->stall();
         QVERIFY(pressHotKey());
-        QVERIFY(form->catalog->loading());
+        QVERIFY(form->catalogLoading());
         QTest::keyClick(g, Qt::Key_Escape);
         // A connect still in its handshake is not cut: it ends at its own
         // time-out.
-        QTRY_VERIFY_WITH_TIMEOUT(!form->catalog->loading(), 20000);
-        QVERIFY(form->catalog->serverAway());
+        QTRY_VERIFY_WITH_TIMEOUT(!form->catalogLoading(), 20000);
+        QVERIFY(form->serverAway());
 
         for (const bool awayBefore : {true, false}) {
             QVERIFY(pressHotKey());
             QVERIFY(form->isVisible());
-            QVERIFY(form->catalog->loading());
-            QSignalSpy settled(form->catalog, &TCatalogPanes::catalogSettled);
+            QVERIFY(form->catalogLoading());
+            QSignalSpy settled(&form->workstation(), &Workstation::productSettled);
             QTest::keyClick(g, Qt::Key_Down);
             QTest::keyClick(g, Qt::Key_Down);
             const int movedTo = awayBefore ? 2 : 4;
-            QCOMPARE(catalog->currentRow(), movedTo);
-            const QString product = catalog->text(QStringLiteral("code"));
+            QCOMPARE(test::currentRow(g), movedTo);
+            const QString product = test::currentText(g, QStringLiteral("code"));
             proxy->resume();
-            QTRY_VERIFY_WITH_TIMEOUT(!form->catalog->loading(), 10000);
-            QVERIFY(!form->catalog->serverAway());
-            QCOMPARE(catalog->currentRow(), movedTo);
-            QCOMPARE(catalog->text(QStringLiteral("code")), product);
+            QTRY_VERIFY_WITH_TIMEOUT(!form->catalogLoading(), 10000);
+            QVERIFY(!form->serverAway());
+            QCOMPARE(test::currentRow(g), movedTo);
+            QCOMPARE(test::currentText(g, QStringLiteral("code")), product);
             QTRY_VERIFY_WITH_TIMEOUT(!settled.isEmpty(), 5000);
             settle();
             QCOMPARE(settled.last().at(0).toString(), product);
-            QCOMPARE(catalog->currentRow(), movedTo);
+            QCOMPARE(test::currentRow(g), movedTo);
             QVERIFY(m_boxes.boxes.isEmpty());
             // Put away by Escape with the server answering, then hung again.
             QTest::keyClick(g, Qt::Key_Escape);
@@ -532,30 +540,30 @@ private slots:
         chooseProduct(QStringLiteral("100"));
         QSignalSpy loads(analogs(), &db::Query::opened);
         proxy->stall();
-        pane->setItemIndex(1);
-        QVERIFY(pane->loading());
+        chooseKind(1);
+        QVERIFY(form->analogsLoading());
         QTest::keyClick(control<grid::DBGrid>(form, "MainGrid"), Qt::Key_Escape);
         QVERIFY(!form->isVisible());
-        QVERIFY(!pane->loading());
+        QVERIFY(!form->analogsLoading());
         QVERIFY(!loadingLabel()->isVisible());
         proxy->resume();
         workerCaughtUp();
         QCOMPARE(loads.size(), 0);
-        QVERIFY(analogs()->isEmpty());
+        QCOMPARE(test::rowCount(analogGrid()), 0);
         QVERIFY(m_boxes.boxes.isEmpty());
 
         QVERIFY(prog.platform().pressHotKey(form->workstation().mainHotKey()));
         QVERIFY(form->isVisible());
-        QTRY_VERIFY(!form->catalog->loading());
+        QTRY_VERIFY(!form->catalogLoading());
         chooseProduct(QStringLiteral("100"));
         QCOMPARE(rows(), QStringList({"105/33"}));
         proxy->stall();
-        pane->setItemIndex(0);
+        chooseKind(0);
         QVERIFY(prog.platform().pressHotKey(form->workstation().mainHotKey()));
         QVERIFY(!form->isVisible());
-        QVERIFY(pane->loading());
+        QVERIFY(form->analogsLoading());
         proxy->resume();
-        QTRY_VERIFY_WITH_TIMEOUT(!pane->loading(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!form->analogsLoading(), 10000);
         QCOMPARE(rows(), QStringList({"102/60", "101/40", "101/90", "104/20", "102/0", "103/"}));
         QVERIFY(m_boxes.boxes.isEmpty());
     }

@@ -5,6 +5,7 @@
 // forwarding, as a hung server does.
 #include "CentralFixture.h"
 #include "Controls.h"
+#include "GridRows.h"
 #include "StallingProxy.h"
 #include "TestProgram.h"
 #include "database/Query.h"
@@ -13,8 +14,6 @@
 #include "program/Program.h"
 #include "ui/Application.h"
 #include "ui/MessageBoxes.h"
-#include "windows/AnalogPane.h"
-#include "windows/CatalogPanes.h"
 #include "windows/Main.h"
 #include "windows/mnn.h"
 
@@ -33,7 +32,10 @@
 using namespace tovirel;
 using tovirel::test::CentralFixture;
 using tovirel::test::ConfigKeys;
+using tovirel::test::columnTexts;
 using tovirel::test::control;
+using tovirel::test::currentText;
+using tovirel::test::rowOf;
 using tovirel::test::StallingProxyThread;
 using tovirel::test::TestProgram;
 
@@ -78,12 +80,16 @@ class TestMnn : public QObject {
     }
     // Until the worker has done everything asked of it before now.
     void workerCaughtUp() { QVERIFY(prog.centralWorkerCaughtUp()); }
-    db::Query *catalog() { return form->catalog->FDQuery1; }
-    QString catalogCode() { return catalog()->text(QStringLiteral("code")); }
+    grid::DBGrid *catalog() { return control<grid::DBGrid>(form, "MainGrid"); }
+    QString catalogCode() { return currentText(catalog(), QStringLiteral("code")); }
     void catalogTo(const QString &code) {
-        catalog()->setCurrentRow(catalog()->find(QStringLiteral("code"), code));
+        test::setCurrentRow(catalog(), rowOf(catalog(), QStringLiteral("code"), code));
         QCOMPARE(catalogCode(), code);
     }
+    grid::DBGrid *innList() { return control<grid::DBGrid>(mnn, "MnnDBGridEh"); }
+    grid::DBGrid *productList() { return control<grid::DBGrid>(mnn, "ProductsDBGridEh"); }
+    QTimer *searchPause() { return control<QTimer>(mnn, "SearchPause"); }
+    QTimer *clickPause() { return control<QTimer>(mnn, "Timer1"); }
     // Types the text into the edit box and presses Enter.
     void search(const QString &text) {
         control<QLineEdit>(mnn, "MNNEdit")->setText(text);
@@ -92,16 +98,10 @@ class TestMnn : public QObject {
     // Until the INNs, the second's pause and the products have come.
     void searchAndSettle(const QString &text) {
         search(text);
-        QTRY_VERIFY_WITH_TIMEOUT(!mnn->loading() && !mnn->SearchPause->isActive(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(!mnn->loading() && !searchPause()->isActive(), 3000);
     }
-    QStringList column(db::Query *q, const QString &field) {
-        QStringList out;
-        for (int r = 0; r < q->recordCount(); ++r)
-            out << q->value(r, field).toString();
-        return out;
-    }
-    QStringList inns() { return column(mnn->MNNFDQuery, QStringLiteral("Международное наименование")); }
-    QStringList products() { return column(mnn->ProductsFDQuery, QStringLiteral("Наименование")); }
+    QStringList inns() { return columnTexts(innList(), QStringLiteral("Международное наименование")); }
+    QStringList products() { return columnTexts(productList(), QStringLiteral("Наименование")); }
 
 private slots:
     void initTestCase() {
@@ -119,10 +119,11 @@ private slots:
         m_boxes.boxes.clear();
         if (!form->isVisible())
             form->show();
-        QVERIFY(form->catalog->OpenCatalog());
-        // The catalog comes from the worker, after the call.
-        QTRY_VERIFY(!form->catalog->loading());
-        QVERIFY(!catalog()->isEmpty());
+        // Every showing opens the catalog; it comes from the worker, after the call.
+        form->FormShow();
+        QVERIFY(m_boxes.boxes.isEmpty());
+        QTRY_VERIFY(!form->catalogLoading());
+        QVERIFY(test::rowCount(catalog()) > 0);
         if (!mnn->isVisible())
             QVERIFY(prog.platform().pressHotKey(form->workstation().innHotKey()));
         QVERIFY(mnn->isVisible());
@@ -148,8 +149,8 @@ private slots:
         QCOMPARE(control<QGroupBox>(mnn, "GroupBox3")->height(), 711 - 89 - 192);
         QCOMPARE(control<QLineEdit>(mnn, "MNNEdit")->width(), 289);
         QVERIFY(mnn->windowFlags() & Qt::WindowStaysOnTopHint);
-        QVERIFY(!mnn->Timer1->isActive());
-        QCOMPARE(mnn->Timer1->interval(), 500);
+        QVERIFY(!clickPause()->isActive());
+        QCOMPARE(clickPause()->interval(), 500);
 
         // F11 closes it and opens it again 1 pixel right of the main window,
         // the keyboard in the edit box.
@@ -176,22 +177,22 @@ private slots:
     }
 
     void fourCharactersAtLeast() {
-        QSignalSpy searches(mnn->MNNFDQuery, &db::Query::opened);
+        QSignalSpy searches(innList()->dataset(), &db::Query::opened);
         search(QStringLiteral("амб"));
         QCOMPARE(m_boxes.boxes.size(), 1);
         QCOMPARE(m_boxes.boxes[0].icon, MessageBoxes::Icon::None);
         QCOMPARE(m_boxes.boxes[0].text, QStringLiteral("Минимум 4 символа!"));
         QCOMPARE(searches.size(), 0);
-        QVERIFY(!mnn->SearchPause->isActive());
+        QVERIFY(!searchPause()->isActive());
 
         searchAndSettle(QStringLiteral("амбр"));
         QCOMPARE(m_boxes.boxes.size(), 1);
         QCOMPARE(searches.size(), 1);
         QCOMPARE(inns(), QStringList({"амброксол"}));
-        QCOMPARE(mnn->MNNFDQuery->sqlLines(),
+        QCOMPARE(innList()->dataset()->sqlLines(),
                  QStringList({"select code,name as \"Международное наименование\" from mnn "
                               "where name like :name order by name"}));
-        QCOMPARE(mnn->ProductsFDQuery->sqlLines(),
+        QCOMPARE(productList()->dataset()->sqlLines(),
                  QStringList({"select code,name as \"Наименование\" from products where "
                               "code_mnn = :code_mnn order by name"}));
         QCOMPARE(products(), QStringList({"Амбробене", "Амброгексал"}));
@@ -214,7 +215,7 @@ private slots:
         search(QStringLiteral("метамизол"));
         // The INNs come from the worker.
         QTRY_COMPARE(inns(), QStringList({"метамизол натрия"}));
-        QVERIFY(mnn->SearchPause->isActive());
+        QVERIFY(searchPause()->isActive());
         QCOMPARE(catalogCode(), QStringLiteral("400"));
         // The main window's hot key is answered at once.
         QVERIFY(prog.platform().pressHotKey(form->workstation().mainHotKey()));
@@ -223,7 +224,7 @@ private slots:
         QVERIFY(form->isVisible());
         // Still inside the pause: the search has not moved the catalog yet.
         QCOMPARE(catalogCode(), QStringLiteral("400"));
-        QVERIFY(mnn->SearchPause->isActive());
+        QVERIFY(searchPause()->isActive());
         // The pharmacist is back in the INN window when the second ends.
         mnn->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(mnn));
@@ -237,18 +238,18 @@ private slots:
             QVERIFY(!g->isColumnHidden(g->currentIndex().column()));
         // 400 ms later the main window's panes follow the catalog.
         QTRY_COMPARE_WITH_TIMEOUT(
-            form->catalog->FDQueryNomenklatura->text(QStringLiteral("code")),
+            currentText(control<grid::DBGrid>(form, "DBGridEh1"), QStringLiteral("code")),
             QStringLiteral("100"), 2000);
     }
 
     // An Enter during the second starts a new search whose products win.
     void aNewSearchOvertakesThePendingOne() {
         catalogTo(QStringLiteral("400"));
-        QSignalSpy loads(mnn->ProductsFDQuery, &db::Query::opened);
+        QSignalSpy loads(productList()->dataset(), &db::Query::opened);
         search(QStringLiteral("метамизол"));
         QTest::qWait(400);
         search(QStringLiteral("амброксол"));
-        QTRY_VERIFY_WITH_TIMEOUT(!mnn->loading() && !mnn->SearchPause->isActive(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(!mnn->loading() && !searchPause()->isActive(), 3000);
         QCOMPARE(loads.size(), 1);
         QCOMPARE(products(), QStringList({"Амбробене", "Амброгексал"}));
         QCOMPARE(catalogCode(), QStringLiteral("300"));
@@ -266,9 +267,9 @@ private slots:
     void nothingFoundKeepsTheProductsAndTheCatalog() {
         searchAndSettle(QStringLiteral("амброксол"));
         catalogTo(QStringLiteral("400"));
-        QSignalSpy loads(mnn->ProductsFDQuery, &db::Query::opened);
+        QSignalSpy loads(productList()->dataset(), &db::Query::opened);
         searchAndSettle(QStringLiteral("яяяя"));
-        QVERIFY(mnn->MNNFDQuery->isEmpty());
+        QCOMPARE(test::rowCount(innList()), 0);
         QCOMPARE(loads.size(), 0);
         QCOMPARE(products(), QStringList({"Амбробене", "Амброгексал"}));
         QCOMPARE(catalogCode(), QStringLiteral("400"));
@@ -279,7 +280,7 @@ private slots:
         catalogTo(QStringLiteral("400"));
         searchAndSettle(QStringLiteral("ацетилцистеин"));
         QCOMPARE(inns(), QStringList({"ацетилцистеин"}));
-        QVERIFY(mnn->ProductsFDQuery->isOpen());
+        QVERIFY(productList()->dataset()->isOpen());
         QVERIFY(products().isEmpty());
         QCOMPARE(control<grid::DBGrid>(mnn, "ProductsDBGridEh")->model()->rowCount(), 0);
         QCOMPARE(catalogCode(), QStringLiteral("400"));
@@ -292,15 +293,15 @@ private slots:
         QCOMPARE(m_boxes.boxes.size(), 1);
         searchAndSettle(QStringLiteral("м%о%л")); // амброксол, метамизол натрия
         QCOMPARE(inns(), QStringList({"амброксол", "метамизол натрия"}));
-        QSignalSpy loads(mnn->ProductsFDQuery, &db::Query::opened);
+        QSignalSpy loads(productList()->dataset(), &db::Query::opened);
         grid::DBGrid *g = control<grid::DBGrid>(mnn, "MnnDBGridEh");
         QTest::mouseClick(g->viewport(), Qt::LeftButton, {},
                           g->visualRect(g->model()->index(0, 1)).center());
-        QVERIFY(mnn->Timer1->isActive());
+        QVERIFY(clickPause()->isActive());
         QTest::qWait(200);
         QTest::mouseClick(g->viewport(), Qt::LeftButton, {},
                           g->visualRect(g->model()->index(1, 1)).center());
-        QTRY_VERIFY_WITH_TIMEOUT(!mnn->Timer1->isActive() && !mnn->loading(), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(!clickPause()->isActive() && !mnn->loading(), 2000);
         QTest::qWait(600); // nothing else follows
         QCOMPARE(loads.size(), 1);
         QCOMPARE(products(), QStringList({"Анальгин", "Баралгин"}));
@@ -317,16 +318,14 @@ private slots:
     void theCatalogIsFoundByName() {
         catalogTo(QStringLiteral("400"));
         int first = -1;
-        for (int r = 0; r < catalog()->recordCount() && first < 0; ++r)
-            if (catalog()->value(r, QStringLiteral("Наименование"))
-                    .toString()
+        for (int r = 0; r < test::rowCount(catalog()) && first < 0; ++r)
+            if (test::cellText(catalog(), r, QStringLiteral("Наименование"))
                     .compare(QStringLiteral("лазолван"), Qt::CaseInsensitive) == 0)
                 first = r;
-        QCOMPARE(catalog()->value(first, QStringLiteral("code")).toString(),
-                 QStringLiteral("303"));
+        QCOMPARE(test::cellText(catalog(), first, QStringLiteral("code")), QStringLiteral("303"));
         searchAndSettle(QStringLiteral("лазолвановая"));
         QCOMPARE(products(), QStringList({"лазолван"}));
-        QCOMPARE(catalog()->currentRow(), first);
+        QCOMPARE(test::currentRow(catalog()), first);
         QCOMPARE(catalogCode(), QStringLiteral("303"));
     }
 
@@ -339,8 +338,8 @@ private slots:
         QCOMPARE(m_boxes.boxes[0].icon, MessageBoxes::Icon::Error);
         QVERIFY2(m_boxes.boxes[0].text.contains(QStringLiteral("mnn")),
                  qPrintable(m_boxes.boxes[0].text));
-        QVERIFY(!mnn->SearchPause->isActive());
-        QVERIFY(!mnn->MNNFDQuery->isOpen());
+        QVERIFY(!searchPause()->isActive());
+        QVERIFY(!innList()->dataset()->isOpen());
     }
 
     // The server hangs with a search on its way: the window says so and
@@ -350,7 +349,7 @@ private slots:
     void aSearchOnAHungServer() {
         searchAndSettle(QStringLiteral("амброксол"));
         catalogTo(QStringLiteral("400"));
-        QSignalSpy searches(mnn->MNNFDQuery, &db::Query::opened);
+        QSignalSpy searches(innList()->dataset(), &db::Query::opened);
         proxy->stall();
         search(QStringLiteral("метамизол"));
         QVERIFY(mnn->loading());
@@ -365,7 +364,7 @@ private slots:
         QVERIFY(m_boxes.boxes.isEmpty());
         proxy->resume();
         QTRY_COMPARE_WITH_TIMEOUT(inns(), QStringList({"ацетилцистеин"}), 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(!mnn->loading() && !mnn->SearchPause->isActive(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(!mnn->loading() && !searchPause()->isActive(), 3000);
         QCOMPARE(searches.size(), 1);
         QVERIFY(!control<QLabel>(mnn, "SearchingLabel")->isVisible());
         QVERIFY(products().isEmpty());

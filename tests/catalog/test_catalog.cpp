@@ -4,6 +4,7 @@
 #include "database/CentralConnection.h"
 #include "database/StatementRunner.h"
 #include "Controls.h"
+#include "GridRows.h"
 #include "TestMysql.h"
 #include "TestProgram.h"
 #include "database/CentralConnection.h"
@@ -32,7 +33,11 @@ using namespace tovirel;
 using tovirel::grid::CellParams;
 using tovirel::test::CentralFixture;
 using tovirel::test::ConfigKeys;
+using tovirel::test::cellText;
 using tovirel::test::control;
+using tovirel::test::currentRow;
+using tovirel::test::currentText;
+using tovirel::test::rowCount;
 using tovirel::test::TestProgram;
 
 namespace {
@@ -90,19 +95,24 @@ class TestCatalog : public QObject {
 
     // Makes a product current in the catalog and loads its batches.
     void openProduct(const QString &code) {
-        const int row = form->catalog->FDQuery1->find(QStringLiteral("code"), code);
+        const int row = test::rowOf(catalog(), QStringLiteral("code"), code);
         QVERIFY2(row >= 0, qPrintable(code));
-        form->catalog->FDQuery1->setCurrentRow(row);
-        QCOMPARE(form->catalog->FDQuery1->text(QStringLiteral("code")), code);
-        form->catalog->GetNomenklatura();
-        QTRY_VERIFY(!form->catalog->batchesLoading());
-        QCOMPARE(form->catalog->FDQueryNomenklatura->text(QStringLiteral("code")), code);
+        test::setCurrentRow(catalog(), row);
+        QCOMPARE(currentText(catalog(), QStringLiteral("code")), code);
+        // The pause runs out now; the batches and what follows them come
+        // from the worker.
+        test::runOut(form, "Timer2");
+        QTRY_VERIFY(!form->batchesLoading() && !form->analogsLoading() &&
+                    !form->openingProduct());
+        QCOMPARE(currentText(batches(), QStringLiteral("code")), code);
     }
+    grid::DBGrid *catalog() const { return control<grid::DBGrid>(form, "MainGrid"); }
+    grid::DBGrid *batches() const { return control<grid::DBGrid>(form, "DBGridEh1"); }
     // Shows the window and waits for the worker's answer: the catalog
     // comes after the window.
     bool showForm() {
         form->show();
-        return QTest::qWaitFor([&] { return !form->catalog->loading(); }, 15000);
+        return QTest::qWaitFor([&] { return !form->catalogLoading(); }, 15000);
     }
     QImage gridImage(grid::DBGrid *g) { return g->viewport()->grab().toImage(); }
     // Typed characters as the keyboard sends them (QTest::keyClicks knows ASCII only).
@@ -132,10 +142,10 @@ private slots:
     void showingLoadsAndLaysOutTheCatalog() {
         QVERIFY2(m_boxes.boxes.isEmpty(),
                  m_boxes.boxes.isEmpty() ? "" : qPrintable(m_boxes.boxes.first().text));
-        QCOMPARE(form->catalog->FDQuery1->recordCount(), 15);
+        QCOMPARE(rowCount(catalog()), 15);
         QCOMPARE(control<grid::DBGrid>(form, "MainGrid")->model()->rowCount(), 15);
         QCOMPARE(form->focusWidget(), control<grid::DBGrid>(form, "MainGrid"));
-        QCOMPARE(form->catalog->FDQuery1->value(0, QStringLiteral("Наименование")).toString(),
+        QCOMPARE(cellText(catalog(), 0, QStringLiteral("Наименование")),
                  QStringLiteral("Аскорбинка драже"));
         for (int i = 0; i < 7; ++i)
             QCOMPARE(control<grid::DBGrid>(form, "MainGrid")->isColumnHidden(i), i != 1);
@@ -144,16 +154,16 @@ private slots:
                  int(std::nearbyint(0.868 * w)));
         // The current cell stands in the name column, so the arrows move.
         QCOMPARE(control<grid::DBGrid>(form, "MainGrid")->currentIndex().column(), 1);
-        QCOMPARE(form->catalog->FDQuery1->currentRow(), 0);
+        QCOMPARE(currentRow(catalog()), 0);
         QTest::keyClick(control<grid::DBGrid>(form, "MainGrid"), Qt::Key_Down);
-        QCOMPARE(form->catalog->FDQuery1->currentRow(), 1);
+        QCOMPARE(currentRow(catalog()), 1);
         QTest::keyClick(control<grid::DBGrid>(form, "MainGrid"), Qt::Key_Up);
-        QCOMPARE(form->catalog->FDQuery1->currentRow(), 0);
-        form->catalog->Timer2->stop();
+        QCOMPARE(currentRow(catalog()), 0);
+        control<QTimer>(form, "Timer2")->stop();
         // The catalog's own colours: marketing blue, promotion wins over it.
         auto *model = control<grid::DBGrid>(form, "MainGrid")->datasetModel();
         auto rowOf = [&](const char *code) {
-            return form->catalog->FDQuery1->find(QStringLiteral("code"), QString::fromLatin1(code));
+            return test::rowOf(catalog(), QStringLiteral("code"), QString::fromLatin1(code));
         };
         QCOMPARE(model->cellParams(rowOf("17"), 1).background, kBlue);
         QCOMPARE(model->cellParams(rowOf("20"), 1).background, kGreen);
@@ -162,18 +172,18 @@ private slots:
 
     void nomenclatureRowsAndLayout() {
         openProduct(QStringLiteral("11")); // held only by another pharmacy
-        QCOMPARE(form->catalog->FDQueryNomenklatura->recordCount(), 1);
-        QVERIFY(form->catalog->FDQueryNomenklatura->text(QStringLiteral("price")).isEmpty());
-        QVERIFY(form->catalog->FDQueryNomenklatura->text(QStringLiteral("balance")).isEmpty());
+        QCOMPARE(rowCount(batches()), 1);
+        QVERIFY(currentText(batches(), QStringLiteral("price")).isEmpty());
+        QVERIFY(currentText(batches(), QStringLiteral("balance")).isEmpty());
         QVERIFY(
-            form->catalog->FDQueryNomenklatura->text(QStringLiteral("expirationDate")).isEmpty());
+            currentText(batches(), QStringLiteral("expirationDate")).isEmpty());
         QCOMPARE(
             control<grid::DBGrid>(form, "DBGridEh1")->datasetModel()->cellParams(0, 3).background,
             kGrey);
 
         openProduct(QStringLiteral("12"));
-        QCOMPARE(form->catalog->FDQueryNomenklatura->recordCount(), 2);
-        QCOMPARE(form->catalog->FDQueryNomenklatura->text(QStringLiteral("mnn")),
+        QCOMPARE(rowCount(batches()), 2);
+        QCOMPARE(currentText(batches(), QStringLiteral("МНН")),
                  QStringLiteral("парацетамол"));
         grid::DBGrid *g = control<grid::DBGrid>(form, "DBGridEh1");
         const QList<int> shown = {0, 1, 3, 15};
@@ -212,7 +222,7 @@ private slots:
         QFETCH(QColor, background);
         QFETCH(bool, bold);
         openProduct(code);
-        QCOMPARE(form->catalog->FDQueryNomenklatura->recordCount(), 1);
+        QCOMPARE(rowCount(batches()), 1);
         for (int column : {0, 3, 15}) {
             const CellParams p =
                 control<grid::DBGrid>(form, "DBGridEh1")->datasetModel()->cellParams(0, column);
@@ -243,7 +253,7 @@ private slots:
         }
         for (const char *code : {"17", "19"}) {
             const int row =
-                form->catalog->FDQuery1->find(QStringLiteral("code"), QString::fromLatin1(code));
+                test::rowOf(catalog(), QStringLiteral("code"), QString::fromLatin1(code));
             QVERIFY(readable(control<grid::DBGrid>(form, "MainGrid"), row) >=
                     logic::kReadableContrast);
         }
@@ -271,11 +281,11 @@ private slots:
     }
 
     void typeAheadMovesAndHides() {
-        form->catalog->FDQuery1->setCurrentRow(0);
+        test::setCurrentRow(catalog(), 0);
         control<grid::DBGrid>(form, "MainGrid")->setFocus();
         // Three letters in another case: the first name beginning with them.
         type(control<grid::DBGrid>(form, "MainGrid"), QStringLiteral("пАР"));
-        QCOMPARE(form->catalog->FDQuery1->text(QStringLiteral("Наименование")),
+        QCOMPARE(currentText(catalog(), QStringLiteral("Наименование")),
                  QStringLiteral("парацетамол сироп"));
         QVERIFY(control<QLineEdit>(form, "FiltrTuneEdit")->isVisible());
         QCOMPARE(control<QLineEdit>(form, "FiltrTuneEdit")->text(), QStringLiteral("пАР"));
@@ -285,7 +295,7 @@ private slots:
         // A letter no name continues with: the catalog stays, the text keeps it.
         type(control<grid::DBGrid>(form, "MainGrid"), QStringLiteral("ж"));
         QCOMPARE(control<QLineEdit>(form, "FiltrTuneEdit")->text(), QStringLiteral("пАРж"));
-        QCOMPARE(form->catalog->FDQuery1->text(QStringLiteral("Наименование")),
+        QCOMPARE(currentText(catalog(), QStringLiteral("Наименование")),
                  QStringLiteral("парацетамол сироп"));
         QTest::keyClick(control<grid::DBGrid>(form, "MainGrid"), Qt::Key_Backspace);
         QCOMPARE(control<QLineEdit>(form, "FiltrTuneEdit")->text(), QStringLiteral("пАР"));
@@ -294,33 +304,32 @@ private slots:
         QVERIFY(control<QLineEdit>(form, "FiltrTuneEdit")->isVisible());
         QTRY_VERIFY_WITH_TIMEOUT(!control<QLineEdit>(form, "FiltrTuneEdit")->isVisible(), 2000);
         QVERIFY(control<QLineEdit>(form, "FiltrTuneEdit")->text().isEmpty());
-        QCOMPARE(form->catalog->FDQuery1->text(QStringLiteral("Наименование")),
+        QCOMPARE(currentText(catalog(), QStringLiteral("Наименование")),
                  QStringLiteral("парацетамол сироп"));
         // 400 ms after the move the nomenclature followed it (no batch here).
-        QCOMPARE(form->catalog->FDQueryNomenklatura->text(QStringLiteral("code")),
+        QCOMPARE(currentText(batches(), QStringLiteral("code")),
                  QStringLiteral("23"));
     }
 
     // Names have several words: a blank goes into the filter. A text that no
     // name begins with still shows in the edit, and the catalog stays.
     void typeAheadTakesBlanksAndShowsWhatFindsNothing() {
-        TCatalogPanes *c = form->catalog;
-        c->FDQuery1->setCurrentRow(0);
+        test::setCurrentRow(catalog(), 0);
         control<grid::DBGrid>(form, "MainGrid")->setFocus();
         type(control<grid::DBGrid>(form, "MainGrid"), QStringLiteral("парацетамол т"));
         QCOMPARE(control<QLineEdit>(form, "FiltrTuneEdit")->text(),
                  QStringLiteral("парацетамол т"));
-        QCOMPARE(c->FDQuery1->text(QStringLiteral("Наименование")),
+        QCOMPARE(currentText(catalog(), QStringLiteral("Наименование")),
                  QStringLiteral("ПАРАцетамол таб."));
         QVERIFY(control<QLineEdit>(form, "FiltrTuneEdit")->isVisible());
         QTRY_VERIFY_WITH_TIMEOUT(!control<QLineEdit>(form, "FiltrTuneEdit")->isVisible(), 3000);
 
-        const int row = c->FDQuery1->currentRow();
+        const int row = currentRow(catalog());
         const int scrolled = control<grid::DBGrid>(form, "MainGrid")->verticalScrollBar()->value();
         type(control<grid::DBGrid>(form, "MainGrid"), QStringLiteral("щю"));
         QVERIFY(control<QLineEdit>(form, "FiltrTuneEdit")->isVisible());
         QCOMPARE(control<QLineEdit>(form, "FiltrTuneEdit")->text(), QStringLiteral("щю"));
-        QCOMPARE(c->FDQuery1->currentRow(), row);
+        QCOMPARE(currentRow(catalog()), row);
         QCOMPARE(control<grid::DBGrid>(form, "MainGrid")->verticalScrollBar()->value(), scrolled);
         QTRY_VERIFY_WITH_TIMEOUT(!control<QLineEdit>(form, "FiltrTuneEdit")->isVisible(), 3000);
     }
@@ -341,13 +350,12 @@ private slots:
     void typeAheadKeepsTheMatchInSightOfTheFilterEdit() {
         QFETCH(QString, typed);
         QFETCH(QString, found);
-        TCatalogPanes *c = form->catalog;
-        c->Timer1Timer();
-        c->FDQuery1->setCurrentRow(0);
+        test::runOut(form, "Timer1");
+        test::setCurrentRow(catalog(), 0);
         control<grid::DBGrid>(form, "MainGrid")->verticalScrollBar()->setValue(0);
         control<grid::DBGrid>(form, "MainGrid")->setFocus();
         type(control<grid::DBGrid>(form, "MainGrid"), typed);
-        QCOMPARE(c->FDQuery1->text(QStringLiteral("Наименование")), found);
+        QCOMPARE(currentText(catalog(), QStringLiteral("Наименование")), found);
         QVERIFY(control<QLineEdit>(form, "FiltrTuneEdit")->isVisible());
         const QRect row = control<grid::DBGrid>(form, "MainGrid")
                               ->visualRect(control<grid::DBGrid>(form, "MainGrid")->currentIndex());
@@ -369,10 +377,9 @@ private slots:
     void statementErrorKeepsTheWindow() {
         openProduct(QStringLiteral("12"));
         QVERIFY(f.mysql.exec(QStringLiteral("rename table mnn to mnn_away")));
-        form->catalog->FDQuery1->setCurrentRow(
-            form->catalog->FDQuery1->find(QStringLiteral("code"), "10"));
-        form->catalog->GetNomenklatura();
-        QTRY_VERIFY(!form->catalog->batchesLoading());
+        test::setCurrentRow(catalog(), test::rowOf(catalog(), QStringLiteral("code"), "10"));
+        test::runOut(form, "Timer2");
+        QTRY_VERIFY(!form->batchesLoading());
         QVERIFY(f.mysql.exec(QStringLiteral("rename table mnn_away to mnn")));
         QCOMPARE(m_boxes.boxes.size(), 1);
         QCOMPARE(m_boxes.boxes[0].icon, MessageBoxes::Icon::Error);
@@ -380,11 +387,11 @@ private slots:
             m_boxes.boxes[0].text.startsWith(QStringLiteral("Ошибка выполнения запроса\n\r")) &&
                 m_boxes.boxes[0].text.contains(QStringLiteral("mnn")),
             qPrintable(m_boxes.boxes[0].text));
-        QCOMPARE(form->catalog->FDQuery1->recordCount(), 15);
-        QCOMPARE(form->catalog->FDQuery1->text(QStringLiteral("code")), QStringLiteral("10"));
-        QVERIFY(!form->catalog->FDQueryNomenklatura->isOpen());
+        QCOMPARE(rowCount(catalog()), 15);
+        QCOMPARE(currentText(catalog(), QStringLiteral("code")), QStringLiteral("10"));
+        QVERIFY(!batches()->dataset()->isOpen());
         // A statement's failure is no lost link.
-        QVERIFY(!form->catalog->serverAway());
+        QVERIFY(!form->serverAway());
     }
 
     // Escape closes the link: the lists that follow a product close with
@@ -393,17 +400,17 @@ private slots:
     void closingTheConnectionKeepsTheCatalogAlone() {
         openProduct(QStringLiteral("12"));
         form->workstation().central()->close();
-        QCOMPARE(form->catalog->FDQuery1->recordCount(), 15);
+        QCOMPARE(rowCount(catalog()), 15);
         QCOMPARE(control<grid::DBGrid>(form, "MainGrid")->model()->rowCount(), 15);
-        QVERIFY(!form->catalog->FDQueryNomenklatura->isOpen());
+        QVERIFY(!batches()->dataset()->isOpen());
         QCOMPARE(control<grid::DBGrid>(form, "DBGridEh1")->model()->rowCount(), 0);
         form->hide();
         QVERIFY(showForm());
-        QVERIFY(!form->catalog->serverAway());
-        QCOMPARE(form->catalog->FDQuery1->recordCount(), 15);
-        QCOMPARE(form->catalog->FDQuery1->currentRow(), 0);
-        QVERIFY(form->catalog->Timer2->isActive());
-        QTRY_COMPARE(form->catalog->FDQueryNomenklatura->text(QStringLiteral("code")),
+        QVERIFY(!form->serverAway());
+        QCOMPARE(rowCount(catalog()), 15);
+        QCOMPARE(currentRow(catalog()), 0);
+        QVERIFY(control<QTimer>(form, "Timer2")->isActive());
+        QTRY_COMPARE(currentText(batches(), QStringLiteral("code")),
                      QStringLiteral("10"));
         QVERIFY(m_boxes.boxes.isEmpty());
     }
@@ -429,8 +436,8 @@ private slots:
         };
         const QString catalogStatement = QStringLiteral("FROM `products` order by name");
         const auto nameOf = [&](const QString &code) {
-            const int row = form->catalog->FDQuery1->find(QStringLiteral("code"), code);
-            return form->catalog->FDQuery1->value(row, kName).toString();
+            const int row = test::rowOf(catalog(), QStringLiteral("code"), code);
+            return cellText(catalog(), row, kName);
         };
         // Escape, then the hot key; or the hot key twice (the link stays).
         const auto showAgain = [&](bool escape) {
@@ -454,7 +461,7 @@ private slots:
                 .toLongLong();
         };
         // Loaded once more, so that the stamp of what is held is known.
-        form->catalog->FDQuery1->close();
+        catalog()->dataset()->close();
         showAgain(true);
         QTest::qWait(2100); // the last change is settled: the change time alone answers
         for (const bool escape : {true, false}) {
@@ -463,7 +470,7 @@ private slots:
             QCOMPARE(ran(session, QStringLiteral("CHECKSUM TABLE")), 0);
             QCOMPARE(ran(session, QStringLiteral("information_schema.TABLES")), 1 + !escape);
         }
-        QCOMPARE(form->catalog->FDQuery1->recordCount(), 15);
+        QCOMPARE(rowCount(catalog()), 15);
 
         for (const bool escape : {true, false}) {
             const QString name = escape ? QStringLiteral("Бинт переименован")
@@ -488,7 +495,7 @@ private slots:
             QVERIFY(f.mysql.exec(QStringLiteral("update products set name = 'x%1' where code = '11'")
                                      .arg(attempt)));
             showAgain(true); // loads the rows just changed
-            const QDateTime loaded = form->catalog->catalogStamp().now;
+            const QDateTime loaded = form->catalogReadAt();
             QVERIFY(f.mysql.exec(QStringLiteral("update products set name = %1 where code = '11'")
                                      .arg(test::sqlString(name))));
             const QDateTime changed =
@@ -533,25 +540,25 @@ private slots:
         QCOMPARE(m_boxes.boxes.size(), 1);
         QVERIFY2(m_boxes.boxes[0].text.startsWith(QStringLiteral("Ошибка подключения к серверу\n\r")),
                  qPrintable(m_boxes.boxes[0].text));
-        QVERIFY(form->catalog->serverAway());
+        QVERIFY(form->serverAway());
         QVERIFY(control<QLabel>(form, "AwayLabel")->isVisible());
         QVERIFY2(control<QLabel>(form, "AwayLabel")
                      ->text()
                      .startsWith(QStringLiteral("Нет связи с сервером — каталог на ")),
                  qPrintable(control<QLabel>(form, "AwayLabel")->text()));
-        QCOMPARE(form->catalog->FDQuery1->recordCount(), 15);
+        QCOMPARE(rowCount(catalog()), 15);
         QCOMPARE(form->focusWidget(), control<grid::DBGrid>(form, "MainGrid"));
         // Moves, the pause, Enter, another showing: no box, no batches.
         QTest::keyClick(control<grid::DBGrid>(form, "MainGrid"), Qt::Key_Down);
         QTest::qWait(600);
         QTest::keyClick(control<grid::DBGrid>(form, "MainGrid"), Qt::Key_Return);
         type(control<grid::DBGrid>(form, "MainGrid"), QStringLiteral("вал"));
-        QCOMPARE(form->catalog->FDQuery1->text(QStringLiteral("code")), QStringLiteral("12"));
+        QCOMPARE(currentText(catalog(), QStringLiteral("code")), QStringLiteral("12"));
         form->hide();
         QVERIFY(showForm());
         QTest::qWait(600);
         QCOMPARE(m_boxes.boxes.size(), 1);
-        QVERIFY(!form->catalog->FDQueryNomenklatura->isOpen());
+        QVERIFY(!batches()->dataset()->isOpen());
         QVERIFY(control<QLabel>(form, "AwayLabel")->isVisible());
 
         QVERIFY(f.mysql.exec(
@@ -559,12 +566,12 @@ private slots:
         central->setServer(s.server, s.port);
         form->hide();
         QVERIFY(showForm());
-        QVERIFY(!form->catalog->serverAway());
+        QVERIFY(!form->serverAway());
         QVERIFY(!control<QLabel>(form, "AwayLabel")->isVisible());
-        const int row = form->catalog->FDQuery1->find(QStringLiteral("code"), QStringLiteral("11"));
-        QCOMPARE(form->catalog->FDQuery1->value(row, kName).toString(),
+        const int row = test::rowOf(catalog(), QStringLiteral("code"), QStringLiteral("11"));
+        QCOMPARE(cellText(catalog(), row, kName),
                  QStringLiteral("Бинт после связи"));
-        QTRY_VERIFY(form->catalog->FDQueryNomenklatura->isOpen());
+        QTRY_VERIFY(batches()->dataset()->isOpen());
         QCOMPARE(m_boxes.boxes.size(), 1);
         QVERIFY(f.mysql.exec(
             QStringLiteral("update products set name = 'Бинт без партии' where code = '11'")));
@@ -587,20 +594,20 @@ private slots:
         QVERIFY(path.startsWith(
             QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + '/'));
         // A load saves.
-        c->FDQuery1->close();
+        catalog()->dataset()->close();
         central->close();
         form->hide();
         QVERIFY(showForm());
         QVERIFY(QFileInfo::exists(path));
-        const int code11 = c->FDQuery1->find(QStringLiteral("code"), QStringLiteral("11"));
-        const QString before = c->FDQuery1->value(code11, kName).toString();
+        const int code11 = test::rowOf(catalog(), QStringLiteral("code"), QStringLiteral("11"));
+        const QString before = cellText(catalog(), code11, kName);
 
         // Unchanged on the server: the saved rows are shown as they are.
-        c->FDQuery1->close();
+        catalog()->dataset()->close();
         QVERIFY(c->loadSavedCatalog());
-        QCOMPARE(c->FDQuery1->recordCount(), 15);
+        QCOMPARE(rowCount(catalog()), 15);
         {
-            QSignalSpy reloads(c->FDQuery1, &db::Query::aboutToReset);
+            QSignalSpy reloads(catalog()->dataset(), &db::Query::aboutToReset);
             central->close();
             form->hide();
             QVERIFY(showForm());
@@ -610,15 +617,15 @@ private slots:
         // Changed on the server since it was saved: loaded again at once.
         QVERIFY(f.mysql.exec(
             QStringLiteral("update products set name = 'Бинт из файла' where code = '11'")));
-        c->FDQuery1->close();
+        catalog()->dataset()->close();
         QVERIFY(c->loadSavedCatalog());
         central->close();
         form->hide();
         // While away: the saved rows, marked with their time.
         central->setServer(QStringLiteral("127.0.0.1"), deadPort);
         QVERIFY(showForm());
-        QVERIFY(c->serverAway());
-        QCOMPARE(c->FDQuery1->value(code11, kName).toString(), before);
+        QVERIFY(form->serverAway());
+        QCOMPARE(cellText(catalog(), code11, kName), before);
         QVERIFY(control<QLabel>(form, "AwayLabel")->isVisible());
         QVERIFY(control<QLabel>(form, "AwayLabel")
                     ->text()
@@ -629,9 +636,8 @@ private slots:
         form->hide();
         QVERIFY(showForm());
         QVERIFY(!control<QLabel>(form, "AwayLabel")->isVisible());
-        QCOMPARE(c->FDQuery1->value(c->FDQuery1->find(QStringLiteral("code"), QStringLiteral("11")),
-                                    kName)
-                     .toString(),
+        QCOMPARE(cellText(catalog(), test::rowOf(catalog(), QStringLiteral("code"), QStringLiteral("11")),
+                                    kName),
                  QStringLiteral("Бинт из файла"));
 
         // Damaged: never read; the showing then has nothing to show while away.
@@ -647,20 +653,20 @@ private slots:
             QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
             QCOMPARE(file.write(bytes), bytes.size());
         }
-        c->FDQuery1->close();
+        catalog()->dataset()->close();
         QVERIFY(!c->loadSavedCatalog());
-        QVERIFY(c->FDQuery1->isEmpty());
+        QVERIFY((rowCount(catalog()) == 0));
         QVERIFY(f.mysql.exec(
             QStringLiteral("update products set name = 'Бинт без партии' where code = '11'")));
         // The server's rows again, saved anew over the damaged file.
         form->hide();
         QVERIFY(showForm());
-        QCOMPARE(c->FDQuery1->recordCount(), 15);
-        c->FDQuery1->close();
+        QCOMPARE(rowCount(catalog()), 15);
+        catalog()->dataset()->close();
         QVERIFY(c->loadSavedCatalog());
         form->hide();
         QVERIFY(showForm());
-        QCOMPARE(c->FDQuery1->recordCount(), 15);
+        QCOMPARE(rowCount(catalog()), 15);
         QVERIFY(m_boxes.boxes.isEmpty());
     }
 
@@ -679,13 +685,13 @@ private slots:
             QAbstractItemModelTester::FailureReportingMode::QtTest);
         openProduct(QStringLiteral("12"));
         QVERIFY(control<grid::DBGrid>(form, "DBGridEh1")->model()->rowCount() > 0);
-        form->catalog->FDQuery1->sortBy(QStringLiteral("Наименование"));
-        QVERIFY(form->catalog->FDQuery1->locatePrefix(QStringLiteral("Наименование"),
+        catalog()->dataset()->sortBy(QStringLiteral("Наименование"));
+        QVERIFY(catalog()->dataset()->locatePrefix(QStringLiteral("Наименование"),
                                                       QStringLiteral("В")));
         form->workstation().central()->close();
         QCOMPARE(control<grid::DBGrid>(form, "MainGrid")->model()->rowCount(), 15);
         QCOMPARE(control<grid::DBGrid>(form, "DBGridEh1")->model()->rowCount(), 0);
-        form->catalog->FDQuery1->close();
+        catalog()->dataset()->close();
         QCOMPARE(control<grid::DBGrid>(form, "MainGrid")->model()->rowCount(), 0);
         form->hide();
         QVERIFY(showForm());
@@ -695,7 +701,7 @@ private slots:
 
     void keysDoNothingWithAnEmptyCatalog() {
         form->workstation().central()->close();
-        form->catalog->FDQuery1->close();
+        catalog()->dataset()->close();
         Timer1Quiet();
         const QList<int> keys = {Qt::Key_F12, Qt::Key_Plus, Qt::Key_Return, Qt::Key_Backspace,
                                  Qt::Key_A};
@@ -707,18 +713,18 @@ private slots:
         }
         QVERIFY(control<QLineEdit>(form, "FiltrTuneEdit")->text().isEmpty());
         QVERIFY(!control<QLineEdit>(form, "FiltrTuneEdit")->isVisible());
-        QVERIFY(!form->catalog->Timer1->isActive());
-        QVERIFY(!form->catalog->FDQueryNomenklatura->isOpen());
+        QVERIFY(!control<QTimer>(form, "Timer1")->isActive());
+        QVERIFY(!batches()->dataset()->isOpen());
         QTest::qWait(500); // a pending pause finds nothing to load
-        QVERIFY(!form->catalog->FDQueryNomenklatura->isOpen());
-        QVERIFY(!form->catalog->batchesLoading());
+        QVERIFY(!batches()->dataset()->isOpen());
+        QVERIFY(!form->batchesLoading());
         QVERIFY(!form->workstation().central()->isOpen());
         QVERIFY(m_boxes.boxes.isEmpty());
     }
 
 private:
     void Timer1Quiet() {
-        form->catalog->Timer1->stop();
+        control<QTimer>(form, "Timer1")->stop();
         control<QLineEdit>(form, "FiltrTuneEdit")->clear();
         control<QLineEdit>(form, "FiltrTuneEdit")->hide();
     }

@@ -4,6 +4,7 @@
 // switched off by its key in Config.ini.
 #include "CentralFixture.h"
 #include "Controls.h"
+#include "GridRows.h"
 #include "TestProgram.h"
 #include "program/Program.h"
 #include "ui/MessageBoxes.h"
@@ -11,12 +12,18 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QTest>
 #include <QTextBrowser>
 
 using namespace tovirel;
 using tovirel::test::CentralFixture;
+using tovirel::test::cellText;
 using tovirel::test::control;
+using tovirel::test::currentRow;
+using tovirel::test::currentText;
+using tovirel::test::rowCount;
+using tovirel::test::runOut;
 using tovirel::test::TestProgram;
 
 namespace {
@@ -62,8 +69,10 @@ class TestCatalogHelpers : public QObject {
         QVERIFY(prog.start());
         form = prog.mainForm();
         form->show();
-        QTRY_COMPARE(form->catalog->FDQuery1->recordCount(), 6);
+        QTRY_COMPARE(rowCount(catalog()), 6);
     }
+    grid::DBGrid *catalog() const { return control<grid::DBGrid>(form, "MainGrid"); }
+    grid::DBGrid *batches() const { return control<grid::DBGrid>(form, "DBGridEh1"); }
     static void type(QWidget *w, const QString &text) {
         for (const QChar c : text) {
             QTest::sendKeyEvent(QTest::Press, w, Qt::Key(0), QString(c), Qt::NoModifier);
@@ -72,18 +81,19 @@ class TestCatalogHelpers : public QObject {
     }
     // Types into the catalog from its first row, with an empty filter edit.
     void typeAfresh(const QString &text) {
-        TCatalogPanes *c = form->catalog;
-        c->Timer1Timer();
-        c->FDQuery1->setCurrentRow(0);
+        runOut(form, "Timer1"); // the filter edit goes
+        test::setCurrentRow(catalog(), 0);
         control<grid::DBGrid>(form, "MainGrid")->setFocus();
         type(control<grid::DBGrid>(form, "MainGrid"), text);
     }
+    // The catalog on the product, and its batches once the pause has passed.
     void openProduct(const QString &code) {
-        const int row = form->catalog->FDQuery1->find(QStringLiteral("code"), code);
+        const int row = test::rowOf(catalog(), QStringLiteral("code"), code);
         QVERIFY(row >= 0);
-        form->catalog->FDQuery1->setCurrentRow(row);
-        form->catalog->GetNomenklatura();
-        QTRY_VERIFY(!form->catalog->batchesLoading());
+        test::setCurrentRow(catalog(), row);
+        runOut(form, "Timer2");
+        QTRY_VERIFY(!form->batchesLoading());
+        QCOMPARE(currentText(batches(), QStringLiteral("code")), code);
     }
 
 private slots:
@@ -120,13 +130,12 @@ private slots:
         QFETCH(QString, found);
         QFETCH(QString, edit);
         QFETCH(QString, kind);
-        TCatalogPanes *c = form->catalog;
         typeAfresh(typed);
         // Nothing found: the first row stays.
-        QCOMPARE(c->FDQuery1->text(kName),
-                 found.isEmpty() ? c->FDQuery1->value(0, kName).toString() : found);
+        QCOMPARE(currentText(catalog(), kName),
+                 found.isEmpty() ? cellText(catalog(), 0, kName) : found);
         if (found.isEmpty())
-            QCOMPARE(c->FDQuery1->currentRow(), 0);
+            QCOMPARE(currentRow(catalog()), 0);
         QVERIFY(control<QLineEdit>(form, "FiltrTuneEdit")->isVisible());
         QCOMPARE(control<QLineEdit>(form, "FiltrTuneEdit")->text(), edit);
         QCOMPARE(control<QLabel>(form, "FiltrKindLabel")->text(), kind);
@@ -141,11 +150,10 @@ private slots:
     // Typing on after a layout match goes on from the searched text; the
     // filter's end clears the note.
     void typingOnAfterTheLayoutMatch() {
-        TCatalogPanes *c = form->catalog;
         typeAfresh(QStringLiteral("gfhfwtnfvjk nf"));
         QCOMPARE(control<QLineEdit>(form, "FiltrTuneEdit")->text(),
                  QStringLiteral("парацетамол та"));
-        QCOMPARE(c->FDQuery1->text(kName), QStringLiteral("Парацетамол таб. 500мг №10"));
+        QCOMPARE(currentText(catalog(), kName), QStringLiteral("Парацетамол таб. 500мг №10"));
         QCOMPARE(control<QLabel>(form, "FiltrKindLabel")->text(), QStringLiteral("раскладка"));
         QTest::keyClick(control<grid::DBGrid>(form, "MainGrid"), Qt::Key_Backspace);
         QCOMPARE(control<QLineEdit>(form, "FiltrTuneEdit")->text(),
@@ -156,38 +164,39 @@ private slots:
         QCOMPARE(control<QLabel>(form, "FiltrKindLabel")->text(), QString());
         // A new filter starts as typed again: a Latin name is found as such.
         typeAfresh(QStringLiteral("bep"));
-        QCOMPARE(c->FDQuery1->text(kName), QStringLiteral("Bepanthen крем 5%"));
+        QCOMPARE(currentText(catalog(), kName), QStringLiteral("Bepanthen крем 5%"));
         QCOMPARE(control<QLabel>(form, "FiltrKindLabel")->text(), QString());
     }
 
     // Among the own pharmacy's batches: the nearest expiry with stock left.
     void batchToSellFirstIsMarked() {
-        TCatalogPanes *c = form->catalog;
         openProduct(QStringLiteral("33"));
-        db::Query *q = c->FDQueryNomenklatura;
-        QCOMPARE(q->recordCount(), 4);
+        QCOMPARE(rowCount(batches()), 4);
         const QDate want = QDate::currentDate().addDays(90);
-        QVERIFY(c->sellFirstRow() >= 0);
-        QCOMPARE(q->value(c->sellFirstRow(), QStringLiteral("expirationDate")).toDate(), want);
+        const int first = form->sellFirstRow();
+        QVERIFY(first >= 0);
+        // The list shows a date in the short regional form.
+        QCOMPARE(cellText(batches(), first, QStringLiteral("expirationDate")),
+                 QLocale().toString(want, QLocale::ShortFormat));
         QCOMPARE(control<grid::DBGrid>(form, "DBGridEh1")->accessibleDescription(),
                  QStringLiteral("Продать первой: партия %1 до %2")
-                     .arg(c->sellFirstRow() + 1)
+                     .arg(first + 1)
                      .arg(want.toString(QStringLiteral("dd.MM.yyyy"))));
         // The amber box at the right end of that row's name, on no other row.
         grid::DBGrid *g = control<grid::DBGrid>(form, "DBGridEh1");
         g->resize(g->width(), 200); // all four rows in sight
         QApplication::processEvents();
         const QImage image = g->viewport()->grab().toImage();
-        const int column = q->fieldIndex(kName);
-        for (int r = 0; r < q->recordCount(); ++r) {
+        const int column = test::columnOf(g, kName);
+        for (int r = 0; r < rowCount(g); ++r) {
             const QRect cell = g->visualRect(g->model()->index(r, column));
             QVERIFY(cell.isValid());
             const QColor right = image.pixelColor(cell.right() - 2, cell.center().y());
-            QCOMPARE(right == QColor(0xA0, 0x50, 0x00), r == c->sellFirstRow());
+            QCOMPARE(right == QColor(0xA0, 0x50, 0x00), r == first);
         }
         // A product whose only batch here has no stock: no mark.
         openProduct(QStringLiteral("34"));
-        QCOMPARE(c->sellFirstRow(), -1);
+        QCOMPARE(form->sellFirstRow(), -1);
         QVERIFY(control<grid::DBGrid>(form, "DBGridEh1")->accessibleDescription().isEmpty());
     }
 
@@ -195,10 +204,10 @@ private slots:
     void quickHelpOnF1() {
         // Built by the first F1, not before.
         QVERIFY(!prog.program().quickHelpForm);
-        form->catalog->Timer1Timer();
+        runOut(form, "Timer1");
         form->activateWindow();
         control<grid::DBGrid>(form, "MainGrid")->setFocus();
-        const QString before = form->catalog->FDQuery1->text(kName);
+        const QString before = currentText(catalog(), kName);
         QTest::keyClick(control<grid::DBGrid>(form, "MainGrid"), Qt::Key_F1);
         TQuickHelpForm *help = prog.program().quickHelpForm.get();
         QVERIFY(help);
@@ -206,7 +215,7 @@ private slots:
         QCOMPARE(help->windowTitle(), QStringLiteral("Подсказка"));
         // The key went to the help, not into the type-ahead.
         QVERIFY(control<QLineEdit>(form, "FiltrTuneEdit")->text().isEmpty());
-        QCOMPARE(form->catalog->FDQuery1->text(kName), before);
+        QCOMPARE(currentText(catalog(), kName), before);
         const QString page = control<QTextBrowser>(help, "HelpText")->toPlainText();
         for (const char *text : {"F1", "F11", "F12", "Escape", "Alt+Windows", "Enter",
                                  "по словам", "раскладка", "синий", "зелёный", "серый",
@@ -234,16 +243,15 @@ private slots:
     void settingsSwitchTheHelpersOff() {
         writeConfig(false);
         startProgram();
-        TCatalogPanes *c = form->catalog;
         typeAfresh(QStringLiteral("таб 500"));
-        QCOMPARE(c->FDQuery1->currentRow(), 0);
+        QCOMPARE(currentRow(catalog()), 0);
         QCOMPARE(control<QLabel>(form, "FiltrKindLabel")->text(), QStringLiteral("не найдено"));
         typeAfresh(QStringLiteral("gfhf"));
-        QCOMPARE(c->FDQuery1->currentRow(), 0);
+        QCOMPARE(currentRow(catalog()), 0);
         QCOMPARE(control<QLineEdit>(form, "FiltrTuneEdit")->text(), QStringLiteral("gfhf"));
         openProduct(QStringLiteral("33"));
-        QCOMPARE(c->FDQueryNomenklatura->recordCount(), 4);
-        QCOMPARE(c->sellFirstRow(), -1);
+        QCOMPARE(rowCount(batches()), 4);
+        QCOMPARE(form->sellFirstRow(), -1);
         control<grid::DBGrid>(form, "MainGrid")->setFocus();
         QTest::keyClick(control<grid::DBGrid>(form, "MainGrid"), Qt::Key_F1);
         // No help: not even built.

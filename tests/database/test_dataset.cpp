@@ -17,6 +17,7 @@
 #include <QTest>
 
 #include <memory>
+#include <optional>
 
 using namespace tovirel;
 using namespace tovirel::db;
@@ -90,6 +91,8 @@ private slots:
     void currentRowAndClose();
     void directReadIsQtsRead();
     void utf8CellsReadAsQtReadsThem();
+    void rowsReadBackAtEveryCount_data();
+    void rowsReadBackAtEveryCount();
     void clientOrderIsServerOrder();
     void serverSortsTheCatalogInMemory();
 };
@@ -341,13 +344,24 @@ void TestDataset::directReadIsQtsRead() {
 // the column keeps a dictionary or all of its text, and however malformed
 // the bytes: well-formed text takes a shorter way than the rest.
 void TestDataset::utf8CellsReadAsQtReadsThem() {
-    const QByteArray cases[] = {
+    QList<QByteArray> cases = {
         "", "plain ascii longer than eight", "Ёжик в тумане", "\xE2\x82\xAC euro", "\xF0\x9F\x92\x8A pill",
         "\xEF\xBB\xBF" "бом", "x\xEF\xBB\xBF" "y",           // a BOM first, and inside
         "\xC0\xAF overlong", "\xE0\x80\xAF", "\xED\xA0\x80 surrogate", // not well-formed
         "cut \xD0", "cut \xE2\x82", "cut \xF0\x9F\x92", "\x80 lone", "\xF5\x80\x80\x80",
         "\xF4\x90\x80\x80 above", "\xEF\xBF\xBE nonchar", "\xEF\xB7\x90", "\xF0\x9F\xBF\xBF",
-        QByteArray("nul\0inside", 11), "12345678\xD0\x99"};
+        QByteArray("nul\0inside", 11), "12345678\xD0\x99",
+        // Values a dictionary must keep apart although their words agree.
+        "x", QByteArray("x\0", 2), QByteArray("x\0\0", 3), "abcdefgh", "abcdefgh\0"};
+    // ASCII taken eight bytes at a time: a letter beyond ASCII (or a cut or
+    // malformed sequence) at every place of the first sixteen bytes, the
+    // text ending there or going on.
+    for (int at = 0; at <= 16; ++at)
+        for (const QByteArray &other : {QByteArray("Ж"), QByteArray("\xE2\x82\xAC"), QByteArray("\xD0"),
+                                       QByteArray("\xC0\xAF")}) {
+            const QByteArray head = QByteArray("0123456789abcdef").left(at);
+            cases << head + other << head + other + "x.5% 10мл";
+        }
     Columns cells;
     cells.reset(3);
     // Column 0 first gets enough distinct texts to give its dictionary up
@@ -372,13 +386,14 @@ void TestDataset::utf8CellsReadAsQtReadsThem() {
             cells.endRow();
         }
     row = first;
-    for (int i = 0; i < 2 * int(std::size(cases)); ++i) {
-        const QByteArray &bytes = cases[std::size_t(i) % std::size(cases)];
+    for (int i = 0; i < 2 * int(cases.size()); ++i) {
+        const QByteArray &bytes = cases[i % cases.size()];
         QStringDecoder qt(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
         const QString expected = qt(bytes);
         for (int c = 0; c < 3; ++c) {
             QString scratch;
-            QCOMPARE(cells.value(row, c).toString(), expected);
+            QVERIFY2(cells.value(row, c).toString() == expected,
+                     qPrintable(QStringLiteral("column %1: %2").arg(c).arg(QString::fromLatin1(bytes.toHex()))));
             QCOMPARE(cells.text(row, c, scratch).toString(), expected);
         }
         ++row;
@@ -402,6 +417,75 @@ void TestDataset::utf8CellsReadAsQtReadsThem() {
     names.squeeze();
     QCOMPARE(names.value(1999, 0).toString(), QStringLiteral("Наименование 0001999"));
     QVERIFY2(names.bytes() < std::size_t(2000 * 20 * 2), qPrintable(QString::number(names.bytes())));
+}
+
+// Row counts where the columns' storage crosses a boundary (a word of NULL
+// marks, a dictionary given up, blocks large enough to be mapped of their
+// own): every cell reads back as it came, NULL, empty or text, before the
+// squeeze, after it and in a copy.
+void TestDataset::rowsReadBackAtEveryCount_data() {
+    QTest::addColumn<int>("rows");
+    for (int n : {0, 1, 63, 64, 65, 1023, 1024, 1025, 2049, 70001})
+        QTest::newRow(qPrintable(QString::number(n))) << n;
+}
+
+void TestDataset::rowsReadBackAtEveryCount() {
+    QFETCH(int, rows);
+    // Per row and column: the bytes, or nothing for NULL. A unique name
+    // (a byte a character), a few repeated values, a text of more than 128
+    // characters beyond ASCII (UTF-16), and a column of NULLs and empties.
+    const auto cell = [](int r, int c) -> std::optional<QByteArray> {
+        switch (c) {
+        case 0:
+            return r % 97 == 5 ? QByteArray()
+                               : QStringLiteral("Препарат %1 таб. %2мг").arg(r).arg(r % 13 * 50).toUtf8();
+        case 1:
+            if (r % 5 == 0)
+                return std::nullopt;
+            return QByteArray(r % 5 == 1 ? "" : r % 5 == 2 ? "Да" : "Лекарственные средства");
+        case 2: return (QString(QChar(0x4E00 + r % 3000)) + QStringLiteral("й x")).toUtf8();
+        default:
+            if (r % 3 == 0)
+                return std::nullopt;
+            return QByteArray();
+        }
+    };
+    Columns cells;
+    cells.reset(4);
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < 4; ++c) {
+            const auto v = cell(r, c);
+            if (v)
+                cells.appendUtf8(c, v->constData(), std::size_t(v->size()));
+            else
+                cells.appendNull(c);
+        }
+        cells.endRow();
+    }
+    const auto check = [&](const Columns &got, const char *when) {
+        QCOMPARE(got.rowCount(), rows);
+        QString scratch;
+        for (int r = 0; r < rows; ++r)
+            for (int c = 0; c < 4; ++c) {
+                const auto v = cell(r, c);
+                const QVariant value = got.value(r, c);
+                const bool ok = v ? !value.isNull() && value.typeId() == QMetaType::QString &&
+                                        value.toString() == QString::fromUtf8(*v) &&
+                                        got.text(r, c, scratch) == QString::fromUtf8(*v) && !got.isNull(r, c)
+                                  : !value.isValid() && got.isNull(r, c) && got.text(r, c, scratch).isEmpty();
+                if (!ok)
+                    QFAIL(qPrintable(QStringLiteral("%1: row %2 column %3 reads \"%4\"")
+                                         .arg(QLatin1String(when)).arg(r).arg(c).arg(value.toString())));
+            }
+        QVERIFY(!got.value(rows, 0).isValid());
+    };
+    check(cells, "as read");
+    cells.squeeze();
+    check(cells, "squeezed");
+    const Columns copy = cells;
+    check(copy, "a copy");
+    Columns moved = std::move(cells);
+    check(moved, "moved");
 }
 
 // The type-ahead sorts in the program; it must put the names where the

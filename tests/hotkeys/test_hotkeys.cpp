@@ -8,8 +8,10 @@
 #include "program/Program.h"
 #include "ui/Application.h"
 #include "ui/MessageBoxes.h"
+#include "windows/MainHotKeys.h"
 
 #include <QGuiApplication>
+#include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
@@ -29,6 +31,9 @@ class TestHotKeys : public QObject {
 
     std::optional<TestProgram> prog; // a fresh one for each test
     TMainForm *main = nullptr;
+
+    // Where the main window is shown next.
+    QPoint shownAt() const { return QPoint(main->position().x, main->position().y); }
 
 private slots:
     void init() {
@@ -54,7 +59,7 @@ private slots:
         QVERIFY(!main->isVisible());
         QCOMPARE(prog->platform().beeps, 2);
         // Hiding by the hot key leaves the tracking on.
-        QVERIFY(main->hotKeys->moveWindow());
+        QVERIFY(main->movesTracked());
     }
 
     // The hot key fires while its keys are held; their release, once the
@@ -195,10 +200,10 @@ private slots:
 
     void escapeInAnyControlHidesAndClosesTheConnection() {
         main->show();
-        QVERIFY(main->hotKeys->moveWindow());
+        QVERIFY(main->movesTracked());
         QTest::keyClick(control<grid::DBGrid>(main, "MainGrid"), Qt::Key_Escape);
         QVERIFY(!main->isVisible());
-        QVERIFY(!main->hotKeys->moveWindow());
+        QVERIFY(!main->movesTracked());
         QVERIFY(!main->workstation().central()->isOpen());
         // Other keys are the controls' own.
         main->show();
@@ -214,7 +219,7 @@ private slots:
         QWidget *info = prog->program().infoForm.get();
         const QPoint dragged(200, 150);
         main->windowHandle()->setFramePosition(dragged);
-        QTRY_COMPARE(QPoint(main->hotKeys->position().x, main->hotKeys->position().y), dragged);
+        QTRY_COMPARE(shownAt(), dragged);
         const QRect frame = main->frameGeometry();
         QCOMPARE(frame.topLeft(), dragged);
         QCOMPARE(info->frameGeometry().topLeft(), QPoint(frame.right() - 1, frame.top()));
@@ -224,20 +229,26 @@ private slots:
         main->windowHandle()->setFramePosition(QPoint(220, 170));
         QTRY_COMPARE(main->frameGeometry().topLeft(), QPoint(220, 170));
         QTest::keyClick(control<grid::DBGrid>(main, "MainGrid"), Qt::Key_Escape);
-        QCOMPARE(QPoint(main->hotKeys->position().x, main->hotKeys->position().y), QPoint(220, 170));
+        QCOMPARE(shownAt(), QPoint(220, 170));
         QVERIFY(prog->platform().pressHotKey(main->workstation().mainHotKey()));
         QCOMPARE(main->frameGeometry().topLeft(), QPoint(220, 170));
     }
 
+    // The main window's controller over a window of the test's own, which
+    // the companions follow as they follow the main window: a test sets where
+    // it stands and whether it tracks, as the main window's showing does.
     void companionsFollowAProgramMoveWithThePositionBeforeIt() {
-        main->show();
-        QVERIFY(main->hotKeys->moveWindow());
+        QMainWindow own;
+        own.resize(main->size());
+        own.show();
+        auto *keys = new TMainHotKeys(own, main->workstation(), &own, [] { return false; });
+        keys->setMoveWindow(true);
         QWidget *info = prog->program().infoForm.get();
         QWidget *another = prog->program().anotherApt.get();
-        const QRect before = main->frameGeometry();
-        main->hotKeys->SetLeft(before.x() + 40);
-        QCOMPARE(main->hotKeys->position().x, before.x());
-        QCOMPARE(main->hotKeys->position().y, before.y());
+        const QRect before = own.frameGeometry();
+        keys->SetLeft(before.x() + 40);
+        QCOMPARE(keys->position().x, before.x());
+        QCOMPARE(keys->position().y, before.y());
         for (QWidget *w : {info, another}) {
             QCOMPARE(w->frameGeometry().topLeft(),
                      QPoint(before.x() + before.width() - 2, before.y()));
@@ -245,15 +256,15 @@ private slots:
         }
         // A change that carries no-move or no-size, or while tracking is off,
         // leaves everything as it is.
-        const TFormPosition kept = main->hotKeys->position();
+        const TFormPosition kept = keys->position();
         const QPoint infoAt = info->pos();
-        main->hotKeys->WMWindowPosChanging(true, false);
-        main->hotKeys->WMWindowPosChanging(false, true);
-        main->hotKeys->setMoveWindow(false);
-        main->hotKeys->WMWindowPosChanging(false, false);
-        main->hotKeys->SetTop(main->frameGeometry().y() + 5);
-        QCOMPARE(main->hotKeys->position().x, kept.x);
-        QCOMPARE(main->hotKeys->position().y, kept.y);
+        keys->WMWindowPosChanging(true, false);
+        keys->WMWindowPosChanging(false, true);
+        keys->setMoveWindow(false);
+        keys->WMWindowPosChanging(false, false);
+        keys->SetTop(own.frameGeometry().y() + 5);
+        QCOMPARE(keys->position().x, kept.x);
+        QCOMPARE(keys->position().y, kept.y);
         QCOMPARE(info->pos(), infoAt);
     }
 
@@ -265,14 +276,23 @@ private slots:
         main->show();
         QVERIFY(prog->platform().watchedFrames.contains(main));
         QWidget *info = prog->program().infoForm.get();
-        main->hotKeys->setPosition({500, 400});
-        prog->platform().announceFrameChange(main, true, false);
-        QCOMPARE(main->hotKeys->position().x, 500);
-        prog->platform().announceFrameChange(main, true, true);
-        const QRect frame = main->frameGeometry();
-        QCOMPARE(QPoint(main->hotKeys->position().x, main->hotKeys->position().y),
-                 frame.topLeft());
-        QCOMPARE(info->frameGeometry().topLeft(), QPoint(frame.right() - 1, frame.top()));
+        // A drag's notice is left alone, a move with a size is taken: shown
+        // by the main window's controller over a window of the test's own
+        // that remembers a place it does not stand at.
+        QMainWindow own;
+        own.resize(main->size());
+        own.show();
+        auto *keys = new TMainHotKeys(own, main->workstation(), &own, [] { return false; });
+        keys->watchFrame();
+        QVERIFY(prog->platform().watchedFrames.contains(&own));
+        keys->setMoveWindow(true);
+        keys->setPosition({500, 400});
+        prog->platform().announceFrameChange(&own, true, false);
+        QCOMPARE(keys->position().x, 500);
+        prog->platform().announceFrameChange(&own, true, true);
+        const QRect ownFrame = own.frameGeometry();
+        QCOMPARE(QPoint(keys->position().x, keys->position().y), ownFrame.topLeft());
+        QCOMPARE(info->frameGeometry().topLeft(), QPoint(ownFrame.right() - 1, ownFrame.top()));
     }
 };
 

@@ -6,24 +6,22 @@
 // does.
 #include "CentralFixture.h"
 #include "Controls.h"
+#include "GridRows.h"
 #include "StallingProxy.h"
 #include "TestProgram.h"
 #include "app/OwnPharmacy.h"
 #include "database/MemRecord.h"
 #include "database/StatementRunner.h"
+#include "grid/DBGrid.h"
 #include "grid/VertGrid.h"
 #include "platform/fake/FakePlatform.h"
 #include "program/Program.h"
 #include "settings/Session.h"
 #include "ui/Application.h"
 #include "ui/MessageBoxes.h"
-#include "windows/AnalogPane.h"
 #include "windows/Another.h"
-#include "windows/CatalogPanes.h"
-#include "windows/Config.h"
 #include "windows/Info.h"
 #include "windows/Main.h"
-#include "windows/PrepInfoPanel.h"
 
 #include <QDir>
 #include <QHeaderView>
@@ -40,6 +38,8 @@ using namespace tovirel;
 using tovirel::test::CentralFixture;
 using tovirel::test::ConfigKeys;
 using tovirel::test::control;
+using tovirel::test::currentText;
+using tovirel::test::rowOf;
 using tovirel::test::StallingProxyThread;
 using tovirel::test::TestProgram;
 
@@ -126,8 +126,8 @@ class TestInfo : public QObject {
     // Until the nomenclature's pause has run out and the panes it refreshes
     // (the analogs, the shown details) have their answers.
     void panesFollowed() {
-        QTRY_VERIFY_WITH_TIMEOUT(!form->catalog->Timer3->isActive() &&
-                                     !form->analogs->loading() && !form->prepInfo->opening(),
+        QTRY_VERIFY_WITH_TIMEOUT(!control<QTimer>(form, "Timer3")->isActive() &&
+                                     !form->analogsLoading() && !form->openingProduct(),
                                  3000);
     }
     // The look-up of code, until its answer is in.
@@ -137,24 +137,34 @@ class TestInfo : public QObject {
     }
     // Moves the catalog to a product and opens it as Enter does.
     void openProduct(const QString &code) {
-        const int row = form->catalog->FDQuery1->find(QStringLiteral("code"), code);
+        const int row = rowOf(catalog(), QStringLiteral("code"), code);
         QVERIFY2(row >= 0, qPrintable(code));
-        form->catalog->FDQuery1->setCurrentRow(row);
+        test::setCurrentRow(catalog(), row);
         control<grid::DBGrid>(form, "MainGrid")->setFocus();
         QTest::keyClick(control<grid::DBGrid>(form, "MainGrid"), Qt::Key_Return);
         // The batches come from the worker; the product opens with them,
         // once the worker's link has said it is there.
-        QTRY_VERIFY(!form->catalog->batchesLoading() && !form->prepInfo->opening());
-        QCOMPARE(form->catalog->FDQueryNomenklatura->text(QStringLiteral("code")), code);
+        QTRY_VERIFY(!form->batchesLoading() && !form->openingProduct());
+        QCOMPARE(currentText(batches(), QStringLiteral("code")), code);
     }
-    QString row(const QString &label) { return info->CDS->value(label); }
-    // The pharmacies of the last look-up, in the order the window lists them.
+    grid::DBGrid *catalog() { return control<grid::DBGrid>(form, "MainGrid"); }
+    grid::DBGrid *batches() { return control<grid::DBGrid>(form, "DBGridEh1"); }
+    grid::DBGrid *others() { return control<grid::DBGrid>(another, "AnotherAptGrid"); }
+    grid::VertGrid *record() { return control<grid::VertGrid>(info, "DBVertGridEh1"); }
+    QTimer *lookUpDelay() { return control<QTimer>(info, "Timer1"); }
+    QString row(const QString &label) { return test::labelledText(record(), label); }
+    // A click on the detailed window's row labelled label.
+    void clickRow(const QString &label) {
+        grid::VertGrid *g = record();
+        const QRect r = g->visualRect(g->model()->index(test::labelledRow(g, label), 0));
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, r.center());
+    }
+    // The pharmacies of the last look-up, in the order the window lists them;
+    // one missing from the pharmacy list shows no name.
     QStringList pharmacies() {
         QStringList names;
-        for (int r = 0; r < another->AnotherAptQuery->recordCount(); ++r) {
-            const QVariant v = another->AnotherAptQuery->value(r, QStringLiteral("Аптека"));
-            names << (v.isNull() ? QStringLiteral("<missing>") : v.toString());
-        }
+        for (const QString &name : test::columnTexts(others(), QStringLiteral("Аптека")))
+            names << (name.isEmpty() ? QStringLiteral("<missing>") : name);
         return names;
     }
     grid::CellParams paramsOf(const QString &pharmacy, int column = 1) {
@@ -165,7 +175,7 @@ class TestInfo : public QObject {
     }
     // Until the pending look-up has run and its answer is in.
     void waitForLookUp() {
-        QTRY_VERIFY_WITH_TIMEOUT(!info->Timer1->isActive() && !info->lookingUp(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(!lookUpDelay()->isActive() && !info->lookingUp(), 3000);
     }
     void becomePharmacy(const QString &number) {
         form->workstation().session().setAptNumber(number);
@@ -188,7 +198,7 @@ private slots:
         // opens nothing and asks nothing.
         proxy->stall();
         form->GetPrepInfo(QStringLiteral("50"), false);
-        QVERIFY(!form->prepInfo->opening());
+        QVERIFY(!form->openingProduct());
         QVERIFY(!info->isVisible());
         proxy->resume();
         // The workstation's own format is Russian here as where none is set.
@@ -200,17 +210,17 @@ private slots:
         if (!form->isVisible())
             form->show();
         // A test that closed the connection left the catalog empty.
-        QVERIFY(form->catalog->OpenCatalog());
-        // The catalog comes from the worker, after the call.
-        QTRY_VERIFY(!form->catalog->loading());
-        if (!prog.program().configForm->FDQuery1->isOpen())
-            prog.program().configForm->FDQuery1->open();
-        QVERIFY(!form->catalog->FDQuery1->isEmpty());
+        // Every showing opens the catalog; it comes from the worker, after the call.
+        form->FormShow();
+        QTRY_VERIFY(!form->catalogLoading());
+        if (!form->workstation().pharmacies()->isOpen())
+            form->workstation().pharmacies()->open();
+        QVERIFY(test::rowCount(catalog()) > 0);
     }
     void cleanup() {
         // A test that failed while the server hung leaves it answering.
         proxy->resume();
-        info->Timer1->stop();
+        lookUpDelay()->stop();
         info->hide();
         another->hide();
     }
@@ -264,7 +274,7 @@ private slots:
         QCOMPARE(row("Категория:"), QStringLiteral("Анальгетики"));
         QCOMPARE(row("Акция:"), QStringLiteral("2+1"));
         QVERIFY(row(kOthers).isEmpty());
-        QVERIFY(info->Timer1->isActive());
+        QVERIFY(lookUpDelay()->isActive());
         // Against the main window's right edge, as high as it.
         const QRect main = form->frameGeometry();
         QCOMPARE(info->frameGeometry().topLeft(), QPoint(main.x() + main.width() - 2, main.y()));
@@ -287,7 +297,7 @@ private slots:
         waitForLookUp();
         QCOMPARE(row(kOthers), kNone);
         // Nothing to open then.
-        info->DBVertGridEh1CellClick(info->CDS->fieldIndex(kOthers));
+        clickRow(kOthers);
         QVERIFY(info->isVisible());
         QVERIFY(!another->isVisible());
     }
@@ -301,22 +311,22 @@ private slots:
         waitForLookUp();
         QCOMPARE(row(kOthers), kNone);
         QStringList lookedUp;
-        const auto spy = connect(another->AnotherAptQuery, &db::Query::opened, this,
+        const auto spy = connect(others()->dataset(), &db::Query::opened, this,
                                  [&] { lookedUp << form->workstation().currentProduct(); });
         auto disconnect = qScopeGuard([&] { QObject::disconnect(spy); });
         openProduct(QStringLiteral("52"));
         QTest::qWait(1000);
         openProduct(QStringLiteral("53"));
         openProduct(QStringLiteral("54"));
-        QVERIFY(info->Timer1->isActive());
-        QVERIFY2(info->Timer1->remainingTime() < 1000,
-                 qPrintable(QString::number(info->Timer1->remainingTime())));
+        QVERIFY(lookUpDelay()->isActive());
+        QVERIFY2(lookUpDelay()->remainingTime() < 1000,
+                 qPrintable(QString::number(lookUpDelay()->remainingTime())));
         // Until it fires the row keeps the previous product's text.
         QCOMPARE(row(kOthers), kNone);
         QTRY_COMPARE_WITH_TIMEOUT(lookedUp, QStringList{QStringLiteral("54")}, 3000);
         QCOMPARE(row(kOthers), kFound); // pharmacy 14 holds it, with a balance of 0
         QCOMPARE(pharmacies(), QStringList{QStringLiteral("Самара, пр. Кирова 7")});
-        QCOMPARE(another->AnotherAptQuery->text(QStringLiteral("Ост.")), QStringLiteral("0"));
+        QCOMPARE(currentText(others(), QStringLiteral("Ост.")), QStringLiteral("0"));
         QCOMPARE(another->windowTitle(), QStringLiteral("Остатки других аптек: Димедрол"));
         QTest::qWait(1700);
         QVERIFY(!lookedUp.contains(QStringLiteral("52")) &&
@@ -344,9 +354,8 @@ private slots:
         for (const QString &p : {expected[4], expected[6]})
             QVERIFY(!paramsOf(p).background.isValid());
         // A negative balance is listed like any other.
-        QCOMPARE(another->AnotherAptQuery->value(pharmacies().indexOf(expected[2]),
-                                                 QStringLiteral("Ост.")),
-                 QVariant(-1));
+        QCOMPARE(test::cellText(others(), pharmacies().indexOf(expected[2]), QStringLiteral("Ост.")),
+                 QStringLiteral("-1"));
     }
 
     void aOneCharacterGroupIsFirstButNotGreen() {
@@ -363,7 +372,7 @@ private slots:
     void anOwnNameWithoutAComma() {
         becomePharmacy(QStringLiteral("30"));
         lookUp(QStringLiteral("56"));
-        QCOMPARE(another->AnotherAptQuery->connection(), form->workstation().central());
+        QCOMPARE(others()->dataset()->connection(), form->workstation().central());
         QCOMPARE(pharmacies(), (QStringList{"Ясная, 1", "Березка, 2", "<missing>"}));
         QCOMPARE(paramsOf(QStringLiteral("Ясная, 1")).background, kGreen);
         QVERIFY(!paramsOf(QStringLiteral("Березка, 2")).background.isValid());
@@ -373,7 +382,7 @@ private slots:
     // name and group are kept, so the order and the colours stay.
     void theOwnPharmacyIsKeptWhileTheListIsClosed() {
         form->workstation().central()->close();
-        QVERIFY(!prog.program().configForm->FDQuery1->isOpen());
+        QVERIFY(!form->workstation().pharmacies()->isOpen());
         QCOMPARE(form->workstation().ownName(), QStringLiteral("Самара, ул. Ленина 12"));
         QCOMPARE(form->workstation().ownNearest(), QStringLiteral("север"));
         lookUp(QStringLiteral("50"));
@@ -416,15 +425,10 @@ private slots:
         openProduct(QStringLiteral("52"));
         waitForLookUp();
         QCOMPARE(row(kOthers), kFound);
-        grid::VertGrid *g = control<grid::VertGrid>(info, "DBVertGridEh1");
-        auto click = [&](const QString &label) {
-            const QRect r = g->visualRect(g->model()->index(info->CDS->fieldIndex(label), 0));
-            QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, r.center());
-        };
-        click(QStringLiteral("Цена:"));
+        clickRow(QStringLiteral("Цена:"));
         QVERIFY(info->isVisible());
         QVERIFY(!another->isVisible());
-        click(kOthers);
+        clickRow(kOthers);
         QVERIFY(!info->isVisible());
         QVERIFY(another->isVisible());
         QCOMPARE(another->frameGeometry().topLeft(), info->frameGeometry().topLeft());
@@ -451,48 +455,41 @@ private slots:
         QVERIFY(f.mysql.exec(QStringLiteral("rename table apteki to apteki_away")));
         waitForLookUp();
         QVERIFY(f.mysql.exec(QStringLiteral("rename table apteki_away to apteki")));
-        QVERIFY(!info->Timer1->isActive());
+        QVERIFY(!lookUpDelay()->isActive());
         QCOMPARE(m_boxes.boxes.size(), 1);
         QCOMPARE(m_boxes.boxes[0].icon, MessageBoxes::Icon::Error);
         QVERIFY2(m_boxes.boxes[0].text.contains(QStringLiteral("apteki")),
                  qPrintable(m_boxes.boxes[0].text));
         QCOMPARE(row(kOthers), kFound);
-        QVERIFY(!info->CDS->isEditing());
+        QVERIFY(!record()->record()->isEditing());
     }
 
     // The detailed window follows the lists while it is shown.
     void movingInTheCatalogRefillsTheShownWindow() {
         openProduct(QStringLiteral("50"));
-        const int row53 = form->catalog->FDQuery1->find(QStringLiteral("code"), "53");
-        form->catalog->FDQuery1->setCurrentRow(row53);
+        test::setCurrentRow(catalog(), rowOf(catalog(), QStringLiteral("code"), "53"));
         QTRY_COMPARE_WITH_TIMEOUT(form->workstation().currentProduct(), QStringLiteral("53"), 2000);
         QCOMPARE(row("Цена:"), QStringLiteral("30 руб."));
         QCOMPARE(control<QLabel>(form, "Label6")->text(),
                  QStringLiteral("Витрина № 2    Полка № 2"));
         // Hidden, it is left alone.
         info->hide();
-        form->catalog->FDQuery1->setCurrentRow(form->catalog->FDQuery1->find("code", "52"));
-        QTRY_COMPARE_WITH_TIMEOUT(form->catalog->FDQueryNomenklatura->text("code"),
+        test::setCurrentRow(catalog(), rowOf(catalog(), QStringLiteral("code"), "52"));
+        QTRY_COMPARE_WITH_TIMEOUT(currentText(batches(), QStringLiteral("code")),
                                   QStringLiteral("52"), 2000);
         QCOMPARE(form->workstation().currentProduct(), QStringLiteral("53"));
         QVERIFY(!info->isVisible());
         QCOMPARE(control<QLabel>(form, "Label6")->text(), QStringLiteral("Шкаф № 1    Полка № 1"));
     }
 
-    // An analog opened from an empty analogs list: empty values.
+    // An analog opened from an empty analogs list: empty values. The chain
+    // here links no product to another.
     void anAnalogFromAnEmptyList() {
         openProduct(QStringLiteral("50"));
-        db::Query analogs(form->workstation().central());
-        analogs.addSql(QStringLiteral("select 1 as balance, 5.5 as Цена, '' as recipe, '' as "
-                                      "category, '' as devide, '' as marketing, '' as "
-                                      "promoAction, '' as dosage, NULL as Срок, '' as "
-                                      "noncondition, '' as Manufacturer, '' as adress from "
-                                      "products where 1 = 0"));
-        analogs.open();
-        form->prepInfo->AnalogFDQuery = &analogs;
+        panesFollowed();
+        QCOMPARE(test::rowCount(control<grid::DBGrid>(form, "AnalogGrid")), 0);
         form->GetPrepInfo(QStringLiteral("50"), true);
-        form->prepInfo->AnalogFDQuery = nullptr;
-        QTRY_VERIFY(!form->prepInfo->opening());
+        QTRY_VERIFY(!form->openingProduct());
         QCOMPARE(row("Остаток:"), QStringLiteral("Нет в наличии"));
         QCOMPARE(row("Цена:"), QStringLiteral(" руб."));
         QVERIFY(row("Дозировка:").isEmpty());
@@ -501,14 +498,14 @@ private slots:
     void noPharmacyConfiguredOpensNothing() {
         openProduct(QStringLiteral("52"));
         info->hide();
-        info->Timer1->stop();
+        lookUpDelay()->stop();
         becomePharmacy(QStringLiteral("0"));
         form->GetPrepInfo(QStringLiteral("53"), false);
-        QVERIFY(!form->prepInfo->opening());
+        QVERIFY(!form->openingProduct());
         workerCaughtUp();
         QVERIFY(!info->isVisible());
         QCOMPARE(form->workstation().currentProduct(), QStringLiteral("52"));
-        QVERIFY(!info->Timer1->isActive());
+        QVERIFY(!lookUpDelay()->isActive());
     }
 
     // The look-up waits on a hung server: the window answers, Escape hides
@@ -544,7 +541,7 @@ private slots:
         proxy->stall();
         QTRY_VERIFY_WITH_TIMEOUT(info->lookingUp(), 3000);
         form->workstation().openProduct(QStringLiteral("53"), {});
-        QVERIFY(info->Timer1->isActive());
+        QVERIFY(lookUpDelay()->isActive());
         proxy->resume();
         workerCaughtUp();
         QCOMPARE(row(kOthers), kFound);
@@ -564,18 +561,18 @@ private slots:
         proxy->stall();
         info->FindinAnotherApt(QStringLiteral("50"));
         form->GetPrepInfo(QStringLiteral("53"), false);
-        QVERIFY(info->lookingUp() && form->prepInfo->opening());
+        QVERIFY(info->lookingUp() && form->openingProduct());
         QTest::keyClick(control<grid::DBGrid>(form, "MainGrid"), Qt::Key_Escape);
         QVERIFY(!form->isVisible());
         QVERIFY(!info->isVisible());
-        QVERIFY(!info->lookingUp() && !form->prepInfo->opening());
+        QVERIFY(!info->lookingUp() && !form->openingProduct());
         proxy->resume();
         workerCaughtUp();
         QVERIFY(!info->isVisible());
         QCOMPARE(form->workstation().currentProduct(), QStringLiteral("52"));
         // The link closed with the window, and the list with it; the answer
         // (seven pharmacies) did not fill it again.
-        QVERIFY(another->AnotherAptQuery->isEmpty());
+        QCOMPARE(test::rowCount(others()), 0);
         QVERIFY(m_boxes.boxes.isEmpty());
     }
 };

@@ -9,6 +9,7 @@
 #include "AccountingFile.h"
 #include "CentralFixture.h"
 #include "Controls.h"
+#include "GridRows.h"
 #include "TestProgram.h"
 #include "logic/Contrast.h"
 #include "looks/Looks.h"
@@ -16,10 +17,7 @@
 #include "program/Program.h"
 #include "ui/Look.h"
 #include "ui/MessageBoxes.h"
-#include "windows/AnalogPane.h"
-#include "windows/CatalogPanes.h"
 #include "windows/Info.h"
-#include "windows/PrepInfoPanel.h"
 #include "windows/mnn.h"
 
 #include <QAbstractButton>
@@ -498,13 +496,14 @@ class TestLooksRender : public QObject {
     }
 
     void chooseProduct(const QString &code) {
-        const int row = form->catalog->FDQuery1->find(QStringLiteral("code"), code);
+        grid::DBGrid *catalog = control<grid::DBGrid>(form, "MainGrid");
+        const int row = test::rowOf(catalog, QStringLiteral("code"), code);
         QVERIFY2(row >= 0, qPrintable(code));
-        form->catalog->FDQuery1->setCurrentRow(row);
-        form->catalog->Timer2Timer();
+        test::setCurrentRow(catalog, row);
+        test::runOut(form, "Timer2"); // the catalog's pause
         // The batches come from the worker; the panes follow them, the
         // analogs from the worker as well.
-        QTRY_VERIFY(!form->catalog->batchesLoading() && !form->analogs->loading());
+        QTRY_VERIFY(!form->batchesLoading() && !form->analogsLoading());
     }
 
 private slots:
@@ -521,10 +520,10 @@ private slots:
         QVERIFY(prog.start());
         form = prog.mainForm();
         QVERIFY(form);
-        prog.program().price().pricing.setClock([] { return kNow; });
+        prog.program().price().setClock([] { return kNow; });
         form->show();
         // The catalog comes from the worker, after the window.
-        QTRY_VERIFY(!form->catalog->FDQuery1->isEmpty());
+        QTRY_VERIFY(test::rowCount(control<grid::DBGrid>(form, "MainGrid")) > 0);
     }
     void cleanupTestCase() {
         looks::applyLook(looks::defaultLookName());
@@ -595,26 +594,25 @@ private slots:
                          .arg(batchesGrid->viewport()->height()));
         }
         // The second, short-dated batch selected keeps its red.
-        form->catalog->FDQueryNomenklatura->setCurrentRow(1);
+        test::setCurrentRow(batchesGrid, 1);
         checkGrid(batchesGrid, QStringLiteral("batches, the red one selected"));
         checkGrid(control<grid::DBGrid>(form, "AnalogGrid"), QStringLiteral("analogs"));
         // Each analog selected in turn while the keyboard is in the catalog:
         // its price and expiry read on the selection drawn without focus.
         {
             grid::DBGrid *analogs = control<grid::DBGrid>(form, "AnalogGrid");
-            db::Query *rows = form->analogs->AnalogFDQuery;
             control<grid::DBGrid>(form, "MainGrid")->setFocus();
             QVERIFY(!analogs->hasFocus());
-            QVERIFY(rows->recordCount() > 3);
-            for (int r = 0; r < rows->recordCount(); ++r) {
-                rows->setCurrentRow(r);
+            QVERIFY(test::rowCount(analogs) > 3);
+            for (int r = 0; r < test::rowCount(analogs); ++r) {
+                test::setCurrentRow(analogs, r);
                 QVERIFY(analogs->selectionModel()->isRowSelected(r, QModelIndex()));
                 checkGrid(analogs, QStringLiteral("analogs, row %1 selected, no focus").arg(r + 1));
             }
-            rows->setCurrentRow(0);
+            test::setCurrentRow(analogs, 0);
         }
         checkGrid(control<grid::DBGrid>(form, "MainGrid"), QStringLiteral("catalog"));
-        form->prepInfo->FillFromNomenklatura(true);
+        form->FillPanelFromNomenklatura(true);
         checkTexts(form, QStringLiteral("main window"));
         checkHue(
             form, control<QLabel>(form, "Label6"), QStringLiteral("storage place, blue"),
@@ -623,14 +621,14 @@ private slots:
 
         // The detailed information and the other pharmacies.
         form->GetPrepInfo(QStringLiteral("20"), false);
-        QTRY_VERIFY(!form->prepInfo->opening());
+        QTRY_VERIFY(!form->openingProduct());
         prog.program().infoForm->FindinAnotherApt(QStringLiteral("20"));
         QTRY_VERIFY(!prog.program().infoForm->lookingUp());
         checkTexts(prog.program().infoForm.get(), QStringLiteral("detailed information"));
         save(prog.program().infoForm.get(), QStringLiteral("info"));
         TAnotherApt *another = prog.program().anotherApt.get();
         another->show();
-        QCOMPARE(another->AnotherAptQuery->recordCount(), 4);
+        QCOMPARE(test::rowCount(control<grid::DBGrid>(another, "AnotherAptGrid")), 4);
         checkGrid(control<grid::DBGrid>(another, "AnotherAptGrid"),
                   QStringLiteral("other pharmacies"));
         save(another, QStringLiteral("another"));
@@ -642,7 +640,7 @@ private slots:
         sales->Button1Click();
         // The report comes from the central worker, after the click.
         QTRY_VERIFY(!sales->loading());
-        QVERIFY(sales->FDQuery1->recordCount() >= 3);
+        QVERIFY(test::rowCount(control<grid::DBGrid>(sales, "SalesGrid")) >= 3);
         checkGrid(control<grid::DBGrid>(sales, "SalesGrid"), QStringLiteral("sales"));
         checkTexts(sales, QStringLiteral("sales"));
         save(sales, QStringLiteral("sales"));
@@ -651,7 +649,7 @@ private slots:
         average->show();
         average->Button1Click();
         QTRY_VERIFY(!average->loading());
-        QVERIFY(!average->FDQuery1->isEmpty());
+        QVERIFY(test::rowCount(control<grid::DBGrid>(average, "AvgGrid")) > 0);
         checkGrid(control<grid::DBGrid>(average, "AvgGrid"), QStringLiteral("average cheque"));
         checkTexts(average, QStringLiteral("average cheque"));
         save(average, QStringLiteral("average"));
@@ -659,8 +657,7 @@ private slots:
 
         // The offers: the teal name, the red "ЖВ".
         TPriceForm *price = &prog.program().price();
-        price->code = QStringLiteral("20");
-        price->show();
+        price->ShowPriceForm(QStringLiteral("20"));
         // The offers come from the accounting worker, after the window.
         QTRY_VERIFY(!price->loading());
         QCOMPARE(control<QLabel>(price, "Label2")->text(), QStringLiteral("ЖВ"));

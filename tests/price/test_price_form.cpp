@@ -230,9 +230,14 @@ class TestPriceForm : public QObject {
         QSqlQuery q(db);
         QVERIFY2(q.exec(sql), qPrintable(q.lastError().text() + QStringLiteral(": ") + sql));
     }
+    // The offers statement and the accounting connection of a window.
+    db::Query *offersStatement() const { return control<db::Query>(form.get(), "FDQuery1"); }
+    static db::OdbcConnection *accounting(const TPriceForm *window) {
+        return control<db::OdbcConnection>(window, "FDConnection1");
+    }
     // Opens the window for a product as the main window does.
     void open(const QString &code) {
-        form->code = code;
+        form->setProductCode(code);
         form->show();
         QVERIFY(form->isVisible());
     }
@@ -296,7 +301,7 @@ private slots:
     void init() {
         m_boxes.boxes.clear();
         form = std::make_unique<TPriceForm>(*m_session);
-        form->pricing.setClock([] { return kNow; });
+        form->setClock([] { return kNow; });
     }
     void cleanup() { form.reset(); }
     void cleanupTestCase() {
@@ -351,8 +356,8 @@ private slots:
     void offersOfTheLatestDays() {
         open(QStringLiteral("12345"));
         QVERIFY2(m_boxes.boxes.isEmpty(), qPrintable(m_boxes.boxes.value(0).text));
-        QCOMPARE(form->code, QStringLiteral(" 12345"));
-        QCOMPARE(form->FDQuery1->sql(), kOffersText);
+        QCOMPARE(form->productCode(), QStringLiteral(" 12345"));
+        QCOMPARE(offersStatement()->sql(), kOffersText);
         const QList<Offer> rows = offers();
         QCOMPARE(rows.size(), 4);
         // Variant 1's 30 %: 2000 carries it on the category's 1000 only.
@@ -390,11 +395,11 @@ private slots:
 
         // Escape closes the window and releases the connection; the next
         // showing connects again.
-        QVERIFY(form->FDConnection1->isOpen());
+        QVERIFY(accounting(form.get())->isOpen());
         QTest::keyClick(control<grid::DBGrid>(form.get(), "DBGridEh2"), Qt::Key_Escape);
         QVERIFY(!form->isVisible());
-        QVERIFY(!form->FDConnection1->isOpen());
-        QVERIFY(!form->FDQuery1->isOpen());
+        QVERIFY(!accounting(form.get())->isOpen());
+        QVERIFY(!offersStatement()->isOpen());
     }
 
     // The window's in-memory table, and with it SQLite, comes with the
@@ -442,41 +447,41 @@ private slots:
         QCOMPARE(prices(), QStringList({"137"}));
         QCOMPARE(control<QLabel>(form.get(), "Label1")->text(),
                  QStringLiteral("Эналаприл таб. 10мг №20"));
-        QCOMPARE(form->code, QStringLiteral("12345"));
+        QCOMPARE(form->productCode(), QStringLiteral("12345"));
     }
 
     // The loads: the pharmacy's code right-aligned in three characters, the
     // product's markup group, the constant for a product without one.
     void pricingLoads() {
-        form->code = QStringLiteral("100002");
+        form->setProductCode(QStringLiteral("100002"));
         form->GetAptRascenka(QStringLiteral("7"));
-        QCOMPARE(form->pricing.apt_var_nac, 1);
-        QVERIFY(!form->pricing.apt_auto_nac);
-        QCOMPARE(form->pricing.procent_nac, 30);
+        QCOMPARE(form->pricingRules().apt_var_nac, 1);
+        QVERIFY(!form->pricingRules().apt_auto_nac);
+        QCOMPARE(form->pricingRules().procent_nac, 30);
         form->GetAptRascenka(QStringLiteral("1234"));
-        QCOMPARE(form->pricing.apt_var_nac, 3);
-        QCOMPARE(form->pricing.procent_nac, 50);
+        QCOMPARE(form->pricingRules().apt_var_nac, 3);
+        QCOMPARE(form->pricingRules().procent_nac, 50);
         form->GetAptRascenka(QStringLiteral("123"));
-        QCOMPARE(form->pricing.apt_var_nac, 2);
-        QVERIFY(form->pricing.apt_auto_nac);
-        QCOMPARE(form->pricing.procent_nac, 40);
+        QCOMPARE(form->pricingRules().apt_var_nac, 2);
+        QVERIFY(form->pricingRules().apt_auto_nac);
+        QCOMPARE(form->pricingRules().procent_nac, 40);
         // Two pharmacies under one code, or none: not found, markup kept.
         form->GetAptRascenka(QStringLiteral("9"));
-        QCOMPARE(form->pricing.apt_var_nac, -1);
-        QCOMPARE(form->pricing.procent_nac, 40);
+        QCOMPARE(form->pricingRules().apt_var_nac, -1);
+        QCOMPARE(form->pricingRules().procent_nac, 40);
         form->GetAptRascenka(QStringLiteral("55"));
-        QCOMPARE(form->pricing.apt_var_nac, -1);
-        QVERIFY(!form->pricing.apt_auto_nac);
+        QCOMPARE(form->pricingRules().apt_var_nac, -1);
+        QVERIFY(!form->pricingRules().apt_auto_nac);
 
         // A five-character code finds its product's markup too.
-        form->code = QStringLiteral("12345");
+        form->setProductCode(QStringLiteral("12345"));
         form->GetAptRascenka(QStringLiteral("1234"));
-        QCOMPARE(form->pricing.procent_nac, 50);
+        QCOMPARE(form->pricingRules().procent_nac, 50);
 
         // No markup group: the constant 27.5, rounded half to even.
-        form->code = QStringLiteral("100004");
+        form->setProductCode(QStringLiteral("100004"));
         form->GetAptRascenka(QStringLiteral("7"));
-        QCOMPARE(form->pricing.procent_nac, 28);
+        QCOMPARE(form->pricingRules().procent_nac, 28);
         exec(QStringLiteral("update _1SCONST set VALUE = '26.5'"));
         QCOMPARE(form->GetCostPerscent(), 26.5f);
         exec(QStringLiteral("delete from _1SCONST"));
@@ -485,13 +490,13 @@ private slots:
 
         // Region R2 has four bands: the state keeps three.
         form->GetJVProcents(QStringLiteral("123"));
-        QCOMPARE(form->pricing.pjv[2].Kcena, 30.0f);
-        QCOMPARE(form->pricing.GetMargin(35), 0.0f);
+        QCOMPARE(form->pricingRules().pjv[2].Kcena, 30.0f);
+        QCOMPARE(form->pricingRules().GetMargin(35), 0.0f);
         form->GetJVProcents(QStringLiteral("7"));
-        QCOMPARE(form->pricing.GetMargin(100), 25.0f);
+        QCOMPARE(form->pricingRules().GetMargin(100), 25.0f);
         form->GetDiscounts(QStringLiteral("7"));
-        QCOMPARE(form->pricing.Skidka[0].ДО, 90);
-        QCOMPARE(form->pricing.Skidka[0].Скидка, 10.0f);
+        QCOMPARE(form->pricingRules().Skidka[0].ДО, 90);
+        QCOMPARE(form->pricingRules().Skidka[0].Скидка, 10.0f);
         QVERIFY(m_boxes.boxes.isEmpty());
     }
 
@@ -518,9 +523,9 @@ private slots:
         open(QStringLiteral("12345"));
         QTRY_VERIFY(!form->loading());
         QVERIFY2(m_boxes.boxes.isEmpty(), qPrintable(m_boxes.boxes.value(0).text));
-        QCOMPARE(form->code, QStringLiteral(" 12345"));
-        QCOMPARE(form->FDQuery1->sql(), kOffersText);
-        QCOMPARE(form->FDQuery1->recordCount(), 4);
+        QCOMPARE(form->productCode(), QStringLiteral(" 12345"));
+        QCOMPARE(offersStatement()->sql(), kOffersText);
+        QCOMPARE(offersStatement()->recordCount(), 4);
         QCOMPARE(prices(), QStringList({"2300", "143", "156", "136"}));
         QCOMPARE(label1(), QStringLiteral("Нурофен таб. 200мг №10"));
         // The closed showing's answer never came: nothing of 100004 shows.
@@ -643,10 +648,10 @@ private slots:
         const QStringList shown = prices();
         QCOMPARE(shown.size(), 4);
         form->close();
-        form->FDConnection1->setConnectionString(
+        accounting(form.get())->setConnectionString(
             QStringLiteral("DRIVER={FreeTDS};SERVER=127.0.0.1;PORT=1;DATABASE=Apteki;"
                            "UID=tovirel;PWD=x;TDS_Version=7.4"));
-        form->FDConnection1->setConnectTimeoutS(2);
+        accounting(form.get())->setConnectTimeoutS(2);
         open(QStringLiteral("100003"));
         QCOMPARE(m_boxes.boxes.size(), 1);
         for (const auto &box : std::as_const(m_boxes.boxes)) {
@@ -661,9 +666,9 @@ private slots:
         // The first showing of a window that never reached the server.
         m_boxes.boxes.clear();
         TPriceForm fresh(*m_session);
-        fresh.FDConnection1->setConnectionString(form->FDConnection1->connectionString());
-        fresh.FDConnection1->setConnectTimeoutS(2);
-        fresh.code = QStringLiteral("12345");
+        accounting(&fresh)->setConnectionString(accounting(form.get())->connectionString());
+        accounting(&fresh)->setConnectTimeoutS(2);
+        fresh.setProductCode(QStringLiteral("12345"));
         fresh.show();
         QCOMPARE(m_boxes.boxes.size(), 1);
         QVERIFY(!fresh.offersTable() || fresh.offersTable()->isEmpty());

@@ -7,6 +7,7 @@
 #include "AccountingFile.h"
 #include "CentralFixture.h"
 #include "Controls.h"
+#include "GridRows.h"
 #include "TestProgram.h"
 #include "database/OdbcConnection.h"
 #include "database/Query.h"
@@ -16,8 +17,6 @@
 #include "program/Program.h"
 #include "ui/Application.h"
 #include "ui/MessageBoxes.h"
-#include "windows/AnalogPane.h"
-#include "windows/CatalogPanes.h"
 #include "windows/Main.h"
 #include "windows/Price.h"
 
@@ -112,9 +111,9 @@ class TestPriceKeys : public QObject {
     }
     void settle() {
         // The batches come from the worker after the catalog's pause.
-        QTRY_VERIFY_WITH_TIMEOUT(!form->catalog->Timer2->isActive() &&
-                                     !form->catalog->batchesLoading() &&
-                                     !form->catalog->Timer3->isActive(),
+        QTRY_VERIFY_WITH_TIMEOUT(!control<QTimer>(form, "Timer2")->isActive() &&
+                                     !form->batchesLoading() &&
+                                     !control<QTimer>(form, "Timer3")->isActive(),
                                  3000);
     }
     // Clicks a row in its widest shown column.
@@ -131,24 +130,29 @@ class TestPriceKeys : public QObject {
     // Puts the catalog on a product as the pharmacist does and waits until
     // the panes have followed it.
     void chooseProduct(const QString &code) {
-        const int row = form->catalog->FDQuery1->find(QStringLiteral("code"), code);
+        grid::DBGrid *g = control<grid::DBGrid>(form, "MainGrid");
+        const int row = test::rowOf(g, QStringLiteral("code"), code);
         QVERIFY2(row >= 0, qPrintable(code));
-        clickRow(control<grid::DBGrid>(form, "MainGrid"), row);
-        QCOMPARE(form->catalog->FDQuery1->text(QStringLiteral("code")), code);
+        clickRow(g, row);
+        QCOMPARE(test::currentText(g, QStringLiteral("code")), code);
         settle();
     }
     void chooseBatch(int row) {
-        QVERIFY(row < form->catalog->FDQueryNomenklatura->recordCount());
-        clickRow(control<grid::DBGrid>(form, "DBGridEh1"), row);
-        QCOMPARE(form->catalog->FDQueryNomenklatura->currentRow(), row);
+        grid::DBGrid *g = control<grid::DBGrid>(form, "DBGridEh1");
+        QVERIFY(row < test::rowCount(g));
+        clickRow(g, row);
+        QCOMPARE(test::currentRow(g), row);
         settle();
     }
     void chooseAnalog(const QString &code) {
-        const int row = form->analogs->AnalogFDQuery->find(QStringLiteral("code"), code);
+        grid::DBGrid *g = control<grid::DBGrid>(form, "AnalogGrid");
+        const int row = test::rowOf(g, QStringLiteral("code"), code);
         QVERIFY2(row >= 0, qPrintable(code));
-        clickRow(control<grid::DBGrid>(form, "AnalogGrid"), row);
-        QCOMPARE(form->analogs->AnalogFDQuery->currentRow(), row);
+        clickRow(g, row);
+        QCOMPARE(test::currentRow(g), row);
     }
+    // The offers statement of the window.
+    db::Query *offersStatement() { return control<db::Query>(price, "FDQuery1"); }
     grid::DBGrid *gridNamed(const QString &name) {
         if (name == QLatin1String("catalog"))
             return control<grid::DBGrid>(form, "MainGrid");
@@ -202,10 +206,10 @@ private slots:
         form = prog.mainForm();
         price = &prog.program().price();
         QVERIFY(form && price);
-        price->pricing.setClock([] { return kNow; });
+        price->setClock([] { return kNow; });
         form->show();
         // The catalog comes from the worker, after the window.
-        QTRY_VERIFY(!form->catalog->FDQuery1->isEmpty());
+        QTRY_VERIFY(test::rowCount(control<grid::DBGrid>(form, "MainGrid")) > 0);
     }
     void init() {
         m_boxes.boxes.clear();
@@ -262,19 +266,19 @@ private slots:
             chooseAnalog(analog);
         if (code.isEmpty())
             QVERIFY(gridNamed(grid)->dataset()->isEmpty());
-        price->code = QStringLiteral("untouched");
-        QSignalSpy asked(price->FDQuery1, &db::Query::opened);
+        price->setProductCode(QStringLiteral("untouched"));
+        QSignalSpy asked(offersStatement(), &db::Query::opened);
         pressF12(gridNamed(grid));
 
         if (code.isEmpty()) {
             QVERIFY(!price->isVisible());
-            QCOMPARE(price->code, QStringLiteral("untouched"));
+            QCOMPARE(price->productCode(), QStringLiteral("untouched"));
             QVERIFY(!price->loading());
             QCOMPARE(asked.size(), 0);
             return;
         }
         QVERIFY(price->isVisible());
-        QCOMPARE(price->code, code);
+        QCOMPARE(price->productCode(), code);
         // The offers come from the accounting worker, after the window.
         QTRY_VERIFY(!price->loading());
         QCOMPARE(asked.size(), 1);
@@ -284,7 +288,8 @@ private slots:
         QCOMPARE(this->prices(), prices);
         // Nothing else in the main window changed: the catalog stays on its
         // product and the key opened no other window.
-        QCOMPARE(form->catalog->FDQuery1->text(QStringLiteral("code")), product);
+        QCOMPARE(test::currentText(control<grid::DBGrid>(form, "MainGrid"), QStringLiteral("code")),
+                 product);
         QVERIFY(!prog.program().infoForm->isVisible());
     }
 
@@ -300,7 +305,7 @@ private slots:
         QTRY_VERIFY(!price->loading());
         QCOMPARE(prices(), QStringList({"65"}));
         const db::Query *shown = price->offersTable();
-        QSignalSpy asked(price->FDQuery1, &db::Query::opened);
+        QSignalSpy asked(offersStatement(), &db::Query::opened);
 
         struct Press {
             const char *grid;
@@ -316,7 +321,7 @@ private slots:
                 chooseAnalog(p.analog);
             pressF12(gridNamed(QString::fromLatin1(p.grid)));
             QVERIFY(price->isVisible());
-            QCOMPARE(price->code, p.code);
+            QCOMPARE(price->productCode(), p.code);
             QVERIFY(!price->loading());
             QVERIFY(uncovered());
             QCOMPARE(price->offersTable(), shown);
@@ -333,7 +338,7 @@ private slots:
         price->show();
         QTRY_VERIFY(!price->loading());
         QCOMPARE(asked.size(), 1);
-        QCOMPARE(price->code, QStringLiteral(" 10004"));
+        QCOMPARE(price->productCode(), QStringLiteral(" 10004"));
         QCOMPARE(prices(), QStringList({"104"}));
         QCOMPARE(control<QLabel>(price, "Label1")->text(), QStringLiteral("Пенталгин таб. №12"));
     }
@@ -342,8 +347,9 @@ private slots:
     void emptyListsOpenNothing() {
         chooseProduct(QStringLiteral("10001"));
         form->workstation().central()->close();
-        form->catalog->FDQuery1->close(); // the catalog alone outlives the link
-        QSignalSpy asked(price->FDQuery1, &db::Query::opened);
+        // The catalog alone outlives the link.
+        control<grid::DBGrid>(form, "MainGrid")->dataset()->close();
+        QSignalSpy asked(offersStatement(), &db::Query::opened);
         for (const char *grid : {"catalog", "nomenclature", "analogs"}) {
             QVERIFY(gridNamed(QString::fromLatin1(grid))->dataset()->isEmpty());
             pressF12(gridNamed(QString::fromLatin1(grid)));

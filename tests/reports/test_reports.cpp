@@ -6,7 +6,9 @@
 // midnights, another pharmacy). Message boxes are captured.
 #include "CentralFixture.h"
 #include "Controls.h"
+#include "GridRows.h"
 #include "QueuedSpy.h"
+#include "ReadOnlyFolder.h"
 #include "LoaderFixture.h"
 #include "TestProgram.h"
 #include "logic/Contrast.h"
@@ -27,9 +29,11 @@
 #include <QLineEdit>
 #include <QJsonDocument>
 #include <QLabel>
+#include <QLocale>
 #include <QScopeGuard>
 #include <QProcess>
 #include <QDateEdit>
+#include <QDir>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QPushButton>
@@ -44,6 +48,7 @@
 using namespace tovirel;
 using tovirel::test::CentralFixture;
 using tovirel::test::ConfigKeys;
+using tovirel::test::cellText;
 using tovirel::test::control;
 using tovirel::test::TestProgram;
 using tovirel::test::loader::closingLine;
@@ -136,28 +141,35 @@ class TestReports : public QObject {
 
     // The sales rows as "name|count|balance|probable" (probable "-" when the
     // column is missing), in the grid's order.
+    // As the grid shows them.
+    grid::DBGrid *salesGrid() { return control<grid::DBGrid>(sales, "SalesGrid"); }
+    grid::DBGrid *averageGrid() { return control<grid::DBGrid>(avg, "AvgGrid"); }
+    QButtonGroup *grouping() { return control<QButtonGroup>(sales, "RadioGroup1Items"); }
     QStringList salesRows() {
-        db::Query *q = sales->FDQuery1;
-        const bool probable = q->fieldIndex(QStringLiteral("ВероятныйОстаток")) >= 0;
+        const grid::DBGrid *g = salesGrid();
+        const QString probable = QStringLiteral("Вероятный остаток");
+        const bool withProbable = test::findColumn(g, probable) >= 0;
         QStringList rows;
-        for (int r = 0; r < q->recordCount(); ++r)
+        for (int r = 0; r < test::rowCount(g); ++r)
             rows << QStringLiteral("%1|%2|%3|%4")
-                        .arg(q->value(r, QStringLiteral("Наименование")).toString())
-                        .arg(q->value(r, QStringLiteral("Колчество")).toDouble())
-                        .arg(q->value(r, QStringLiteral("Баланс")).toString())
-                        .arg(probable ? QString::number(
-                                            q->value(r, QStringLiteral("ВероятныйОстаток")).toDouble())
-                                      : QStringLiteral("-"));
+                        .arg(cellText(g, r, QStringLiteral("Наименование")),
+                             cellText(g, r, QStringLiteral("Колчество")),
+                             cellText(g, r, QStringLiteral("Баланс")),
+                             withProbable ? cellText(g, r, probable) : QStringLiteral("-"));
         return rows;
     }
+    // The day as the grid shows it, in the short regional form, and the mean.
     QStringList averageRows() {
-        db::Query *q = avg->FDQuery1;
+        const grid::DBGrid *g = averageGrid();
         QStringList rows;
-        for (int r = 0; r < q->recordCount(); ++r)
-            rows << QStringLiteral("%1|%2")
-                        .arg(q->value(r, 0).toDate().toString(Qt::ISODate))
-                        .arg(q->value(r, 1).toDouble(), 0, 'f', 2);
+        for (int r = 0; r < test::rowCount(g); ++r)
+            rows << QStringLiteral("%1|%2").arg(
+                        g->model()->index(r, 0).data().toString(),
+                        g->model()->index(r, 1).data().toString());
         return rows;
+    }
+    static QString day(int y, int m, int d) {
+        return QLocale().toString(QDate(y, m, d), QLocale::ShortFormat);
     }
     void setCleared(bool cleared) {
         if (control<QCheckBox>(sales, "CheckBox1")->isChecked() == cleared)
@@ -275,7 +287,7 @@ private slots:
 
     void startsTickedByBatchOnToday() {
         QVERIFY(control<QCheckBox>(sales, "CheckBox1")->isChecked());
-        QCOMPARE(sales->RadioGroup1Items->checkedId(), 0);
+        QCOMPARE(grouping()->checkedId(), 0);
         QCOMPARE(control<QDateEdit>(sales, "StartPeriod")->date(), m_today);
         QCOMPARE(control<QDateEdit>(sales, "EndPeriod")->date(), m_today);
         QCOMPARE(sales->windowTitle(), QStringLiteral("Продажи"));
@@ -349,10 +361,10 @@ private slots:
         build(sales);
         noBoxes();
         QCOMPARE(salesRows(), QStringList({"Анальгин|3|5|2", "Бинт|1|2|1"}));
-        QCOMPARE(sales->FDQuery1->value(0, QStringLiteral("Производитель")).toString(),
+        QCOMPARE(cellText(salesGrid(), 0, QStringLiteral("Производитель")),
                  QStringLiteral("Фармстандарт"));
         // The stock price times the quantity.
-        QCOMPARE(sales->FDQuery1->value(1, QStringLiteral("Сумма")).toDouble(), 2.5);
+        QCOMPARE(cellText(salesGrid(), 1, QStringLiteral("Сумма")), QStringLiteral("2,5"));
 
         grid::DatasetModel *model = control<grid::DBGrid>(sales, "SalesGrid")->datasetModel();
         for (int c = 0; c < 7; ++c) {
@@ -437,14 +449,25 @@ private slots:
                 QVERIFY2(text.contains(field.simplified()), qPrintable(field));
 
         // A file that cannot be written is told, and nothing claims success.
-        QVERIFY(!sales->Export->saveTo(prog.filePath(QStringLiteral("нет/такой.csv"))));
-        QCOMPARE(m_boxes.boxes.size(), 1);
-        QCOMPARE(m_boxes.boxes.first().icon, MessageBoxes::Icon::Error);
-        QVERIFY(m_boxes.boxes.first().text.startsWith(QStringLiteral("Не удалось записать файл")));
-        m_boxes.boxes.clear();
-        QVERIFY(!sales->Export->saveTo(prog.filePath(QStringLiteral("нет/такой.pdf"))));
-        QCOMPARE(m_boxes.boxes.size(), 1);
-        m_boxes.boxes.clear();
+        const QString locked = prog.filePath(QStringLiteral("закрыто"));
+        QVERIFY(QDir().mkpath(locked));
+        for (const QString &filter :
+             {QStringLiteral("Таблица CSV (*.csv)"), QStringLiteral("Документ PDF (*.pdf)")}) {
+            const QString name = locked + QStringLiteral("/такой") +
+                                 (filter.contains(QStringLiteral("csv")) ? ".csv" : ".pdf");
+            {
+                const test::ReadOnlyFolder readOnly(locked);
+                QVERIFY(!readOnly.writable());
+                answerFileDialog(name, filter);
+                QTest::mouseClick(control<QPushButton>(sales, "SaveButton"), Qt::LeftButton);
+            }
+            QVERIFY(!QFile::exists(name));
+            QCOMPARE(m_boxes.boxes.size(), 1);
+            QCOMPARE(m_boxes.boxes.first().icon, MessageBoxes::Icon::Error);
+            QVERIFY2(m_boxes.boxes.first().text.startsWith(QStringLiteral("Не удалось записать файл")),
+                     qPrintable(m_boxes.boxes.first().text));
+            m_boxes.boxes.clear();
+        }
 
         // No report built (the box's click drops the last one): said, no file.
         setCleared(true);
@@ -465,8 +488,8 @@ private slots:
     // By product: both of Анальгин's batches in one row.
     void byProduct() {
         QVERIFY(soldLine("B4", 1, "12", QDateTime(m_today, QTime(0, 0, 30))));
-        QTest::mouseClick(sales->RadioGroup1Items->button(1), Qt::LeftButton, {}, QPoint(5, 8));
-        QCOMPARE(sales->RadioGroup1Items->checkedId(), 1);
+        QTest::mouseClick(grouping()->button(1), Qt::LeftButton, {}, QPoint(5, 8));
+        QCOMPARE(grouping()->checkedId(), 1);
         build(sales);
         noBoxes();
         const QStringList rows = salesRows();
@@ -474,7 +497,7 @@ private slots:
         QVERIFY2(rows[0].startsWith(QStringLiteral("Анальгин|4|")), qPrintable(rows[0]));
         QCOMPARE(rows[1], QStringLiteral("Бинт|1|2|1"));
         QCOMPARE(control<grid::DBGrid>(sales, "SalesGrid")->footerText(3), QStringLiteral("5,00"));
-        sales->RadioGroup1Items->button(0)->setChecked(true);
+        grouping()->button(0)->setChecked(true);
     }
 
     // The footer follows the data: the same statement run again with a new
@@ -483,7 +506,7 @@ private slots:
         build(sales);
         QCOMPARE(control<grid::DBGrid>(sales, "SalesGrid")->footerText(3), QStringLiteral("5,00"));
         QVERIFY(soldLine("B2", 2, "12", QDateTime(m_today, QTime(0, 0, 40)), "P2"));
-        sales->FDQuery1->open();
+        salesGrid()->dataset()->open(); // the statement as it stands
         QCOMPARE(control<grid::DBGrid>(sales, "SalesGrid")->footerText(3), QStringLiteral("7,00"));
         QCOMPARE(control<grid::DBGrid>(sales, "SalesGrid")->footerText(4), QStringLiteral("49,50"));
     }
@@ -494,7 +517,7 @@ private slots:
     void clearedBoxShowsEveryLine() {
         QVERIFY(control<grid::DBGrid>(sales, "SalesGrid")->footerShown());
         setCleared(true);
-        QVERIFY(!sales->FDQuery1->isOpen());
+        QVERIFY(!salesGrid()->dataset()->isOpen());
         QCOMPARE(control<grid::DBGrid>(sales, "SalesGrid")->model()->rowCount(), 0);
         QVERIFY(!control<grid::DBGrid>(sales, "SalesGrid")->footerShown());
         QVERIFY(control<QDateEdit>(sales, "StartPeriod")->isEnabled());
@@ -502,12 +525,12 @@ private slots:
         QVERIFY(!control<QGroupBox>(sales, "RadioGroup1")->isEnabled());
         build(sales);
         noBoxes();
-        QCOMPARE(sales->FDQuery1->fieldCount(), 6);
+        QCOMPARE(salesGrid()->model()->columnCount(), 6);
         QStringList rows = salesRows();
         QCOMPARE(rows.count(QStringLiteral("Анальгин|1|5|-")), 1);
         QCOMPARE(rows.count(QStringLiteral("Анальгин|2|5|-")), 1);
         QCOMPARE(rows.count(QStringLiteral("Бинт|1|2|-")), 1);
-        for (int r = 0; r < sales->FDQuery1->recordCount(); ++r)
+        for (int r = 0; r < test::rowCount(salesGrid()); ++r)
             QVERIFY(!control<grid::DBGrid>(sales, "SalesGrid")
                          ->datasetModel()
                          ->cellParams(r, 0)
@@ -555,16 +578,16 @@ private slots:
     // showing again does not rebuild it.
     void resizeAndHiding() {
         grid::DBGrid *g = control<grid::DBGrid>(sales, "SalesGrid");
-        const int rows = sales->FDQuery1->recordCount();
+        const int rows = test::rowCount(salesGrid());
         QVERIFY(rows > 0);
         sales->resize(1200, 500);
         QTRY_COMPARE(g->columnWidth(0), fraction(g, 0.35));
         QTest::mouseClick(control<QPushButton>(sales, "Button2"), Qt::LeftButton); // Закрыть
         QVERIFY(!sales->isVisible());
-        QCOMPARE(sales->FDQuery1->recordCount(), rows);
+        QCOMPARE(test::rowCount(salesGrid()), rows);
         QVERIFY(soldLine("B1", 1, "12", QDateTime(QDate(2024, 3, 5), QTime(9, 0))));
         sales->show();
-        QCOMPARE(sales->FDQuery1->recordCount(), rows);
+        QCOMPARE(test::rowCount(salesGrid()), rows);
         QVERIFY(g->footerShown());
         sales->resize(984, 500);
     }
@@ -572,20 +595,20 @@ private slots:
     // A report on screen keeps its rows whatever the main window does:
     // Escape there closes the shared connection, not the report.
     void theMainWindowsEscapeLeavesTheReport() {
-        const int rows = sales->FDQuery1->recordCount();
+        const int rows = test::rowCount(salesGrid());
         QVERIFY(rows > 0);
         TMainForm *main = prog.mainForm();
         main->show();
         sales->show();
-        QVERIFY(main->hotKeys->FormKeyPress(QChar(27)));
+        QTest::keyClick(control<grid::DBGrid>(main, "MainGrid"), Qt::Key_Escape);
         QVERIFY(!main->isVisible());
         QVERIFY(!main->workstation().central()->isOpen());
         QVERIFY(sales->isVisible());
-        QCOMPARE(sales->FDQuery1->recordCount(), rows);
+        QCOMPARE(test::rowCount(salesGrid()), rows);
         QVERIFY(control<grid::DBGrid>(sales, "SalesGrid")->footerShown());
         // The next report runs on the connection opened again.
         build(sales);
-        QVERIFY(sales->FDQuery1->recordCount() > 0);
+        QVERIFY(test::rowCount(salesGrid()) > 0);
         noBoxes();
     }
 
@@ -646,7 +669,7 @@ private slots:
         control<QDateEdit>(avg, "EndPeriod")->setDate(d1);
         build(avg);
         noBoxes();
-        QCOMPARE(averageRows(), QStringList({"2024-04-01|200.00"}));
+        QCOMPARE(averageRows(), QStringList({day(2024, 4, 1) + "|200"}));
         QCOMPARE(control<grid::DBGrid>(avg, "AvgGrid")->footerText(1), QStringLiteral("200,00"));
         QCOMPARE(control<grid::DBGrid>(avg, "AvgGrid")->footerText(0),
                  QStringLiteral("Средний чек за выбранный период"));
@@ -655,7 +678,7 @@ private slots:
         control<QDateEdit>(avg, "EndPeriod")->setDate(d3);
         build(avg);
         noBoxes();
-        QCOMPARE(averageRows(), QStringList({"2024-04-02|100.00", "2024-04-03|300.00"}));
+        QCOMPARE(averageRows(), QStringList({day(2024, 4, 2) + "|100", day(2024, 4, 3) + "|300"}));
         grid::DBGrid *g = control<grid::DBGrid>(avg, "AvgGrid");
         QCOMPARE(g->footerText(1), QStringLiteral("200,00"));
         QCOMPARE(g->columnWidth(0), fraction(g, 0.45));
@@ -725,7 +748,9 @@ private slots:
         noBoxes();
 
         const QString csv = prog.filePath(QStringLiteral("средний.csv"));
-        QVERIFY(avg->Export->saveTo(csv));
+        answerFileDialog(csv, QStringLiteral("Таблица CSV (*.csv)"));
+        QTest::mouseClick(control<QPushButton>(avg, "SaveButton"), Qt::LeftButton);
+        QVERIFY(QFile::exists(csv));
         const QList<QStringList> records = parsedCsv(csv);
         QCOMPARE(records, shownRecords(g));
         QCOMPARE(records.last(), QStringList({QStringLiteral("Средний чек за выбранный период"),
@@ -743,7 +768,8 @@ private slots:
             TSalesForm s(prog.program().mainForm->workstation());
             TAverageChequeForm a(prog.program().mainForm->workstation());
             QVERIFY(!s.findChild<QPushButton *>("PrintButton") &&
-                    !s.findChild<QPushButton *>("SaveButton") && !s.Export);
+                    !s.findChild<QPushButton *>("SaveButton") &&
+                    !s.findChild<windows::ReportActions *>());
             QVERIFY(!a.findChild<QPushButton *>("PrintButton") &&
                     !a.findChild<QPushButton *>("SaveButton") &&
                     !a.findChild<windows::AverageChart *>());
@@ -775,7 +801,7 @@ private slots:
         control<QDateEdit>(avg, "EndPeriod")->setDate(d);
         build(avg);
         noBoxes();
-        QCOMPARE(averageRows(), QStringList({"2024-04-10|100.00"}));
+        QCOMPARE(averageRows(), QStringList({day(2024, 4, 10) + "|100"}));
         QCOMPARE(control<grid::DBGrid>(avg, "AvgGrid")->footerText(1), QStringLiteral("100,00"));
 
         // The picker's last day has no day after it that the server reads.
@@ -790,8 +816,8 @@ private slots:
         noBoxes();
         // Earlier cases leave cheques of later days between the two.
         QVERIFY2(rows.size() >= 3, qPrintable(rows.join(' ')));
-        QCOMPARE(rows.first(), QStringLiteral("2024-04-10|100.00"));
-        QCOMPARE(rows.last(), QStringLiteral("9999-12-31|80.00"));
+        QCOMPARE(rows.first(), day(2024, 4, 10) + QStringLiteral("|100"));
+        QCOMPARE(rows.last(), day(9999, 12, 31) + QStringLiteral("|80"));
     }
 
     // An empty result: no rows, no footers, no layout (the new result's
@@ -870,9 +896,8 @@ private slots:
     void aHeldReportLeavesTheWindowAnswering() {
         QFETCH(bool, isSales);
         QWidget *window = isSales ? static_cast<QWidget *>(sales) : static_cast<QWidget *>(avg);
-        db::Query *query = isSales ? sales->FDQuery1 : avg->FDQuery1;
-        grid::DBGrid *g =
-            control<grid::DBGrid>(window, isSales ? "SalesGrid" : "AvgGrid");
+        grid::DBGrid *g = isSales ? salesGrid() : averageGrid();
+        db::Query *query = g->dataset();
         const auto loading = [&] { return isSales ? sales->loading() : avg->loading(); };
         const QString table = isSales ? QStringLiteral("cheques") : QStringLiteral("ChequeList");
         auto lock = [&] { return f.mysql.exec(QStringLiteral("LOCK TABLES %1 WRITE").arg(table)); };
@@ -884,14 +909,14 @@ private slots:
         // The first choice: today's sales by batch, or three days of cheques.
         if (isSales) {
             setCleared(false);
-            sales->RadioGroup1Items->button(0)->setChecked(true);
+            grouping()->button(0)->setChecked(true);
         } else {
             control<QDateEdit>(avg, "StartPeriod")->setDate(QDate(2024, 4, 1));
             control<QDateEdit>(avg, "EndPeriod")->setDate(QDate(2024, 4, 3));
         }
         isSales ? build(sales) : build(avg);
         noBoxes();
-        QVERIFY(query->recordCount() > 0);
+        QVERIFY(test::rowCount(g) > 0);
         QVERIFY(!note->isVisible());
 
         QVERIFY(lock());
@@ -920,8 +945,8 @@ private slots:
         QTest::mouseClick(control<QPushButton>(window, "Button1"), Qt::LeftButton);
         QTest::qWait(200);
         if (isSales) {
-            QTest::mouseClick(sales->RadioGroup1Items->button(1), Qt::LeftButton, {}, QPoint(5, 8));
-            QCOMPARE(sales->RadioGroup1Items->checkedId(), 1);
+            QTest::mouseClick(grouping()->button(1), Qt::LeftButton, {}, QPoint(5, 8));
+            QCOMPARE(grouping()->checkedId(), 1);
         } else {
             control<QDateEdit>(avg, "EndPeriod")->setDate(QDate(2024, 4, 1));
         }
@@ -939,9 +964,9 @@ private slots:
             QCOMPARE(rows.count(), 2);
             QVERIFY2(rows[0].startsWith(QStringLiteral("Анальгин|")), qPrintable(rows[0]));
             QCOMPARE(query->sql().count(QStringLiteral("group by c.Code_nomenklatura")), 1);
-            sales->RadioGroup1Items->button(0)->setChecked(true);
+            grouping()->button(0)->setChecked(true);
         } else {
-            QCOMPARE(averageRows(), QStringList({"2024-04-01|200.00"}));
+            QCOMPARE(averageRows(), QStringList({day(2024, 4, 1) + "|200"}));
         }
         QVERIFY(g->footerShown());
 
@@ -963,7 +988,7 @@ private slots:
         // The next report goes through.
         isSales ? build(sales) : build(avg);
         noBoxes();
-        QVERIFY(query->recordCount() > 0);
+        QVERIFY(test::rowCount(g) > 0);
         window->hide();
     }
 };

@@ -24,6 +24,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWindow>
 #include <QTimer>
 
 #include <optional>
@@ -79,8 +80,8 @@ private slots:
         QVERIFY(!Application::instance()->terminated());
         QCOMPARE(f->windowTitle(), "Tovirel    v.1.50");
         QVERIFY(prog->platform().instanceClaimed);
-        QCOMPARE(f->hotKeys->position().x, -1);
-        QVERIFY(!f->hotKeys->moveWindow());
+        QCOMPARE(f->position().x, -1);
+        QVERIFY(!f->movesTracked());
         QVERIFY(f->workstation().firstRead());
 
         // The first-run keys, read back by the same sequence.
@@ -206,19 +207,20 @@ private slots:
         TMainForm *f = p->mainForm.get();
         f->show();
         QCOMPARE(f->pos(), QPoint(3, 3));
-        QCOMPARE(f->hotKeys->position().x, 3);
-        QCOMPARE(f->hotKeys->position().y, 3);
-        QVERIFY(f->hotKeys->moveWindow());
+        QCOMPARE(f->position().x, 3);
+        QCOMPARE(f->position().y, 3);
+        QVERIFY(f->movesTracked());
         QCOMPARE(f->focusWidget(), control<grid::DBGrid>(f, "MainGrid"));
 
         // A later showing goes to the remembered place, not to (3, 3).
+        f->windowHandle()->setFramePosition(QPoint(120, 240)); // the user's drag
+        QTRY_COMPARE(QPoint(f->position().x, f->position().y), QPoint(120, 240));
         f->hide();
-        f->hotKeys->setPosition({120, 240});
         f->move(1, 1);
         f->show();
         QCOMPARE(f->pos(), QPoint(120, 240));
-        QCOMPARE(f->hotKeys->position().x, 120);
-        QVERIFY(f->hotKeys->moveWindow());
+        QCOMPARE(f->position().x, 120);
+        QVERIFY(f->movesTracked());
 
         // "0" is no pharmacy: said at every showing, with no icon.
         QCOMPARE(prog->boxes.boxes.size(), 2);
@@ -308,7 +310,7 @@ private slots:
         p->workstation->askForOffers(QStringLiteral("000123"));
         QVERIFY(p->priceForm);
         QVERIFY(p->priceForm->isVisible());
-        QCOMPARE(p->priceForm->code, QStringLiteral("000123"));
+        QCOMPARE(p->priceForm->productCode(), QStringLiteral("000123"));
     }
 
     void menuCommands() {
@@ -389,10 +391,10 @@ private slots:
         QPointer<TThreadLoadTransactions> loader = f->workstation().loader();
         QVERIFY(loader);
         f->show();
-        QVERIFY(f->hotKeys->moveWindow());
+        QVERIFY(f->movesTracked());
         QVERIFY(!f->close());
         QVERIFY(!f->isVisible());
-        QVERIFY(!f->hotKeys->moveWindow());
+        QVERIFY(!f->movesTracked());
         QVERIFY(!f->workstation().central()->isOpen());
         QVERIFY(prog->platform().pointerWatchRunning());
         QVERIFY(loader && f->workstation().loader() == loader); // not stopped, not freed

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QList>
+#include <QMetaObject>
 #include <QObject>
 #include <QString>
 #include <QtGlobal>
@@ -22,6 +23,14 @@ T *control(const QObject *window, const char *name) {
         qFatal("%s has %d controls named %s of the kind asked for", window->metaObject()->className(),
                int(found.size()), name);
     return found.first();
+}
+
+// The timer named name runs out now, as if its time had come: what it drives
+// runs before this returns. A repeating timer that runs goes on running.
+inline void runOut(const QObject *window, const char *name) {
+    QObject *timer = control<QObject>(window, name);
+    if (!QMetaObject::invokeMethod(timer, "timeout", Qt::DirectConnection))
+        qFatal("%s's %s has no time-out", window->metaObject()->className(), name);
 }
 
 } // namespace tovirel::test

@@ -5,14 +5,14 @@
 #include "CentralFixture.h"
 #include "app/Workstation.h"
 #include "Controls.h"
+#include "GridRows.h"
 #include "TestProgram.h"
 #include "database/MemRecord.h"
+#include "grid/DBGrid.h"
 #include "grid/VertGrid.h"
 #include "program/Program.h"
 #include "ui/MessageBoxes.h"
 #include "workers/watcher/ThreadQuery.h"
-#include "windows/MainTill.h"
-#include "windows/PrepInfoPanel.h"
 
 #include <QApplication>
 #include <QDate>
@@ -54,13 +54,29 @@ class TestTillLink : public QObject {
     TMainForm *form = nullptr;
     TInfoSplash *splash = nullptr;
 
-    void openProduct(const QString &code) {
-        const int row = form->catalog->FDQuery1->find(QStringLiteral("code"), code);
+    grid::DBGrid *catalog() const { return control<grid::DBGrid>(form, "MainGrid"); }
+    grid::DBGrid *batches() const { return control<grid::DBGrid>(form, "DBGridEh1"); }
+    QTimer *catalogPause() const { return control<QTimer>(form, "Timer2"); }
+    QString infoRow(const QString &label) const {
+        return test::labelledText(
+            control<grid::VertGrid>(prog.program().infoForm.get(), "DBVertGridEh1"), label);
+    }
+    // The catalog on the product, its pause stopped.
+    void moveTo(const QString &code) {
+        const int row = test::rowOf(catalog(), QStringLiteral("code"), code);
         QVERIFY2(row >= 0, qPrintable(code));
-        form->catalog->FDQuery1->setCurrentRow(row);
-        form->catalog->GetNomenklatura();
-        QTRY_VERIFY(!form->catalog->batchesLoading());
-        form->catalog->Timer2->stop();
+        test::setCurrentRow(catalog(), row);
+        catalogPause()->stop();
+    }
+    // The catalog on the product and its batches in, once the pause has run
+    // out and what follows it has come from the worker.
+    void openProduct(const QString &code) {
+        moveTo(code);
+        test::runOut(form, "Timer2");
+        QTRY_VERIFY(!form->batchesLoading() && !form->analogsLoading() &&
+                    !form->openingProduct());
+        catalogPause()->stop();
+        QCOMPARE(test::currentText(batches(), QStringLiteral("code")), code);
     }
     static void press(QWidget *w) {
         QTest::sendKeyEvent(QTest::Press, w, Qt::Key_Plus, QStringLiteral("+"), Qt::NoModifier);
@@ -69,7 +85,7 @@ class TestTillLink : public QObject {
     // "+", and the entry's answer from the worker.
     void plus(QWidget *w) {
         press(w);
-        QTRY_VERIFY(!form->till->addingRejection());
+        QTRY_VERIFY(!form->addingRejection());
     }
     int entries(const QString &code) {
         return f.mysql
@@ -81,9 +97,9 @@ class TestTillLink : public QObject {
     // A till report, and the look-up's answer from the worker.
     void tillReport(const QString &tillCode) {
         form->workstation().newLinein1C(tillCode);
-        QTRY_VERIFY(!form->till->lookingUpTillCode());
+        QTRY_VERIFY(!form->lookingUpTillCode());
     }
-    QString currentCode() const { return form->catalog->FDQuery1->text(QStringLiteral("code")); }
+    QString currentCode() const { return test::currentText(catalog(), QStringLiteral("code")); }
 
 private slots:
     void initTestCase() {
@@ -99,8 +115,8 @@ private slots:
         QVERIFY(form && splash);
         form->show();
         // The catalog comes from the worker, after the window.
-        QTRY_VERIFY(!form->catalog->loading());
-        QCOMPARE(form->catalog->FDQuery1->recordCount(), 3);
+        QTRY_VERIFY(!form->catalogLoading());
+        QCOMPARE(test::rowCount(catalog()), 3);
         QVERIFY2(m_boxes.boxes.isEmpty(), qPrintable(m_boxes.boxes.value(0).text));
     }
     void init() { m_boxes.boxes.clear(); }
@@ -125,15 +141,15 @@ private slots:
         QCOMPARE(control<QLabel>(splash, "Label2")->pos(), QPoint(16, 33));
         QCOMPARE(control<QLabel>(splash, "Label3")->pos(), QPoint(16, 58));
         QCOMPARE(control<QLabel>(splash, "Label2")->font().pixelSize(), 16);
-        QVERIFY(!splash->Timer1->isActive());
-        QCOMPARE(splash->Timer1->interval(), 1500);
+        QVERIFY(!control<QTimer>(splash, "Timer1")->isActive());
+        QCOMPARE(control<QTimer>(splash, "Timer1")->interval(), 1500);
     }
 
     // "+" twice: two entries of the same code, pharmacy and day, the notice
     // twice; the second notice stays its own full time.
     void plusTwiceOnAProductWithoutStock() {
         openProduct("11");
-        QVERIFY(form->catalog->FDQueryNomenklatura->text("price").isEmpty());
+        QVERIFY(test::currentText(batches(), QStringLiteral("price")).isEmpty());
         control<grid::DBGrid>(form, "MainGrid")->setFocus();
         QWidget *focused = QApplication::focusWidget();
         // Where the keyboard is as the notice comes up (the offscreen
@@ -156,7 +172,7 @@ private slots:
         QTest::qWait(1000);
         int remainingAtNotice = -1;
         const auto again = connect(&form->workstation(), &Workstation::wishListEntryAdded, this,
-                                   [&] { remainingAtNotice = splash->Timer1->remainingTime(); });
+                                   [&] { remainingAtNotice = control<QTimer>(splash, "Timer1")->remainingTime(); });
         plus(control<grid::DBGrid>(form, "DBGridEh1")); // the nomenclature's "+" does the same
         disconnect(again);
         QCOMPARE(entries("11"), 2);
@@ -197,7 +213,7 @@ private slots:
     void aPlusTheServerDoesNotAnswerIsNeitherStoredLaterNorStopsTheWindow() {
         openProduct("11");
         const int before = entries("11");
-        const int rows = form->catalog->FDQuery1->recordCount();
+        const int rows = test::rowCount(catalog());
         QVERIFY(rows > 0);
         QVERIFY(f.mysql.exec("LOCK TABLES rejection WRITE"));
         plus(control<grid::DBGrid>(form, "MainGrid"));
@@ -208,7 +224,7 @@ private slots:
         QVERIFY(!splash->isVisible());
         QTest::qWait(1500); // the server goes on with what it had been sent
         QCOMPARE(entries("11"), before);
-        QCOMPARE(form->catalog->FDQuery1->recordCount(), rows);
+        QCOMPARE(test::rowCount(catalog()), rows);
         QCOMPARE(currentCode(), QStringLiteral("11"));
         plus(control<grid::DBGrid>(form, "MainGrid"));
         QCOMPARE(entries("11"), before + 1);
@@ -226,13 +242,13 @@ private slots:
         const int before = entries("11");
         QVERIFY(f.mysql.exec("LOCK TABLES rejection WRITE"));
         press(control<grid::DBGrid>(form, "MainGrid"));
-        QVERIFY(form->till->addingRejection());
+        QVERIFY(form->addingRejection());
         QTest::qWait(300);
         press(control<grid::DBGrid>(form, "MainGrid"));
         press(control<grid::DBGrid>(form, "DBGridEh1"));
         QVERIFY(!splash->isVisible());
         QVERIFY(f.mysql.exec("UNLOCK TABLES"));
-        QTRY_VERIFY(!form->till->addingRejection());
+        QTRY_VERIFY(!form->addingRejection());
         QVERIFY(splash->isVisible());
         QCOMPARE(entries("11"), before + 1);
         QTest::qWait(300); // nothing else was on its way
@@ -259,12 +275,12 @@ private slots:
         // It opens when its batches have come from the worker.
         QTRY_VERIFY(info->isVisible());
         QCOMPARE(form->workstation().currentProduct(), QStringLiteral("12"));
-        QCOMPARE(info->CDS->value(QStringLiteral("Дозировка:")), QStringLiteral("60 мг"));
-        QCOMPARE(info->CDS->value(QStringLiteral("Категория:")), QStringLiteral("Сердечные"));
-        QVERIFY(info->CDS->value(QStringLiteral("Цена:")).endsWith(QStringLiteral(" руб.")));
-        QVERIFY(info->CDS->value(QStringLiteral("Цена:")).startsWith(QStringLiteral("70")));
+        QCOMPARE(infoRow(QStringLiteral("Дозировка:")), QStringLiteral("60 мг"));
+        QCOMPARE(infoRow(QStringLiteral("Категория:")), QStringLiteral("Сердечные"));
+        QVERIFY(infoRow(QStringLiteral("Цена:")).endsWith(QStringLiteral(" руб.")));
+        QVERIFY(infoRow(QStringLiteral("Цена:")).startsWith(QStringLiteral("70")));
         // The catalog's pause does not follow with another product.
-        QVERIFY(!form->catalog->Timer2->isActive());
+        QVERIFY(!catalogPause()->isActive());
         QVERIFY(m_boxes.boxes.isEmpty());
     }
 
@@ -286,10 +302,11 @@ private slots:
 
         form->workstation().newLinein1C("101");
         QTRY_VERIFY(kept());
-        openProduct("12");
-        form->catalog->MainGridDblClick();
+        moveTo("12");
+        QVERIFY(kept());
+        QTest::keyClick(catalog(), Qt::Key_Return); // as a double click
         // It opens once its batches and the worker's link are there.
-        QTRY_VERIFY(!form->catalog->batchesLoading() && !form->prepInfo->opening());
+        QTRY_VERIFY(!form->batchesLoading() && !form->openingProduct());
         QVERIFY(info->isVisible());
         QVERIFY(!kept());
         // A click elsewhere after that changes nothing.
@@ -308,10 +325,10 @@ private slots:
         TInfoForm *info = prog.program().infoForm.get();
         // A product found before is no longer the till's.
         form->OpenTillProduct(QStringLiteral("121"));
-        QTRY_VERIFY(!form->till->lookingUpTillCode());
+        QTRY_VERIFY(!form->lookingUpTillCode());
         QCOMPARE(form->tillProduct(), QStringLiteral("12"));
         // Its opening (the batches, then the worker's link) is over.
-        QTRY_VERIFY(!form->catalog->batchesLoading() && !form->prepInfo->opening());
+        QTRY_VERIFY(!form->batchesLoading() && !form->openingProduct());
         info->hide();
         openProduct("10");
         tillReport(tillCode);
@@ -335,8 +352,8 @@ private slots:
         form->hide();
         form->show();
         // The catalog comes from the worker, after the window.
-        QTRY_VERIFY(!form->catalog->loading());
-        QCOMPARE(form->catalog->FDQuery1->recordCount(), 3);
+        QTRY_VERIFY(!form->catalogLoading());
+        QCOMPARE(test::rowCount(catalog()), 3);
     }
 
     void aFailedTillLookUpIsShown() {
@@ -364,27 +381,27 @@ private slots:
         TInfoForm *info = prog.program().infoForm.get();
         const auto unlock = qScopeGuard([&] { f.mysql.exec("UNLOCK TABLES"); });
         info->hide();
-        info->Timer1->stop();
+        control<QTimer>(info, "Timer1")->stop();
         form->show();
-        QTRY_VERIFY(!form->catalog->loading());
+        QTRY_VERIFY(!form->catalogLoading());
         openProduct("11");
         QVERIFY(f.mysql.exec("LOCK TABLES stock WRITE"));
         form->workstation().newLinein1C("101");
-        QVERIFY(form->till->lookingUpTillCode());
+        QVERIFY(form->lookingUpTillCode());
         QTest::qWait(200);
         form->workstation().newLinein1C("121");
-        QVERIFY(form->till->lookingUpTillCode());
+        QVERIFY(form->lookingUpTillCode());
         QTest::qWait(200);
         if (escape) {
-            QVERIFY(form->hotKeys->FormKeyPress(QChar(27)));
+            QTest::keyClick(catalog(), Qt::Key_Escape);
             QVERIFY(!form->isVisible());
         }
-        QVERIFY(form->till->lookingUpTillCode());
+        QVERIFY(form->lookingUpTillCode());
         QCOMPARE(currentCode(), QStringLiteral("11"));
         QVERIFY(!info->isVisible());
         QVERIFY(m_boxes.boxes.isEmpty());
         QVERIFY(f.mysql.exec("UNLOCK TABLES"));
-        QTRY_VERIFY(!form->till->lookingUpTillCode());
+        QTRY_VERIFY(!form->lookingUpTillCode());
         QCOMPARE(form->tillProduct(), QStringLiteral("12"));
         if (escape) {
             QTest::qWait(500);
@@ -402,11 +419,11 @@ private slots:
         // report goes through. (The details' own look-up of other
         // pharmacies, on the window's link, is not to wait for the lock.)
         info->hide();
-        info->Timer1->stop();
+        control<QTimer>(info, "Timer1")->stop();
         QVERIFY(f.mysql.exec("LOCK TABLES stock WRITE"));
         form->workstation().newLinein1C("101");
         QTRY_VERIFY_WITH_TIMEOUT(!m_boxes.boxes.isEmpty(), 30000);
-        QVERIFY2(!form->till->lookingUpTillCode(), qPrintable(m_boxes.boxes[0].text));
+        QVERIFY2(!form->lookingUpTillCode(), qPrintable(m_boxes.boxes[0].text));
         QCOMPARE(m_boxes.boxes.size(), 1);
         QVERIFY2(m_boxes.boxes[0].text.startsWith(QStringLiteral("Ошибка выполнения запроса\n\r")),
                  qPrintable(m_boxes.boxes[0].text));
