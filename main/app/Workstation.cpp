@@ -117,8 +117,8 @@ bool Workstation::start() {
         if (ConfigFile->readBool(keys::kConf, keys::kMouseHook, true))
             m_platform.startPointerWatch();
 
-        // Set up only; the settings dialog's creation or the next showing
-        // opens it.
+        // Set up only: the central worker's link takes these settings, and
+        // the statements go there (the settings dialog's list first).
         FDConnection1->close();
         FDConnection1->setSettings(CentralSettings::read(*ConfigFile, keys::defaultServerA()));
 

@@ -100,6 +100,14 @@ TAnalogPane::TAnalogPane(Workstation &workstation, QWidget *form, TCatalogPanes 
         endLoading();
     });
 
+    // The analogs follow the batches: those of the product before go with
+    // its batches, and the product's own are asked once its batches came.
+    connect(&catalog, &TCatalogPanes::batchesLate, this, [this] {
+        const QScopedValueRollback binding(m_binding, true);
+        AnalogFDQuery->close();
+        m_settled = false;
+    });
+
     // Only a change of the selected item is a click on the selector.
     connect(RadioGroup1Items, &QButtonGroup::idToggled, this, [this](int, bool checked) {
         if (checked)

@@ -85,6 +85,13 @@ private:
 
 } // namespace
 
+namespace {
+// As the analogs': a quick answer replaces the rows without a flicker; a
+// late one lets the product's before go, so that its balance and price do
+// not stand beside the product the catalog is on.
+constexpr int kBatchesLateMs = 300;
+} // namespace
+
 TCatalogPanes::TCatalogPanes(Workstation &workstation, QWidget *form, QGroupBox *CatalogBox,
                              QGroupBox *NomenklaturaBox)
     : QObject(form), m_workstation(workstation), m_form(form) {
@@ -127,6 +134,15 @@ TCatalogPanes::TCatalogPanes(Workstation &workstation, QWidget *form, QGroupBox 
     windows::titleMarkColumns(DBGridEh1);
     DBGridEh1->setTitle(QStringLiteral("mnn"), QStringLiteral("МНН"));
     DBGridEh1->setDataset(FDQueryNomenklatura);
+    BatchesLoadingLabel = new QLabel(QStringLiteral("Загрузка партий…"), DBGridEh1->viewport());
+    BatchesLoadingLabel->setObjectName(QStringLiteral("BatchesLoadingLabel"));
+    BatchesLoadingLabel->move(8, 4);
+    BatchesLoadingLabel->adjustSize();
+    BatchesLoadingLabel->hide();
+    m_batchesLate = new QTimer(this);
+    m_batchesLate->setSingleShot(true);
+    m_batchesLate->setInterval(kBatchesLateMs);
+    connect(m_batchesLate, &QTimer::timeout, this, &TCatalogPanes::showBatchesLate);
 
     // Over the catalog's lower left corner; typing goes to the grid, which
     // writes into it, so it never takes the focus.
@@ -499,6 +515,7 @@ void TCatalogPanes::GetNomenklatura(std::function<void()> then) {
         [rows, statement](db::Connection &link) { db::readRows(link, statement, rows.get()); },
         [this, rows, statement, then = std::move(then)](
             const std::optional<db::DbError> &error) {
+            endBatchesLate();
             if (error) {
                 // The batches of the product before are not this one's.
                 FDQueryNomenklatura->close();
@@ -519,10 +536,26 @@ void TCatalogPanes::GetNomenklatura(std::function<void()> then) {
             if (then)
                 then();
         });
+    if (batchesLoading())
+        m_batchesLate->start();
 }
 
 bool TCatalogPanes::batchesLoading() const {
     return m_workstation.centralRunner()->pending(kBatchesPane);
+}
+
+void TCatalogPanes::showBatchesLate() {
+    if (!batchesLoading())
+        return;
+    FDQueryNomenklatura->close();
+    BatchesLoadingLabel->show();
+    BatchesLoadingLabel->raise();
+    emit batchesLate();
+}
+
+void TCatalogPanes::endBatchesLate() {
+    m_batchesLate->stop();
+    BatchesLoadingLabel->hide();
 }
 
 void TCatalogPanes::FormatTable() {
@@ -619,7 +652,13 @@ void TCatalogPanes::MainGridKeyDown(int key) {
 void TCatalogPanes::MainGridKeyPress(QChar key) {
     const char16_t c = key.unicode();
     if (c == 43) {
-        if (!FDQuery1->isEmpty() && !FDQueryNomenklatura->isEmpty() &&
+        // Only the product's own batches say it is missing: right after a
+        // move, and for as long as the server keeps its batches, the pane
+        // still holds the product's before.
+        const QString product =
+            FDQuery1->isEmpty() ? QString() : FDQuery1->text(QStringLiteral("code"));
+        if (!product.isEmpty() && !FDQueryNomenklatura->isEmpty() &&
+            FDQueryNomenklatura->text(QStringLiteral("code")) == product &&
             FDQueryNomenklatura->text(QStringLiteral("price")).isEmpty())
             emit rejectionAsked(m_workstation.session().AptNumber(),
                                 FDQuery1->text(QStringLiteral("code")));

@@ -131,6 +131,9 @@ signals:
     void formResized();
     // The showing's catalog has come from the worker and is bound.
     void catalogBound();
+    // The batches asked for are late: the pane has let the product's
+    // before go, and what follows that product is to go with them.
+    void batchesLate();
 
 private:
     // Controls.
@@ -185,4 +188,9 @@ private:
     // Moves of the catalog's row, counted so that an answer can tell whether
     // the pharmacist moved while it was on its way.
     quint64 m_moves = 0;
+    // Over the batches while their answer is late.
+    QLabel *BatchesLoadingLabel = nullptr;
+    QTimer *m_batchesLate = nullptr;
+    void showBatchesLate();
+    void endBatchesLate();
 };

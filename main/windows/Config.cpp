@@ -3,6 +3,7 @@
 #include "app/Workstation.h"
 #include "database/CentralConnection.h"
 #include "database/Query.h"
+#include "database/StatementRunner.h"
 #include "grid/LookupCombo.h"
 #include "looks/Looks.h"
 #include "settings/AnsiCodec.h"
@@ -26,11 +27,15 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
+#include <exception>
+#include <memory>
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -39,6 +44,9 @@ using namespace tovirel;
 constexpr int kClientWidth = 379;
 constexpr int kClientHeight = 558;
 constexpr int kDropDownWidth = 400;
+
+// The pharmacy list's jobs on the central worker.
+const QString kPharmaciesPane = QStringLiteral("pharmacies");
 
 const QString kDefaultTempTransaction = keys::defaultTempTransaction();
 
@@ -246,22 +254,74 @@ void TConfigForm::FormCreate() {
     fill(IntervalTransEdit, QString::number(ConfigFile->readInteger(
                                 kDataBase, kTempTransactionInterval, kDefaultTempTransactionInterval)));
 
-    try {
-        m_workstation.central()->open();
-    } catch (const db::DbError &e) {
-        messageBoxes().error(this, e.userText());
-        return;
-    }
-    try {
-        FDQuery1->open();
-        DBLookupComboboxEh1->setDropDownWidth(kDropDownWidth);
-    } catch (const db::DbError &e) {
-        messageBoxes().error(this, db::DbError::prefix(db::DbError::Connect) + e.databaseText());
-        return;
-    }
+    // The list comes from the central worker: a server that does not answer
+    // at start holds neither the start nor this window. The rest of the
+    // creation (the drop-down's width, the pharmacy chosen, the main
+    // window's title) and its box wait for the answer.
+    m_creationWaits = true;
+    askForPharmacies();
+}
 
-    DBLookupComboboxEh1->setKeyValue(AptNumberEdit->text());
-    SetMainTitle();
+void TConfigForm::askForPharmacies() {
+    db::StatementRunner *runner = m_workstation.centralRunner();
+    // The answer on its way serves this request too: the worker runs one
+    // statement at a time, so a second one could only come after it, with
+    // the same rows.
+    if (!runner->pending(kPharmaciesPane)) {
+        struct Answer {
+            bool reached = false; // the link opened
+            db::Rows rows;
+        };
+        auto answer = std::make_shared<Answer>();
+        const db::Statement statement{FDQuery1->sqlLines(), {}};
+        // The worker's link follows the window's settings as they are now.
+        const db::CentralConnection::Setup setup = m_workstation.central()->setup();
+        QPointer<TConfigForm> self(this);
+        runner->read(
+            kPharmaciesPane,
+            [answer, statement, setup](db::Connection &link) {
+                if (auto *central = qobject_cast<db::CentralConnection *>(&link))
+                    central->follow(setup);
+                link.open();
+                answer->reached = true;
+                db::readRows(link, statement, &answer->rows);
+            },
+            [self, answer](const std::optional<db::DbError> &error) {
+                if (self)
+                    guarded([&] { self->PharmaciesCame(error, answer->reached, answer->rows); });
+            });
+    }
+    showListLoading(runner->pending(kPharmaciesPane));
+}
+
+void TConfigForm::PharmaciesCame(const std::optional<tovirel::db::DbError> &error, bool reached,
+                                 tovirel::db::Rows &rows) {
+    showListLoading(false);
+    const bool creation = std::exchange(m_creationWaits, false);
+    // A display the pharmacist has closed meanwhile hears nothing of it.
+    const bool display = std::exchange(m_displayWaits, false) && isVisible();
+    if (error) {
+        // A failed connect tells its own text; a failed statement is told
+        // as a failed connect too.
+        if (creation)
+            showDbError(this, *error, reached ? std::optional(db::DbError::Connect) : std::nullopt);
+        if (display)
+            reportError(std::make_exception_ptr(*error));
+        return;
+    }
+    // The number the edit holds now chooses the pharmacy, as the file or
+    // the pharmacist left it, not the row the list comes back on.
+    const QString number = AptNumberEdit->text();
+    FDQuery1->adoptRows(std::move(rows.fields), std::move(rows.cells));
+    DBLookupComboboxEh1->setDropDownWidth(kDropDownWidth);
+    DBLookupComboboxEh1->setKeyValue(number);
+    if (creation)
+        SetMainTitle();
+}
+
+void TConfigForm::showListLoading(bool on) {
+    DBLookupComboboxEh1->setPlaceholderText(on ? QStringLiteral("Загрузка списка аптек…")
+                                               : QString());
 }
 
 void TConfigForm::fill(QLineEdit *edit, const QString &text) {
@@ -306,12 +366,14 @@ void TConfigForm::FormShow() {
     fill(IntLogTran, QString::number(ConfigFile->readInteger(kDataBase, kLoadTransactionInterval,
                                                              kDefaultLoadTransactionInterval)));
 
-    if (!FDQuery1->isOpen()) {
-        // Any failure here is for the general error report.
-        FDQuery1->open();
-        DBLookupComboboxEh1->setDropDownWidth(kDropDownWidth);
-    }
     DBLookupComboboxEh1->setKeyValue(AptNumberEdit->text());
+    // A closed list is read again on the central worker; the dialog shows
+    // meanwhile with the rows it had, or empty and saying it loads. A
+    // failure goes to the general error report, if the dialog is still up.
+    if (!FDQuery1->isOpen()) {
+        m_displayWaits = true;
+        askForPharmacies();
+    }
 }
 
 void TConfigForm::Button1Click() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "database/DbError.h"
 #include "settings/IniFile.h"
 #include "windows/Window.h"
 
@@ -8,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 
 class QComboBox;
 class QLineEdit;
@@ -18,7 +20,8 @@ class Session;
 class Workstation;
 namespace db {
 class Query;
-}
+struct Rows;
+} // namespace db
 namespace grid {
 class LookupCombo;
 }
@@ -28,10 +31,11 @@ class LookupCombo;
 // the pharmacy, the till number, the expiry threshold and the look.
 // Created once, hidden, right after the main window; closing it hides it.
 // Its creation also applies the stored look, has the workstation register
-// the two hot keys, opens the central connection for the first time and
-// puts the pharmacy's name into the main window's title. Saving writes the
-// pharmacy and the expiry threshold into the session and has the catalog
-// loaded again.
+// the two hot keys, and asks the central worker for the chain's pharmacy
+// list; when the rows come, the pharmacy's name goes into the main window's
+// title (a failure is told then). A display reads a closed list again the
+// same way, showing at once meanwhile. Saving writes the pharmacy and the
+// expiry threshold into the session and has the catalog loaded again.
 class TConfigForm : public QWidget {
     Q_OBJECT
 public:
@@ -84,6 +88,14 @@ private:
 
     void createControls();
     void SetMainTitle();
+    // Sends the pharmacy list's statement to the central worker, unless an
+    // answer is on its way already.
+    void askForPharmacies();
+    // The list's answer: the rows bound, or the failure told to whoever
+    // asked (the creation always, a display while the dialog is up).
+    void PharmaciesCame(const std::optional<tovirel::db::DbError> &error, bool reached,
+                        tovirel::db::Rows &rows);
+    void showListLoading(bool on);
     // What the pharmacist is told when a field holds characters the
     // configuration file cannot store; empty when every field can be stored.
     QString unstorableField() const;
@@ -94,6 +106,9 @@ private:
 
     std::map<const QLineEdit *, QString> m_filled;
     int m_filledStyle = -1;
+    // Who waits for the pharmacy list on its way.
+    bool m_creationWaits = false;
+    bool m_displayWaits = false;
 
     tovirel::Workstation &m_workstation;
     tovirel::Session &m_session;

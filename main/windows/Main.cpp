@@ -117,6 +117,8 @@ void TMainForm::wirePanes() {
     });
     connect(catalog, &TCatalogPanes::nomenklaturaMoved, this,
             &TMainForm::FillPanelFromNomenklatura);
+    // The panel empties with the batches it was read from.
+    connect(catalog, &TCatalogPanes::batchesLate, this, [this] { FillPanelFromNomenklatura(true); });
     connect(catalog, &TCatalogPanes::opened, this,
             [this](const QString &product) { GetPrepInfo(product, false); });
     connect(catalog, &TCatalogPanes::rejectionAsked, till, &TMainTill::AddRejection);

@@ -399,7 +399,7 @@ private slots:
     // the first row and refills the panes after the pause.
     void closingTheConnectionKeepsTheCatalogAlone() {
         openProduct(QStringLiteral("12"));
-        form->workstation().central()->close();
+        QTest::keyClick(control<grid::DBGrid>(form, "MainGrid"), Qt::Key_Escape);
         QCOMPARE(rowCount(catalog()), 15);
         QCOMPARE(control<grid::DBGrid>(form, "MainGrid")->model()->rowCount(), 15);
         QVERIFY(!batches()->dataset()->isOpen());
@@ -412,6 +412,50 @@ private slots:
         QVERIFY(control<QTimer>(form, "Timer2")->isActive());
         QTRY_COMPARE(currentText(batches(), QStringLiteral("code")),
                      QStringLiteral("10"));
+        QVERIFY(m_boxes.boxes.isEmpty());
+    }
+
+    // The catalog moves on while the server holds the batches of the product
+    // it moved to: a moment later the batches, the position's balance and
+    // price and the analogs of the product before go, and the pane says it
+    // is loading, so none of them passes for this product's; the rows come
+    // when the server answers.
+    void thePanesOfTheProductBeforeGoWhileTheServerHoldsTheNewBatches() {
+        const auto settle = [&](const QString &code) {
+            form->catalog->FDQuery1->setCurrentRow(
+                form->catalog->FDQuery1->find(QStringLiteral("code"), code));
+            QTRY_VERIFY(!form->catalog->Timer2->isActive() && !form->catalog->batchesLoading());
+        };
+        auto *batches = control<grid::DBGrid>(form, "DBGridEh1");
+        auto *analogs = control<grid::DBGrid>(form, "AnalogGrid");
+        auto *price = control<QLabel>(form, "PriceLabel");
+        auto *loading = control<QLabel>(form, "BatchesLoadingLabel");
+        QVERIFY(f.mysql.exec("insert into analog values ('12',1,'22'),('12',2,'22'),('12',3,'22')"));
+        auto noAnalogs = qScopeGuard([&] { f.mysql.exec("delete from analog where code = '12'"); });
+        settle(QStringLiteral("12"));
+        QCOMPARE(batches->model()->rowCount(), 2);
+        QTRY_VERIFY(analogs->model()->rowCount() > 0);
+        QVERIFY(price->text().startsWith(QStringLiteral("7")));
+        QVERIFY(!loading->isVisible());
+
+        QVERIFY(f.mysql.exec("LOCK TABLES stock WRITE"));
+        auto unlock = qScopeGuard([&] { f.mysql.exec("UNLOCK TABLES"); });
+        form->catalog->FDQuery1->setCurrentRow(
+            form->catalog->FDQuery1->find(QStringLiteral("code"), QStringLiteral("10")));
+        QTRY_VERIFY(form->catalog->batchesLoading());
+        QTRY_VERIFY(loading->isVisible());
+        QCOMPARE(batches->model()->rowCount(), 0);
+        QCOMPARE(analogs->model()->rowCount(), 0);
+        QVERIFY2(!price->text().contains(QStringLiteral("7")), qPrintable(price->text()));
+
+        unlock.dismiss();
+        QVERIFY(f.mysql.exec("UNLOCK TABLES"));
+        QTRY_VERIFY(!form->catalog->batchesLoading());
+        QVERIFY(!loading->isVisible());
+        QCOMPARE(batches->model()->rowCount(), 1);
+        QCOMPARE(form->catalog->FDQueryNomenklatura->text(QStringLiteral("code")),
+                 QStringLiteral("10"));
+        QTRY_VERIFY(price->text().startsWith(QStringLiteral("50")));
         QVERIFY(m_boxes.boxes.isEmpty());
     }
 

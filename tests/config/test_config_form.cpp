@@ -1,9 +1,13 @@
 // The settings dialog against the private MariaDB, offscreen with the fake
-// platform; message boxes are captured.
+// platform; message boxes are captured. The pharmacy list comes from the
+// central worker, so the checks of what it brings wait for its answer; the
+// server hung is a loopback proxy of the test that stops forwarding.
 #include "CentralFixture.h"
 #include "Controls.h"
+#include "StallingProxy.h"
 #include "TestProgram.h"
 #include "database/Query.h"
+#include "grid/DBGrid.h"
 #include "grid/LookupCombo.h"
 #include "looks/Looks.h"
 #include "program/Program.h"
@@ -24,6 +28,7 @@
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include <optional>
 
@@ -31,6 +36,7 @@ using namespace tovirel;
 using tovirel::test::CentralFixture;
 using tovirel::test::ConfigKeys;
 using tovirel::test::control;
+using tovirel::test::StallingProxyThread;
 using tovirel::test::TestProgram;
 
 namespace {
@@ -41,6 +47,9 @@ insert into apteki (code,name,nearest,phone) values
  (13,'Аптека 13, Мира','north','222'),
  (27,'Аптека 27, Садовая','south','333');
 )";
+
+// What the pharmacy's drop-down says while the list is on its way.
+const QString kLoading = QStringLiteral("Загрузка списка аптек…");
 
 QString readAll(const QString &file) {
     QFile f(file);
@@ -54,6 +63,7 @@ class TestConfigForm : public QObject {
 
     CentralFixture f;
     std::optional<TestProgram> prog; // a fresh one for each test
+    std::unique_ptr<StallingProxyThread> proxy;
     TMainForm *main = nullptr;
     TConfigForm *form = nullptr;
 
@@ -64,11 +74,55 @@ class TestConfigForm : public QObject {
         prog->writeConfig(test::counterKeys(s.server, port, s.database, s.user, s.password, "12") +
                           ConfigKeys{{"Apteka", "srok", "180"}});
     }
-    void start() {
+    // answered: until the worker has answered what the creation asked.
+    void start(bool answered = true) {
         QVERIFY(prog->start());
         main = prog->mainForm();
         form = prog->program().configForm.get();
         QVERIFY(main && form);
+        if (answered)
+            caughtUp();
+    }
+    void caughtUp() { QVERIFY(prog->centralWorkerCaughtUp()); }
+    // The program's sessions on the central server (its account's); -1 when
+    // the server cannot say.
+    int sessions() {
+        bool ok = false;
+        const int n =
+            f.mysql
+                .scalar(QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST "
+                                       "WHERE USER = %1")
+                            .arg(test::sqlString(f.user)))
+                .toInt(&ok);
+        return ok ? n : -1;
+    }
+    grid::LookupCombo *pharmacy() const {
+        return control<grid::LookupCombo>(form, "DBLookupComboboxEh1");
+    }
+    // The chain's pharmacy list that the dialog shows.
+    db::Query *list() const { return prog->workstation().pharmacies(); }
+    // The central server reached through a proxy of the test; stalled, as
+    // a hung server, when asked.
+    void writeProxiedConfig(bool stalled) {
+        proxy = std::make_unique<StallingProxyThread>(f.settings().server, f.settings().port);
+        QVERIFY(proxy->listening());
+        if (stalled)
+            proxy->stall();
+        CentralSettings through = f.settings();
+        through.server = QStringLiteral("127.0.0.1");
+        through.port = proxy->port();
+        // A statement that waits while the proxy is stalled gets its answer
+        // when it forwards again, not a time-out.
+        prog->writeConfig(test::counterKeys(through.server, through.port, through.database,
+                                            through.user, through.password, "12") +
+                          ConfigKeys{{"Apteka", "srok", "180"}, {"DataBase", "timeout", "30"}});
+    }
+    // Escape in the main window, which closes the links and with them the list.
+    void escapeInMain() {
+        QVERIFY(prog->platform().pressHotKey(main->workstation().mainHotKey()));
+        QVERIFY(main->isVisible());
+        QTest::keyClick(control<grid::DBGrid>(main, "MainGrid"), Qt::Key_Escape);
+        QVERIFY(!main->isVisible());
     }
     QString boxes() const {
         QStringList texts;
@@ -103,7 +157,11 @@ private slots:
         writeConfig(f.settings().port);
     }
     void cleanup() {
+        // A test that failed while the proxy was stalled leaves it forwarding.
+        if (proxy)
+            proxy->resume();
         prog.reset();
+        proxy.reset();
         looks::applyLook(looks::defaultLookName());
     }
 
@@ -126,13 +184,17 @@ private slots:
         QCOMPARE(inn.keys.key(), Qt::Key_F11);
         QVERIFY(show.id != inn.id);
 
-        QVERIFY(main->workstation().central()->isOpen());
-        QCOMPARE(form->FDQuery1->recordCount(), 3);
-        QCOMPARE(control<grid::LookupCombo>(form, "DBLookupComboboxEh1")->count(), 3);
-        QCOMPARE(control<grid::LookupCombo>(form, "DBLookupComboboxEh1")->dropDownWidth(), 400);
-        QCOMPARE(control<grid::LookupCombo>(form, "DBLookupComboboxEh1")->text(),
-                 QStringLiteral("Аптека 12, Ленина"));
+        // The creation has connected to the central server, on the worker's link.
+        QTRY_COMPARE(sessions(), 1);
+        QCOMPARE(list()->recordCount(), 3);
+        QCOMPARE(pharmacy()->count(), 3);
+        QCOMPARE(pharmacy()->dropDownWidth(), 400);
+        QCOMPARE(pharmacy()->text(), QStringLiteral("Аптека 12, Ленина"));
+        QCOMPARE(pharmacy()->placeholderText(), QString());
         QCOMPARE(main->windowTitle(), QStringLiteral("Tovirel   v.1.50 Аптека 12, Ленина"));
+        // The own pharmacy follows the list.
+        QCOMPARE(prog->workstation().ownName(), QStringLiteral("Аптека 12, Ленина"));
+        QCOMPARE(prog->workstation().ownNearest(), QStringLiteral("north"));
 
         QCOMPARE(control<QLineEdit>(form, "bdEdit")->text(), f.settings().database);
         QCOMPARE(control<QLineEdit>(form, "UserEdit")->text(), f.settings().user);
@@ -188,8 +250,10 @@ private slots:
         QCOMPARE(prog->boxes.boxes[0].icon, MessageBoxes::Icon::Error);
         QCOMPARE(prog->platform().hotKeys.size(), hotKeys);
         QCOMPARE(main->windowTitle(), QStringLiteral("Tovirel    v.1.50"));
-        QVERIFY(!main->workstation().central()->isOpen());
-        QCOMPARE(control<grid::LookupCombo>(form, "DBLookupComboboxEh1")->text(), QString());
+        QCOMPARE(sessions(), 0);
+        QVERIFY(!list()->isOpen());
+        QCOMPARE(pharmacy()->text(), QString());
+        QCOMPARE(pharmacy()->placeholderText(), QString());
         QCOMPARE(control<QLineEdit>(form, "bdEdit")->text(),
                  filled ? f.settings().database : QString());
         QCOMPARE(control<QLineEdit>(form, "AptNumberEdit")->text(),
@@ -224,10 +288,11 @@ private slots:
         }
         start();
         QVERIFY(QFile::exists(ini()));
-        QVERIFY(!main->workstation().central()->isOpen());
+        QCOMPARE(sessions(), 0);
         form->show();
+        caughtUp();
         QVERIFY(prog->boxes.boxes.size() >= 2); // creation and display could not reach the server
-        QVERIFY(!form->FDQuery1->isOpen());
+        QVERIFY(!list()->isOpen());
         const IniFile file(ini());
         QCOMPARE(control<QLineEdit>(form, "srokEdit")->text(),
                  firstRun ? QStringLiteral("180") : QStringLiteral("90"));
@@ -327,7 +392,7 @@ private slots:
         QCOMPARE(srokChanged.size(), 1);
         QCOMPARE(srokChanged.first().first().toInt(), 90);
         // The product list is loaded again, by the worker.
-        QTRY_VERIFY(!main->catalog->loading());
+        QTRY_VERIFY(!main->catalogLoading());
         QVERIFY(main->catalog->FDQuery1->isOpen());
         QCOMPARE(main->windowTitle(), QStringLiteral("Tovirel   v.1.50 Аптека 12, Ленина"));
         QVERIFY(!form->isVisible());
@@ -355,12 +420,12 @@ private slots:
         });
         start();
         main->show();
-        QTRY_VERIFY(!main->catalog->loading());
-        QCOMPARE(main->catalog->FDQuery1->recordCount(), 2);
+        QTRY_VERIFY(!main->catalogLoading());
+        QCOMPARE(control<grid::DBGrid>(main, "MainGrid")->model()->rowCount(), 2);
         // The panes that follow the catalog's first row (on the window's
         // own link) have followed it before the table is held.
         QTest::qWait(600);
-        main->catalog->Timer2->stop();
+        control<QTimer>(main, "Timer2")->stop();
         QVERIFY(f.mysql.exec(QStringLiteral("LOCK TABLES products WRITE")));
         QVERIFY(f.mysql.exec(QStringLiteral("insert into products (code,name) values ('3','Цитрамон')")));
 
@@ -371,18 +436,18 @@ private slots:
         control<QPushButton>(form, "Button1")->click();
         QVERIFY(!form->isVisible());
         QCOMPARE(stored("Apteka", "kassa_num"), QStringLiteral("5"));
-        QVERIFY(main->catalog->loading());
-        QCOMPARE(main->catalog->FDQuery1->recordCount(), 2);
+        QVERIFY(main->catalogLoading());
+        QCOMPARE(control<grid::DBGrid>(main, "MainGrid")->model()->rowCount(), 2);
         QTest::qWait(300);
-        QVERIFY(main->catalog->loading());
+        QVERIFY(main->catalogLoading());
         if (escape) {
-            QVERIFY(main->hotKeys->FormKeyPress(QChar(27)));
+            QTest::keyClick(control<grid::DBGrid>(main, "MainGrid"), Qt::Key_Escape);
             QVERIFY(!main->isVisible());
         }
         QVERIFY2(prog->boxes.boxes.isEmpty(), qPrintable(boxes()));
         QVERIFY(f.mysql.exec(QStringLiteral("UNLOCK TABLES")));
-        QTRY_VERIFY_WITH_TIMEOUT(!main->catalog->loading(), 15000);
-        QCOMPARE(main->catalog->FDQuery1->recordCount(), 3);
+        QTRY_VERIFY_WITH_TIMEOUT(!main->catalogLoading(), 15000);
+        QCOMPARE(control<grid::DBGrid>(main, "MainGrid")->model()->rowCount(), 3);
         QCOMPARE(main->isVisible(), !escape);
         QVERIFY2(prog->boxes.boxes.isEmpty(), qPrintable(boxes()));
     }
@@ -390,11 +455,11 @@ private slots:
     void pickingAPharmacyFillsItsCodeAndSavingStoresIt() {
         start();
         form->show();
-        const int row = form->FDQuery1->find(QStringLiteral("code"), 27);
+        const int row = pharmacy()->findText(QStringLiteral("Аптека 27, Садовая"));
         QVERIFY(row >= 0);
-        pick(control<grid::LookupCombo>(form, "DBLookupComboboxEh1"), row);
+        pick(pharmacy(), row);
         QCOMPARE(control<QLineEdit>(form, "AptNumberEdit")->text(), QStringLiteral("27"));
-        QCOMPARE(form->FDQuery1->text(QStringLiteral("nearest")), QStringLiteral("south"));
+        QCOMPARE(list()->text(QStringLiteral("nearest")), QStringLiteral("south"));
         control<QPushButton>(form, "Button1")->click();
         QVERIFY2(prog->boxes.boxes.isEmpty(), qPrintable(boxes()));
         QCOMPARE(stored("Apteka", "number"), QStringLiteral("27"));
@@ -453,7 +518,7 @@ private slots:
         QVERIFY2(prog->boxes.boxes.isEmpty(), qPrintable(boxes()));
         QCOMPARE(looks::currentLook(), looks::defaultLookName());
         QCOMPARE(prog->platform().hotKeys.size(), 2);
-        QVERIFY(main->workstation().central()->isOpen());
+        QTRY_COMPARE(sessions(), 1);
     }
 
     // A text that is no integer stops the save at its key: what came before
@@ -525,8 +590,7 @@ private slots:
         control<QLineEdit>(form, "IntervalTransEdit")->setText(QStringLiteral("4000"));
         control<QLineEdit>(form, "IntLogTran")->setText(QStringLiteral("700000"));
         control<QLineEdit>(form, "kassa_num")->setText(QStringLiteral("3"));
-        auto *bad = form->findChild<QLineEdit *>(field);
-        QVERIFY(bad);
+        auto *bad = control<QLineEdit>(form, qPrintable(field));
         bad->setText(QStringLiteral("12a"));
         const int srokBefore = main->workstation().session().srok();
         // Keys the file did not have before the save.
@@ -607,8 +671,7 @@ private slots:
         QVERIFY2(prog->boxes.boxes.isEmpty(), qPrintable(boxes()));
         const QString before = readAll(ini());
         control<QLineEdit>(form, "AptNumberEdit")->setText(QStringLiteral("13"));
-        auto *edit = form->findChild<QLineEdit *>(field);
-        QVERIFY(edit);
+        auto *edit = control<QLineEdit>(form, qPrintable(field));
         edit->setText(text);
         control<QPushButton>(form, "Button1")->click();
         if (refusal.isEmpty()) {
@@ -653,18 +716,140 @@ private slots:
 
     void aClosedConnectionClosesTheListUntilTheNextDisplay() {
         start();
-        QVERIFY(form->FDQuery1->isOpen());
+        QVERIFY(list()->isOpen());
         main->workstation().central()->close();
-        QVERIFY(!form->FDQuery1->isOpen());
+        QVERIFY(!list()->isOpen());
         // The name stays readable while the list is closed.
-        QCOMPARE(control<grid::LookupCombo>(form, "DBLookupComboboxEh1")->text(),
-                 QStringLiteral("Аптека 12, Ленина"));
+        QCOMPARE(pharmacy()->text(), QStringLiteral("Аптека 12, Ленина"));
         form->show();
+        caughtUp();
         QVERIFY2(prog->boxes.boxes.isEmpty(), qPrintable(boxes()));
-        QVERIFY(form->FDQuery1->isOpen());
-        QCOMPARE(control<grid::LookupCombo>(form, "DBLookupComboboxEh1")->count(), 3);
-        QCOMPARE(control<grid::LookupCombo>(form, "DBLookupComboboxEh1")->text(),
-                 QStringLiteral("Аптека 12, Ленина"));
+        QVERIFY(list()->isOpen());
+        QCOMPARE(pharmacy()->count(), 3);
+        QCOMPARE(pharmacy()->text(), QStringLiteral("Аптека 12, Ленина"));
+    }
+
+    // The central server hung from the start: the program starts, the hot
+    // key shows the main window and Escape puts it away, the dialog opens at
+    // once, empty and saying that the list loads, and nothing is said; once
+    // the server answers, the list, the pharmacy chosen, the main window's
+    // title and the own pharmacy follow, whether or not anything was shown.
+    void theListWaitsWhileTheServerHangsAtStart_data() {
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("never shown since start") << false;
+        QTest::newRow("main window and dialog shown meanwhile") << true;
+    }
+    void theListWaitsWhileTheServerHangsAtStart() {
+        QFETCH(bool, shown);
+        writeProxiedConfig(true);
+        start(false);
+        QCOMPARE(prog->platform().hotKeys.size(), 2);
+        QCOMPARE(main->windowTitle(), QStringLiteral("Tovirel    v.1.50"));
+        QCOMPARE(pharmacy()->count(), 0);
+        QCOMPARE(pharmacy()->placeholderText(), kLoading);
+        if (shown) {
+            escapeInMain();
+            form->show();
+            QVERIFY(form->isVisible());
+            QCOMPARE(control<QLineEdit>(form, "AptNumberEdit")->text(), QStringLiteral("12"));
+            QCOMPARE(pharmacy()->count(), 0);
+            QCOMPARE(pharmacy()->placeholderText(), kLoading);
+        }
+        QTest::qWait(300);
+        // Nothing came through, and nothing waited for it.
+        QVERIFY2(prog->boxes.boxes.isEmpty(), qPrintable(boxes()));
+        QVERIFY(!list()->isOpen());
+        QCOMPARE(prog->workstation().ownName(), QString());
+
+        proxy->resume();
+        QTRY_VERIFY_WITH_TIMEOUT(list()->isOpen(), 15000);
+        QCOMPARE(pharmacy()->count(), 3);
+        QCOMPARE(pharmacy()->text(), QStringLiteral("Аптека 12, Ленина"));
+        QCOMPARE(pharmacy()->dropDownWidth(), 400);
+        QCOMPARE(pharmacy()->placeholderText(), QString());
+        QCOMPARE(main->windowTitle(), QStringLiteral("Tovirel   v.1.50 Аптека 12, Ленина"));
+        QCOMPARE(prog->workstation().ownName(), QStringLiteral("Аптека 12, Ленина"));
+        QCOMPARE(prog->workstation().ownNearest(), QStringLiteral("north"));
+        QCOMPARE(control<QLineEdit>(form, "AptNumberEdit")->text(), QStringLiteral("12"));
+        QCOMPARE(form->isVisible(), shown);
+        caughtUp();
+        QVERIFY2(prog->boxes.boxes.isEmpty(), qPrintable(boxes()));
+    }
+
+    // The number in the edit when the rows come chooses the pharmacy: the
+    // one the pharmacist typed or picked while the list was on its way, and
+    // a save meanwhile names it in the title once the rows are there.
+    void aNumberTypedWhileTheListWaitsChoosesThePharmacy() {
+        writeProxiedConfig(true);
+        start(false);
+        form->show();
+        control<QLineEdit>(form, "AptNumberEdit")->setText(QStringLiteral("27"));
+        control<QPushButton>(form, "Button1")->click();
+        QVERIFY(!form->isVisible());
+        QCOMPARE(stored("Apteka", "number"), QStringLiteral("27"));
+        proxy->resume();
+        QTRY_VERIFY_WITH_TIMEOUT(list()->isOpen(), 15000);
+        QCOMPARE(pharmacy()->text(), QStringLiteral("Аптека 27, Садовая"));
+        QCOMPARE(control<QLineEdit>(form, "AptNumberEdit")->text(), QStringLiteral("27"));
+        QCOMPARE(list()->text(QStringLiteral("nearest")), QStringLiteral("south"));
+        QCOMPARE(main->windowTitle(), QStringLiteral("Tovirel   v.1.50 Аптека 27, Садовая"));
+        QCOMPARE(prog->workstation().ownName(), QStringLiteral("Аптека 27, Садовая"));
+        QCOMPARE(prog->workstation().ownNearest(), QStringLiteral("south"));
+        caughtUp();
+        QVERIFY2(prog->boxes.boxes.isEmpty(), qPrintable(boxes()));
+    }
+
+    // The list closed by Escape in the main window, then the server hung:
+    // the dialog opens at once with the rows it had, saying the list loads.
+    // The failure that comes later is told (the general error report) only
+    // while the dialog is up, never after Escape has closed it; the rows it
+    // had, the title and the own pharmacy stay.
+    void aDisplayWhileTheListWaits_data() {
+        QTest::addColumn<bool>("closed");
+        QTest::newRow("dialog closed by Escape") << true;
+        QTest::newRow("dialog left open") << false;
+    }
+    void aDisplayWhileTheListWaits() {
+        QFETCH(bool, closed);
+        writeProxiedConfig(false);
+        start();
+        QVERIFY(list()->isOpen());
+        escapeInMain();
+        QVERIFY(!list()->isOpen());
+        caughtUp();
+        proxy->stall();
+        const int connections = proxy->connections();
+        form->show();
+        QVERIFY(form->isVisible());
+        QCOMPARE(pharmacy()->count(), 3);
+        QCOMPARE(pharmacy()->text(), QStringLiteral("Аптека 12, Ленина"));
+        QCOMPARE(pharmacy()->placeholderText(), kLoading);
+        if (closed) {
+            QTest::keyClick(control<QLineEdit>(form, "bdEdit"), Qt::Key_Escape);
+            QVERIFY(!form->isVisible());
+        }
+        QVERIFY2(prog->boxes.boxes.isEmpty(), qPrintable(boxes()));
+
+        // The server goes away once the list's connect waits on it (one cut
+        // in its handshake could be left waiting for its own time-out), and
+        // the connect fails.
+        QTRY_VERIFY(proxy->connections() > connections);
+        proxy.reset();
+        caughtUp();
+        if (closed) {
+            QVERIFY2(prog->boxes.boxes.isEmpty(), qPrintable(boxes()));
+        } else {
+            QCOMPARE(prog->boxes.boxes.size(), 1);
+            QCOMPARE(prog->boxes.boxes[0].icon, MessageBoxes::Icon::Error);
+            const QString prefix = QStringLiteral("Ошибка подключения к серверу\n\r");
+            QVERIFY2(prog->boxes.boxes[0].text.startsWith(prefix), qPrintable(boxes()));
+            QVERIFY(prog->boxes.boxes[0].text.size() > prefix.size());
+        }
+        QVERIFY(!list()->isOpen());
+        QCOMPARE(pharmacy()->text(), QStringLiteral("Аптека 12, Ленина"));
+        QCOMPARE(pharmacy()->placeholderText(), QString());
+        QCOMPARE(main->windowTitle(), QStringLiteral("Tovirel   v.1.50 Аптека 12, Ленина"));
+        QCOMPARE(prog->workstation().ownName(), QStringLiteral("Аптека 12, Ленина"));
     }
 
     void cancelKeepsTheTypedTextsUntilTheNextDisplay() {

@@ -7,7 +7,17 @@
 #include "TestMysql.h"
 #include "database/Query.h"
 
+#include <QFile>
 #include <QTest>
+#include <QThread>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+#include <thread>
 
 using namespace tovirel::test;
 using namespace tovirel::test::loader;
@@ -757,6 +767,61 @@ private slots:
         QCOMPARE(out.status, CycleOutcome::NoLog);
         QVERIFY(!QFile::exists(f->logPath(kToday.addDays(-8))));
         QVERIFY(!f->central().isOpen());
+    }
+
+    // A day's log that is not a file of the till's: a pipe nobody writes
+    // into (a reader would wait for a writer without end, the loader dead for
+    // the day and the exit held), a link to an endless device. The cycle is
+    // refused with its report naming the log, as a log that cannot be read
+    // is, and the day's cheques go once the log is the till's again.
+    void aLogThatIsNoFileIsRefusedNotWaitedFor_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("daysBack");
+        QTest::newRow("today's a pipe") << "pipe" << 0;
+        QTest::newRow("yesterday's a pipe") << "pipe" << 1;
+        QTest::newRow("today's a link to an endless device") << "zero" << 0;
+    }
+    void aLogThatIsNoFileIsRefusedNotWaitedFor() {
+#ifndef Q_OS_UNIX
+        QSKIP("pipes and devices in a folder are a Unix matter");
+#else
+        QFETCH(QString, kind);
+        QFETCH(int, daysBack);
+        const QDate day = kToday.addDays(-daysBack);
+        // An earlier cheque: reading starts at yesterday's log.
+        QVERIFY(given(QStringLiteral("insert into ChequeList (num, DateTimeCheque, sum, apt, "
+                                     "kassa_num) values (1, '%1 08:00:00', 10, '12', 3)")
+                          .arg(kYesterday.toString(Qt::ISODate))));
+        // Today's log, a file of the till's, waits with the day before.
+        if (daysBack > 0)
+            QVERIFY(f->writeLog(kToday, {productLine(20, today("09:30:00"), 8, "B2", "5", "1"),
+                                         closingLine(21, today("09:30:01"), 8, "5")}));
+        const QByteArray path = QFile::encodeName(f->logPath(day));
+        QFile::remove(f->logPath(day));
+        QVERIFY(kind == "pipe" ? ::mkfifo(path.constData(), 0600) == 0
+                               : QFile::link(QStringLiteral("/dev/zero"), f->logPath(day)));
+        // Were the pipe waited for, a writer that comes later lets the wait end.
+        std::thread writer;
+        if (kind == "pipe")
+            writer = std::thread([path] {
+                QThread::msleep(3000);
+                if (const int fd = ::open(path.constData(), O_WRONLY | O_NONBLOCK); fd >= 0)
+                    ::close(fd);
+            });
+        const CycleOutcome out = f->run(today("10:00:00"));
+        if (writer.joinable())
+            writer.join();
+        QCOMPARE(out.status, CycleOutcome::Failed);
+        QVERIFY2(out.errorText.startsWith(QStringLiteral("Журнал кассы не читается\n\r")) &&
+                     out.errorText.contains(tovirel::loader::logFileName(day)),
+                 qPrintable(out.errorText));
+        QVERIFY(chequeList().size() == 1);
+
+        QVERIFY(QFile::remove(f->logPath(day)));
+        QVERIFY(f->writeLog(day, {productLine(10, at(day, "09:00:00"), 7, "B1", "10", "1"),
+                                  closingLine(11, at(day, "09:00:01"), 7, "10")}));
+        QCOMPARE(f->run(today("10:10:00")).cheques, daysBack > 0 ? 2 : 1);
+#endif
     }
 
     void stopBetweenChequesStillUploadsTheStagedOnes() {

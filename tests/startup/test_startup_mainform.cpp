@@ -66,6 +66,9 @@ class TestMainForm : public QObject {
     std::unique_ptr<Program> start(const QString &appDir = QString()) {
         return createProgram(prog->platform(), appDir.isEmpty() ? dir() : appDir);
     }
+    // What the windows' creation said, said in full: the settings dialog's
+    // list comes from the central worker, and its box with the answer.
+    void creationSaid(Program &p) { QVERIFY(TestProgram::centralWorkerCaughtUp(*p.workstation)); }
 
 private slots:
     void init() {
@@ -203,6 +206,7 @@ private slots:
 
     void showingPlacesTheWindowAndWarnsWithoutPharmacy() {
         auto p = start();
+        creationSaid(*p);
         prog->boxes.boxes.clear(); // what the other windows' creation said
         TMainForm *f = p->mainForm.get();
         f->show();
@@ -370,6 +374,7 @@ private slots:
         auto p = start();
         TMainForm *f = p->mainForm.get();
         QVERIFY(f->workstation().loader()->isRunning());
+        creationSaid(*p);
         prog->boxes.boxes.clear(); // what the other windows' creation said
         tovirel::test::QueuedSpy cycles(f->workstation().loader(),
                                         &TThreadLoadTransactions::cycleFinished);
@@ -448,6 +453,7 @@ private slots:
 
     void errorReachingTheEventLoopIsReported() {
         auto p = start();
+        creationSaid(*p);
         prog->boxes.boxes.clear();
         bool after = false;
         QTimer::singleShot(0, this, [] { throw std::runtime_error("vector::_M_range_check"); });

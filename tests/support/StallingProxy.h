@@ -131,6 +131,12 @@ public:
     void resume() {
         on([this] { m_proxy->resume(); });
     }
+    // Connections taken since the start, open or not.
+    int connections() {
+        int n = 0;
+        on([&] { n = m_proxy->connections(); });
+        return n;
+    }
 
 private:
     template <class F> void on(F f) {

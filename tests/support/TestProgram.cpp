@@ -46,9 +46,13 @@ void TestProgram::resetPlatform() {
 }
 
 bool TestProgram::centralWorkerCaughtUp(int timeoutMs) const {
+    return centralWorkerCaughtUp(workstation(), timeoutMs);
+}
+
+bool TestProgram::centralWorkerCaughtUp(Workstation &workstation, int timeoutMs) {
     // A job of its own queued behind the others: its answer comes after theirs.
     auto done = std::make_shared<bool>(false);
-    workstation().centralRunner()->read(
+    workstation.centralRunner()->read(
         QStringLiteral("probe"), [](db::Connection &) {},
         [done](const std::optional<db::DbError> &) { *done = true; });
     return QTest::qWaitFor([&] { return *done; }, timeoutMs);

@@ -53,6 +53,8 @@ public:
     // Waits until the central link's worker has done everything asked of it
     // before now; false after the time-out.
     bool centralWorkerCaughtUp(int timeoutMs = 10000) const;
+    // The same for a program made without this fixture.
+    static bool centralWorkerCaughtUp(Workstation &workstation, int timeoutMs = 10000);
 
     CapturingMessageBoxes boxes;
 

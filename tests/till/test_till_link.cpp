@@ -183,6 +183,52 @@ private slots:
         QVERIFY(m_boxes.boxes.isEmpty());
     }
 
+    // The catalog moved from a product without stock to one with a price,
+    // and "+" comes before that product's batches: in the pause before they
+    // are asked, or while the server holds them. The batches on show are the
+    // product's before, and say nothing of this one: no entry for either.
+    void plusBeforeTheBatchesOfTheProductMovedToCame_data() {
+        QTest::addColumn<bool>("serverHolds");
+        QTest::newRow("in the pause") << false;
+        QTest::newRow("the server holds the batches") << true;
+    }
+    void plusBeforeTheBatchesOfTheProductMovedToCame() {
+        QFETCH(bool, serverHolds);
+        openProduct("11");
+        QVERIFY(form->catalog->FDQueryNomenklatura->text("price").isEmpty());
+        const int withStock = entries("10"), without = entries("11");
+        if (serverHolds)
+            QVERIFY(f.mysql.exec("LOCK TABLES stock WRITE"));
+        auto unlock = qScopeGuard([&] {
+            if (serverHolds)
+                f.mysql.exec("UNLOCK TABLES");
+        });
+        auto *grid = control<grid::DBGrid>(form, "MainGrid");
+        grid->setFocus();
+        form->catalog->FDQuery1->setCurrentRow(
+            form->catalog->FDQuery1->find(QStringLiteral("code"), QStringLiteral("10")));
+        if (serverHolds) {
+            QTRY_VERIFY(form->catalog->batchesLoading());
+        } else {
+            QVERIFY(form->catalog->Timer2->isActive());
+        }
+        QCOMPARE(currentCode(), QStringLiteral("10"));
+        plus(grid);
+        plus(control<grid::DBGrid>(form, "DBGridEh1"));
+        unlock.dismiss();
+        if (serverHolds)
+            QVERIFY(f.mysql.exec("UNLOCK TABLES"));
+        QTRY_VERIFY(!form->catalog->batchesLoading() && !form->catalog->Timer2->isActive());
+        QCOMPARE(entries("10"), withStock);
+        QCOMPARE(entries("11"), without);
+        QVERIFY(!splash->isVisible());
+        QVERIFY(m_boxes.boxes.isEmpty());
+        // Once its batches are there, "+" reads them: a price, no entry.
+        QTRY_COMPARE(form->catalog->FDQueryNomenklatura->text("code"), QStringLiteral("10"));
+        plus(grid);
+        QCOMPARE(entries("10"), withStock);
+    }
+
     void plusOnABatchWithAPriceDoesNothing() {
         openProduct("10");
         plus(control<grid::DBGrid>(form, "MainGrid"));
@@ -343,7 +389,12 @@ private slots:
     void aTillReportWithTheCatalogClosedOnlyKeepsTheCode() {
         TInfoForm *info = prog.program().infoForm.get();
         info->hide();
-        form->workstation().central()->close();
+        if (!form->isVisible()) {
+            form->show();
+            QTRY_VERIFY(!form->catalogLoading());
+        }
+        QTest::keyClick(control<grid::DBGrid>(form, "MainGrid"), Qt::Key_Escape);
+        QVERIFY(!form->isVisible());
         QVERIFY(!form->workstation().central()->isOpen());
         tillReport("121");
         QCOMPARE(form->tillProduct(), QStringLiteral("12"));

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QSemaphore>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -156,6 +157,11 @@ struct DayLog {
 
 QByteArray readBytes(const QDir &dir, const QString &name) {
     QFile file(dir.filePath(name));
+    // Only a file is a log: opening a pipe waits for a writer without end,
+    // and a device may never end.
+    if (!QFileInfo(file).isFile())
+        throw LocalFailure{QStringLiteral("Журнал кассы не читается\n\r") + file.fileName() +
+                           QStringLiteral(": это не файл")};
     if (!file.open(QIODevice::ReadOnly))
         throw LocalFailure{QStringLiteral("Журнал кассы не читается\n\r") + file.fileName() +
                            QStringLiteral(": ") + file.errorString()};

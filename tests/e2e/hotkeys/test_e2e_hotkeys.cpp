@@ -125,9 +125,10 @@ private slots:
     void initTestCase() {
         QVERIFY2(m_desktop.start(), m_desktop.why());
         QVERIFY2(m_central.create(QStringLiteral("e2e_hotkeys"), kFixture), m_central.why());
-        // The program talks over two links of this account, the window's and
-        // the worker's (the showing's catalog, the batches): a session asked
-        // about stands for the account's sessions from it on.
+        // The program talks over the worker's link of this account (the
+        // settings dialog's list, the showing's catalog, the batches), made
+        // again after each Escape: a session asked about stands for the
+        // account's sessions from it on.
         m_central.log.setAccount(m_central.user);
         m_screen = screenSize();
         QVERIFY(m_screen.isValid());
@@ -456,9 +457,11 @@ private slots:
         const QString w = showByHotKey();
         QVERIFY2(!w.isEmpty(), m_prog->why());
         QTRY_COMPARE(frameOf(w).topLeft(), QPoint(3, 3));
-        // One session per link, the window's and the worker's, no more.
+        // One session per link, no more: the worker's, on which the
+        // settings dialog's list, the showing and the panes all ask (the
+        // window's own link is not opened).
         QList<qint64> before;
-        QTRY_COMPARE((before = sessions()).size(), 2);
+        QTRY_COMPARE((before = sessions()).size(), 1);
 
         key("Escape");
         QTRY_VERIFY(mainWindow().isEmpty());

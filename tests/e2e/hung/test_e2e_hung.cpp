@@ -68,7 +68,7 @@ class TestE2eHung : public QObject {
         m_prog->writeConfig(keys);
         const int catalogsBefore = logged("FROM `products` order by name");
         QVERIFY2(m_prog->start(), m_prog->why());
-        // The settings dialog's creation has opened the window's link.
+        // The settings dialog's creation has had the worker open its link.
         QTRY_VERIFY_WITH_TIMEOUT(m_proxy->connections() >= 1, 20000);
         QVERIFY2(!m_prog->showByHotKey().isEmpty(), m_prog->why());
         QTRY_VERIFY_WITH_TIMEOUT(logged("FROM `products` order by name") > catalogsBefore, 10000);
@@ -256,6 +256,54 @@ private slots:
         QVERIFY2(!m_prog->waitForWindow(titles::kInfo).isEmpty(), m_prog->why());
         QVERIFY(boxes().isEmpty());
         QVERIFY(m_prog->isRunning());
+    }
+
+    // The settings dialog while the server hangs: Escape after the first
+    // showing closed the pharmacy list, so the dialog asks for it again. It
+    // comes from the menu at once with the keyboard, Escape closes it at
+    // once, and the list asked for reaches the server once it answers again,
+    // with the windows put away, and no box comes. Asked for again while the
+    // server hangs, "Выход" meanwhile ends the program within the exit's
+    // bounds.
+    void theSettingsDialogAnswersWhileTheServerHangs() {
+        startShownOnce();
+        if (QTest::currentTestFailed())
+            return;
+        // As the server logs it: without the final ";".
+        const QString list = QStringLiteral("select code,name,nearest from apteki");
+        const auto openSettings = [&](const QString &main) {
+            E2eProgram::openMenu(main, 1); // "Параметры", open on "Настройки"
+            key("Return");
+            const QString settings = m_prog->waitForWindow(titles::kSettings, 5000);
+            return !settings.isEmpty() && m_prog->waitForFocus(settings, 5000);
+        };
+        const int listsBefore = logged(list);
+        m_proxy->stall();
+        QString w = m_prog->showByHotKey(5000);
+        QVERIFY2(!w.isEmpty(), m_prog->why());
+        QVERIFY2(openSettings(w), m_prog->why());
+        key("Escape");
+        QVERIFY2(m_prog->waitForNoWindow(titles::kSettings, 3000), m_prog->why());
+        QVERIFY(!mainWindow().isEmpty());
+        putAway();
+
+        m_proxy->resume();
+        QTRY_VERIFY_WITH_TIMEOUT(logged(list) > listsBefore, 15000);
+        QTest::qWait(500);
+        QVERIFY(boxes().isEmpty());
+
+        // The list closed again by a showing's Escape, the server hung again.
+        showMain();
+        putAway();
+        m_proxy->stall();
+        w = m_prog->showByHotKey(5000);
+        QVERIFY2(!w.isEmpty(), m_prog->why());
+        QVERIFY2(openSettings(w), m_prog->why());
+        key("Escape");
+        QVERIFY2(m_prog->waitForNoWindow(titles::kSettings, 3000), m_prog->why());
+        m_prog->chooseExitInMenu(w);
+        QVERIFY2(m_prog->waitForExit(8000), m_prog->why());
+        m_proxy->resume();
     }
 
     // "Выход" while the showing's statement waits on the hung server: the

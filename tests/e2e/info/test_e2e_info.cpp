@@ -51,7 +51,7 @@ private slots:
     void initTestCase() {
         QVERIFY2(m_desktop.start(), m_desktop.why());
         QVERIFY2(m_central.create(QStringLiteral("e2e_info"), kFixture), m_central.why());
-        // The window's link and the worker's: the panes' statements go on the worker's.
+        // Every statement goes on the worker's link, made again after each Escape.
         m_central.log.setAccount(m_central.user);
     }
 
