@@ -193,10 +193,12 @@ int main(int argc, char **argv) {
                                      scratch, central);
 
     // The baseline's input: the rows our cycle wrote, dumped once.
+    std::vector<tovirel::loader::CyclePhases> phases;
     const auto ours = [&] {
         const auto o = cycle.run(now);
         if (o.status != tovirel::loader::CycleOutcome::Uploaded || o.cheques != kCheques)
             die(QStringLiteral("cycle: %1 cheques, %2").arg(o.cheques).arg(o.errorText));
+        phases.push_back(o.phases);
     };
     ours();
     const QString chequesFile = dir.filePath(QStringLiteral("cheques.tsv"));
@@ -231,6 +233,7 @@ int main(int argc, char **argv) {
         }
     }
     clean();
+    phases.clear();
 
     QStringList client{QStringLiteral("--no-defaults"),
                        QStringLiteral("--local-infile=1"),
@@ -278,6 +281,25 @@ int main(int argc, char **argv) {
     std::printf("\nload_data_day runs (ms):");
     for (const double v : b)
         std::printf(" %.0f", v);
+    std::printf("\n");
+    // Where the cycle's time went, phase by phase (the medians of its runs).
+    using Phase = double tovirel::loader::CyclePhases::*;
+    const std::pair<const char *, Phase> named[] = {
+        {"open", &tovirel::loader::CyclePhases::open},
+        {"read", &tovirel::loader::CyclePhases::read},
+        {"look_up", &tovirel::loader::CyclePhases::lookUp},
+        {"stage", &tovirel::loader::CyclePhases::stage},
+        {"resolve", &tovirel::loader::CyclePhases::resolve},
+        {"send", &tovirel::loader::CyclePhases::send},
+        {"commit", &tovirel::loader::CyclePhases::commit},
+    };
+    std::printf("loader_day phases, median ms:");
+    for (const auto &[name, phase] : named) {
+        std::vector<double> v;
+        for (const tovirel::loader::CyclePhases &p : phases)
+            v.push_back(p.*phase);
+        std::printf(" %s %.1f", name, tovirel::bench::median(v));
+    }
     std::printf("\n");
     const double oursMs = tovirel::bench::median(a);
     const double baseMs = tovirel::bench::median(b);

@@ -3,7 +3,9 @@
 // database has a chain's own name for the till column of cheques.
 
 #include "LoaderFixture.h"
+#include "ServerLog.h"
 #include "TestMysql.h"
+#include "database/Query.h"
 
 #include <QFile>
 #include <QTest>
@@ -277,8 +279,7 @@ private slots:
         cheque(at(QDate(2001, 1, 1), "10:00:00"), 8, true);
         cheque(at(QDate(2001, 1, 1), "10:00:09"), 18, false);
         for (int i = 0; i < 440; ++i)
-            cheque(today("02:00:00").addSecs(-3 * 3600 * (i / 2 + 1) + i % 2), 100 + i,
-                   i % 2 == 0);
+            cheque(today("02:00:00").addSecs(-3 * 3600 * (i / 2 + 1) + i % 2), 100 + i, i % 2 == 0);
         expected << QStringLiteral("7|2024-05-15 12:00:00|1.00|12|3");
         QVERIFY(given(uploaded));
         QVERIFY(f->writeLog(kToday, lines));
@@ -839,6 +840,93 @@ private slots:
         // The next cycle goes on from there.
         QCOMPARE(f->run(today("10:10:00")).cheques, 3);
         QCOMPARE(cheques().size(), 5);
+    }
+
+    void everyCodeResolvesAsTheServerHasItAtTheCycle() {
+        // The first cycle uploads B9 without a catalogue code: no stock row
+        // has it yet.
+        QStringList lines{productLine(1, today("09:00:01"), 1, "B1", "10", "1"),
+                          closingLine(2, today("09:00:05"), 1, "10"),
+                          productLine(3, today("09:10:01"), 2, "B9", "7", "1"),
+                          closingLine(4, today("09:10:05"), 2, "7")};
+        QVERIFY(f->writeLog(kToday, lines));
+        QCOMPARE(f->run(today("09:15:00")).cheques, 2);
+        QVERIFY(given(QStringLiteral("insert into stock (apt_number, code_part, code) values "
+                                     "(12,'B9','P3'),(12,'B7','P3'),(12,'B''Q','P2');")));
+        lines << productLine(5, today("09:20:01"), 3, "B9", "7", "1")
+              << closingLine(6, today("09:20:05"), 3, "7")
+              // Written before the last cheque uploaded closed (the till's
+              // clock set back for a while): looked up all the same.
+              << productLine(7, today("09:05:00"), 4, "B7", "7", "1")
+              << closingLine(8, today("09:30:05"), 4, "7")
+              // A quote in the code, doubled in the log.
+              << productLine(9, today("09:40:01"), 5, "B'Q", "3", "1")
+              << productLine(10, today("09:40:02"), 5, "B1", "10", "1")
+              << closingLine(11, today("09:40:05"), 5, "13");
+        QVERIFY(f->writeLog(kToday, lines));
+        const CycleOutcome out = f->run(today("09:45:00"));
+        QCOMPARE(out.status, CycleOutcome::Uploaded);
+        QCOMPARE(out.cheques, 3);
+        QCOMPARE(cheques(), (QStringList{
+                                "1|B1|10.00|1|1|12|P1|2024-05-15 09:00:05|3",
+                                "3|B9|7.00|1|2|12||2024-05-15 09:10:05|3",
+                                "5|B9|7.00|1|3|12|P3|2024-05-15 09:20:05|3",
+                                "7|B7|7.00|1|4|12|P3|2024-05-15 09:30:05|3",
+                                "9|B'Q|3.00|1|5|12|P2|2024-05-15 09:40:05|3",
+                                "10|B1|10.00|1|5|12|P1|2024-05-15 09:40:05|3",
+                            }));
+    }
+
+    void codesBeyondTheServersLimitOnTablesInMemoryAreLookedUpOnDisk() {
+        QVERIFY(given(QStringLiteral("insert into stock (apt_number, code_part, code) select 12, "
+                                     "concat('K', seq), 'P1' from seq_1_to_3000;")));
+        QStringList lines;
+        for (int c = 1; c <= 1500; ++c)
+            lines << productLine(c * 10, today("08:00:00").addSecs(c * 10), c,
+                                 QStringLiteral("K%1").arg(2 * c - 1), "10", "1")
+                  << productLine(c * 10 + 1, today("08:00:00").addSecs(c * 10), c,
+                                 QStringLiteral("K%1").arg(2 * c), "10", "1")
+                  << closingLine(c * 10 + 2, today("08:00:01").addSecs(c * 10), c, "20");
+        QVERIFY(f->writeLog(kToday, lines));
+        // The smallest limit the server takes: some hundred codes.
+        tovirel::db::Query limit(&f->central());
+        limit.addSql(QStringLiteral("set session max_heap_table_size = 16384"));
+        limit.execSql();
+        ServerLog serverLog(*m);
+        QVERIFY2(serverLog.start(), qPrintable(serverLog.errorString()));
+        const CycleOutcome out = f->run(today("14:00:00"));
+        QCOMPARE(out.status, CycleOutcome::Uploaded);
+        QCOMPARE(out.cheques, 1500);
+        QCOMPARE(m->scalar("select count(distinct Code) from cheques where Code_nomenklatura = "
+                           "'P1'")
+                     .toInt(),
+                 3000);
+        QVERIFY(serverLog.count(QStringLiteral("%tmp_codes%ENGINE=MEMORY%")) > 0);
+        QVERIFY(serverLog.count(QStringLiteral("%tmp_codes%ENGINE=InnoDB%")) > 0);
+    }
+
+    void aLookUpThatFailsWhileTheLogIsReadLeavesNothing() {
+        QStringList lines;
+        for (int c = 1; c <= 300; ++c)
+            lines << productLine(c * 10, today("08:00:00").addSecs(c * 60), c, "B1", "10", "1")
+                  << productLine(c * 10 + 1, today("08:00:00").addSecs(c * 60), c, "B2", "2", "1")
+                  << closingLine(c * 10 + 2, today("08:00:01").addSecs(c * 60), c, "12");
+        QVERIFY(f->writeLog(kToday, lines));
+        QVERIFY(given(QStringLiteral("rename table stock to stock_away;")));
+        CycleOutcome out = f->run(today("14:00:00"));
+        QCOMPARE(out.status, CycleOutcome::Failed);
+        QVERIFY2(out.errorText.startsWith(QStringLiteral("Ошибка выполнения запроса\n\r")),
+                 qPrintable(out.errorText));
+        QCOMPARE(chequeList(), QStringList());
+        QCOMPARE(cheques(), QStringList());
+        QVERIFY(given(QStringLiteral("rename table stock_away to stock;")));
+        out = f->run(today("14:10:00"));
+        QCOMPARE(out.status, CycleOutcome::Uploaded);
+        QCOMPARE(out.cheques, 300);
+        QCOMPARE(m->scalar("select count(*) from cheques where Code_nomenklatura = "
+                           "if(Code = 'B1', 'P1', 'P2')")
+                     .toInt(),
+                 600);
     }
 };
 

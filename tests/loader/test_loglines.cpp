@@ -458,8 +458,8 @@ private slots:
                 lines << n + ";07.05.2024;09:05:04;55;1;" + QByteArray::number(i / 10) +
                              ";0;;x;0;0;10.5";
             else
-                lines << n + ";07.05.2024;09:05:03;11;1;" + QByteArray::number(i / 10 + 1) +
-                             ";0;" + name + ";x;12.50;2;0";
+                lines << n + ";07.05.2024;09:05:03;11;1;" + QByteArray::number(i / 10 + 1) + ";0;" +
+                             name + ";x;12.50;2;0";
         }
         QByteArray bytes = lines.join("\r\n") + "\r\n";
         bytes += "60001;07.05.2024;09:06:00;55;1;6001;0;;x;0;0;12.3"; // no line end yet
@@ -482,8 +482,8 @@ private slots:
             offset += int(block.size());
         }
         if (finished)
-            blocks.rows.push_back(*parseLogLine(QString::fromLatin1(bytes.mid(
-                bytes.lastIndexOf('\n') + 1))));
+            blocks.rows.push_back(
+                *parseLogLine(QString::fromLatin1(bytes.mid(bytes.lastIndexOf('\n') + 1))));
         if (finished)
             blocks.rows.back().line = offset + 1;
 
@@ -509,6 +509,61 @@ private slots:
             QCOMPARE(whole.badLines[i].reason, blocks.badLines[i].reason);
         }
         QCOMPARE(whole.rows.back().line, finished ? 60001 : 59990);
+    }
+
+    void guessedProductCodes_data() {
+        QTest::addColumn<QByteArray>("log");
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<QStringList>("guessed");
+        const QByteArray plain = "1;07.05.2024;09:05:03;11;1;5;0;'B1';x;10;1;0\r\n"
+                                 "2;07.05.2024;09:05:04;12;1;5;0;C2;x;10;-1;0\r\n"
+                                 "3 07.05.2024 09:05:05 11 1 5 0 'B 3' x 10 1 0\r\n"
+                                 "4;07.05.2024;09:05:06;11;1;5;0;;x;10;1;0\r\n"
+                                 "5;07.05.2024;09:05:07;55;1;5;0;'Z';;0;0;10\r\n"
+                                 "6;07.05.2024;09:05:07;111;1;5;0;'Y';x;10;1;0\r\n"
+                                 "7;07.05.2024;09:05:08;11;1;6;0;'B1';x;10;1;0";
+        QTest::newRow("product and return lines, quoted or not, each code once")
+            << plain << QString() << QStringList{"", "B 3", "B1", "C2"};
+        QTest::newRow("written later than the last cheque uploaded")
+            << plain << QStringLiteral("2024-05-07 09:05:05") << QStringList{"", "B1"};
+        QTest::newRow("a time written otherwise is taken")
+            << QByteArray("1;7.5.2024;09:05:03;11;1;5;0;'B1';x;10;1;0\n")
+            << QStringLiteral("2024-05-07 10:00:00") << QStringList{"B1"};
+        QByteArray leftAlone("1;07.05.2024;09:05:03;11;1;5;0;'B\x1d"
+                             "1';x;10;1;0\n"
+                             "2;07.05.2024;09:05:03;11;1;5;0;'B''2';x;10;1;0\n"
+                             "3;07.05.2024;09:05:03;11;1;5;0;'\xc0\xec';x;10;1;0\n"
+                             "4;07.05.2024;09:05:03;11;1;5;0;'B234567890123456';x;10;1;0\n"
+                             "5;07.05.2024;09:05:03;11;1;5;0;'B#5';x;10;1;0\n"
+                             "6;07.05.2024;09:05:03;11;1;5;0\n");
+        leftAlone.replace("B#5", QByteArray("B\0"
+                                            "5",
+                                            3));
+        QTest::newRow("lines left to the reading") << leftAlone << QString() << QStringList{};
+        QTest::newRow("UTF-8 with its mark")
+            << QByteArray("\xef\xbb\xbf"
+                          "1;07.05.2024;09:05:03;11;1;5;0;'B1';\xd0\x90;10;1;0\n")
+            << QString() << QStringList{"B1"};
+        const QString line = QStringLiteral("1;07.05.2024;09:05:03;11;1;5;0;'B1';x;10;1;0\n");
+        QByteArray utf16("\xff\xfe");
+        utf16.append(reinterpret_cast<const char *>(line.utf16()), line.size() * 2);
+        QTest::newRow("two bytes a character") << utf16 << QString() << QStringList{};
+    }
+    void guessedProductCodes() {
+        QFETCH(QByteArray, log);
+        QFETCH(QString, after);
+        QFETCH(QStringList, guessed);
+        QSet<QString> codes;
+        guessProductCodes(log, after, codes);
+        QStringList sorted(codes.cbegin(), codes.cend());
+        sorted.sort();
+        QCOMPARE(sorted, guessed);
+        // A guess is a code the full reading finds on a line of that kind.
+        QSet<QString> read;
+        for (const LogRow &r : parseLogFile(log, false).rows)
+            if (r.trunType == kProductLine || r.trunType == kReturnLine)
+                read.insert(r.code);
+        QVERIFY(read.contains(codes));
     }
 
     void fileEncodings() {

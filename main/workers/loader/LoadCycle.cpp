@@ -10,15 +10,19 @@
 #include "workers/loader/RowBatch.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QSemaphore>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QThread>
 #include <QVariant>
 
 #include <algorithm>
 #include <deque>
 #include <limits>
+#include <memory>
 #include <vector>
 
 namespace tovirel::loader {
@@ -40,8 +44,12 @@ const QString kTimeFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss");
 // cheques' fault (a right taken away, a table gone).
 constexpr std::size_t kMostRefused = 20;
 
-// Positions per batch sent while the next are built.
+// Positions per batch sent while the next are built: no more than one
+// execution of the client library takes (a batch beyond it goes up as two),
+// and the first one small, so that the server starts inserting while the
+// client builds the rest.
 constexpr std::size_t kRowsPerSend = 5000;
+constexpr std::size_t kFirstRowsSent = 1000;
 
 // Spans of closing times per identity look-up, and the widest pause within
 // one span.
@@ -147,7 +155,7 @@ struct DayLog {
     LogContent log;
 };
 
-LogContent readLog(const QDir &dir, const QString &name, bool finished) {
+QByteArray readBytes(const QDir &dir, const QString &name) {
     QFile file(dir.filePath(name));
     // Only a file is a log: opening a pipe waits for a writer without end,
     // and a device may never end.
@@ -157,9 +165,11 @@ LogContent readLog(const QDir &dir, const QString &name, bool finished) {
     if (!file.open(QIODevice::ReadOnly))
         throw LocalFailure{QStringLiteral("Журнал кассы не читается\n\r") + file.fileName() +
                            QStringLiteral(": ") + file.errorString()};
-    const QByteArray bytes = file.readAll();
-    LogContent c = parseLogFile(bytes, !finished);
-    return c;
+    return file.readAll();
+}
+
+LogContent readLog(const QDir &dir, const QString &name, bool finished) {
+    return parseLogFile(readBytes(dir, name), !finished);
 }
 
 bool isPlainName(const QString &s) {
@@ -182,6 +192,7 @@ struct LoadCycle::Candidate {
     const LogCheque *cheque = nullptr;
     QString file;
     QDate day;
+    bool codesGuessed = false; // every code of its lines is among those guessed
 };
 
 LoadCycle::LoadCycle(LoaderConfig config, db::SqliteConnection &scratch,
@@ -243,6 +254,12 @@ CycleOutcome LoadCycle::runOnce(const QDateTime &now, const std::function<bool()
         return out; // nothing to read: the central database is left alone
 
     bool inTransaction = false;
+    QElapsedTimer clock;
+    clock.start();
+    const auto lap = [&clock](double &phase) {
+        phase = double(clock.nsecsElapsed()) / 1e6;
+        clock.restart();
+    };
     try {
         // A link the server dropped since the last cycle is found and opened
         // again here, and only here: a new session in the middle of the cycle
@@ -263,25 +280,29 @@ CycleOutcome LoadCycle::runOnce(const QDateTime &now, const std::function<bool()
         // Reading starts at the day of the last cheque uploaded, if there is
         // one; the logs are not kept longer than the clean-up allows.
         QDate firstDay = today;
+        QString lastTime;
         setLines(Myquery, sql::lastCheque());
         Myquery.setParam(QStringLiteral("kassa_num"), m_config.kassaNum);
         Myquery.setParam(QStringLiteral("apt"), m_config.apt);
         Myquery.setParam(QStringLiteral("latest"), latestText);
         Myquery.open();
-        if (!Myquery.isEmpty() && !Myquery.value(0, 0).isNull())
-            firstDay = std::clamp(Myquery.value(0, 0).toDate(), oldest, today);
+        if (!Myquery.isEmpty() && !Myquery.value(0, 0).isNull()) {
+            const QDateTime last = Myquery.value(0, 0).toDateTime();
+            firstDay = std::clamp(last.date(), oldest, today);
+            lastTime = last.toString(kTimeFormat);
+        }
         Myquery.close();
+        lap(out.phases.open);
 
         // The closed cheques of every day's log from there on. Only today's
         // log is still being written.
-        std::deque<DayLog> logs;
+        std::vector<std::pair<QDate, QByteArray>> bytes;
         for (QDate day = firstDay; day <= today; day = day.addDays(1)) {
             const QString name = logFileName(day);
-            if (!dir.exists(name))
-                continue;
-            logs.push_back({day, name, readLog(dir, name, day < today)});
-            out.skippedLines += logs.back().log.skippedLines;
+            if (dir.exists(name))
+                bytes.emplace_back(day, readBytes(dir, name));
         }
+        std::deque<DayLog> logs;
         std::deque<DayCheques> days;
         std::vector<Candidate> candidates;
         // What cannot be uploaded, reported in the order of the logs; a
@@ -336,7 +357,46 @@ CycleOutcome LoadCycle::runOnce(const QDateTime &now, const std::function<bool()
                 }
             }
         };
-        gather({});
+        // While the logs are read in full and their cheques gathered on a
+        // thread of their own, the codes of their product lines written since
+        // the last cheque uploaded are guessed from their plain lines and
+        // looked up (the server resolving, the client reading): on a busy day
+        // most of what the new cheques sell. What the guess missed is looked
+        // up once the new cheques are known, and what it took in beyond them
+        // is not used. The reading waits for the guess only to note which
+        // cheques it covers.
+        QSet<QString> guessed;
+        QSemaphore guessDone;
+        std::unique_ptr<QThread> reader(QThread::create([&] {
+            for (auto &[day, text] : bytes)
+                logs.push_back({day, logFileName(day), parseLogFile(text, !(day < today))});
+            gather({});
+            guessDone.acquire();
+            for (Candidate &c : candidates)
+                c.codesGuessed =
+                    std::all_of(c.cheque->positions.begin(), c.cheque->positions.end(),
+                                [&](const LogRow *r) { return guessed.contains(r->code); });
+        }));
+        reader->start();
+        QHash<QString, QStringList> products;
+        bool guessReleased = false;
+        try {
+            for (const auto &[day, text] : bytes)
+                guessProductCodes(text, lastTime, guessed);
+            guessDone.release();
+            guessReleased = true;
+            products = resolve(guessed);
+        } catch (...) {
+            if (!guessReleased)
+                guessDone.release();
+            reader->wait();
+            throw;
+        }
+        reader->wait();
+        bytes.clear();
+        for (const DayLog &d : logs)
+            out.skippedLines += d.log.skippedLines;
+        lap(out.phases.read);
 
         // New: no ChequeList row of this till has its number and time.
         QSet<QString> done = uploaded(times);
@@ -393,12 +453,20 @@ CycleOutcome LoadCycle::runOnce(const QDateTime &now, const std::function<bool()
             note(out, h.text);
         }
 
+        lap(out.phases.lookUp);
+        // The new cheques' products summed, and the codes of their lines that
+        // the guess missed looked up.
         std::vector<StagedCheque> staged;
         stage(fresh, out, staged, stopRequested);
-
-        // Each distinct code of the cycle goes up once to be looked up; the
-        // positions themselves go up once, straight into cheques.
-        const QHash<QString, QStringList> products = resolve(staged);
+        lap(out.phases.stage);
+        QSet<QString> missed;
+        for (const Candidate &c : fresh)
+            if (!c.codesGuessed)
+                for (const LogRow *r : c.cheque->positions)
+                    if (!guessed.contains(r->code))
+                        missed.insert(r->code);
+        products.insert(resolve(missed));
+        lap(out.phases.resolve);
         const QStringList none{QStringLiteral("")};
         // A batch the pharmacy does not hold is uploaded with an empty
         // catalogue code; one it holds under several stock rows, once per
@@ -461,10 +529,12 @@ CycleOutcome LoadCycle::runOnce(const QDateTime &now, const std::function<bool()
         try {
             RowSender sender(m_central, m_path);
             RowBatch rows(kChequesKinds);
+            std::size_t sendAt = kFirstRowsSent;
             const auto sendRows = [&] {
                 sent += rows.rows();
                 sender.send(insertCheques, std::move(rows));
                 rows = RowBatch(kChequesKinds);
+                sendAt = kRowsPerSend;
             };
             for (const StagedCheque &s : staged) {
                 const LogCheque &c = *s.candidate->cheque;
@@ -516,9 +586,14 @@ CycleOutcome LoadCycle::runOnce(const QDateTime &now, const std::function<bool()
                     continue;
                 }
                 going.push_back(&s);
-                addCheque(s, closed, rows);
-                if (rows.rows() >= kRowsPerSend)
+                // A cheque's rows go up in one batch, the batch before it
+                // sent when they would take it past its size.
+                std::size_t theirs = 0;
+                for (const Staged &p : s.products)
+                    theirs += std::size_t(p.products->size());
+                if (rows.rows() > 0 && rows.rows() + theirs > sendAt)
                     sendRows();
+                addCheque(s, closed, rows);
             }
             sendRows();
             sender.send(sql::joined(sql::insertChequeList()), closed);
@@ -592,7 +667,9 @@ CycleOutcome LoadCycle::runOnce(const QDateTime &now, const std::function<bool()
             out.positions = positions;
             return out;
         }
+        lap(out.phases.send);
         m_central.commit();
+        lap(out.phases.commit);
         out.status = CycleOutcome::Uploaded;
         out.cheques = int(closed.rows());
         out.positions = int(sent);
@@ -720,9 +797,9 @@ void LoadCycle::stage(const std::vector<Candidate> &fresh, CycleOutcome &out,
     }
 }
 
-QHash<QString, QStringList> LoadCycle::resolve(const std::vector<StagedCheque> &cheques) {
+QHash<QString, QStringList> LoadCycle::resolve(const QSet<QString> &codes) {
     QHash<QString, QStringList> products;
-    if (cheques.empty())
+    if (codes.isEmpty())
         return products;
     // The look-up's column compares as stock's own: its collation where it
     // has this character set; in utf8mb3 the codes beyond it cannot be in
@@ -739,23 +816,37 @@ QHash<QString, QStringList> LoadCycle::resolve(const std::vector<StagedCheque> &
         if (isPlainName(chain.stockCodeCollation))
             collation = chain.stockCodeCollation;
     }
-    RowBatch codes({RowBatch::Kind::Text});
-    QSet<QString> seen;
-    for (const StagedCheque &c : cheques) {
-        for (const Staged &p : c.products) {
-            if (!seen.contains(p.line->code)) {
-                seen.insert(p.line->code);
-                if (!(bmpOnly && beyondBmp(p.line->code)))
-                    codes.addText(p.line->code);
-            }
-        }
-    }
-    if (codes.rows() == 0)
+    // In order, so that the join walks stock's index from one page to the
+    // next rather than all over it.
+    QStringList sorted;
+    sorted.reserve(codes.size());
+    for (const QString &code : codes)
+        if (!(bmpOnly && beyondBmp(code)))
+            sorted << code;
+    if (sorted.isEmpty())
         return products;
+    sorted.sort();
+    RowBatch rows({RowBatch::Kind::Text});
+    rows.reserve(std::size_t(sorted.size()));
+    for (const QString &code : std::as_const(sorted))
+        rows.addText(code);
     db::Query q(&m_central);
-    setLines(q, sql::createTmpCodes(charset, collation));
-    q.execSql();
-    insertRows(m_central, sql::joined(sql::insertTmpCodes()), codes, m_path);
+    const auto sendCodes = [&](const QString &engine) {
+        setLines(q, sql::createTmpCodes(charset, collation, engine));
+        q.execSql();
+        insertRows(m_central, sql::joined(sql::insertTmpCodes()), rows, m_path);
+    };
+    try {
+        sendCodes(QStringLiteral("MEMORY"));
+    } catch (const DbError &) {
+        // A table full (the server's limit on tables in memory), or an
+        // engine the server does not offer: on disk, as any table.
+        if (!m_central.isOpen())
+            throw;
+        setLines(q, sql::dropTmpCodesIfAny());
+        q.execSql();
+        sendCodes(QStringLiteral("InnoDB"));
+    }
     setLines(q, sql::resolvedCodes());
     q.setParam(QStringLiteral("apt"), m_config.apt);
     q.open();

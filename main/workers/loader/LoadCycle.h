@@ -37,6 +37,19 @@ struct LoaderConfig {
     QString programFolder;
 };
 
+// Where the last attempt of a cycle spent its time, phase by phase (ms on
+// the wall clock), for whoever profiles the loader.
+struct CyclePhases {
+    double open = 0;    // the link checked, the last cheque asked for
+    double read = 0;    // the logs read and their cheques gathered, the codes guessed
+                        // from them resolved beside it
+    double lookUp = 0;  // which of them are uploaded already
+    double stage = 0;   // the new cheques' products summed
+    double resolve = 0; // the codes the guess missed looked up
+    double send = 0;    // the rows judged, built and inserted
+    double commit = 0;
+};
+
 struct CycleOutcome {
     enum Status {
         NoLog,    // no log file to read: the central database was not contacted
@@ -54,6 +67,7 @@ struct CycleOutcome {
     // this object has reported: one text per problem, naming the log file,
     // the line and the reason.
     QStringList reports;
+    CyclePhases phases;
 };
 
 // One upload of the till's logs into the central database, all or nothing:
@@ -124,10 +138,10 @@ private:
     // stop is requested.
     void stage(const std::vector<Candidate> &fresh, CycleOutcome &out,
                std::vector<StagedCheque> &cheques, const std::function<bool()> &stopRequested);
-    // The catalogue codes of the positions' till codes, as this pharmacy's
-    // stock has them: one per stock row (empty text for a stock row without
-    // its product); a code the stock lacks is not in the result.
-    QHash<QString, QStringList> resolve(const std::vector<StagedCheque> &cheques);
+    // The catalogue codes of these till codes, as this pharmacy's stock has
+    // them: one per stock row (empty text for a stock row without its
+    // product); a code the stock lacks is not in the result.
+    QHash<QString, QStringList> resolve(const QSet<QString> &codes);
     // What the chain's tables take, read once per connection.
     const ChainColumns &columns();
 

@@ -39,8 +39,9 @@ inline QStringList lastCheque() {
 inline QStringList uploadedCheques(int ranges) {
     QString in;
     for (int i = 1; i <= ranges; ++i)
-        in += (i > 1 ? QStringLiteral(" or ") : QString()) + QStringLiteral("DateTimeCheque between :a") +
-              QString::number(i) + QStringLiteral(" and :b") + QString::number(i);
+        in += (i > 1 ? QStringLiteral(" or ") : QString()) +
+              QStringLiteral("DateTimeCheque between :a") + QString::number(i) +
+              QStringLiteral(" and :b") + QString::number(i);
     return {
         QStringLiteral("select num,cast(DateTimeCheque as char) as closed from ChequeList "),
         QStringLiteral("where apt = :apt and kassa_num = :kassa_num and (") + in +
@@ -52,12 +53,17 @@ inline QStringList uploadedCheques(int ranges) {
 // compares as stock.code_part does (collation: that column's, when its
 // character set is this one), so that the join uses stock's index and no
 // two collations meet.
+//
+// In memory (engine MEMORY) it takes the codes and is read in a fraction of
+// the time InnoDB needs; a server whose limit on such a table the codes
+// exceed has it made in InnoDB instead.
 inline QStringList createTmpCodes(const QString &charset = QStringLiteral("utf8mb4"),
-                                  const QString &collation = QString()) {
+                                  const QString &collation = QString(),
+                                  const QString &engine = QStringLiteral("InnoDB")) {
     return {
         QStringLiteral("CREATE TEMPORARY TABLE `tmp_codes` ( "),
         QStringLiteral("`Code` varchar(15) DEFAULT NULL"),
-        QStringLiteral(") ENGINE=InnoDB DEFAULT CHARSET=") + charset +
+        QStringLiteral(") ENGINE=") + engine + QStringLiteral(" DEFAULT CHARSET=") + charset +
             (collation.isEmpty() ? QString() : QStringLiteral(" COLLATE=") + collation) +
             QStringLiteral(";"),
     };
@@ -91,6 +97,9 @@ inline QStringList resolvedCodes() {
 }
 inline QStringList dropTmpCodes() {
     return {QStringLiteral("DROP TEMPORARY TABLE tmp_codes")};
+}
+inline QStringList dropTmpCodesIfAny() {
+    return {QStringLiteral("DROP TEMPORARY TABLE IF EXISTS tmp_codes")};
 }
 inline QStringList insertChequeList() {
     return {QStringLiteral("insert into ChequeList values (:p1, :p2, :p3,:p4,:p5)")};

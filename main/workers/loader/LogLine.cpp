@@ -7,11 +7,14 @@
 #include <QThread>
 #include <QTime>
 
+#include <algorithm>
 #include <cfenv>
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <string_view>
 #include <thread>
+#include <unordered_set>
 #include <vector>
 
 namespace tovirel::loader {
@@ -698,6 +701,112 @@ LogContent parseLogFile(const QByteArray &bytes, bool holdBackTail) {
     }
     content.skippedLines = int(content.badLines.size());
     return content;
+}
+
+namespace {
+
+bool isBlankByte(char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return u >= 1 && u <= 32;
+}
+
+// The first fields of a plain line as its bytes stand, split as splitLogLine
+// splits them; false for a line that is not plain (a group separator, a NUL,
+// a quote doubled within a quoted field), which is left to the full reading.
+bool plainFields(QByteArrayView line, QByteArrayView (&fields)[8]) {
+    const qsizetype n = line.size();
+    qsizetype i = 0;
+    int count = 0;
+    const auto skipBlanks = [&] {
+        while (i < n && isBlankByte(line[i]))
+            ++i;
+    };
+    skipBlanks();
+    while (i < n && count < 8) {
+        if (line[i] == '\'') {
+            const qsizetype from = i + 1;
+            qsizetype to = line.sliced(from).indexOf('\'');
+            to = to < 0 ? n : from + to;
+            if (to + 1 < n && line[to + 1] == '\'')
+                return false;
+            fields[count++] = line.sliced(from, to - from);
+            i = std::min(to + 1, n);
+        } else {
+            const qsizetype from = i;
+            while (i < n && line[i] != ';' && !isBlankByte(line[i]))
+                ++i;
+            fields[count++] = line.sliced(from, i - from);
+        }
+        skipBlanks();
+        if (i < n && line[i] == ';') {
+            ++i;
+            skipBlanks();
+        }
+    }
+    return count == 8;
+}
+
+// "dd.mm.yyyy" and "hh:nn:ss" as "yyyy-mm-dd hh:nn:ss"; empty when the two
+// are not written so.
+QByteArray plainTime(QByteArrayView date, QByteArrayView time) {
+    if (date.size() != 10 || time.size() != 8 || date[2] != '.' || date[5] != '.' ||
+        time[2] != ':' || time[5] != ':')
+        return {};
+    QByteArray t;
+    t.reserve(19);
+    t.append(date.sliced(6, 4)).append('-').append(date.sliced(3, 2)).append('-');
+    t.append(date.sliced(0, 2)).append(' ').append(time);
+    return t;
+}
+
+} // namespace
+
+namespace {
+
+using CodeSet = std::unordered_set<std::string_view>;
+
+void guessFromLines(QByteArrayView rest, const QByteArray &threshold, CodeSet &distinct) {
+    QByteArrayView fields[8];
+    while (!rest.isEmpty()) {
+        qsizetype eol = rest.indexOf('\n');
+        if (eol < 0)
+            eol = rest.size();
+        const QByteArrayView line = rest.first(eol);
+        rest = rest.sliced(std::min(eol + 1, rest.size()));
+        if (line.size() > kMaxLineChars || line.contains('\0') || line.contains('\x1d') ||
+            !plainFields(line, fields))
+            continue;
+        if (fields[3] != QByteArrayView("11") && fields[3] != QByteArrayView("12"))
+            continue;
+        const QByteArrayView code = fields[7];
+        if (code.size() > kCodeWidth ||
+            std::any_of(code.begin(), code.end(), [](char c) { return (unsigned char)c >= 0x80; }))
+            continue;
+        if (!threshold.isEmpty()) {
+            const QByteArray written = plainTime(fields[1], fields[2]);
+            if (!written.isEmpty() && written <= threshold)
+                continue;
+        }
+        distinct.insert(std::string_view(code.data(), std::size_t(code.size())));
+    }
+}
+
+} // namespace
+
+void guessProductCodes(const QByteArray &bytes, const QString &after, QSet<QString> &codes) {
+    QByteArrayView rest(bytes);
+    if (const auto bom = QStringConverter::encodingForData(bytes)) {
+        if (*bom != QStringConverter::Utf8)
+            return; // two or four bytes a character: nothing to guess from bytes
+        rest = rest.sliced(3);
+    }
+    const QByteArray threshold = after.toLatin1();
+    // Each code once, as its bytes stand, before any is made a text.
+    std::vector<CodeSet> distinct(1);
+    guessFromLines(rest, threshold, distinct[0]);
+    for (const CodeSet &part : distinct)
+        for (const std::string_view code : part)
+            codes.insert(QString::fromLatin1(code.data(), qsizetype(code.size())));
 }
 
 } // namespace tovirel::loader

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -75,6 +76,15 @@ struct LogContent {
 // writing) a last line without its line end is left for the next cycle; a
 // finished day's last line counts as it stands.
 LogContent parseLogFile(const QByteArray &bytes, bool holdBackTail = true);
+
+// Adds to codes the product codes of the product and return lines of a log
+// written later than after ("yyyy-mm-dd hh:nn:ss"; empty: all of them), as
+// far as its plain lines tell them (one byte a character, no group
+// separator, no quote doubled, a code in ASCII): a quick first guess at the
+// codes a cycle looks up, taken while the log is read in full. It never
+// stands in for the reading: a line it passes over, or splits otherwise than
+// the reading would, is only missing from the guess.
+void guessProductCodes(const QByteArray &bytes, const QString &after, QSet<QString> &codes);
 QString decodeLogText(const QByteArray &bytes);
 
 } // namespace tovirel::loader

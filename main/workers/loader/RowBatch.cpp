@@ -574,6 +574,12 @@ RowSender::RowSender(db::CentralConnection &central, InsertPath path)
         d->mysql = handleOf(central.database());
         d->threaded = d->mysql != nullptr;
     }
+    // Started now, so that it is waiting when the first batch is ready: a
+    // thread takes some milliseconds to start on a busy machine.
+    if (d->threaded) {
+        d->thread.reset(QThread::create([state = d.get()] { state->run(); }));
+        d->thread->start();
+    }
 #endif
 }
 
@@ -600,10 +606,6 @@ void RowSender::send(const QString &statement, RowBatch rows) {
         if (d->failure)
             return;
         d->queue.emplace_back(parse(statement), std::move(rows));
-    }
-    if (!d->thread) {
-        d->thread.reset(QThread::create([state = d.get()] { state->run(); }));
-        d->thread->start();
     }
     d->wake.notify_one();
 #endif
