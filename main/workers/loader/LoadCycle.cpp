@@ -528,6 +528,10 @@ CycleOutcome LoadCycle::runOnce(const QDateTime &now, const std::function<bool()
         std::optional<DbError> failure;
         try {
             RowSender sender(m_central, m_path);
+            // Ready on the link before the first rows are.
+            const QString insertChequeList = sql::joined(sql::insertChequeList());
+            sender.expect(insertCheques);
+            sender.expect(insertChequeList);
             RowBatch rows(kChequesKinds);
             std::size_t sendAt = kFirstRowsSent;
             const auto sendRows = [&] {
@@ -596,7 +600,7 @@ CycleOutcome LoadCycle::runOnce(const QDateTime &now, const std::function<bool()
                 addCheque(s, closed, rows);
             }
             sendRows();
-            sender.send(sql::joined(sql::insertChequeList()), closed);
+            sender.send(insertChequeList, closed);
             sender.finish();
         } catch (const DbError &e) {
             failure = e;

@@ -5,6 +5,7 @@
 #include "database/Query.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QLibrary>
 #include <QRegularExpression>
 #include <QSqlDatabase>
@@ -16,6 +17,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -307,53 +309,54 @@ MYSQL_TIME toClientTime(const Stamp &t) {
     return m;
 }
 
-// The values of rows [from, from + n) of each column, laid out as the
-// client library reads them.
-struct Buffers {
+// The values of a batch's rows, column by column, laid out as the client
+// library reads them. Built on the thread that made the batch, while the
+// link is busy with the one before it.
+struct Layout {
     std::vector<std::vector<const char *>> texts;
     std::vector<std::vector<unsigned long>> lengths;
     std::vector<std::vector<MYSQL_TIME>> times;
     std::vector<std::vector<MYSQL_TIME *>> timeAddresses;
 
-    Buffers(const RowBatch &rows, std::size_t from, std::size_t n)
+    explicit Layout(const RowBatch &rows)
         : texts(std::size_t(rows.columns())), lengths(std::size_t(rows.columns())),
           times(std::size_t(rows.columns())), timeAddresses(std::size_t(rows.columns())) {
+        const std::size_t n = rows.rows();
         for (int c = 0; c < rows.columns(); ++c) {
             const RowBatch::Column &col = rows.column(c);
             const std::size_t i = std::size_t(c);
             if (col.kind == RowBatch::Kind::Text) {
                 texts[i].resize(n);
                 lengths[i].resize(n);
+                qsizetype start = 0;
                 for (std::size_t r = 0; r < n; ++r) {
-                    const qsizetype start = from + r ? col.textEnds[from + r - 1] : 0;
                     texts[i][r] = col.text.constData() + start;
-                    lengths[i][r] = (unsigned long)(col.textEnds[from + r] - start);
+                    lengths[i][r] = (unsigned long)(col.textEnds[r] - start);
+                    start = col.textEnds[r];
                 }
             } else if (col.kind == RowBatch::Kind::Time) {
                 times[i].resize(n);
-                for (std::size_t r = 0; r < n; ++r)
-                    times[i][r] = toClientTime(col.times[from + r]);
+                timeAddresses[i].resize(n);
+                for (std::size_t r = 0; r < n; ++r) {
+                    times[i][r] = toClientTime(col.times[r]);
+                    timeAddresses[i][r] = &times[i][r];
+                }
             }
         }
     }
-
-    void *timePointers(std::size_t column) {
-        std::vector<MYSQL_TIME *> &p = timeAddresses[column];
-        p.resize(times[column].size());
-        for (std::size_t r = 0; r < p.size(); ++r)
-            p[r] = &times[column][r];
-        return p.data();
-    }
+    // The addresses above point into it.
+    Layout(const Layout &) = delete;
+    Layout &operator=(const Layout &) = delete;
 
     // The address of row r's value in column c, for one-row binding.
-    void *valueOf(const RowBatch &rows, int c, std::size_t from, std::size_t r) {
+    void *valueOf(const RowBatch &rows, int c, std::size_t r) {
         const RowBatch::Column &col = rows.column(c);
         const std::size_t i = std::size_t(c);
         switch (col.kind) {
         case RowBatch::Kind::Int:
-            return const_cast<qint64 *>(&col.ints[from + r]);
+            return const_cast<qint64 *>(&col.ints[r]);
         case RowBatch::Kind::Real:
-            return const_cast<double *>(&col.reals[from + r]);
+            return const_cast<double *>(&col.reals[r]);
         case RowBatch::Kind::Text:
             return const_cast<char *>(texts[i][r]);
         case RowBatch::Kind::Time:
@@ -363,14 +366,72 @@ struct Buffers {
     }
 };
 
-void insertArrays(const ClientApi &api, MYSQL *mysql, const Parsed &p, const RowBatch &rows) {
-    Statement stmt(api, mysql);
-    stmt.prepare(p.head + p.tuple + p.tail);
+// Statements prepared on one link, each text once, for as long as the link
+// is left to them: a batch after the first of its statement is bound and
+// executed, without a round trip to prepare it again. All are closed with
+// this, before the connection hears of a failure.
+class Prepared {
+public:
+    Prepared(const ClientApi &api, MYSQL *mysql) : m_api(api), m_mysql(mysql) {}
+
+    Statement &operator[](const QByteArray &text) {
+        const auto refused = m_refused.find(text);
+        if (refused != m_refused.end())
+            throw refused->second;
+        std::unique_ptr<Statement> &s = m_statements[text];
+        // One that a failure closed is prepared again.
+        if (!s || !s->get()) {
+            s.reset();
+            auto fresh = std::make_unique<Statement>(m_api, m_mysql);
+            fresh->prepare(text);
+            s = std::move(fresh);
+        }
+        return *s;
+    }
+    // Prepared before a batch needs it. A refusal is kept for the first
+    // batch of the statement, which meets it as it would have met it alone.
+    void ahead(const QByteArray &text) {
+        try {
+            (*this)[text];
+        } catch (const ClientFailure &f) {
+            m_refused.emplace(text, f);
+        }
+    }
+
+private:
+    const ClientApi &m_api;
+    MYSQL *m_mysql;
+    std::map<QByteArray, std::unique_ptr<Statement>> m_statements;
+    std::map<QByteArray, ClientFailure> m_refused;
+};
+
+QByteArray arrayText(const Parsed &p) {
+    return p.head + p.tuple + p.tail;
+}
+
+QByteArray multiRowText(const Parsed &p, std::size_t n) {
+    QByteArray t = p.head;
+    t.reserve(p.head.size() + qsizetype(n) * (p.tuple.size() + 1) + p.tail.size());
+    for (std::size_t r = 0; r < n; ++r) {
+        if (r)
+            t += ',';
+        t += p.tuple;
+    }
+    return t + p.tail;
+}
+
+// The statement a path sends most of a batch with.
+QByteArray fullText(InsertPath path, const Parsed &p) {
+    return path == InsertPath::Arrays ? arrayText(p) : multiRowText(p, kMultiRows);
+}
+
+void insertArrays(const ClientApi &api, Prepared &prepared, const Parsed &p, const RowBatch &rows,
+                  Layout &layout) {
+    Statement &stmt = prepared[arrayText(p)];
     const int columns = rows.columns();
     std::vector<MYSQL_BIND> binds(static_cast<std::size_t>(columns));
     for (std::size_t from = 0; from < rows.rows(); from += kArrayRows) {
         const std::size_t n = std::min(kArrayRows, rows.rows() - from);
-        Buffers buf(rows, from, n);
         for (int c = 0; c < columns; ++c) {
             const std::size_t i = std::size_t(c);
             const RowBatch::Column &col = rows.column(c);
@@ -385,16 +446,18 @@ void insertArrays(const ClientApi &api, MYSQL *mysql, const Parsed &p, const Row
                 b.buffer = const_cast<double *>(col.reals.data() + from);
                 break;
             case RowBatch::Kind::Text:
-                b.buffer = buf.texts[i].data();
-                b.length = buf.lengths[i].data();
+                b.buffer = layout.texts[i].data() + from;
+                b.length = layout.lengths[i].data() + from;
                 break;
             case RowBatch::Kind::Time:
                 // Only numbers lie in the array as they are; any other
                 // value is reached through a pointer of its own.
-                b.buffer = buf.timePointers(i);
+                b.buffer = layout.timeAddresses[i].data() + from;
                 break;
             }
         }
+        // The array's size and the binding go with each execution: the
+        // statement keeps neither from the batch before.
         unsigned int size = unsigned(n);
         stmt.check(api.stmtAttrSet(stmt.get(), STMT_ATTR_ARRAY_SIZE, &size) != 0);
         stmt.check(api.stmtBindParam(stmt.get(), binds.data()) != 0);
@@ -402,48 +465,27 @@ void insertArrays(const ClientApi &api, MYSQL *mysql, const Parsed &p, const Row
     }
 }
 
-void insertMultiRow(const ClientApi &api, MYSQL *mysql, const Parsed &p, const RowBatch &rows) {
+void insertMultiRow(const ClientApi &api, Prepared &prepared, const Parsed &p,
+                    const RowBatch &rows, Layout &layout) {
     const int columns = rows.columns();
-    const auto text = [&](std::size_t n) {
-        QByteArray t = p.head;
-        for (std::size_t r = 0; r < n; ++r) {
-            if (r)
-                t += ',';
-            t += p.tuple;
-        }
-        return t + p.tail;
-    };
-    Statement full(api, mysql);
-    bool fullPrepared = false;
+    std::vector<MYSQL_BIND> binds;
     for (std::size_t from = 0; from < rows.rows(); from += kMultiRows) {
         const std::size_t n = std::min(kMultiRows, rows.rows() - from);
-        std::unique_ptr<Statement> partial;
-        Statement *stmt = &full;
-        if (n == kMultiRows) {
-            if (!fullPrepared)
-                full.prepare(text(n));
-            fullPrepared = true;
-        } else {
-            partial = std::make_unique<Statement>(api, mysql);
-            partial->prepare(text(n));
-            stmt = partial.get();
-        }
-        Buffers buf(rows, from, n);
-        std::vector<MYSQL_BIND> binds(n * static_cast<std::size_t>(columns));
+        Statement &stmt = prepared[multiRowText(p, n)];
+        binds.assign(n * static_cast<std::size_t>(columns), MYSQL_BIND{});
         for (std::size_t r = 0; r < n; ++r) {
             for (int c = 0; c < columns; ++c) {
                 const std::size_t i = std::size_t(c);
                 const RowBatch::Column &col = rows.column(c);
                 MYSQL_BIND &b = binds[r * std::size_t(columns) + i];
-                std::memset(&b, 0, sizeof b);
                 b.buffer_type = typeOf(col.kind);
-                b.buffer = buf.valueOf(rows, c, from, r);
+                b.buffer = layout.valueOf(rows, c, from + r);
                 if (col.kind == RowBatch::Kind::Text)
-                    b.buffer_length = buf.lengths[i][r];
+                    b.buffer_length = layout.lengths[i][from + r];
             }
         }
-        stmt->check(api.stmtBindParam(stmt->get(), binds.data()) != 0);
-        stmt->check(api.stmtExecute(stmt->get()) != 0);
+        stmt.check(api.stmtBindParam(stmt.get(), binds.data()) != 0);
+        stmt.check(api.stmtExecute(stmt.get()) != 0);
     }
 }
 
@@ -454,12 +496,12 @@ void insertMultiRow(const ClientApi &api, MYSQL *mysql, const Parsed &p, const R
     throw db::DbError(db::DbError::Execute, f.text, int(f.code));
 }
 
-void insertClient(const ClientApi &api, MYSQL *mysql, InsertPath path, const Parsed &p,
-                  const RowBatch &rows) {
+void insertClient(const ClientApi &api, Prepared &prepared, InsertPath path, const Parsed &p,
+                  const RowBatch &rows, Layout &layout) {
     if (path == InsertPath::Arrays)
-        insertArrays(api, mysql, p, rows);
+        insertArrays(api, prepared, p, rows, layout);
     else
-        insertMultiRow(api, mysql, p, rows);
+        insertMultiRow(api, prepared, p, rows, layout);
 }
 
 #endif
@@ -496,7 +538,9 @@ void insertRows(db::CentralConnection &central, const QString &statement, const 
     const ClientApi &api = clientApi();
     MYSQL *mysql = handleOf(central.database());
     try {
-        insertClient(api, mysql, path, parse(statement), rows);
+        Prepared prepared(api, mysql);
+        Layout layout(rows);
+        insertClient(api, prepared, path, parse(statement), rows, layout);
     } catch (const ClientFailure &f) {
         fail(central, f);
     }
@@ -512,7 +556,31 @@ struct RowSender::State {
 #if TOVIREL_HAVE_CLIENT_HEADERS
     MYSQL *mysql = nullptr;
     std::optional<ClientFailure> failure;
-    std::deque<std::pair<Parsed, RowBatch>> queue;
+    // A batch as the link takes it; without rows, a statement to prepare.
+    struct Outgoing {
+        Outgoing(Parsed p, RowBatch r) : statement(std::move(p)), rows(std::move(r)), layout(rows) {}
+        Parsed statement;
+        RowBatch rows;
+        Layout layout;
+    };
+    std::deque<std::unique_ptr<Outgoing>> queue;
+    // Each statement's text read once, on the caller's thread.
+    QHash<QString, Parsed> parsed;
+    const Parsed &parsedOf(const QString &statement) {
+        auto it = parsed.constFind(statement);
+        if (it == parsed.cend())
+            it = parsed.insert(statement, parse(statement));
+        return *it;
+    }
+    void push(std::unique_ptr<Outgoing> next) {
+        {
+            std::lock_guard lock(mutex);
+            if (failure)
+                return;
+            queue.push_back(std::move(next));
+        }
+        wake.notify_one();
+    }
 #endif
     // Through Qt's driver, on the caller's thread: the first failure, kept
     // for finish().
@@ -529,17 +597,22 @@ struct RowSender::State {
 #if TOVIREL_HAVE_CLIENT_HEADERS
     void run() {
         const ClientApi &api = clientApi();
+        // Closed as the thread ends, before finish() tells the connection.
+        Prepared prepared(api, mysql);
         std::unique_lock lock(mutex);
         for (;;) {
             wake.wait(lock, [&] { return closing || !queue.empty(); });
             if (queue.empty())
                 return;
-            std::pair<Parsed, RowBatch> next = std::move(queue.front());
+            std::unique_ptr<Outgoing> next = std::move(queue.front());
             queue.pop_front();
             lock.unlock();
             std::optional<ClientFailure> failed;
             try {
-                insertClient(api, mysql, path, next.first, next.second);
+                if (next->rows.rows() == 0)
+                    prepared.ahead(fullText(path, next->statement));
+                else
+                    insertClient(api, prepared, path, next->statement, next->rows, next->layout);
             } catch (const ClientFailure &f) {
                 failed = f;
             }
@@ -601,13 +674,19 @@ void RowSender::send(const QString &statement, RowBatch rows) {
         return;
     }
 #if TOVIREL_HAVE_CLIENT_HEADERS
-    {
-        std::lock_guard lock(d->mutex);
-        if (d->failure)
-            return;
-        d->queue.emplace_back(parse(statement), std::move(rows));
-    }
-    d->wake.notify_one();
+    if (failed())
+        return;
+    d->push(std::make_unique<State::Outgoing>(d->parsedOf(statement), std::move(rows)));
+#endif
+}
+
+void RowSender::expect(const QString &statement) {
+    if (!d->threaded || d->finished)
+        return;
+#if TOVIREL_HAVE_CLIENT_HEADERS
+    d->push(std::make_unique<State::Outgoing>(d->parsedOf(statement), RowBatch({})));
+#else
+    (void)statement;
 #endif
 }
 

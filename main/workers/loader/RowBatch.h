@@ -94,6 +94,11 @@ public:
     RowSender &operator=(const RowSender &) = delete;
 
     void send(const QString &statement, RowBatch rows);
+    // A statement that batches will follow for: prepared on the sending
+    // thread meanwhile, while the caller builds the first of them. Its
+    // failure, if any, is met by the first batch sent with it, as it would
+    // have been without this.
+    void expect(const QString &statement);
     // A batch sent so far failed (the rest will not be sent).
     bool failed() const;
     void finish();
