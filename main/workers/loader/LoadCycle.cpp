@@ -397,6 +397,9 @@ CycleOutcome LoadCycle::runOnce(const QDateTime &now, const std::function<bool()
         for (const DayLog &d : logs)
             out.skippedLines += d.log.skippedLines;
         lap(out.phases.read);
+        // Its thread starts while the cheques are looked up and staged; the
+        // link stays the cycle's until the rows go.
+        std::optional<RowSender> sender(std::in_place, m_central, m_path);
 
         // New: no ChequeList row of this till has its number and time.
         QSet<QString> done = uploaded(times);
@@ -527,16 +530,15 @@ CycleOutcome LoadCycle::runOnce(const QDateTime &now, const std::function<bool()
         std::size_t sent = 0; // positions
         std::optional<DbError> failure;
         try {
-            RowSender sender(m_central, m_path);
             // Ready on the link before the first rows are.
             const QString insertChequeList = sql::joined(sql::insertChequeList());
-            sender.expect(insertCheques);
-            sender.expect(insertChequeList);
+            sender->expect(insertCheques);
+            sender->expect(insertChequeList);
             RowBatch rows(kChequesKinds);
             std::size_t sendAt = kFirstRowsSent;
             const auto sendRows = [&] {
                 sent += rows.rows();
-                sender.send(insertCheques, std::move(rows));
+                sender->send(insertCheques, std::move(rows));
                 rows = RowBatch(kChequesKinds);
                 sendAt = kRowsPerSend;
             };
@@ -600,11 +602,13 @@ CycleOutcome LoadCycle::runOnce(const QDateTime &now, const std::function<bool()
                 addCheque(s, closed, rows);
             }
             sendRows();
-            sender.send(insertChequeList, closed);
-            sender.finish();
+            sender->send(insertChequeList, closed);
+            sender->finish();
         } catch (const DbError &e) {
             failure = e;
         }
+        // Whatever it still had under way is over before the link is used.
+        sender.reset();
         if (failure) {
             const DbError &e = *failure;
             // A refusal the column types do not tell (a constraint, a

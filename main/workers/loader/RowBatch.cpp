@@ -550,6 +550,10 @@ void insertRows(db::CentralConnection &central, const QString &statement, const 
 
 struct RowSender::State {
     db::CentralConnection &central;
+    InsertPath asked = InsertPath::Auto;
+    // The way taken, and the link's handle, as the link stands at the first
+    // send() or expect(): the caller may use the connection until then.
+    bool attached = false;
     InsertPath path = InsertPath::Auto;
     // Through the client library: a thread of its own on the link's handle.
     bool threaded = false;
@@ -594,11 +598,26 @@ struct RowSender::State {
 
     explicit State(db::CentralConnection &c) : central(c) {}
 
+    void attach() {
+        if (attached)
+            return;
+        attached = true;
+        const InsertPath available = availablePath(central);
+        path = asked == InsertPath::Auto || int(asked) < int(available) ? available : asked;
+#if TOVIREL_HAVE_CLIENT_HEADERS
+        if (path != InsertPath::Qt && thread) {
+            std::lock_guard lock(mutex);
+            mysql = handleOf(central.database());
+            threaded = mysql != nullptr;
+        }
+#endif
+    }
+
 #if TOVIREL_HAVE_CLIENT_HEADERS
     void run() {
         const ClientApi &api = clientApi();
         // Closed as the thread ends, before finish() tells the connection.
-        Prepared prepared(api, mysql);
+        std::optional<Prepared> prepared;
         std::unique_lock lock(mutex);
         for (;;) {
             wake.wait(lock, [&] { return closing || !queue.empty(); });
@@ -606,13 +625,16 @@ struct RowSender::State {
                 return;
             std::unique_ptr<Outgoing> next = std::move(queue.front());
             queue.pop_front();
+            // The handle is known once something is queued.
+            if (!prepared)
+                prepared.emplace(api, mysql);
             lock.unlock();
             std::optional<ClientFailure> failed;
             try {
                 if (next->rows.rows() == 0)
-                    prepared.ahead(fullText(path, next->statement));
+                    prepared->ahead(fullText(path, next->statement));
                 else
-                    insertClient(api, prepared, path, next->statement, next->rows, next->layout);
+                    insertClient(api, *prepared, path, next->statement, next->rows, next->layout);
             } catch (const ClientFailure &f) {
                 failed = f;
             }
@@ -640,16 +662,12 @@ struct RowSender::State {
 
 RowSender::RowSender(db::CentralConnection &central, InsertPath path)
     : d(std::make_unique<State>(central)) {
-    const InsertPath available = availablePath(central);
-    d->path = path == InsertPath::Auto || int(path) < int(available) ? available : path;
+    d->asked = path;
 #if TOVIREL_HAVE_CLIENT_HEADERS
-    if (d->path != InsertPath::Qt) {
-        d->mysql = handleOf(central.database());
-        d->threaded = d->mysql != nullptr;
-    }
     // Started now, so that it is waiting when the first batch is ready: a
-    // thread takes some milliseconds to start on a busy machine.
-    if (d->threaded) {
+    // thread takes a millisecond or more to start on a busy machine. Unused
+    // when the link turns out to take only Qt's driver.
+    if (path != InsertPath::Qt && clientApi().ok) {
         d->thread.reset(QThread::create([state = d.get()] { state->run(); }));
         d->thread->start();
     }
@@ -663,6 +681,7 @@ RowSender::~RowSender() {
 void RowSender::send(const QString &statement, RowBatch rows) {
     if (rows.rows() == 0 || d->finished)
         return;
+    d->attach();
     if (!d->threaded) {
         if (d->error)
             return;
@@ -681,7 +700,10 @@ void RowSender::send(const QString &statement, RowBatch rows) {
 }
 
 void RowSender::expect(const QString &statement) {
-    if (!d->threaded || d->finished)
+    if (d->finished)
+        return;
+    d->attach();
+    if (!d->threaded)
         return;
 #if TOVIREL_HAVE_CLIENT_HEADERS
     d->push(std::make_unique<State::Outgoing>(d->parsedOf(statement), RowBatch({})));

@@ -82,7 +82,8 @@ void insertRows(db::CentralConnection &central, const QString &statement, const 
 // Sends batches as insertRows would, one after another in the order given,
 // while the caller builds the next: through the client library on a thread
 // of its own on the link's handle (the caller leaves the connection alone
-// until finish()), through Qt's driver at once. A failure stops the sending
+// from the first send() or expect() until finish()), through Qt's driver at
+// once. Made ahead of the rows, it has its thread waiting when they come. A failure stops the sending
 // of what follows; finish() waits for what is under way and throws it, as
 // insertRows throws, once the connection has noted it. Destroyed without
 // finish(), it waits and throws nothing.
