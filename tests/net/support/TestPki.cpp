@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QThread>
 #include <QTemporaryFile>
 
 namespace tovirel::test {
@@ -11,10 +12,17 @@ bool runTool(const QString &program, const QStringList &arguments, QString *erro
              QByteArray *output, const QByteArray &input) {
     QProcess p;
     p.setProcessChannelMode(output ? QProcess::SeparateChannels : QProcess::MergedChannels);
-    p.start(program, arguments);
-    if (!p.waitForStarted(10000)) {
-        *error = program + QStringLiteral(": cannot start: ") + p.errorString();
-        return false;
+    // Under Wine on a busy machine a start now and then fails outright
+    // ("Process failed to start") and goes through when asked again.
+    for (int attempt = 1;; ++attempt) {
+        p.start(program, arguments);
+        if (p.waitForStarted(10000))
+            break;
+        if (attempt == 3 || p.error() != QProcess::FailedToStart) {
+            *error = program + QStringLiteral(": cannot start: ") + p.errorString();
+            return false;
+        }
+        QThread::msleep(500);
     }
     if (!input.isEmpty())
         p.write(input);
