@@ -4,6 +4,7 @@
 
 #include "LoaderFixture.h"
 #include "TestMysql.h"
+#include "database/DbError.h"
 #include "workers/loader/RowBatch.h"
 
 #include <QTest>
@@ -12,6 +13,8 @@ using namespace tovirel::test;
 using namespace tovirel::test::loader;
 using tovirel::loader::CycleOutcome;
 using tovirel::loader::InsertPath;
+using tovirel::loader::RowBatch;
+using tovirel::loader::RowSender;
 
 namespace {
 
@@ -117,6 +120,82 @@ private slots:
                       "ChequeList where num in (7, 2600) order by num"),
                  (QStringList{QStringLiteral("7|2024-05-15 08:00:07|12345.69|12|3"),
                               QStringLiteral("2600|2024-05-15 08:43:20|10.52|12|3")}));
+    }
+
+    // Rows past one array execution and past a multi-row statement's limit,
+    // then a smaller batch on the same statement: every row lands with its
+    // own values, whichever part of a batch it was sent in.
+    void batchesOfAnySizeOnOneStatement_data() { everyWayOfSendingLandsTheSameRows_data(); }
+    void batchesOfAnySizeOnOneStatement() {
+        QFETCH(InsertPath, path);
+        QVERIFY2(m->runScript(QStringLiteral("create table sent (i bigint, r double, t varchar(20), "
+                                             "ts datetime, u varchar(20)) character set utf8mb4")),
+                 qPrintable(m->errorString()));
+        CycleFixture f;
+        const MysqlServer &s = m->server();
+        QVERIFY(f.init(s.host, s.port, m->databaseName(), s.user, s.password, "12", "3"));
+        f.central().open();
+        const auto batch = [](int from, int n) {
+            using K = RowBatch::Kind;
+            RowBatch b({K::Int, K::Real, K::Text, K::Time, K::Text});
+            for (int k = from; k < from + n; ++k)
+                b.addInt(k)
+                    .addReal(k / 4.0)
+                    .addText((k % 3 ? QStringLiteral("к") : QStringLiteral("c")) + QString::number(k))
+                    .addTime({2024, 5, 1 + k % 28, k % 24, k % 60, (k / 60) % 60})
+                    .addText(QString::number(k * 7));
+            return b;
+        };
+        const QString insert = QStringLiteral("insert into sent values (:p1, :p2, :p3, :p4, :p5)");
+        RowSender sender(f.central(), path);
+        sender.expect(insert);
+        sender.send(insert, batch(0, 5003));
+        sender.send(insert, batch(5003, 7));
+        sender.finish();
+
+        QCOMPARE(rows("select count(*), count(distinct i), min(i), max(i) from sent"),
+                 QStringList{QStringLiteral("5010|5010|0|5009")});
+        // Rows whose values are not their own number's (the Cyrillic letter
+        // by its bytes, whatever the session's character set).
+        const QStringList wrong = rows("select i, r, t, cast(ts as char), u from sent where r <> i / 4 or "
+                      "t <> concat(if(i % 3, convert(unhex('D0BA') using utf8mb4), 'c'), i) or u <> cast(i * 7 as char) or "
+                      "ts <> timestamp('2024-05-01') + interval (i % 28) day + interval (i % 24) "
+                      "hour + interval (i % 60) minute + interval ((i div 60) % 60) second "
+                      "limit 5");
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral("; "))));
+    }
+
+    // A statement made ready ahead that the server refuses: the batch sent
+    // with it fails with the server's own refusal, and a sending that never
+    // used it ends as if it had not been asked for.
+    void aRefusedStatementAheadFailsOnlyItsBatch_data() { everyWayOfSendingLandsTheSameRows_data(); }
+    void aRefusedStatementAheadFailsOnlyItsBatch() {
+        QFETCH(InsertPath, path);
+        CycleFixture f;
+        const MysqlServer &s = m->server();
+        QVERIFY(f.init(s.host, s.port, m->databaseName(), s.user, s.password, "12", "3"));
+        f.central().open();
+        const QString missing = QStringLiteral("insert into no_such_table values (:p1)");
+        RowBatch one({RowBatch::Kind::Int});
+        one.addInt(1);
+        {
+            RowSender unused(f.central(), path);
+            unused.expect(missing);
+            unused.finish();
+            QVERIFY(!unused.failed());
+        }
+        RowSender sender(f.central(), path);
+        sender.expect(missing);
+        sender.send(missing, one);
+        try {
+            sender.finish();
+            QFAIL("a batch into a table that does not exist went through");
+        } catch (const tovirel::db::DbError &e) {
+            QCOMPARE(e.nativeCode(), 1146);
+            QVERIFY2(e.databaseText().contains(QStringLiteral("no_such_table")),
+                     qPrintable(e.databaseText()));
+        }
+        QVERIFY(f.central().isOpen());
     }
 };
 
