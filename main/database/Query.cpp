@@ -218,6 +218,11 @@ void Query::open() {
     adoptRows(std::move(fields), std::move(cells));
 }
 
+void Query::adoptAnswer(const Statement &statement, Rows &rows) {
+    setStatement(statement);
+    adoptRows(std::move(rows.fields), std::move(rows.cells));
+}
+
 void Query::adoptRows(QStringList fields, Columns cells) {
     close();
     emit aboutToReset();

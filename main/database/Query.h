@@ -38,6 +38,13 @@ struct Statement {
     QList<QPair<QString, QVariant>> params; // bound as setParamValue binds
 };
 
+// Rows as a statement gave them, carried from a worker's thread to the
+// window that shows them (Query::adoptAnswer, Query::adoptRows take them).
+struct Rows {
+    QStringList fields;
+    Columns cells;
+};
+
 // A statement and, once opened, all of its rows, held in memory.
 //
 //   Query q(&connection);
@@ -114,6 +121,9 @@ public:
     // (read back from a file), without asking the server; the first row
     // becomes current.
     void adoptRows(QStringList fields, Columns cells);
+    // Takes a worker's answer: the statement's text and values, and the rows
+    // it read (moved out of rows), as if this query had opened it.
+    void adoptAnswer(const Statement &statement, Rows &rows);
     // Hands the rows over as the server sent them (to another thread's
     // query, through adoptRows) and closes the query.
     void takeRows(QStringList *fields, Columns *cells);

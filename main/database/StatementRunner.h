@@ -16,14 +16,7 @@
 namespace tovirel::db {
 
 class Connection;
-
-// Rows as a statement gave them, carried from a worker's thread to the
-// window that shows them (Query::adoptRows takes them).
-struct Rows {
-    QStringList fields;
-    Columns cells;
-};
-
+struct Rows;
 struct Statement;
 
 // Runs a statement on a worker's link and takes its rows into *rows.

@@ -510,8 +510,7 @@ void TCatalogPanes::GetNomenklatura(std::function<void()> then) {
                 }
                 return;
             }
-            FDQueryNomenklatura->setStatement(statement);
-            FDQueryNomenklatura->adoptRows(std::move(rows->fields), std::move(rows->cells));
+            FDQueryNomenklatura->adoptAnswer(statement, *rows);
             if (!FDQueryNomenklatura->isEmpty())
                 FormatTableNomenklatura();
             if (then)

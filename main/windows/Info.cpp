@@ -185,8 +185,7 @@ void TInfoForm::FindinAnotherApt(const QString &code) {
                 if (error)
                     throw *error;
                 db::Query *q = self->m_another.AnotherAptQuery;
-                q->setStatement(statement);
-                q->adoptRows(std::move(rows->fields), std::move(rows->cells));
+                q->adoptAnswer(statement, *rows);
 
                 db::MemRecord *record = self->CDS;
                 record->edit();

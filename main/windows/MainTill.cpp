@@ -116,8 +116,7 @@ void TMainTill::OpenTillProduct(const QString &tillCode) {
                 showDbError(m_form, *error, db::DbError::Execute);
                 return;
             }
-            FDQuery3->setStatement(statement);
-            FDQuery3->adoptRows(std::move(rows->fields), std::move(rows->cells));
+            FDQuery3->adoptAnswer(statement, *rows);
             try {
                 openFound();
             } catch (...) {

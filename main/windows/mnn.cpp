@@ -210,22 +210,25 @@ void TMnnForm::Search() {
                          return;
                      self->showLoading();
                      reported([&] {
-                         db::Query *q = self->MNNFDQuery;
-                         if (error) {
-                             q->close();
-                             throw *error;
-                         }
-                         q->setStatement(statement);
-                         {
-                             const QScopedValueRollback loading(self->m_loading, true);
-                             q->adoptRows(std::move(rows->fields), std::move(rows->cells));
-                         }
+                         self->bindAnswer(self->MNNFDQuery, statement, *rows, error);
                          self->FormatMnn();
                          // The second runs from the list on screen.
                          self->SearchPause->start();
                      });
                  });
     showLoading();
+}
+
+void TMnnForm::bindAnswer(db::Query *q, const db::Statement &statement, db::Rows &rows,
+                          const std::optional<db::DbError> &error) {
+    if (error) {
+        q->close();
+        throw *error;
+    }
+    q->setStatement(statement);
+    // Taking the rows moves the list's row: no pharmacist's choice.
+    const QScopedValueRollback loading(m_loading, true);
+    q->adoptRows(std::move(rows.fields), std::move(rows.cells));
 }
 
 void TMnnForm::SearchPauseTimer() {
@@ -262,16 +265,7 @@ void TMnnForm::LoadProducts(std::function<void()> then) {
                 return;
             self->showLoading();
             reported([&] {
-                db::Query *q = self->ProductsFDQuery;
-                if (error) {
-                    q->close();
-                    throw *error;
-                }
-                q->setStatement(statement);
-                {
-                    const QScopedValueRollback loading(self->m_loading, true);
-                    q->adoptRows(std::move(rows->fields), std::move(rows->cells));
-                }
+                self->bindAnswer(self->ProductsFDQuery, statement, *rows, error);
                 self->FormatProducts();
                 if (then)
                     then();

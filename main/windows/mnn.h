@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QGroupBox;
 class QLabel;
@@ -14,7 +15,10 @@ class QTimer;
 namespace tovirel {
 class Workstation;
 namespace db {
+class DbError;
 class Query;
+struct Rows;
+struct Statement;
 }
 namespace grid {
 class DBGrid;
@@ -91,6 +95,10 @@ private:
 
     void StartTimer1();
     void showLoading();
+    // Binds a list's answer from the worker into q, or closes q and throws
+    // the failure.
+    void bindAnswer(tovirel::db::Query *q, const tovirel::db::Statement &statement,
+                    tovirel::db::Rows &rows, const std::optional<tovirel::db::DbError> &error);
 
     tovirel::Workstation &m_workstation;
     // Set while a list is being opened: its grid following the new rows is
